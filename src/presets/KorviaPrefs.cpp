@@ -183,6 +183,12 @@ void KorviaPrefs::removeAllValues()
     changed_ = true;
 }
 
+void KorviaPrefs::replaceValues(KorviaPrefsDictionary values)
+{
+    read_ = std::move(values);
+    changed_ = true;
+}
+
 KorviaWriteResult KorviaPrefs::writeToFile()
 {
     using Status = KorviaWriteResult::Status;

@@ -73,6 +73,9 @@ public:
     bool setValue(std::string key, KorviaPrefsValue value);
     void removeValue(std::string_view key);
     void removeAllValues();
+    // Puts back values taken earlier from values(), as after an undone change;
+    // marks the section changed.
+    void replaceValues(KorviaPrefsDictionary values);
 
     KorviaWriteResult writeToFile();
     // Drops the mark of unwritten changes after a failed write that the caller
