@@ -1,5 +1,7 @@
 #include "presets/PresetsFile.h"
 
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 #include "presets/PresetsAlerts.h"
 #include "presets/PresetsText.h"
 #include "texts/Locales.h"
@@ -23,7 +25,7 @@ std::string PresetKey(std::size_t index)
 PresetsFile::PresetsFile(std::filesystem::path file, std::unique_ptr<PresetActionStorage> actionStorage)
     : presetFile(std::move(file)), storage(std::move(actionStorage))
 {
-    load();
+    Guarded("PresetsFile.Constructor", [&] { load(); });
 }
 
 PresetsFile::~PresetsFile()
@@ -144,8 +146,8 @@ bool PresetsFile::reportReadFailure(const KorviaPrefs& section) const
 void PresetsFile::checkIndex(std::int32_t index, const char* operation) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= presets.size())
-        throw std::out_of_range(std::string("PresetsFile.") + operation + ": no preset at index "
-                                + std::to_string(index));
+        throw OutOfBoundsException(std::string("PresetsFile.") + operation + ": no preset at index "
+                                   + std::to_string(index));
 }
 
 bool PresetsFile::sharedByAnother(std::int32_t index, std::string_view name) const
@@ -178,248 +180,272 @@ void PresetsFile::removeListener(ListenerId id)
 
 bool PresetsFile::alreadyUsed(std::string_view name) const
 {
-    if (PresetsText::SameName(name, kGeneral) || PresetsText::SameName(name, kProtected))
-        return true;
-    for (const auto& preset : presets)
-        if (PresetsText::SameName(preset.Name(), name))
+    return Guarded(
+        "PresetsFile.alreadyUsed", [&] {
+        if (PresetsText::SameName(name, kGeneral) || PresetsText::SameName(name, kProtected))
             return true;
-    return false;
+        for (const auto& preset : presets)
+            if (PresetsText::SameName(preset.Name(), name))
+                return true;
+        return false;
+        });
 }
 
 std::int32_t PresetsFile::createNewPreset(const std::string& name)
 {
-    if (const auto problem = PresetsAlerts::NameProblem(name)) {
-        PresetsAlerts::Show(*problem);
-        return -1;
-    }
-    if (!prepareChange())
-        return -1;
-    const auto k = presets.size();
-    auto before = general->values();
-    general->setValue(kPresetsNumber, static_cast<std::int32_t>(k + 1));
-    general->setValue(PresetKey(k), name);
-    if (!writeGeneral(std::move(before)))
-        return -1;
-    presets.emplace_back(name);
-    notify();
-    return static_cast<std::int32_t>(k);
+    return Guarded(
+        "PresetsFile.createNewPreset", [&] {
+        if (const auto problem = PresetsAlerts::NameProblem(name)) {
+            PresetsAlerts::Show(*problem);
+            return -1;
+        }
+        if (!prepareChange())
+            return -1;
+        const auto k = presets.size();
+        auto before = general->values();
+        general->setValue(kPresetsNumber, static_cast<std::int32_t>(k + 1));
+        general->setValue(PresetKey(k), name);
+        if (!writeGeneral(std::move(before)))
+            return -1;
+        presets.emplace_back(name);
+        notify();
+        return static_cast<std::int32_t>(k);
+        }, -1);
 }
 
 bool PresetsFile::deletePreset(std::int32_t index)
 {
-    checkIndex(index, "deletePreset");
-    if (!prepareChange())
-        return false;
-    const std::string name = presets[static_cast<std::size_t>(index)].Name();
-    const auto n = presets.size() - 1;
+    return Guarded(
+        "PresetsFile.deletePreset", [&] {
+        checkIndex(index, "deletePreset");
+        if (!prepareChange())
+            return false;
+        const std::string name = presets[static_cast<std::size_t>(index)].Name();
+        const auto n = presets.size() - 1;
 
-    // The list goes first: should the section stay behind, it is never read.
-    auto before = general->values();
-    general->removeValue(PresetKey(n));
-    general->setValue(kPresetsNumber, static_cast<std::int32_t>(n));
-    for (auto k = static_cast<std::size_t>(index); k < n; ++k)
-        general->setValue(PresetKey(k), presets[k + 1].Name());
-    if (!writeGeneral(std::move(before)))
-        return false;
-    const bool keepSection = sharedByAnother(index, name);
-    presets.erase(presets.begin() + index);
+        // The list goes first: should the section stay behind, it is never read.
+        auto before = general->values();
+        general->removeValue(PresetKey(n));
+        general->setValue(kPresetsNumber, static_cast<std::int32_t>(n));
+        for (auto k = static_cast<std::size_t>(index); k < n; ++k)
+            general->setValue(PresetKey(k), presets[k + 1].Name());
+        if (!writeGeneral(std::move(before)))
+            return false;
+        const bool keepSection = sharedByAnother(index, name);
+        presets.erase(presets.begin() + index);
 
-    if (!keepSection) {
-        KorviaPrefs section(presetFile, name);
-        section.removeAllValues();
-        const auto result = section.writeToFile();
-        section.forgetChanges();
-        reportWriteFailure(result);
-    }
-    notify();
-    return true;
+        if (!keepSection) {
+            KorviaPrefs section(presetFile, name);
+            section.removeAllValues();
+            const auto result = section.writeToFile();
+            section.forgetChanges();
+            reportWriteFailure(result);
+        }
+        notify();
+        return true;
+        });
 }
 
 std::int32_t PresetsFile::duplicatePreset(std::int32_t index)
 {
-    checkIndex(index, "duplicatePreset");
-    const std::string base = presets[static_cast<std::size_t>(index)].Name() + Locales::kPresetsFileCopySuffix();
-    std::string candidate = base;
-    for (std::size_t counter = 1; alreadyUsed(candidate); ++counter)
-        candidate = base + " " + std::to_string(counter);
-    if (const auto problem = PresetsAlerts::NameProblem(candidate)) {
-        PresetsAlerts::Show(*problem);
-        return -1;
-    }
-    if (!prepareChange())
-        return -1;
-
-    auto source = openPreset(index);
-    if (reportReadFailure(*source))
-        return -1;
-    // The copy's section gets the source's values whatever a stray section of
-    // that name held before, so a copy never takes over another section.
-    {
-        KorviaPrefs copy(presetFile, candidate);
-        copy.replaceValues(source->values());
-        const auto result = copy.writeToFile();
-        copy.forgetChanges();
-        if (!result) {
-            reportWriteFailure(result);
+    return Guarded(
+        "PresetsFile.duplicatePreset", [&] {
+        checkIndex(index, "duplicatePreset");
+        const std::string base = presets[static_cast<std::size_t>(index)].Name() + Locales::kPresetsFileCopySuffix();
+        std::string candidate = base;
+        for (std::size_t counter = 1; alreadyUsed(candidate); ++counter)
+            candidate = base + " " + std::to_string(counter);
+        if (const auto problem = PresetsAlerts::NameProblem(candidate)) {
+            PresetsAlerts::Show(*problem);
             return -1;
         }
-    }
+        if (!prepareChange())
+            return -1;
 
-    const auto k = presets.size();
-    auto before = general->values();
-    general->setValue(kPresetsNumber, static_cast<std::int32_t>(k + 1));
-    general->setValue(PresetKey(k), candidate);
-    if (!writeGeneral(std::move(before))) {
-        KorviaPrefs copy(presetFile, candidate);
-        copy.removeAllValues();
-        copy.writeToFile();
-        copy.forgetChanges();
-        return -1;
-    }
-    presets.emplace_back(candidate);
-    notify();
-    return static_cast<std::int32_t>(k);
+        auto source = openPreset(index);
+        if (reportReadFailure(*source))
+            return -1;
+        // The copy's section gets the source's values whatever a stray section of
+        // that name held before, so a copy never takes over another section.
+        {
+            KorviaPrefs copy(presetFile, candidate);
+            copy.replaceValues(source->values());
+            const auto result = copy.writeToFile();
+            copy.forgetChanges();
+            if (!result) {
+                reportWriteFailure(result);
+                return -1;
+            }
+        }
+
+        const auto k = presets.size();
+        auto before = general->values();
+        general->setValue(kPresetsNumber, static_cast<std::int32_t>(k + 1));
+        general->setValue(PresetKey(k), candidate);
+        if (!writeGeneral(std::move(before))) {
+            KorviaPrefs copy(presetFile, candidate);
+            copy.removeAllValues();
+            copy.writeToFile();
+            copy.forgetChanges();
+            return -1;
+        }
+        presets.emplace_back(candidate);
+        notify();
+        return static_cast<std::int32_t>(k);
+        }, -1);
 }
 
 std::vector<TextActionRef> PresetsFile::getActionsForPreset(std::int32_t index)
 {
-    checkIndex(index, "getActionsForPreset");
-    std::vector<TextActionRef> actions;
-    const auto section = openPreset(index);
-    if (reportReadFailure(*section))
-        return actions;
+    return Guarded(
+        "PresetsFile.getActionsForPreset", [&] {
+        checkIndex(index, "getActionsForPreset");
+        std::vector<TextActionRef> actions;
+        const auto section = openPreset(index);
+        if (reportReadFailure(*section))
+            return actions;
 
-    // A count the section's records cannot back is damage: only the actions
-    // whose keys are present are read, and nothing is sized by the count.
-    const std::int32_t count = section->getIntValue(kUboundActions);
-    const auto records = section->values().size() - (section->values().contains(kUboundActions) ? 1 : 0);
-    bool damaged = false;
-    std::vector<std::int32_t> positions;
-    if (count >= 0 && static_cast<std::size_t>(count) <= records) {
-        for (std::int32_t i = 0; i < count; ++i)
-            positions.push_back(i);
-    } else {
-        damaged = true;
-        for (const auto& [key, value] : section->values().entries())
-            if (const auto i = storage->actionIndexOfKey(key); i && *i < count)
-                positions.push_back(*i);
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    }
-    for (const auto i : positions) {
-        if (auto action = storage->retrieve(std::to_string(i), *section))
-            actions.push_back(std::move(action));
-        else
+        // A count the section's records cannot back is damage: only the actions
+        // whose keys are present are read, and nothing is sized by the count.
+        const std::int32_t count = section->getIntValue(kUboundActions);
+        const auto records = section->values().size() - (section->values().contains(kUboundActions) ? 1 : 0);
+        bool damaged = false;
+        std::vector<std::int32_t> positions;
+        if (count >= 0 && static_cast<std::size_t>(count) <= records) {
+            for (std::int32_t i = 0; i < count; ++i)
+                positions.push_back(i);
+        } else {
             damaged = true;
-    }
-    // One message for the whole preset, however many of its actions are damaged.
-    if (damaged)
-        PresetsAlerts::Show(PresetsAlerts::DamagedFile(presetFile));
-    return actions;
+            for (const auto& [key, value] : section->values().entries())
+                if (const auto i = storage->actionIndexOfKey(key); i && *i < count)
+                    positions.push_back(*i);
+            std::sort(positions.begin(), positions.end());
+            positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        }
+        for (const auto i : positions) {
+            if (auto action = storage->retrieve(std::to_string(i), *section))
+                actions.push_back(std::move(action));
+            else
+                damaged = true;
+        }
+        // One message for the whole preset, however many of its actions are damaged.
+        if (damaged)
+            PresetsAlerts::Show(PresetsAlerts::DamagedFile(presetFile));
+        return actions;
+        });
 }
 
 std::vector<std::string> PresetsFile::getList() const
 {
-    std::vector<std::string> names;
-    names.reserve(presets.size());
-    for (const auto& preset : presets)
-        names.push_back(preset.Name());
-    return names;
+    return Guarded(
+        "PresetsFile.getList", [&] {
+        std::vector<std::string> names;
+        names.reserve(presets.size());
+        for (const auto& preset : presets)
+            names.push_back(preset.Name());
+        return names;
+        });
 }
 
 bool PresetsFile::renamePreset(std::int32_t index, const std::string& name)
 {
-    checkIndex(index, "renamePreset");
-    const std::string old = presets[static_cast<std::size_t>(index)].Name();
-    if (name == old)
-        return true;
-    if (const auto problem = PresetsAlerts::NameProblem(name)) {
-        PresetsAlerts::Show(*problem);
-        return false;
-    }
-    // Two entries must never share one section.
-    if (sharedByAnother(index, name) || PresetsText::SameName(name, kGeneral)
-        || PresetsText::SameName(name, kProtected)) {
-        PresetsAlerts::Show(PresetsAlerts::NameAlreadyUsed());
-        return false;
-    }
-    if (!prepareChange())
-        return false;
-
-    const auto oldSection = openPreset(index);
-    if (reportReadFailure(*oldSection))
-        return false;
-    // The actions go to the new name first, replacing whatever a stray section
-    // of that name held; when only the letter case changes, this rewrites the
-    // one section under its new spelling.
-    {
-        KorviaPrefs moved(presetFile, name);
-        moved.replaceValues(oldSection->values());
-        const auto result = moved.writeToFile();
-        moved.forgetChanges();
-        if (!result) {
-            reportWriteFailure(result);
+    return Guarded(
+        "PresetsFile.renamePreset", [&] {
+        checkIndex(index, "renamePreset");
+        const std::string old = presets[static_cast<std::size_t>(index)].Name();
+        if (name == old)
+            return true;
+        if (const auto problem = PresetsAlerts::NameProblem(name)) {
+            PresetsAlerts::Show(*problem);
             return false;
         }
-    }
-    const bool sameSection = PresetsText::SameName(name, old);
-
-    auto before = general->values();
-    general->setValue(PresetKey(static_cast<std::size_t>(index)), name);
-    if (!writeGeneral(std::move(before))) {
-        if (!sameSection) {
-            KorviaPrefs moved(presetFile, name);
-            moved.removeAllValues();
-            moved.writeToFile();
-            moved.forgetChanges();
+        // Two entries must never share one section.
+        if (sharedByAnother(index, name) || PresetsText::SameName(name, kGeneral)
+            || PresetsText::SameName(name, kProtected)) {
+            PresetsAlerts::Show(PresetsAlerts::NameAlreadyUsed());
+            return false;
         }
-        return false;
-    }
-    presets[static_cast<std::size_t>(index)].setName(name);
+        if (!prepareChange())
+            return false;
 
-    if (!sameSection && !sharedByAnother(index, old)) {
-        KorviaPrefs left(presetFile, old);
-        left.removeAllValues();
-        const auto result = left.writeToFile();
-        left.forgetChanges();
-        reportWriteFailure(result);
-    }
-    notify();
-    return true;
+        const auto oldSection = openPreset(index);
+        if (reportReadFailure(*oldSection))
+            return false;
+        // The actions go to the new name first, replacing whatever a stray section
+        // of that name held; when only the letter case changes, this rewrites the
+        // one section under its new spelling.
+        {
+            KorviaPrefs moved(presetFile, name);
+            moved.replaceValues(oldSection->values());
+            const auto result = moved.writeToFile();
+            moved.forgetChanges();
+            if (!result) {
+                reportWriteFailure(result);
+                return false;
+            }
+        }
+        const bool sameSection = PresetsText::SameName(name, old);
+
+        auto before = general->values();
+        general->setValue(PresetKey(static_cast<std::size_t>(index)), name);
+        if (!writeGeneral(std::move(before))) {
+            if (!sameSection) {
+                KorviaPrefs moved(presetFile, name);
+                moved.removeAllValues();
+                moved.writeToFile();
+                moved.forgetChanges();
+            }
+            return false;
+        }
+        presets[static_cast<std::size_t>(index)].setName(name);
+
+        if (!sameSection && !sharedByAnother(index, old)) {
+            KorviaPrefs left(presetFile, old);
+            left.removeAllValues();
+            const auto result = left.writeToFile();
+            left.forgetChanges();
+            reportWriteFailure(result);
+        }
+        notify();
+        return true;
+        });
 }
 
 bool PresetsFile::setActionsForPreset(std::int32_t index, const std::vector<TextActionRef>& actions)
 {
-    checkIndex(index, "setActionsForPreset");
-    for (const auto& action : actions) {
-        if (!action)
-            throw std::invalid_argument("PresetsFile.setActionsForPreset: no action");
-        if (const auto problem = storage->storeProblem(*action)) {
-            PresetsAlerts::Show(*problem);
-            return false;
-        }
-    }
-    if (!prepareChange())
-        return false;
-    auto section = openPreset(index);
-    if (reportReadFailure(*section))
-        return false;
-    section->setValue(kUboundActions, static_cast<std::int32_t>(actions.size()));
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-        if (!storage->store(std::to_string(i), *section, *actions[i])) {
-            section->forgetChanges();
-            if (const auto problem = storage->storeProblem(*actions[i]))
+    return Guarded(
+        "PresetsFile.setActionsForPreset", [&] {
+        checkIndex(index, "setActionsForPreset");
+        for (const auto& action : actions) {
+            if (!action)
+                throw NilObjectException("PresetsFile.setActionsForPreset: no action");
+            if (const auto problem = storage->storeProblem(*action)) {
                 PresetsAlerts::Show(*problem);
+                return false;
+            }
+        }
+        if (!prepareChange())
+            return false;
+        auto section = openPreset(index);
+        if (reportReadFailure(*section))
+            return false;
+        section->setValue(kUboundActions, static_cast<std::int32_t>(actions.size()));
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            if (!storage->store(std::to_string(i), *section, *actions[i])) {
+                section->forgetChanges();
+                if (const auto problem = storage->storeProblem(*actions[i]))
+                    PresetsAlerts::Show(*problem);
+                return false;
+            }
+        }
+        const auto result = section->writeToFile();
+        section->forgetChanges();
+        if (!result) {
+            reportWriteFailure(result);
             return false;
         }
-    }
-    const auto result = section->writeToFile();
-    section->forgetChanges();
-    if (!result) {
-        reportWriteFailure(result);
-        return false;
-    }
-    return true;
+        return true;
+        });
 }
 
 std::string PresetsFile::runPreset(std::int32_t index, std::string text)
@@ -429,8 +455,17 @@ std::string PresetsFile::runPreset(std::int32_t index, std::string text)
     return text;
 }
 
-std::unique_ptr<KorviaPrefs> PresetsFile::openPreset(std::int32_t index)
+std::unique_ptr<KorviaPrefs> PresetsFile::openSection(std::int32_t index) const
 {
     checkIndex(index, "openPreset");
     return std::make_unique<KorviaPrefs>(presetFile, presets[static_cast<std::size_t>(index)].Name());
+}
+
+std::unique_ptr<KorviaPrefs> PresetsFile::openPreset(std::int32_t index)
+{
+    return Guarded(
+        "PresetsFile.openPreset", [&] {
+        checkIndex(index, "openPreset");
+        return std::make_unique<KorviaPrefs>(presetFile, presets[static_cast<std::size_t>(index)].Name());
+        });
 }

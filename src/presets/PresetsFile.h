@@ -97,6 +97,7 @@ private:
         Unreadable, // read again before any change
     };
 
+    std::unique_ptr<KorviaPrefs> openSection(std::int32_t index) const;
     void load();
     bool prepareChange();
     bool writeGeneral(KorviaPrefsDictionary before);

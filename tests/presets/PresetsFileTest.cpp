@@ -1,3 +1,4 @@
+#include "errors/ErrorException.h"
 #include "presets/PresetsAlerts.h"
 #include "presets/PresetsFile.h"
 #include "presets/PresetsFolder.h"
@@ -502,9 +503,16 @@ TEST_F(PresetsFileTest, ListenersHearEveryChangeOfTheList)
 TEST_F(PresetsFileTest, IndexOutsideTheListIsAnError)
 {
     auto list = withPresets({{"One", {}}});
-    EXPECT_THROW(list->deletePreset(1), std::out_of_range);
-    EXPECT_THROW(list->getActionsForPreset(-1), std::out_of_range);
-    EXPECT_THROW(list->renamePreset(5, "x"), std::out_of_range);
+    // The guard turns it into the program's error, which names the operation.
+    try {
+        list->deletePreset(1);
+        ADD_FAILURE() << "no error";
+    } catch (const ErrorException& error) {
+        EXPECT_STREQ(error.what(), "Out of bounds");
+        EXPECT_EQ(error.History(), "Error occurred on: PresetsFile.deletePreset\r");
+    }
+    EXPECT_THROW(list->getActionsForPreset(-1), ErrorException);
+    EXPECT_THROW(list->renamePreset(5, "x"), ErrorException);
     EXPECT_EQ(list->getList(), Names{"One"});
 }
 
