@@ -1,5 +1,6 @@
 #include "presets/KorviaPrefs.h"
 
+#include "errors/Guarded.h"
 #include "presets/AtomicFile.h"
 #include "presets/KorviaPrefsFormat.h"
 #include "presets/PresetsText.h"
@@ -33,33 +34,42 @@ bool Storable(const KorviaPrefsValue& value)
 KorviaPrefs::KorviaPrefs(std::filesystem::path file, std::string name)
     : file_(std::move(file)), version_(std::move(name))
 {
-    readFromFile();
+    Guarded("KorviaPrefs.Constructor(FolderItem,String)", [&] { readFromFile(); });
 }
 
 KorviaPrefs::KorviaPrefs(std::filesystem::path file, std::string name, const std::string& source)
     : KorviaPrefs(std::move(file), std::move(name))
 {
-    if (!isEmpty() || status_ != KorviaReadStatus::Ok)
-        return;
-    const std::string own = version_;
-    version_ = source;
-    readFromFile();
-    version_ = own;
-    if (isEmpty() || status_ != KorviaReadStatus::Ok)
-        return;
-    Imported = true;
-    changed_ = true;
-    importWrite_ = writeToFile();
+    Guarded("KorviaPrefs.Constructor(FolderItem,String,String)", [&] {
+        if (!isEmpty() || status_ != KorviaReadStatus::Ok)
+            return;
+        const std::string own = version_;
+        version_ = source;
+        readFromFile();
+        version_ = own;
+        if (isEmpty() || status_ != KorviaReadStatus::Ok)
+            return;
+        Imported = true;
+        changed_ = true;
+        importWrite_ = writeToFile();
+    });
 }
 
 KorviaPrefs::~KorviaPrefs()
 {
     if (!changed_)
         return;
-    const auto result = writeToFile();
-    if (!result)
+    // A destructor passes nothing on: a failure is told on the error stream.
+    try {
+        const auto result = writeToFile();
+        if (!result)
+            std::cerr << "Sivlo: the section \"" << version_ << "\" of " << file_ << " was not saved: "
+                      << result.detail << '\n';
+    } catch (const std::exception& error) {
         std::cerr << "Sivlo: the section \"" << version_ << "\" of " << file_ << " was not saved: "
-                  << result.detail << '\n';
+                  << error.what() << '\n';
+    } catch (...) {
+    }
 }
 
 void KorviaPrefs::readFromFile()
@@ -190,6 +200,13 @@ void KorviaPrefs::replaceValues(KorviaPrefsDictionary values)
 }
 
 KorviaWriteResult KorviaPrefs::writeToFile()
+{
+    // A failure that the guard absorbs is still a failed write, never a success.
+    return Guarded("KorviaPrefs.writeToFile", [&] { return write(); },
+                   KorviaWriteResult{KorviaWriteResult::Status::WriteFailed, "unexpected failure"});
+}
+
+KorviaWriteResult KorviaPrefs::write()
 {
     using Status = KorviaWriteResult::Status;
     if (status_ == KorviaReadStatus::Damaged)

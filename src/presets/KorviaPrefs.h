@@ -96,6 +96,7 @@ public:
 
 private:
     void readFromFile();
+    KorviaWriteResult write();
 
     bool changed_ = false;
     std::filesystem::path file_;

@@ -465,6 +465,18 @@ TEST_F(KorviaPrefsTest, WriteIntoMissingFolderFails)
     s.forgetChanges();
 }
 
+TEST(KorviaPrefsCorpus, EveryFuzzSeedIsAWholeFile)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(SIVLO_TEST_DATA_DIR) / "corpus")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        KorviaPrefs section(entry.path(), "#general#");
+        EXPECT_EQ(section.readStatus(), KorviaReadStatus::Ok) << section.readProblem();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 4);
+}
+
 TEST(PrefsArrays, CloneIsIndependent)
 {
     PrefsIntArray ints;
