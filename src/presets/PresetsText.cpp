@@ -108,4 +108,18 @@ bool SameName(std::string_view a, std::string_view b)
 {
     return a == b || FoldCase(a) == FoldCase(b);
 }
+std::optional<std::int32_t> ParseActionIndex(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0'))
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char ch : digits) {
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        value = value * 10 + (ch - '0');
+    }
+    if (value > 0x7FFFFFFF)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
 } // namespace PresetsText

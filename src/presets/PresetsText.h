@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,4 +25,8 @@ std::string ReplaceInvalidUtf8(std::string_view s);
 // folded forms are equal ("Notes" and "NOTES", "Église" and "ÉGLISE").
 std::string FoldCase(std::string_view utf8);
 bool SameName(std::string_view a, std::string_view b);
+
+// The number written by a key prefix: decimal digits without sign, blanks or
+// leading zeros ("0", "7", "12"), within Int32; nothing for any other text.
+std::optional<std::int32_t> ParseActionIndex(std::string_view digits);
 } // namespace PresetsText
