@@ -86,8 +86,10 @@ int Depth(const WindowControls& list, const QWidget* widget)
 WindowControls::WindowControls(QWidget* root)
     : QObject(root), root_(root)
 {
-    if (root)
+    if (root) {
+        lastSize_ = root->size();
         root->installEventFilter(this);
+    }
 }
 
 WindowControls::~WindowControls() = default;
@@ -308,9 +310,10 @@ void WindowControls::ApplyLocks(QSize oldSize, QSize newSize)
 bool WindowControls::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == root_ && event->type() == QEvent::Resize) {
-        auto* resize = static_cast<QResizeEvent*>(event);
-        if (resize->oldSize().isValid() && resize->oldSize() != resize->size())
-            ApplyLocks(resize->oldSize(), resize->size());
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        if (lastSize_.isValid() && lastSize_ != size)
+            ApplyLocks(lastSize_, size);
+        lastSize_ = size;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -143,6 +143,9 @@ private:
     void forget(QObject* control);
 
     QPointer<QWidget> root_;
+    // The root's size when the locks were last applied: a hidden window gets
+    // its resize events only when it is shown, with no old size in them.
+    QSize lastSize_;
     int frame_ = 0;
     QVector<Entry> entries_;
 };
