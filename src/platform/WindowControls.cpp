@@ -73,21 +73,13 @@ ControlKind KindFromName(const char* name)
     return ControlKind::Other;
 }
 
-int Depth(const WindowControls& list, const QWidget* widget)
-{
-    int depth = 0;
-    for (const QWidget* c = list.Container(widget); c; c = list.Container(c))
-        ++depth;
-    return depth;
-}
-
 }  // namespace
 
 WindowControls::WindowControls(QWidget* root)
     : QObject(root), root_(root)
 {
     if (root) {
-        lastSize_ = root->size();
+        rootSeen_ = root->size();
         root->installEventFilter(this);
     }
 }
@@ -120,8 +112,16 @@ void WindowControls::Add(QObject* control, ControlKind kind, ControlLocks locks,
             return;
         }
     }
-    entries_.push_back({control, kind, locks, traits});
+    Entry entry{control, kind, locks, traits, {}, {}, {}};
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (widget) {
+        entry.meant = entry.shown = widget->geometry();
+        entry.seen = widget->size();
+    }
+    entries_.push_back(entry);
     connect(control, &QObject::destroyed, this, [this](QObject* gone) { forget(gone); });
+    if (widget)
+        widget->installEventFilter(this);
 }
 
 void WindowControls::Add(QObject* control, ControlLocks locks)
@@ -161,6 +161,12 @@ int WindowControls::IndexOf(const QObject* control) const
 }
 
 const WindowControls::Entry* WindowControls::find(const QObject* control) const
+{
+    const int index = IndexOf(control);
+    return index < 0 ? nullptr : &entries_[index];
+}
+
+WindowControls::Entry* WindowControls::findEntry(const QObject* control)
 {
     const int index = IndexOf(control);
     return index < 0 ? nullptr : &entries_[index];
@@ -238,83 +244,131 @@ static QPoint ParentOrigin(const QWidget* root, const QWidget* widget)
     return parent->mapToGlobal(QPoint(0, 0)) - root->mapToGlobal(QPoint(0, 0));
 }
 
-QRect WindowControls::Bounds(const QWidget* widget) const
+void WindowControls::sync(Entry& entry)
+{
+    auto* widget = qobject_cast<QWidget*>(entry.control);
+    if (!widget || widget == placing_)
+        return;
+    const QRect now = widget->geometry();
+    if (now == entry.shown)
+        return;
+    entry.meant.translate(now.x() - entry.shown.x(), now.y() - entry.shown.y());
+    entry.meant.setWidth(entry.meant.width() + now.width() - entry.shown.width());
+    entry.meant.setHeight(entry.meant.height() + now.height() - entry.shown.height());
+    entry.shown = now;
+}
+
+void WindowControls::place(QWidget* widget, const QRect& local)
+{
+    Entry* entry = findEntry(widget);
+    if (!entry)
+        return;
+    entry->meant = local;
+    // Qt holds no size below 0: the widget gets 0, the list keeps the rest.
+    const QRect held(local.topLeft(), QSize(std::max(local.width(), 0), std::max(local.height(), 0)));
+    if (widget->geometry() != held) {
+        // The resize event that setGeometry sends is our own write, not a change to take over.
+        QPointer<QWidget> guard(widget);
+        QWidget* outer = placing_;
+        placing_ = widget;
+        widget->setGeometry(held);
+        placing_ = outer;
+        if (!guard)
+            return;
+    }
+    if ((entry = findEntry(widget)))
+        entry->shown = widget->geometry();
+}
+
+QRect WindowControls::Bounds(const QWidget* widget)
 {
     if (!widget)
         return {};
     if (widget == root_)
         return QRect(QPoint(0, 0), widget->size());
-    return widget->geometry().translated(ParentOrigin(root_, widget));
+    QRect local = widget->geometry();
+    if (Entry* entry = findEntry(widget)) {
+        sync(*entry);
+        local = entry->meant;
+    }
+    return local.translated(ParentOrigin(root_, widget));
 }
 
-void WindowControls::SetBounds(QWidget* widget, const QRect& bounds) const
+void WindowControls::SetBounds(QWidget* widget, const QRect& bounds)
 {
     if (!widget)
         return;
     const QRect local = bounds.translated(-ParentOrigin(root_, widget));
-    if (widget->geometry() != local)
-        widget->setGeometry(local);
+    if (Entry* entry = findEntry(widget)) {
+        sync(*entry);
+        place(widget, local);
+    } else {
+        const QRect held(local.topLeft(), QSize(std::max(local.width(), 0), std::max(local.height(), 0)));
+        if (widget->geometry() != held)
+            widget->setGeometry(held);
+    }
+    followSize(widget);
 }
 
-void WindowControls::ApplyLocks(QSize oldSize, QSize newSize)
+void WindowControls::followSize(QWidget* holder)
 {
-    struct Item {
-        QPointer<QWidget> widget;
-        QWidget* container;
-        QSize oldSize;
-        ControlLocks locks;
-        int depth;
-    };
-    QVector<Item> items;
+    if (!holder)
+        return;
+    QSize before;
+    QSize after;
+    if (holder == root_) {
+        before = rootSeen_;
+        after = rootSeen_ = holder->size();
+    } else if (Entry* entry = findEntry(holder)) {
+        sync(*entry);
+        before = entry->seen;
+        after = entry->seen = entry->meant.size();
+    } else {
+        return;
+    }
+    if (before == after)
+        return;
+    const int dx = after.width() - before.width();
+    const int dy = after.height() - before.height();
+    const QWidget* container = holder == root_ ? nullptr : holder;
+    // A control may be destroyed by what a resize sets off: walk a copy.
+    QVector<QPointer<QWidget>> held;
     for (const Entry& entry : entries_) {
         auto* widget = qobject_cast<QWidget*>(entry.control);
-        if (!widget || !IsRectControl(entry.kind))
-            continue;
-        items.push_back({widget, Container(widget), widget->size(), entry.locks, Depth(*this, widget)});
+        if (widget && IsRectControl(entry.kind) && widget != holder && Container(widget) == container)
+            held.push_back(widget);
     }
-    // Containers first, so that what they hold follows their new size.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    for (const Item& item : items) {
-        if (!item.widget)
+    for (const QPointer<QWidget>& widget : held) {
+        Entry* entry = widget ? findEntry(widget) : nullptr;
+        if (!entry)
             continue;
-        QSize before = oldSize;
-        QSize after = newSize;
-        if (item.container) {
-            after = item.container->size();
-            before = after;
-            for (const Item& other : items) {
-                if (other.widget == item.container)
-                    before = other.oldSize;
-            }
-        }
-        const int dx = after.width() - before.width();
-        const int dy = after.height() - before.height();
-        QRect g = item.widget->geometry();
-        if (item.locks.testFlag(ControlLock::Right)) {
-            if (item.locks.testFlag(ControlLock::Left))
+        sync(*entry);
+        // Local coordinates: the holder's own move has carried the control.
+        const ControlLocks locks = entry->locks;
+        QRect g = entry->meant;
+        if (locks.testFlag(ControlLock::Right)) {
+            if (locks.testFlag(ControlLock::Left))
                 g.setWidth(g.width() + dx);
             else
                 g.translate(dx, 0);
         }
-        if (item.locks.testFlag(ControlLock::Bottom)) {
-            if (item.locks.testFlag(ControlLock::Top))
+        if (locks.testFlag(ControlLock::Bottom)) {
+            if (locks.testFlag(ControlLock::Top))
                 g.setHeight(g.height() + dy);
             else
                 g.translate(0, dy);
         }
-        if (g != item.widget->geometry())
-            item.widget->setGeometry(g);
+        if (g != entry->meant)
+            place(widget, g);
+        if (widget)
+            followSize(widget);
     }
 }
 
 bool WindowControls::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == root_ && event->type() == QEvent::Resize) {
-        const QSize size = static_cast<QResizeEvent*>(event)->size();
-        if (lastSize_.isValid() && lastSize_ != size)
-            ApplyLocks(lastSize_, size);
-        lastSize_ = size;
-    }
+    if (event->type() == QEvent::Resize && watched->isWidgetType())
+        followSize(static_cast<QWidget*>(watched));
     return QObject::eventFilter(watched, event);
 }
 

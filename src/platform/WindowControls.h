@@ -67,11 +67,19 @@ struct ControlTraits {
 // (the window's content area), whatever widget holds a control.
 //
 // A window makes one WindowControls on its content widget and adds its
-// controls in creation order, containers before what they hold. The list
-// applies the edge locks when the content widget changes size: a control
-// locked to two opposite edges of its container stretches, one locked to the
-// right (bottom) edge only keeps its distance from it, any other keeps its
-// place.
+// controls in creation order, each placed before the controls it holds are
+// added. Whenever the content widget or a listed control changes size, the
+// controls it holds follow their locks: one locked to two opposite edges
+// stretches, one locked to the right (bottom) edge only keeps its distance
+// from that edge, any other keeps its offset from the left (top) edge. A
+// container that moves carries what it holds with it.
+//
+// The list keeps the rectangle each control is meant to have, which may be
+// 0 or less wide or high (a side of a splitter collapsed past nothing), and
+// gives the widget the nearest rectangle Qt can hold. So a control shrunk
+// below nothing and grown back, and what it holds, return exactly to where
+// they were. A change made to a widget by other code is taken over as a
+// change of its rectangle.
 class WindowControls : public QObject
 {
     Q_OBJECT
@@ -119,12 +127,10 @@ public:
     int PanelIndex(const QWidget* widget) const;
 
     // A widget's rectangle in window coordinates, and setting it from them.
-    QRect Bounds(const QWidget* widget) const;
-    void SetBounds(QWidget* widget, const QRect& bounds) const;
-
-    // Moves and stretches the listed controls by their locks after the root
-    // went from oldSize to newSize. Runs by itself when the root is resized.
-    void ApplyLocks(QSize oldSize, QSize newSize);
+    // For a listed control, the rectangle it is meant to have (its width or
+    // height may be 0 or less); for any other widget, its geometry.
+    QRect Bounds(const QWidget* widget);
+    void SetBounds(QWidget* widget, const QRect& bounds);
 
     static ControlKind InferKind(const QObject* control);
     static ControlTraits InferTraits(const QObject* control);
@@ -138,14 +144,23 @@ private:
         ControlKind kind;
         ControlLocks locks;
         ControlTraits traits;
+        QRect meant;  // in the parent widget's coordinates
+        QRect shown;  // the widget's geometry when the list last saw it
+        QSize seen;   // the meant size when what it holds last followed it
     };
     const Entry* find(const QObject* control) const;
+    Entry* findEntry(const QObject* control);
     void forget(QObject* control);
+    // Takes over changes made to the widget since the list last saw it.
+    void sync(Entry& entry);
+    void place(QWidget* widget, const QRect& local);
+    // The controls that `holder` (the root or a listed control) holds follow
+    // their locks for the change of its size since it was last seen.
+    void followSize(QWidget* holder);
 
     QPointer<QWidget> root_;
-    // The root's size when the locks were last applied: a hidden window gets
-    // its resize events only when it is shown, with no old size in them.
-    QSize lastSize_;
+    QSize rootSeen_;
+    QWidget* placing_ = nullptr;
     int frame_ = 0;
     QVector<Entry> entries_;
 };

@@ -149,16 +149,17 @@ void SmartSplitter::writeAxis(AttachedEntry& entry, int newPosition, int newSize
     entry.axisSize = newSize;
     WindowControls& list = requireWindow();
     QRect bounds = list.Bounds(entry.attachedControl);
-    // Qt keeps no size below 0: the widget gets 0, the bar keeps the real value.
+    // Qt keeps no size below 0: the widget gets at least 0, the bar keeps
+    // the real value (the window's list keeps it too, for its locks).
     if (isVertical) {
-        bounds.setWidth(std::max(newSize, 0));
         bounds.moveLeft(newPosition);
+        bounds.setWidth(newSize);
     } else {
-        bounds.setHeight(std::max(newSize, 0));
         bounds.moveTop(newPosition);
+        bounds.setHeight(newSize);
     }
     list.SetBounds(entry.attachedControl, bounds);
-    // What the widget really took (its own minimum or maximum may have won).
+    // What the control took (its own minimum or maximum may have won).
     const QRect shown = list.Bounds(entry.attachedControl);
     entry.shownPosition = isVertical ? shown.left() : shown.top();
     entry.shownSize = isVertical ? shown.width() : shown.height();

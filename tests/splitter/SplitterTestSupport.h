@@ -11,7 +11,14 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Readable rectangles in test failures: x, y, width x height.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
 
 // The tests' window into a bar's private state.
 struct SmartSplitterProbe {
@@ -138,7 +145,10 @@ public:
         return s;
     }
 
+    // Where a control is meant to be (its width may be 0 or less).
     QRect Bounds(const QWidget* w) const { return controls->Bounds(w); }
+    // What the widget really shows, in window coordinates.
+    QRect Shown(const QWidget* w) const { return QRect(w->mapTo(root, QPoint(0, 0)), w->size()); }
 
     std::unique_ptr<QWidget> holder;
     QWidget* root = nullptr;
@@ -158,7 +168,7 @@ inline bool SendMouse(SmartSplitter& bar, QEvent::Type type, QPoint local)
 
 // Drags a vertical bar as a mouse would: pressed at (x, y) of the bar, then
 // moved to each window x in turn, then released where it ended.
-inline void DragTo(SmartSplitter& bar, const WindowControls& list, QPoint grab, const std::vector<int>& windowXs)
+inline void DragTo(SmartSplitter& bar, WindowControls& list, QPoint grab, const std::vector<int>& windowXs)
 {
     SendMouse(bar, QEvent::MouseButtonPress, grab);
     int mouseX = list.Bounds(&bar).left() + grab.x();
