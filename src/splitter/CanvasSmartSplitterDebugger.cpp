@@ -3,7 +3,8 @@
 #include "platform/WindowControls.h"
 #include "splitter/SmartSplitter.h"
 #include "splitter/SplitterGrey.h"
-#include "splitter/SplitterGuard.h"
+#include "errors/GuardedHandler.h"
+#include "errors/RuntimeException.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -34,10 +35,10 @@ void CanvasSmartSplitterDebugger::showEvent(QShowEvent* event)
 
 void CanvasSmartSplitterDebugger::handleOpen()
 {
-    SplitterGuard::RunEvent("CanvasSmartSplitterDebugger.Open", [&] {
+    GuardedHandler("CanvasSmartSplitterDebugger.Open", [&] {
         WindowControls* list = WindowControls::Of(this);
         if (!list || !list->Root())
-            SplitterGuard::ThrowNilObject();
+            throw NilObjectException();
         list->SetLocks(this, ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
         list->SetBounds(this, QRect(QPoint(0, 0), list->Root()->size()));
         boxHeight = 11;
@@ -48,13 +49,13 @@ QRect CanvasSmartSplitterDebugger::boundsOf(const QWidget* control) const
 {
     WindowControls* list = WindowControls::Of(this);
     if (!list || !control)
-        SplitterGuard::ThrowNilObject();
+        throw NilObjectException();
     return list->Bounds(control);
 }
 
 bool CanvasSmartSplitterDebugger::createP()
 {
-    return SplitterGuard::Run("CanvasSmartSplitterDebugger.createP", [&] {
+    return Guarded("CanvasSmartSplitterDebugger.createP", [&] {
         if (debug && p.isNull()) {
             // As large as the screen, and never smaller than the window it covers.
             QSize size(0, 0);
@@ -85,7 +86,7 @@ bool CanvasSmartSplitterDebugger::createP()
 
 void CanvasSmartSplitterDebugger::clearP()
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.clearP", [&] {
+    Guarded("CanvasSmartSplitterDebugger.clearP", [&] {
         if (createP())
             return;
         const QRect all(0, 0, width(), height());
@@ -107,7 +108,7 @@ void CanvasSmartSplitterDebugger::clearP()
 void CanvasSmartSplitterDebugger::paintEvent(QPaintEvent* event)
 {
     (void)event;
-    SplitterGuard::RunEvent("CanvasSmartSplitterDebugger.Paint", [&] {
+    GuardedHandler("CanvasSmartSplitterDebugger.Paint", [&] {
         QPainter g(this);
         handlePaint(g);
     });
@@ -135,7 +136,7 @@ void CanvasSmartSplitterDebugger::handlePaint(QPainter& g)
 
 void CanvasSmartSplitterDebugger::drawLine(int x1, int y1, int x2, int y2)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.drawLine", [&] {
+    Guarded("CanvasSmartSplitterDebugger.drawLine", [&] {
         {
             QPainter g(&p);
             g.setPen(QPen(foreColor, 2));
@@ -149,7 +150,7 @@ void CanvasSmartSplitterDebugger::drawLine(int x1, int y1, int x2, int y2)
 
 void CanvasSmartSplitterDebugger::drawRect(int x, int y, int w, int h)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.drawRect", [&] {
+    Guarded("CanvasSmartSplitterDebugger.drawRect", [&] {
         if (w > 0 && h > 0) {
             {
                 QPainter g(&p);
@@ -169,7 +170,7 @@ void CanvasSmartSplitterDebugger::drawRect(int x, int y, int w, int h)
 
 void CanvasSmartSplitterDebugger::drawX(QWidget* control)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.drawX", [&] {
+    Guarded("CanvasSmartSplitterDebugger.drawX", [&] {
         const QRect r = boundsOf(control);
         drawLine(r.left(), r.top(), r.left() + r.width() - 2, r.top() + r.height() - 2);
         drawLine(r.left(), r.top() + r.height() - 2, r.left() + r.width() - 2, r.top());
@@ -178,7 +179,7 @@ void CanvasSmartSplitterDebugger::drawX(QWidget* control)
 
 void CanvasSmartSplitterDebugger::drawBox(QWidget* control)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.drawBox", [&] {
+    Guarded("CanvasSmartSplitterDebugger.drawBox", [&] {
         const QRect r = boundsOf(control);
         drawRect(r.left(), r.top(), r.width(), r.height());
         if (control->isHidden())
@@ -188,7 +189,7 @@ void CanvasSmartSplitterDebugger::drawBox(QWidget* control)
 
 void CanvasSmartSplitterDebugger::drawBoxedString(const QString& text, int x, int y, int align)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.drawBoxedString", [&] {
+    Guarded("CanvasSmartSplitterDebugger.drawBoxedString", [&] {
         const int w = int(std::trunc(QFontMetricsF(font).horizontalAdvance(text) + 2));
         if (align == 1)
             x = int(std::trunc(x - w / 2.0));
@@ -208,7 +209,7 @@ void CanvasSmartSplitterDebugger::drawBoxedString(const QString& text, int x, in
 
 void CanvasSmartSplitterDebugger::markControl(QWidget* control)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.markControl", [&] {
+    Guarded("CanvasSmartSplitterDebugger.markControl", [&] {
         if (p.isNull())
             return;
         foreColor = QColor(200, 0, 0);
@@ -218,7 +219,7 @@ void CanvasSmartSplitterDebugger::markControl(QWidget* control)
 
 void CanvasSmartSplitterDebugger::markSplitter(SmartSplitter* splitter, int minLimit, int maxLimit, bool vertical)
 {
-    SplitterGuard::Run("CanvasSmartSplitterDebugger.markSplitter", [&] {
+    Guarded("CanvasSmartSplitterDebugger.markSplitter", [&] {
         if (p.isNull())
             return;
         const QRect r = boundsOf(splitter);

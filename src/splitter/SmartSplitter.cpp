@@ -2,7 +2,8 @@
 
 #include "splitter/CanvasSmartSplitterDebugger.h"
 #include "splitter/SplitterGrey.h"
-#include "splitter/SplitterGuard.h"
+#include "errors/GuardedHandler.h"
+#include "errors/RuntimeException.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -71,7 +72,7 @@ WindowControls& SmartSplitter::requireWindow() const
 {
     WindowControls* list = WindowControls::Of(this);
     if (!list || !list->Root())
-        SplitterGuard::ThrowNilObject();
+        throw NilObjectException();
     return *list;
 }
 
@@ -168,7 +169,7 @@ void SmartSplitter::writeAxis(AttachedEntry& entry, int newPosition, int newSize
 QRect SmartSplitter::boundsOf(QWidget* control)
 {
     if (!control)
-        SplitterGuard::ThrowNilObject();
+        throw NilObjectException();
     QRect bounds = requireWindow().Bounds(control);
     const int index = indexOfAttached(control);
     if (index < 0)
@@ -187,7 +188,7 @@ QRect SmartSplitter::boundsOf(QWidget* control)
 
 void SmartSplitter::initializeSmartSplitter()
 {
-    SplitterGuard::Run("SmartSplitter.initializeSmartSplitter", [&] {
+    Guarded("SmartSplitter.initializeSmartSplitter", [&] {
         if (initializedSmartSplitter || initializingSmartSplitter)
             return;
         initializingSmartSplitter = true;
@@ -248,7 +249,7 @@ void SmartSplitter::initializeSmartSplitter()
 
 void SmartSplitter::handleOpen()
 {
-    SplitterGuard::RunEvent("SmartSplitter.Open", [&] { initializeSmartSplitter(); });
+    GuardedHandler("SmartSplitter.Open", [&] { initializeSmartSplitter(); });
 }
 
 void SmartSplitter::showEvent(QShowEvent* event)
@@ -284,7 +285,7 @@ bool SmartSplitter::eventFilter(QObject* watched, QEvent* event)
 
 void SmartSplitter::handleClose()
 {
-    SplitterGuard::RunEvent("SmartSplitter.Close", [&] {
+    GuardedHandler("SmartSplitter.Close", [&] {
         unAttachAllControls();
         debugCanvas = nullptr;
         emit Close();
@@ -293,7 +294,7 @@ void SmartSplitter::handleClose()
 
 void SmartSplitter::setConceal(bool value)
 {
-    SplitterGuard::Run("SmartSplitter.setConceal", [&] {
+    Guarded("SmartSplitter.setConceal", [&] {
         initializeSmartSplitter();
         conceal = value;
         update();

@@ -2,14 +2,15 @@
 // derives for each from its side, its kind and its locks.
 #include "splitter/SmartSplitter.h"
 
-#include "splitter/SplitterGuard.h"
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 void SmartSplitter::attach(QWidget* control)
 {
-    SplitterGuard::Run("SmartSplitter.attach", [&] {
+    Guarded("SmartSplitter.attach", [&] {
         initializeSmartSplitter();
         if (!control || control == this || isKind(control, ControlKind::Line))
             return;
@@ -86,7 +87,7 @@ void SmartSplitter::attach(QWidget* control)
 
 void SmartSplitter::attachNearbyControls()
 {
-    SplitterGuard::Run("SmartSplitter.attachNearbyControls", [&] {
+    Guarded("SmartSplitter.attachNearbyControls", [&] {
         initializeSmartSplitter();
         WindowControls& list = requireWindow();
         QWidget* barParent = list.Container(this);
@@ -117,7 +118,7 @@ void SmartSplitter::attachNearbyControls()
 
 void SmartSplitter::setMinAttachedControl(QWidget* control, bool keepOutermost)
 {
-    SplitterGuard::Run("SmartSplitter.setMinAttachedControl", [&] {
+    Guarded("SmartSplitter.setMinAttachedControl", [&] {
         initializeSmartSplitter();
         if (!keepOutermost || !minAttachedControl)
             minAttachedControl = control;
@@ -129,7 +130,7 @@ void SmartSplitter::setMinAttachedControl(QWidget* control, bool keepOutermost)
 
 void SmartSplitter::setMaxAttachedControl(QWidget* control, bool keepOutermost)
 {
-    SplitterGuard::Run("SmartSplitter.setMaxAttachedControl", [&] {
+    Guarded("SmartSplitter.setMaxAttachedControl", [&] {
         initializeSmartSplitter();
         if (!keepOutermost || !maxAttachedControl)
             maxAttachedControl = control;
@@ -141,7 +142,7 @@ void SmartSplitter::setMaxAttachedControl(QWidget* control, bool keepOutermost)
 
 void SmartSplitter::unAttach(QWidget* control, bool suppressWarning)
 {
-    SplitterGuard::Run("SmartSplitter.unAttach", [&] {
+    Guarded("SmartSplitter.unAttach", [&] {
         const int index = indexOfAttached(control);
         if (index < 0) {
             if (!suppressWarning)
@@ -162,7 +163,7 @@ void SmartSplitter::unAttach(QWidget* control, bool suppressWarning)
 
 void SmartSplitter::unAttachAllControls()
 {
-    SplitterGuard::Run("SmartSplitter.unAttachAllControls", [&] {
+    Guarded("SmartSplitter.unAttachAllControls", [&] {
         attached.clear();
         minAttachedControl = nullptr;
         maxAttachedControl = nullptr;
@@ -171,7 +172,7 @@ void SmartSplitter::unAttachAllControls()
 
 bool SmartSplitter::controlCommonlyHasEmbeddedControls(QWidget* control)
 {
-    return SplitterGuard::Run("SmartSplitter.controlCommonlyHasEmbeddedControls", [&] {
+    return Guarded("SmartSplitter.controlCommonlyHasEmbeddedControls", [&] {
         for (ControlKind kind : {ControlKind::TabPanel, ControlKind::PagePanel, ControlKind::GroupBox,
                                  ControlKind::Canvas, ControlKind::Rectangle, ControlKind::EditField,
                                  ControlKind::Listbox}) {
@@ -184,7 +185,7 @@ bool SmartSplitter::controlCommonlyHasEmbeddedControls(QWidget* control)
 
 int SmartSplitter::suggestMinSizeControlShouldBeVisible(QWidget* control)
 {
-    return SplitterGuard::Run("SmartSplitter.suggestMinSizeControlShouldBeVisible", [&] {
+    return Guarded("SmartSplitter.suggestMinSizeControlShouldBeVisible", [&] {
         if (isKind(control, ControlKind::Listbox))
             return 20;
         if (isVertical && (isKind(control, ControlKind::CheckBox) || isKind(control, ControlKind::RadioButton)))
@@ -201,7 +202,7 @@ int SmartSplitter::suggestMinSizeControlShouldBeVisible(QWidget* control)
 
 int SmartSplitter::suggestOffsetSizeForControl(QWidget* control)
 {
-    return SplitterGuard::Run("SmartSplitter.suggestOffsetSizeForControl", [&] {
+    return Guarded("SmartSplitter.suggestOffsetSizeForControl", [&] {
         const ControlTraits traits = requireWindow().Traits(control);
         if (isKind(control, ControlKind::TabPanel))
             return 140;
@@ -229,9 +230,9 @@ int SmartSplitter::suggestOffsetSizeForControl(QWidget* control)
 
 bool SmartSplitter::suggestWhetherControlShouldResize(QWidget* control)
 {
-    return SplitterGuard::Run("SmartSplitter.suggestWhetherControlShouldResize", [&] {
+    return Guarded("SmartSplitter.suggestWhetherControlShouldResize", [&] {
         if (!control)
-            SplitterGuard::ThrowNilObject();
+            throw NilObjectException();
         WindowControls& list = requireWindow();
         const ControlLocks locks = list.Locks(control);
         const ControlTraits traits = list.Traits(control);
@@ -260,7 +261,7 @@ bool SmartSplitter::suggestWhetherControlShouldResize(QWidget* control)
 
 void SmartSplitter::warningForControlNotAttached(QWidget* control, const QString& methodName)
 {
-    SplitterGuard::Run("SmartSplitter.warningForControlNotAttached", [&] {
+    Guarded("SmartSplitter.warningForControlNotAttached", [&] {
         if (!showWarningsDialogs)
             return;
         if (!control)
@@ -279,7 +280,7 @@ void SmartSplitter::warningForControlNotAttached(QWidget* control, const QString
 
 bool SmartSplitter::warningIfNonAttached(const QString& methodName)
 {
-    return SplitterGuard::Run("SmartSplitter.warningIfNonAttached", [&] {
+    return Guarded("SmartSplitter.warningIfNonAttached", [&] {
         if (liveAttachedCount() > 0)
             return false;
         if (showWarningsDialogs)

@@ -2,11 +2,12 @@
 #include "splitter/SmartSplitter.h"
 
 #include "splitter/CanvasSmartSplitterDebugger.h"
-#include "splitter/SplitterGuard.h"
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 
 void SmartSplitter::setDebug(bool value)
 {
-    SplitterGuard::Run("SmartSplitter.setDebug", [&] {
+    Guarded("SmartSplitter.setDebug", [&] {
         initializeSmartSplitter();
         Debug = value;
         if (!value) {
@@ -37,7 +38,7 @@ void SmartSplitter::setDebug(bool value)
 
 void SmartSplitter::refreshDebugCanvas(bool clear)
 {
-    SplitterGuard::Run("SmartSplitter.refreshDebugCanvas", [&] {
+    Guarded("SmartSplitter.refreshDebugCanvas", [&] {
         if (!debugCanvas)
             return;
         if (clear)

@@ -2,7 +2,8 @@
 #include "splitter/SmartSplitter.h"
 
 #include "splitter/CanvasSmartSplitterDebugger.h"
-#include "splitter/SplitterGuard.h"
+#include "errors/GuardedHandler.h"
+#include "errors/RuntimeException.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -37,7 +38,7 @@ void SmartSplitter::mousePressEvent(QMouseEvent* event)
     }
     const QPoint at = event->position().toPoint();
     const bool taken =
-        SplitterGuard::RunEvent("SmartSplitter.MouseDown", [&] { return handleMouseDown(at.x(), at.y()); });
+        GuardedHandler("SmartSplitter.MouseDown", [&] { return handleMouseDown(at.x(), at.y()); });
     // A declined press goes on to the window, and no drag reaches the bar.
     event->setAccepted(taken);
 }
@@ -49,7 +50,7 @@ void SmartSplitter::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPoint at = event->position().toPoint();
-    SplitterGuard::RunEvent("SmartSplitter.MouseDrag", [&] { handleMouseDrag(at.x(), at.y()); });
+    GuardedHandler("SmartSplitter.MouseDrag", [&] { handleMouseDrag(at.x(), at.y()); });
 }
 
 void SmartSplitter::mouseReleaseEvent(QMouseEvent* event)
@@ -59,13 +60,13 @@ void SmartSplitter::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     const QPoint at = event->position().toPoint();
-    SplitterGuard::RunEvent("SmartSplitter.MouseUp", [&] { handleMouseUp(at.x(), at.y()); });
+    GuardedHandler("SmartSplitter.MouseUp", [&] { handleMouseUp(at.x(), at.y()); });
 }
 
 void SmartSplitter::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    SplitterGuard::RunEvent("SmartSplitter.MouseEnter", [&] { handleMouseEnter(); });
+    GuardedHandler("SmartSplitter.MouseEnter", [&] { handleMouseEnter(); });
 }
 
 bool SmartSplitter::handleMouseDown(int x, int y)
@@ -118,7 +119,7 @@ void SmartSplitter::handleMouseUp(int x, int y)
 
 void SmartSplitter::moveDistance(int distance, bool isResize)
 {
-    SplitterGuard::Run("SmartSplitter.moveDistance", [&] {
+    Guarded("SmartSplitter.moveDistance", [&] {
         initializeSmartSplitter();
         if (MinLimit == 9999)
             MinLimit = 0;
@@ -178,7 +179,7 @@ void SmartSplitter::moveDistance(int distance, bool isResize)
 
 void SmartSplitter::behave()
 {
-    SplitterGuard::Run("SmartSplitter.behave", [&] {
+    Guarded("SmartSplitter.behave", [&] {
         initializeSmartSplitter();
         assignLimits();
         moveDistance(0, true);

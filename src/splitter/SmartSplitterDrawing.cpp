@@ -4,7 +4,8 @@
 #include "splitter/SmartSplitter.h"
 
 #include "splitter/SplitterGrey.h"
-#include "splitter/SplitterGuard.h"
+#include "errors/GuardedHandler.h"
+#include "errors/RuntimeException.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -64,7 +65,7 @@ bool SmartSplitter::normalColourState() const
 
 void SmartSplitter::setHandleType(int type)
 {
-    SplitterGuard::Run("SmartSplitter.setHandleType", [&] {
+    Guarded("SmartSplitter.setHandleType", [&] {
         initializeSmartSplitter();
         switch (type) {
         case 0: {
@@ -118,7 +119,7 @@ void SmartSplitter::setHandleType(int type)
 void SmartSplitter::paintEvent(QPaintEvent* event)
 {
     (void)event;
-    SplitterGuard::RunEvent("SmartSplitter.Paint", [&] {
+    GuardedHandler("SmartSplitter.Paint", [&] {
         QPainter g(this);
         handlePaint(g);
     });
@@ -134,7 +135,7 @@ void SmartSplitter::handlePaint(QPainter& g)
 
 void SmartSplitter::drawHandle(QPainter& g)
 {
-    SplitterGuard::Run("SmartSplitter.drawHandle", [&] {
+    Guarded("SmartSplitter.drawHandle", [&] {
         if (conceal)
             return;
         const int cx = width() / 2;
@@ -165,7 +166,7 @@ void SmartSplitter::drawHandle(QPainter& g)
 
 void SmartSplitter::drawBar(QPainter& g, int x, int y)
 {
-    SplitterGuard::Run("SmartSplitter.drawBar", [&] {
+    Guarded("SmartSplitter.drawBar", [&] {
         const bool normal = normalColourState();
         const QColor& light = normal ? colorLight : colorLightDisabled;
         const QColor& medium = normal ? colorMedium : colorMediumDisabled;
@@ -196,7 +197,7 @@ void SmartSplitter::drawBar(QPainter& g, int x, int y)
 
 void SmartSplitter::drawDimple(QPainter& g, int x, int y)
 {
-    SplitterGuard::Run("SmartSplitter.drawDimple", [&] {
+    Guarded("SmartSplitter.drawDimple", [&] {
         g.setRenderHint(QPainter::Antialiasing, false);
         if (handleLarge) {
             const auto& table = normalColourState() ? dimplePixelValue : dimplePixelValueDisabled;
@@ -220,7 +221,7 @@ void SmartSplitter::drawDimple(QPainter& g, int x, int y)
 
 void SmartSplitter::assignCursor()
 {
-    SplitterGuard::Run("SmartSplitter.assignCursor", [&] {
+    Guarded("SmartSplitter.assignCursor", [&] {
         if (conceal || !isEnabled())
             unsetCursor();
         else

@@ -2,13 +2,14 @@
 #include "splitter/SmartSplitter.h"
 
 #include "splitter/CanvasSmartSplitterDebugger.h"
-#include "splitter/SplitterGuard.h"
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 
 #include <cmath>
 
 void SmartSplitter::adjustAttachedControls(int distance, bool isResize)
 {
-    SplitterGuard::Run("SmartSplitter.adjustAttachedControls", [&] {
+    Guarded("SmartSplitter.adjustAttachedControls", [&] {
         WindowControls& list = requireWindow();
         const int barPos = barPosition();
         const int barThickness = thickness();
@@ -103,7 +104,7 @@ void SmartSplitter::adjustAttachedControls(int distance, bool isResize)
 
 void SmartSplitter::setAttachedControlMinSizeVisible(QWidget* control, int value)
 {
-    SplitterGuard::Run("SmartSplitter.setAttachedControlMinSizeVisible", [&] {
+    Guarded("SmartSplitter.setAttachedControlMinSizeVisible", [&] {
         const int i = indexOfAttached(control);
         if (i < 0)
             return warningForControlNotAttached(control, QStringLiteral("setAttachedControlMinSizeVisible"));
@@ -113,7 +114,7 @@ void SmartSplitter::setAttachedControlMinSizeVisible(QWidget* control, int value
 
 void SmartSplitter::setAttachedControlNormallyVisible(QWidget* control, bool value)
 {
-    SplitterGuard::Run("SmartSplitter.setAttachedControlNormallyVisible", [&] {
+    Guarded("SmartSplitter.setAttachedControlNormallyVisible", [&] {
         const int i = indexOfAttached(control);
         if (i < 0)
             return warningForControlNotAttached(control, QStringLiteral("setAttachedControlNormallyVisible"));
@@ -123,7 +124,7 @@ void SmartSplitter::setAttachedControlNormallyVisible(QWidget* control, bool val
 
 void SmartSplitter::setAttachedControlShouldCenter(QWidget* control, bool value)
 {
-    SplitterGuard::Run("SmartSplitter.setAttachedControlShouldCenter", [&] {
+    Guarded("SmartSplitter.setAttachedControlShouldCenter", [&] {
         const int i = indexOfAttached(control);
         if (i < 0)
             return warningForControlNotAttached(control, QStringLiteral("setAttachedControlShouldCenter"));
@@ -137,7 +138,7 @@ void SmartSplitter::setAttachedControlShouldCenter(QWidget* control, bool value)
 
 void SmartSplitter::setAttachedControlShouldMove(QWidget* control, bool value)
 {
-    SplitterGuard::Run("SmartSplitter.setAttachedControlShouldMove", [&] {
+    Guarded("SmartSplitter.setAttachedControlShouldMove", [&] {
         const int i = indexOfAttached(control);
         if (i < 0)
             return warningForControlNotAttached(control, QStringLiteral("setAttachedControlShouldMove"));
@@ -147,7 +148,7 @@ void SmartSplitter::setAttachedControlShouldMove(QWidget* control, bool value)
 
 void SmartSplitter::setAttachedControlShouldResize(QWidget* control, bool value)
 {
-    SplitterGuard::Run("SmartSplitter.setAttachedControlShouldResize", [&] {
+    Guarded("SmartSplitter.setAttachedControlShouldResize", [&] {
         const int i = indexOfAttached(control);
         if (i < 0)
             return warningForControlNotAttached(control, QStringLiteral("setAttachedControlShouldResize"));

@@ -2,7 +2,8 @@
 // set its place.
 #include "splitter/SmartSplitter.h"
 
-#include "splitter/SplitterGuard.h"
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +11,7 @@
 
 void SmartSplitter::assignLimits()
 {
-    SplitterGuard::Run("SmartSplitter.assignLimits", [&] {
+    Guarded("SmartSplitter.assignLimits", [&] {
         if (MinLimit == 9999)
             MinLimit = 0;
         if (minAttachedControl) {
@@ -35,7 +36,7 @@ void SmartSplitter::assignLimits()
 
 int SmartSplitter::position()
 {
-    return SplitterGuard::Run("SmartSplitter.position", [&] {
+    return Guarded("SmartSplitter.position", [&] {
         initializeSmartSplitter();
         return barPosition();
     });
@@ -43,7 +44,7 @@ int SmartSplitter::position()
 
 double SmartSplitter::proportion()
 {
-    return SplitterGuard::Run("SmartSplitter.proportion", [&] {
+    return Guarded("SmartSplitter.proportion", [&] {
         initializeSmartSplitter();
         return proportionValue;
     });
@@ -51,7 +52,7 @@ double SmartSplitter::proportion()
 
 void SmartSplitter::setPosition(int value)
 {
-    SplitterGuard::Run("SmartSplitter.setPosition", [&] {
+    Guarded("SmartSplitter.setPosition", [&] {
         initializeSmartSplitter();
         if (warningIfNonAttached("setPosition"))
             return;
@@ -66,7 +67,7 @@ void SmartSplitter::setPosition(int value)
 
 void SmartSplitter::setProportion(const QVariant& value)
 {
-    SplitterGuard::Run("SmartSplitter.setProportion", [&] {
+    Guarded("SmartSplitter.setProportion", [&] {
         initializeSmartSplitter();
         if (warningIfNonAttached("setProportion"))
             return;
@@ -102,7 +103,7 @@ void SmartSplitter::setProportion(const QVariant& value)
 
 void SmartSplitter::resetPosition()
 {
-    SplitterGuard::Run("SmartSplitter.resetPosition", [&] {
+    Guarded("SmartSplitter.resetPosition", [&] {
         initializeSmartSplitter();
         if (StayProportional) {
             setProportion(QVariant(proportionAtOpen));
@@ -120,7 +121,7 @@ void SmartSplitter::resetPosition()
 
 void SmartSplitter::setMinLimit(int value)
 {
-    SplitterGuard::Run("SmartSplitter.setMinLimit", [&] {
+    Guarded("SmartSplitter.setMinLimit", [&] {
         initializeSmartSplitter();
         MinLimit = value;
         minAttachedControl = nullptr;
@@ -130,7 +131,7 @@ void SmartSplitter::setMinLimit(int value)
 
 void SmartSplitter::setMaxLimit(int value)
 {
-    SplitterGuard::Run("SmartSplitter.setMaxLimit", [&] {
+    Guarded("SmartSplitter.setMaxLimit", [&] {
         initializeSmartSplitter();
         MaxLimit = value;
         maxAttachedControl = nullptr;
@@ -140,7 +141,7 @@ void SmartSplitter::setMaxLimit(int value)
 
 void SmartSplitter::setMinLimitOffset(int value)
 {
-    SplitterGuard::Run("SmartSplitter.setMinLimitOffset(integer)", [&] {
+    Guarded("SmartSplitter.setMinLimitOffset(integer)", [&] {
         initializeSmartSplitter();
         MinLimitOffset = std::max(value, 0);
         refreshDebugCanvas(true);
@@ -149,7 +150,7 @@ void SmartSplitter::setMinLimitOffset(int value)
 
 void SmartSplitter::setMaxLimitOffset(int value)
 {
-    SplitterGuard::Run("SmartSplitter.setMaxLimitOffset(integer)", [&] {
+    Guarded("SmartSplitter.setMaxLimitOffset(integer)", [&] {
         initializeSmartSplitter();
         MaxLimitOffset = std::max(value, 0);
         refreshDebugCanvas(true);
@@ -158,7 +159,7 @@ void SmartSplitter::setMaxLimitOffset(int value)
 
 void SmartSplitter::setMinLimitOffset(QWidget* control)
 {
-    SplitterGuard::Run("SmartSplitter.setMinLimitOffset(rectControl)", [&] {
+    Guarded("SmartSplitter.setMinLimitOffset(rectControl)", [&] {
         initializeSmartSplitter();
         assignLimits();
         MinLimitOffset = farEdge(boundsOf(control)) - MinLimit;
@@ -168,7 +169,7 @@ void SmartSplitter::setMinLimitOffset(QWidget* control)
 
 void SmartSplitter::setMaxLimitOffset(QWidget* control)
 {
-    SplitterGuard::Run("SmartSplitter.setMaxLimitOffset(rectControl)", [&] {
+    Guarded("SmartSplitter.setMaxLimitOffset(rectControl)", [&] {
         initializeSmartSplitter();
         assignLimits();
         MaxLimitOffset = MaxLimit + thickness() - nearEdge(boundsOf(control));
