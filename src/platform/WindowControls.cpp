@@ -112,8 +112,14 @@ void WindowControls::Add(QObject* control, ControlKind kind, ControlLocks locks,
             return;
         }
     }
-    Entry entry{control, kind, locks, traits, {}, {}, {}};
     auto* widget = qobject_cast<QWidget*>(control);
+    if (widget) {
+        // A hidden holder tells of its new size only when shown: what it
+        // already holds follows now, before the new control takes its place.
+        QWidget* holder = Container(widget);
+        followSize(holder ? holder : root_.data());
+    }
+    Entry entry{control, kind, locks, traits, {}, {}, {}};
     if (widget) {
         entry.meant = entry.shown = widget->geometry();
         entry.seen = widget->size();

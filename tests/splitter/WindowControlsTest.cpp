@@ -192,6 +192,23 @@ TEST(WindowControls, TheWindowResizingMovesItsControls)
     EXPECT_EQ(window.Bounds(text), QRect(0, 0, 600, 650));
 }
 
+TEST(WindowControls, ARootSizedWhileHiddenDoesNotMoveControlsAddedAfterwards)
+{
+    QWidget frame;
+    auto* root = new QWidget(&frame);  // a child: its resize events wait for the showing
+    auto* list = new WindowControls(root);
+    root->setGeometry(0, 0, 500, 400);
+    auto* right = new QWidget(root);
+    list->Add(right, ControlKind::Canvas, ControlLock::Right | ControlLock::Bottom);
+    list->SetBounds(right, QRect(400, 300, 50, 50));
+    frame.resize(500, 400);
+    frame.show();
+    EXPECT_EQ(list->Bounds(right), QRect(400, 300, 50, 50));
+    // Sized again while shown: now it follows.
+    root->resize(600, 450);
+    EXPECT_EQ(list->Bounds(right), QRect(500, 350, 50, 50));
+}
+
 TEST(WindowControls, SizesBelowNothingAreKeptAndComeBack)
 {
     TestWindow window(QSize(800, 600));
