@@ -219,8 +219,9 @@ testing::AssertionResult SamePicture(const QImage& actual, const QImage& expecte
         for (int x = 0; x < actual.width(); ++x)
             if (actual.pixel(x, y) != expected.pixel(x, y))
                 return testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << std::hex << actual.pixel(x, y) << ", expected "
-                       << expected.pixel(x, y);
+                       << "pixel (" << x << ", " << y << ") is "
+                       << QColor(actual.pixel(x, y)).name().toStdString() << ", expected "
+                       << QColor(expected.pixel(x, y)).name().toStdString();
     return testing::AssertionSuccess();
 }
 

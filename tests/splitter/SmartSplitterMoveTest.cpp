@@ -189,6 +189,19 @@ TEST(SmartSplitterMove, WithoutStayProportionalAResizeKeepsThePosition)
     EXPECT_EQ(sides.window.Bounds(sides.after).left(), 510);
 }
 
+TEST(SmartSplitterMove, TheUnsetMarkAsAMinLimitCountsAsZero)
+{
+    TestWindow window(QSize(1000, 300));
+    SmartSplitter* bar = window.AddSplitter(QRect(400, 0, 10, 300));
+    window.Show();
+    bar->setMinLimit(9999);
+    SendMouse(*bar, QEvent::MouseButtonPress, QPoint(5, 5));
+    EXPECT_EQ(bar->MinLimit, 0);
+    SendMouse(*bar, QEvent::MouseMove, QPoint(-600, 5));
+    SendMouse(*bar, QEvent::MouseButtonRelease, QPoint(5, 5));
+    EXPECT_EQ(bar->position(), 0);
+}
+
 TEST(SmartSplitterMove, BehaveLaysOutAndRaisesMovedZero)
 {
     TwoSides sides;
