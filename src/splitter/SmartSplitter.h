@@ -153,7 +153,7 @@ private:
         int shownSize = 0;
     };
 
-    // The framework's event handlers, named after the events.
+    // What the bar does at each of its events, before it tells its owner.
     void handleOpen();
     void handleClose();
     bool handleMouseDown(int x, int y);
