@@ -47,6 +47,9 @@ QKeySequence KeySequenceFromShortcutText(QStringView text)
         return {};
     if (text.size() == 1)
         return QKeySequence(QKeyCombination(modifiers, KeyForCharacter(text.front())));
+    // Only a single character can follow a "+" as the key.
+    if (text.contains(u'+'))
+        return {};
     const QKeySequence named = QKeySequence::fromString(text.toString(), QKeySequence::PortableText);
     if (named.count() != 1)
         return {};
