@@ -1,6 +1,6 @@
 #include "menus/MacMenu.h"
 
-#include "menus/MenuGuard.h"
+#include "errors/GuardedHandler.h"
 #include "menus/PopupRunner.h"
 
 #include <QAction>
@@ -142,7 +142,7 @@ std::shared_ptr<MacMenu> MacMenu::Copy(const std::shared_ptr<MacMenu>& other)
 
 void MacMenu::Constructor()
 {
-    MenuGuard::Run("MacMenu.Constructor", [this] {
+    Guarded("MacMenu.Constructor", [this] {
         // The new menu's own reference goes when this call ends: the handle's
         // is then the only one.
         Constructor(std::make_shared<NativeMenu>());
@@ -151,7 +151,7 @@ void MacMenu::Constructor()
 
 void MacMenu::Constructor(const NativeMenuRef& ref)
 {
-    MenuGuard::Run("MacMenu.Constructor(Integer)", [this, &ref] {
+    Guarded("MacMenu.Constructor(Integer)", [this, &ref] {
         if (!ref || m_ref)
             return;
         m_ref = ref;
@@ -161,7 +161,7 @@ void MacMenu::Constructor(const NativeMenuRef& ref)
 
 void MacMenu::Constructor(const MacMenu* other)
 {
-    MenuGuard::Run("MacMenu.Constructor(MacMenu)", [this, other] {
+    Guarded("MacMenu.Constructor(MacMenu)", [this, other] {
         if (!other || !other->m_ref || m_ref)
             return;
         const NativeMenu& source = *other->m_ref;
@@ -230,7 +230,7 @@ bool MacMenu::CheckItem(int index, const char* tag, const char* function) const
 
 QString MacMenu::Text(int index) const
 {
-    return MenuGuard::Run("MacMenu.Text(Integer) as String", [&]() -> QString {
+    return Guarded("MacMenu.Text(Integer) as String", [&]() -> QString {
         if (!CheckItem(index, "GetText", "CopyMenuItemTextAsCFString"))
             return {};
         return ItemAction(index)->property(kTextProperty).toString();
@@ -239,7 +239,7 @@ QString MacMenu::Text(int index) const
 
 void MacMenu::SetText(int index, const QString& text)
 {
-    MenuGuard::Run("MacMenu.Text(Integer,String)", [&] {
+    Guarded("MacMenu.Text(Integer,String)", [&] {
         if (!CheckItem(index, "SetText", "SetMenuItemTextWithCFString"))
             return;
         QAction* action = ItemAction(index);
@@ -250,12 +250,12 @@ void MacMenu::SetText(int index, const QString& text)
 
 int MacMenu::Count() const
 {
-    return MenuGuard::Run("MacMenu.Count", [&] { return m_ref ? static_cast<int>(m_ref->menu->actions().size()) : 0; });
+    return Guarded("MacMenu.Count", [&] { return m_ref ? static_cast<int>(m_ref->menu->actions().size()) : 0; });
 }
 
 void MacMenu::Append(const QString& text)
 {
-    MenuGuard::Run("MacMenu.Append", [&] {
+    Guarded("MacMenu.Append", [&] {
         if (m_ref)
             m_ref->menu->addAction(NewItem(*m_ref->menu, text));
     });
@@ -263,7 +263,7 @@ void MacMenu::Append(const QString& text)
 
 void MacMenu::Insert(int index, const QString& text)
 {
-    MenuGuard::Run("MacMenu.Insert", [&] {
+    Guarded("MacMenu.Insert", [&] {
         if (!m_ref)
             return;
         if (index < 1 || index > Count() + 1) {
@@ -278,7 +278,7 @@ void MacMenu::Insert(int index, const QString& text)
 
 void MacMenu::Remove(int index)
 {
-    MenuGuard::Run("MacMenu.Remove", [&] {
+    Guarded("MacMenu.Remove", [&] {
         QAction* action = ItemAction(index);
         if (!action)
             return;
@@ -290,7 +290,7 @@ void MacMenu::Remove(int index)
 
 QString MacMenu::TextFont() const
 {
-    return MenuGuard::Run("MacMenu.TextFont() as String", [&]() -> QString {
+    return Guarded("MacMenu.TextFont() as String", [&]() -> QString {
         if (!m_ref) {
             emit MacOSError(QStringLiteral("GetTextFont"), QStringLiteral("GetMenuFont"), kInvalidMenuStatus);
             return {};
@@ -303,7 +303,7 @@ QString MacMenu::TextFont() const
 
 int MacMenu::TextSize() const
 {
-    return MenuGuard::Run("MacMenu.TextSize() as Integer", [&] {
+    return Guarded("MacMenu.TextSize() as Integer", [&] {
         if (!m_ref) {
             emit MacOSError(QStringLiteral("GetTextSize"), QStringLiteral("GetMenuFont"), kInvalidMenuStatus);
             return 0;
@@ -314,7 +314,7 @@ int MacMenu::TextSize() const
 
 void MacMenu::SetTextSize(int size)
 {
-    MenuGuard::Run("MacMenu.TextSize(Integer)", [&] {
+    Guarded("MacMenu.TextSize(Integer)", [&] {
         if (size != 0 && (size < 9 || size > 24))
             return;
         if (!m_ref)
@@ -326,7 +326,7 @@ void MacMenu::SetTextSize(int size)
 
 void MacMenu::SetTextFont(const QString& name)
 {
-    MenuGuard::Run("MacMenu.TextFont(String)", [&] {
+    Guarded("MacMenu.TextFont(String)", [&] {
         const int size = TextSize();
         if (!m_ref) {
             emit MacOSError(QStringLiteral("SetTextFont"), QStringLiteral("SetMenuFont"), kInvalidMenuStatus);
@@ -350,7 +350,7 @@ void MacMenu::ApplyFont()
 
 std::shared_ptr<MacMenu> MacMenu::Submenu(int index) const
 {
-    return MenuGuard::Run("MacMenu.Submenu(Integer) as MacMenu", [&]() -> std::shared_ptr<MacMenu> {
+    return Guarded("MacMenu.Submenu(Integer) as MacMenu", [&]() -> std::shared_ptr<MacMenu> {
         if (!CheckItem(index, "GetSubmenu", "GetMenuItemHierarchicalMenu"))
             return nullptr;
         const auto it = m_ref->submenus.find(ItemAction(index));
@@ -362,7 +362,7 @@ std::shared_ptr<MacMenu> MacMenu::Submenu(int index) const
 
 void MacMenu::SetSubmenu(int index, const std::shared_ptr<MacMenu>& menu)
 {
-    MenuGuard::Run("MacMenu.Submenu(Integer,MacMenu)", [&] {
+    Guarded("MacMenu.Submenu(Integer,MacMenu)", [&] {
         if (!menu || !menu->m_ref)
             return;
         if (!CheckItem(index, "SetSubmenu", "SetMenuItemHierarchicalMenu"))
@@ -384,7 +384,7 @@ void MacMenu::SetSubmenu(int index, const std::shared_ptr<MacMenu>& menu)
 
 bool MacMenu::Checked(int index) const
 {
-    return MenuGuard::Run("MacMenu.Checked(Integer) as Boolean", [&] {
+    return Guarded("MacMenu.Checked(Integer) as Boolean", [&] {
         const QAction* action = ItemAction(index);
         return action && action->isChecked();
     });
@@ -392,7 +392,7 @@ bool MacMenu::Checked(int index) const
 
 void MacMenu::SetChecked(int index, bool value)
 {
-    MenuGuard::Run("MacMenu.Checked(Integer,Boolean)", [&] {
+    Guarded("MacMenu.Checked(Integer,Boolean)", [&] {
         if (QAction* action = ItemAction(index)) {
             action->setCheckable(value);
             action->setChecked(value);
@@ -402,7 +402,7 @@ void MacMenu::SetChecked(int index, bool value)
 
 bool MacMenu::Enabled(int index) const
 {
-    return MenuGuard::Run("MacMenu.Enabled(Integer) as Boolean", [&] {
+    return Guarded("MacMenu.Enabled(Integer) as Boolean", [&] {
         if (!CheckItem(index, "GetEnabled", "GetMenuItemAttributes"))
             return false;
         return ItemAction(index)->isEnabled();
@@ -411,7 +411,7 @@ bool MacMenu::Enabled(int index) const
 
 void MacMenu::SetEnabled(int index, bool value)
 {
-    MenuGuard::Run("MacMenu.Enabled(Integer,Boolean)", [&] {
+    Guarded("MacMenu.Enabled(Integer,Boolean)", [&] {
         if (CheckItem(index, "SetEnabled", "ChangeMenuItemAttributes"))
             ItemAction(index)->setEnabled(value);
     });
@@ -435,38 +435,38 @@ void MacMenu::SetTextStyle(int index, quint8 bit, bool on)
 
 bool MacMenu::Bold(int index) const
 {
-    return MenuGuard::Run("MacMenu.Bold(Integer) as Boolean", [&] { return (TextStyle(index) & kBold) == kBold; });
+    return Guarded("MacMenu.Bold(Integer) as Boolean", [&] { return (TextStyle(index) & kBold) == kBold; });
 }
 
 void MacMenu::SetBold(int index, bool value)
 {
-    MenuGuard::Run("MacMenu.Bold(Integer,Boolean)", [&] { SetTextStyle(index, kBold, value); });
+    Guarded("MacMenu.Bold(Integer,Boolean)", [&] { SetTextStyle(index, kBold, value); });
 }
 
 bool MacMenu::Italic(int index) const
 {
-    return MenuGuard::Run("MacMenu.Italic(Integer) as Boolean", [&] { return (TextStyle(index) & kItalic) == kItalic; });
+    return Guarded("MacMenu.Italic(Integer) as Boolean", [&] { return (TextStyle(index) & kItalic) == kItalic; });
 }
 
 void MacMenu::SetItalic(int index, bool value)
 {
-    MenuGuard::Run("MacMenu.Italic(Integer,Boolean)", [&] { SetTextStyle(index, kItalic, value); });
+    Guarded("MacMenu.Italic(Integer,Boolean)", [&] { SetTextStyle(index, kItalic, value); });
 }
 
 bool MacMenu::Underline(int index) const
 {
-    return MenuGuard::Run("MacMenu.Underline(Integer) as Boolean",
+    return Guarded("MacMenu.Underline(Integer) as Boolean",
                           [&] { return (TextStyle(index) & kUnderline) == kUnderline; });
 }
 
 void MacMenu::SetUnderline(int index, bool value)
 {
-    MenuGuard::Run("MacMenu.Underline(Integer,Boolean)", [&] { SetTextStyle(index, kUnderline, value); });
+    Guarded("MacMenu.Underline(Integer,Boolean)", [&] { SetTextStyle(index, kUnderline, value); });
 }
 
 int MacMenu::Indent(int index) const
 {
-    return MenuGuard::Run("MacMenu.Indent(Integer) as Integer", [&] {
+    return Guarded("MacMenu.Indent(Integer) as Integer", [&] {
         if (!CheckItem(index, "GetIndent", "GetMenuItemIndent"))
             return 0;
         return ItemAction(index)->property(kIndentProperty).toInt();
@@ -475,7 +475,7 @@ int MacMenu::Indent(int index) const
 
 void MacMenu::SetIndent(int index, int level)
 {
-    MenuGuard::Run("MacMenu.Indent(Integer,Integer)", [&] {
+    Guarded("MacMenu.Indent(Integer,Integer)", [&] {
         if (!m_ref)
             return;
         if (!CheckItem(index, "SetIndent", "SetMenuItemIndent"))
@@ -492,7 +492,7 @@ void MacMenu::SetIndent(int index, int level)
 
 void MacMenu::SetIcon(int index, const QString& code)
 {
-    MenuGuard::Run("MacMenu.Icon", [&] {
+    Guarded("MacMenu.Icon", [&] {
         if (!CheckItem(index, "SetIcon", "SetMenuItemIconHandle"))
             return;
         QAction* action = ItemAction(index);
@@ -517,7 +517,7 @@ std::shared_ptr<MacMenu> MacMenu::Self()
 
 void MacMenu::Show(int x, int y)
 {
-    MenuGuard::Run("MacMenu.Show", [&] {
+    Guarded("MacMenu.Show", [&] {
         if (!m_ref)
             return;
         const QPoint local(x, y);

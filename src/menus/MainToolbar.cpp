@@ -1,7 +1,7 @@
 #include "menus/MainToolbar.h"
 
 #include "app/Resources.h"
-#include "menus/LocalesShim.h"
+#include "texts/Locales.h"
 
 #include <QEvent>
 

@@ -1,9 +1,10 @@
 #include "menus/Menu.h"
 
-#include "menus/LocalesShim.h"
-#include "menus/MenuGuard.h"
+#include "errors/GuardedHandler.h"
+#include "errors/RuntimeException.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "menus/WindowMenu.h"
+#include "texts/Locales.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -65,7 +65,7 @@ MenuItem* ChildOrFail(MenuItem* parent, const QString& name)
 {
     MenuItem* child = parent ? parent->Child(name) : nullptr;
     if (!child)
-        throw std::runtime_error("NIL object: no menu named " + name.toStdString());
+        throw NilObjectException("no menu named " + name.toStdString());
     return child;
 }
 
@@ -420,7 +420,7 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShortcutOverride:
         if (event != m_lastShortcutEvent && HasCommandModifier(static_cast<const QKeyEvent*>(event))) {
             m_lastShortcutEvent = event;
-            MenuGuard::RunAtEventBoundary("Menu.EnableMenuItems", [this] { UpdateEnabling(); });
+            GuardedHandler("Menu.EnableMenuItems", [this] { UpdateEnabling(); });
         }
         break;
     case QEvent::KeyPress:

@@ -1,7 +1,7 @@
 #include "menus/MenuItem.h"
 
 #include "menus/KeyboardShortcut.h"
-#include "menus/MenuGuard.h"
+#include "errors/GuardedHandler.h"
 
 #include <QMenu>
 
@@ -185,7 +185,7 @@ void MenuItem::Choose()
 
 void MenuItem::OnTriggered()
 {
-    MenuGuard::RunAtEventBoundary("MenuItem.Action", [this] {
+    GuardedHandler("MenuItem.Action", [this] {
         // A checkable action flips itself when triggered; the mark is the
         // owner's to move.
         m_action->setChecked(m_checked);
@@ -227,7 +227,7 @@ void MenuItem::EnsureSubmenu()
     m_menu->setTitle(m_action->text());
     m_action->setMenu(m_menu.get());
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
-        MenuGuard::RunAtEventBoundary("MenuItem.EnableMenuItems",
+        GuardedHandler("MenuItem.EnableMenuItems",
                                       [this] { Root()->SubmenuAboutToShow(this); });
     });
 }
