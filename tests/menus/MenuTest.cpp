@@ -409,6 +409,17 @@ TEST(Menu, InstallCloneAddsFamilyMembersAfterTheLast)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(Menu, TagForgetsAClosedWindow)
+{
+    Menu bar;
+    MenuItem* entry = bar.Lookup(QStringLiteral("MenuWindowSV"), 0);
+    auto window = std::make_unique<QMainWindow>();
+    entry->SetTag(window.get());
+    EXPECT_EQ(entry->Tag(), window.get());
+    window.reset();
+    EXPECT_EQ(entry->Tag(), nullptr);
+}
+
 TEST(Menu, OutOfRangeChildIndexesChangeNothing)
 {
     Menu bar;
