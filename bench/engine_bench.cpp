@@ -38,7 +38,8 @@ const std::string& TextOfSize(std::size_t megabytes)
 void RunFilter(benchmark::State& state, std::shared_ptr<TextFilter> filter, bool document)
 {
     const std::string& text = TextOfSize(static_cast<std::size_t>(state.range(0)));
-    std::size_t outputBytes = 0;
+    // One run before timing: patterns compiled, memory touched once.
+    std::size_t outputBytes = (document ? RunFilterOnText(*filter, text) : filter->transform(text, 0)).size();
     for (auto _ : state) {
         std::string out = document ? RunFilterOnText(*filter, text) : filter->transform(text, 0);
         outputBytes = out.size();
