@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetsAlerts.h"
 #include "presets/TextAction.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <string_view>
 
 class KorviaPrefs;
-struct PresetsAlert;
 
 // How one kind of preset keeps one action in its preset's section, under keys
 // made from the action's position in the preset ("0", "1", ...). A storage

@@ -1,5 +1,6 @@
 #include "presets/PresetsAlerts.h"
 
+#include "engine/Globals.h"
 #include "presets/KorviaPrefsFormat.h"
 #include "presets/PresetsLocales.h"
 #include "presets/PresetsText.h"
@@ -14,17 +15,6 @@ PresetsAlerts::Handler& CurrentHandler()
 {
     static PresetsAlerts::Handler handler;
     return handler;
-}
-
-std::string Fill(std::string text, const std::vector<std::string>& values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string placeholder = "%" + std::to_string(i + 1);
-        const auto at = text.find(placeholder);
-        if (at != std::string::npos)
-            text.replace(at, placeholder.size(), values[i]);
-    }
-    return text;
 }
 
 // A long text quoted in a message is cut after a few words, so that the message
@@ -66,25 +56,25 @@ void Show(const PresetsAlert& alert)
 PresetsAlert DamagedFile(const std::filesystem::path& file)
 {
     return {Locales::kCommandActionStoragePresetCorruptedMESSAGE(),
-            Fill(Locales::kCommandActionStoragePresetCorruptedEXPLANATION(), {file.string()})};
+            Globals::FormatString(Locales::kCommandActionStoragePresetCorruptedEXPLANATION(), {file.string()})};
 }
 
 PresetsAlert FileNotRead(const std::filesystem::path& file, std::string_view reason)
 {
     return {Locales::kPresetsFileNotReadMESSAGE(),
-            Fill(Locales::kPresetsFileNotReadEXPLANATION(), {file.string(), std::string(reason)})};
+            Globals::FormatString(Locales::kPresetsFileNotReadEXPLANATION(), {file.string(), std::string(reason)})};
 }
 
 PresetsAlert FileNotSaved(const std::filesystem::path& file, std::string_view reason)
 {
     return {Locales::kPresetsFileNotSavedMESSAGE(),
-            Fill(Locales::kPresetsFileNotSavedEXPLANATION(), {file.string(), std::string(reason)})};
+            Globals::FormatString(Locales::kPresetsFileNotSavedEXPLANATION(), {file.string(), std::string(reason)})};
 }
 
 PresetsAlert FolderNotCreated(const std::filesystem::path& folder, std::string_view reason)
 {
     return {Locales::kPresetsFolderNotCreatedMESSAGE(),
-            Fill(Locales::kPresetsFolderNotCreatedEXPLANATION(), {folder.string(), std::string(reason)})};
+            Globals::FormatString(Locales::kPresetsFolderNotCreatedEXPLANATION(), {folder.string(), std::string(reason)})};
 }
 
 PresetsAlert NameAlreadyUsed()
@@ -100,12 +90,12 @@ std::optional<PresetsAlert> NameProblem(std::string_view name)
         return std::nullopt;
     case TextProblem::NotMacRoman:
         return PresetsAlert{Locales::kPresetsFileNameNotStorableMESSAGE(),
-                            Fill(Locales::kPresetsFileNameNotMacRomanEXPLANATION(), {Quoted(name)})};
+                            Globals::FormatString(Locales::kPresetsFileNameNotMacRomanEXPLANATION(), {Quoted(name)})};
     case TextProblem::TooLong:
         break;
     }
     return PresetsAlert{Locales::kPresetsFileNameNotStorableMESSAGE(),
-                        Fill(Locales::kPresetsFileNameTooLongEXPLANATION(), {Quoted(name)})};
+                        Globals::FormatString(Locales::kPresetsFileNameTooLongEXPLANATION(), {Quoted(name)})};
 }
 
 std::optional<PresetsAlert> ReplaceTextProblem(std::string_view text)
@@ -116,11 +106,11 @@ std::optional<PresetsAlert> ReplaceTextProblem(std::string_view text)
         return std::nullopt;
     case TextProblem::NotMacRoman:
         return PresetsAlert{Locales::kPresetsFileTextNotStorableMESSAGE(),
-                            Fill(Locales::kPresetsFileTextNotMacRomanEXPLANATION(), {Quoted(text)})};
+                            Globals::FormatString(Locales::kPresetsFileTextNotMacRomanEXPLANATION(), {Quoted(text)})};
     case TextProblem::TooLong:
         break;
     }
     return PresetsAlert{Locales::kPresetsFileTextNotStorableMESSAGE(),
-                        Fill(Locales::kPresetsFileTextTooLongEXPLANATION(), {Quoted(text)})};
+                        Globals::FormatString(Locales::kPresetsFileTextTooLongEXPLANATION(), {Quoted(text)})};
 }
 } // namespace PresetsAlerts
