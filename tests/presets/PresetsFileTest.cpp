@@ -518,6 +518,9 @@ TEST_F(PresetsFileTest, IndexOutsideTheListIsAnError)
 
 TEST_F(PresetsFileTest, FolderIsMadeWhenMissingAndAFailureReported)
 {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data && std::string(data).find("sivlo-test.") != std::string::npos)
+        << "run through tests/support/run-isolated.sh";
     const auto expected = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Korvia" / "Sivlo";
     EXPECT_EQ(PresetsFolder::Path(), expected);
     EXPECT_TRUE(PresetsFolder::Ensure());

@@ -9,6 +9,8 @@
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "errors/AbortCleaningException.h"
+#include "errors/ErrorException.h"
+#include "platform/CFPreferencesMBS.h"
 
 #include "TestFiles.h"
 
@@ -30,6 +32,11 @@ class PresetsRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // These tests use the program's own data folder: only ever a test one.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        ASSERT_TRUE(data && std::string(data).find("sivlo-test.") != std::string::npos)
+            << "run through tests/support/run-isolated.sh";
+        std::filesystem::remove_all(PresetsFolder::Path());
         PresetsFile::ResetShared();
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
@@ -96,6 +103,42 @@ TEST_F(PresetsRunTest, CommandStorage)
         }
     }
     section.forgetChanges();
+}
+
+TEST_F(PresetsRunTest, NumberOfAnAction)
+{
+    EXPECT_EQ(CommandPresetTextAction(Filter("TFRot13"), 0).getNumber(), 0);
+
+    const CommandTextAction shift(Filter("CTFShiftTextRight"));
+    auto& prefs = CFPreferencesMBS::Shared();
+    const auto& app = CFPreferencesMBS::kCurrentApplication;
+    prefs.SetAppValue("MainWDShiftSpaces", PrefValue::MakeInteger(6), app);
+    EXPECT_EQ(shift.getNumber(), 6);
+    prefs.SetAppValue("MainWDShiftSpaces", PrefValue::MakeReal(2.0), app);
+    EXPECT_EQ(shift.getNumber(), 2);
+    struct Row
+    {
+        const char* name;
+        std::shared_ptr<TextFilter> filter;
+        PrefRef stored;
+        const char* error;
+    };
+    const std::vector<Row> rows = {
+        {"filter_without_a_count", Filter("TFRot13"), PrefValue::MakeInteger(6), "Illegal cast"},
+        {"missing_preference", Filter("CTFShiftTextRight"), nullptr, "NIL object assignment"},
+        {"text_preference", Filter("CTFShiftTextRight"), PrefValue::MakeString("6"), "Invalid type assignment"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        prefs.SetAppValue("MainWDShiftSpaces", row.stored, app);
+        try {
+            CommandTextAction(row.filter).getNumber();
+            ADD_FAILURE() << "no error";
+        } catch (const ErrorException& error) {
+            EXPECT_STREQ(error.what(), row.error);
+            EXPECT_EQ(error.History(), "Error occurred on: CommandTextAction.getNumber\r");
+        }
+    }
 }
 
 TEST_F(PresetsRunTest, UnknownFilterInAPresetIsLeftOutWithOneMessage)
