@@ -180,27 +180,46 @@ void PresetsFile::removeListener(ListenerId id)
 
 bool PresetsFile::alreadyUsed(std::string_view name) const
 {
-    return Guarded(
-        "PresetsFile.alreadyUsed", [&] {
+    return Guarded("PresetsFile.alreadyUsed", [&] {
         if (PresetsText::SameName(name, kGeneral) || PresetsText::SameName(name, kProtected))
             return true;
         for (const auto& preset : presets)
             if (PresetsText::SameName(preset.Name(), name))
                 return true;
         return false;
-        });
+    });
 }
 
 std::int32_t PresetsFile::createNewPreset(const std::string& name)
 {
-    return Guarded(
-        "PresetsFile.createNewPreset", [&] {
+    return Guarded("PresetsFile.createNewPreset", [&] {
         if (const auto problem = PresetsAlerts::NameProblem(name)) {
             PresetsAlerts::Show(*problem);
             return -1;
         }
+        // Two entries must never share one section.
+        if (alreadyUsed(name)) {
+            PresetsAlerts::Show(PresetsAlerts::NameAlreadyUsed());
+            return -1;
+        }
         if (!prepareChange())
             return -1;
+        // A new preset has no actions, whatever a stray section of its name (left
+        // by an earlier failed write) holds.
+        {
+            KorviaPrefs stray(presetFile, name);
+            if (reportReadFailure(stray))
+                return -1;
+            if (!stray.isEmpty()) {
+                stray.removeAllValues();
+                const auto result = stray.writeToFile();
+                stray.forgetChanges();
+                if (!result) {
+                    reportWriteFailure(result);
+                    return -1;
+                }
+            }
+        }
         const auto k = presets.size();
         auto before = general->values();
         general->setValue(kPresetsNumber, static_cast<std::int32_t>(k + 1));
@@ -210,13 +229,12 @@ std::int32_t PresetsFile::createNewPreset(const std::string& name)
         presets.emplace_back(name);
         notify();
         return static_cast<std::int32_t>(k);
-        }, -1);
+    }, -1);
 }
 
 bool PresetsFile::deletePreset(std::int32_t index)
 {
-    return Guarded(
-        "PresetsFile.deletePreset", [&] {
+    return Guarded("PresetsFile.deletePreset", [&] {
         checkIndex(index, "deletePreset");
         if (!prepareChange())
             return false;
@@ -243,13 +261,12 @@ bool PresetsFile::deletePreset(std::int32_t index)
         }
         notify();
         return true;
-        });
+    });
 }
 
 std::int32_t PresetsFile::duplicatePreset(std::int32_t index)
 {
-    return Guarded(
-        "PresetsFile.duplicatePreset", [&] {
+    return Guarded("PresetsFile.duplicatePreset", [&] {
         checkIndex(index, "duplicatePreset");
         const std::string base = presets[static_cast<std::size_t>(index)].Name() + Locales::kPresetsFileCopySuffix();
         std::string candidate = base;
@@ -292,13 +309,12 @@ std::int32_t PresetsFile::duplicatePreset(std::int32_t index)
         presets.emplace_back(candidate);
         notify();
         return static_cast<std::int32_t>(k);
-        }, -1);
+    }, -1);
 }
 
 std::vector<TextActionRef> PresetsFile::getActionsForPreset(std::int32_t index)
 {
-    return Guarded(
-        "PresetsFile.getActionsForPreset", [&] {
+    return Guarded("PresetsFile.getActionsForPreset", [&] {
         checkIndex(index, "getActionsForPreset");
         std::vector<TextActionRef> actions;
         const auto section = openPreset(index);
@@ -332,25 +348,23 @@ std::vector<TextActionRef> PresetsFile::getActionsForPreset(std::int32_t index)
         if (damaged)
             PresetsAlerts::Show(PresetsAlerts::DamagedFile(presetFile));
         return actions;
-        });
+    });
 }
 
 std::vector<std::string> PresetsFile::getList() const
 {
-    return Guarded(
-        "PresetsFile.getList", [&] {
+    return Guarded("PresetsFile.getList", [&] {
         std::vector<std::string> names;
         names.reserve(presets.size());
         for (const auto& preset : presets)
             names.push_back(preset.Name());
         return names;
-        });
+    });
 }
 
 bool PresetsFile::renamePreset(std::int32_t index, const std::string& name)
 {
-    return Guarded(
-        "PresetsFile.renamePreset", [&] {
+    return Guarded("PresetsFile.renamePreset", [&] {
         checkIndex(index, "renamePreset");
         const std::string old = presets[static_cast<std::size_t>(index)].Name();
         if (name == old)
@@ -408,13 +422,12 @@ bool PresetsFile::renamePreset(std::int32_t index, const std::string& name)
         }
         notify();
         return true;
-        });
+    });
 }
 
 bool PresetsFile::setActionsForPreset(std::int32_t index, const std::vector<TextActionRef>& actions)
 {
-    return Guarded(
-        "PresetsFile.setActionsForPreset", [&] {
+    return Guarded("PresetsFile.setActionsForPreset", [&] {
         checkIndex(index, "setActionsForPreset");
         for (const auto& action : actions) {
             if (!action)
@@ -445,7 +458,7 @@ bool PresetsFile::setActionsForPreset(std::int32_t index, const std::vector<Text
             return false;
         }
         return true;
-        });
+    });
 }
 
 std::string PresetsFile::runPreset(std::int32_t index, std::string text)
@@ -463,9 +476,8 @@ std::unique_ptr<KorviaPrefs> PresetsFile::openSection(std::int32_t index) const
 
 std::unique_ptr<KorviaPrefs> PresetsFile::openPreset(std::int32_t index)
 {
-    return Guarded(
-        "PresetsFile.openPreset", [&] {
+    return Guarded("PresetsFile.openPreset", [&] {
         checkIndex(index, "openPreset");
         return std::make_unique<KorviaPrefs>(presetFile, presets[static_cast<std::size_t>(index)].Name());
-        });
+    });
 }

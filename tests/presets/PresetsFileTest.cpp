@@ -189,6 +189,25 @@ TEST_F(PresetsFileTest, DuplicateNeverTakesOverAStraySection)
     EXPECT_EQ(IdsOf(list->getActionsForPreset(index)), Names{"A"});
 }
 
+TEST_F(PresetsFileTest, CreateRefusesAUsedNameAndNeverTakesOverAStraySection)
+{
+    auto list = withPresets({{"Notes", Ids({"A"})}});
+    EXPECT_EQ(list->createNewPreset("NOTES"), -1);
+    EXPECT_EQ(list->createNewPreset("#protected#"), -1);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].message, "There is another preset with that name.");
+    EXPECT_EQ(namesOnDisk(), Names{"Notes"});
+    {
+        KorviaPrefs stray(file(), "Prose");
+        stray.setValue("UboundActions", int32_t{1});
+        stray.setValue("0", std::string("STRAY"));
+        ASSERT_TRUE(stray.writeToFile());
+    }
+    EXPECT_EQ(list->createNewPreset("Prose"), 1);
+    EXPECT_TRUE(list->getActionsForPreset(1).empty());
+    EXPECT_EQ(IdsOf(list->getActionsForPreset(0)), Names{"A"});
+}
+
 TEST_F(PresetsFileTest, Delete)
 {
     struct Row
