@@ -15,11 +15,11 @@ namespace
 {
 using std::int32_t;
 
-std::string Repeat(std::string_view piece, std::size_t times)
+std::string Repeat(std::string_view text, std::size_t times)
 {
     std::string out;
     for (std::size_t i = 0; i < times; ++i)
-        out += piece;
+        out += text;
     return out;
 }
 
