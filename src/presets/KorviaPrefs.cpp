@@ -1,7 +1,7 @@
 #include "presets/KorviaPrefs.h"
 
 #include "errors/Guarded.h"
-#include "presets/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "presets/KorviaPrefsFormat.h"
 #include "presets/PresetsText.h"
 
