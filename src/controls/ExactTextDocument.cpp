@@ -240,8 +240,14 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     const LineEnd before = atLineStart ? index_.At(from.block - 1).end : LineEnd::None;
     const bool atLineEnd = toOffset == to.entry.codePoints;
     const bool nothingIn = prefix.isEmpty() && suffix.isEmpty() && text.isEmpty();
-    const QChar firstIn = !prefix.isEmpty() ? prefix.front() : !text.isEmpty() ? text.front() : QChar();
-    const QChar lastIn = !suffix.isEmpty() ? suffix.back() : !text.isEmpty() ? text.back() : QChar();
+    const QChar firstIn = !prefix.isEmpty() ? prefix.front()
+                          : !text.isEmpty() ? text.front()
+                          : !suffix.isEmpty() ? suffix.front()
+                                              : QChar();
+    const QChar lastIn = !suffix.isEmpty() ? suffix.back()
+                         : !text.isEmpty() ? text.back()
+                         : !prefix.isEmpty() ? prefix.back()
+                                             : QChar();
     const bool joinBefore = before == LineEnd::CR
                             && (firstIn == u'\n' || (nothingIn && atLineEnd && to.entry.end == LineEnd::LF));
     const bool joinAfter = atLineEnd && to.entry.end == LineEnd::LF
