@@ -57,7 +57,9 @@ UndoChange::Trimmed UndoChange::TrimCommonEnds(std::string_view newText)
     trimmed.start = start + ends.prefixCodePoints;
     trimmed.oldLength -= shared;
     trimmed.newText = newText.substr(ends.prefixBytes, newText.size() - ends.prefixBytes - ends.suffixBytes);
-    text = text.substr(ends.prefixBytes, text.size() - ends.prefixBytes - ends.suffixBytes);
+    // A fresh string, so that the old text's buffer is given back.
+    std::string middle = text.substr(ends.prefixBytes, text.size() - ends.prefixBytes - ends.suffixBytes);
+    text.swap(middle);
     start = trimmed.start;
     oldStart = trimmed.start;
     length -= shared;
