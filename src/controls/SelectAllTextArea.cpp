@@ -342,7 +342,7 @@ bool SelectAllTextArea::event(QEvent* e)
     return QPlainTextEdit::event(e);
 }
 
-std::optional<SelectAllTextArea::UserEdit> SelectAllTextArea::describeKey(const EditKey& key) const
+std::optional<UserEdit> SelectAllTextArea::describeKey(const EditKey& key) const
 {
     const Selection s = currentSelection();
     UserEdit edit;

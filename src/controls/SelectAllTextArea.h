@@ -3,6 +3,7 @@
 #include "controls/EditKeys.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/UndoItem.h"
+#include "controls/UserEdit.h"
 #include "menus/MenuTarget.h"
 
 #include <QPlainTextEdit>
@@ -67,29 +68,6 @@ signals:
     void FilesDropped(const QList<QUrl>& urls);
 
 protected:
-    // One change the user makes through the control, in code points: `length`
-    // code points at `start` give way to `text`.
-    struct UserEdit
-    {
-        enum class Kind
-        {
-            Typed,
-            LineEnd,
-            DeleteBackward,
-            DeleteForward,
-            Inserted,    // text the control puts in by itself (middle click, Qt's paste)
-            Dropped,     // text dropped from outside, or copied by a drag
-            Moved,       // the selection dragged elsewhere in the area
-            DraggedAway, // the selection dragged out of the area as a move
-        };
-        Kind kind = Kind::Typed;
-        qint64 start = 0;
-        qint64 length = 0;
-        QString text;
-        qint64 oldStart = 0;       // Moved: where the text stood
-        bool hadSelection = false; // the edit replaces the selection
-    };
-
     virtual bool MenuEditClear();
     virtual bool MenuEditCopy();
     virtual bool MenuEditCut();

@@ -88,65 +88,21 @@ bool UndoableTextArea::KeyDown(const UserEdit& edit)
     changedByMouse = false;
     workingUnderTheHood = false;
     changedByKeys = true;
-    const std::int64_t length = CountCodePoints(edit.text);
-    switch (edit.kind) {
-    case UserEdit::Kind::Typed:
-        if (edit.hadSelection)
-            TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-        else
-            TextAdded(edit.start, length, nullptr);
-        break;
-    case UserEdit::Kind::LineEnd:
-        if (edit.hadSelection) {
-            TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-        } else {
-            // A new line starts a new step, which the line's typing joins.
-            setFinalize();
-            TextAdded(edit.start, length, nullptr);
-        }
-        break;
-    case UserEdit::Kind::DeleteBackward:
-        TextDeleted(edit.start, TextMid(edit.start, edit.length), false, nullptr);
-        break;
-    case UserEdit::Kind::DeleteForward:
-        TextDeleted(edit.start, TextMid(edit.start, edit.length), !edit.hadSelection, nullptr);
-        break;
-    default:
-        break;
-    }
+    RecordKeyEdit(*this, edit);
     pending_ = {};
     return false;
 }
 
 void UndoableTextArea::PerformUserEdit(const UserEdit& edit)
 {
-    const std::int64_t length = CountCodePoints(edit.text);
-    switch (edit.kind) {
-    case UserEdit::Kind::Inserted:
-        // Text the control puts in by itself, such as a middle-click paste.
-        if (edit.hadSelection)
-            TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-        else
-            TextAdded(edit.start, length, nullptr);
-        break;
-    case UserEdit::Kind::Dropped:
-        // Text from outside the area is an insertion, undone by removing it.
-        TextAdded(edit.start, length, nullptr);
-        break;
-    case UserEdit::Kind::DraggedAway:
-        TextDeleted(edit.start, TextMid(edit.start, edit.length), false, nullptr);
-        break;
-    default:
-        break;
-    }
+    RecordOwnEdit(*this, edit);
     pending_ = {};
     {
         const WorkingUnderTheHood guard(*this);
         SelectAllTextArea::PerformUserEdit(edit);
     }
     if (edit.kind == UserEdit::Kind::Moved) {
-        // A move is recorded once made, with the text at its new place.
-        TextChanged(edit.oldStart, edit.start, edit.length, edit.length, nullptr);
+        RecordMove(*this, edit);
         pending_ = {};
     }
 }

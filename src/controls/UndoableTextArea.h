@@ -12,25 +12,29 @@
 // (filters, presets, quick replace, opened files) through TextAdded and
 // TextChanged before it makes them. Typing and deleting runs merge into one
 // step. A change can carry an attachment that comes back in Undone and Redone.
-class UndoableTextArea : public SelectAllTextArea, private UndoHistoryEvents
+class UndoableTextArea : public SelectAllTextArea, private UndoHistoryEvents, private UndoRecorder
 {
     Q_OBJECT
 public:
     explicit UndoableTextArea(QWidget* parent = nullptr);
 
     // Records that `length` code points are (or were just) put in at `start`.
-    void TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment);
+    void TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment) override;
     // Records that `oldLength` code points at `start` are about to give way
     // to `newLength` ones. Call it before the change: it keeps the old text.
     // When the new text then comes through SetSelText or SetText, only what
     // really changed is kept and changed.
     void TextChanged(std::int64_t oldStart, std::int64_t start, std::int64_t oldLength, std::int64_t newLength,
-                     UndoAttachmentRef attachment);
+                     UndoAttachmentRef attachment) override;
     // Records that `text` at `start` is being deleted; forward for Delete.
-    void TextDeleted(std::int64_t start, const std::string& text, bool forward, UndoAttachmentRef attachment);
+    void TextDeleted(std::int64_t start, const std::string& text, bool forward, UndoAttachmentRef attachment) override;
     void checkUndoLimits();
     void resetUndoActions();
-    void setFinalize();
+    void setFinalize() override;
+    std::string TextMid(std::int64_t start, std::int64_t length) const override
+    {
+        return SelectAllTextArea::TextMid(start, length);
+    }
     // Pastes the clipboard's text as one step marked as a paste.
     void doPaste();
     void doAddRecents();
