@@ -23,7 +23,9 @@ const char* const kContextItems[] = {"MenuEditUndo", "MenuEditRedo", "",        
                                      "MenuEditCopy", "MenuEditPaste", "MenuEditClear", "",
                                      "MenuEditSelectAll"};
 
-QString ContextCaption(const QString& item)
+} // namespace
+
+QString EditMenuCaption(const QString& item)
 {
     if (item == u"MenuEditUndo")
         return QObject::tr("Undo");
@@ -39,8 +41,6 @@ QString ContextCaption(const QString& item)
         return QObject::tr("Clear");
     return QObject::tr("Select All");
 }
-
-} // namespace
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -300,7 +300,7 @@ QMenu* SelectAllTextArea::CreateEditMenu(QWidget* parent)
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(ContextCaption(name));
+        QAction* action = menu->addAction(EditMenuCaption(name));
         action->setObjectName(name);
         action->setEnabled(enabling.IsEnabled(name));
         QPointer<SelectAllTextArea> self(this);

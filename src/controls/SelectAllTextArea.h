@@ -154,6 +154,9 @@ private:
     QPoint dragStartPosition_;
 };
 
+// The caption of an Edit-menu item in the controls' context menus.
+QString EditMenuCaption(const QString& itemName);
+
 // An enabling pass of its own, for the context menu and for shortcuts that
 // reach a control outside a window with the menu bar.
 class LocalMenuEnabling : public MenuEnabling

@@ -4,7 +4,6 @@
 #include "controls/UndoChange.h"
 #include "controls/UndoHistory.h"
 
-#include <QMetaType>
 
 // The document's text area: every edit is an undo step, up to the number of
 // steps the user keeps (Globals::MainWDUndoLevels). Keys, Cut, Clear, Paste,
@@ -117,4 +116,3 @@ private:
     PendingChange pending_;
 };
 
-Q_DECLARE_METATYPE(UndoAttachmentRef)

@@ -2,10 +2,14 @@
 
 #include "controls/UndoItem.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
 #include <string>
+
+// Attachments travel in the undoable controls' signals.
+Q_DECLARE_METATYPE(UndoAttachmentRef)
 
 // One change a user makes through a text control, in code points: `length`
 // code points at `start` give way to `text`.
