@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <limits>
 #include <string>
 
 // The application's preferences domain: a binary property list named after the

@@ -56,13 +56,16 @@ public:
 
     bool operator==(const PrefValue& other) const;
 
-private:
     struct Private {};
-
-public:
-    PrefValue(Private, Kind kind) : kind_(kind) {}
+    using Data = std::variant<std::monostate, std::string, std::int64_t, double, bool, Array, Dictionary>;
+    // Made only through the Make functions above.
+    template <class T>
+    PrefValue(Private, Kind kind, T&& value)
+        : kind_(kind), data_(std::in_place_type<std::decay_t<T>>, std::forward<T>(value))
+    {
+    }
 
 private:
     Kind kind_;
-    std::variant<std::monostate, std::string, std::int64_t, double, bool, Array, Dictionary> data_;
+    Data data_;
 };
