@@ -1,14 +1,23 @@
 #include "controls/AccKeyActionStaticText.h"
 
+#include "errors/GuardedHandler.h"
+
 #include <QEvent>
 
 AccKeyActionStaticText::AccKeyActionStaticText(QWidget* parent) : QLabel(parent) {}
 
 AccKeyActionStaticText::AccKeyActionStaticText(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
-void AccKeyActionStaticText::addActionNotificationReceiver(ActionNotificationReceiver*) {}
+void AccKeyActionStaticText::addActionNotificationReceiver(ActionNotificationReceiver*)
+{
+    // The receiver is not kept: nothing in the program listens to labels.
+    Guarded("AccKeyActionStaticText.addActionNotificationReceiver", [] {});
+}
 
-void AccKeyActionStaticText::removeActionNotificationReceiver(ActionNotificationReceiver*) {}
+void AccKeyActionStaticText::removeActionNotificationReceiver(ActionNotificationReceiver*)
+{
+    Guarded("AccKeyActionStaticText.removeActionNotificationReceiver", [] {});
+}
 
 void AccKeyActionStaticText::AcceleratorKey()
 {
@@ -21,6 +30,6 @@ void AccKeyActionStaticText::AcceleratorKey()
 bool AccKeyActionStaticText::event(QEvent* e)
 {
     if (e->type() == QEvent::Shortcut)
-        AcceleratorKey();
+        GuardedHandler("AccKeyActionStaticText.AcceleratorKey", [this] { AcceleratorKey(); });
     return QLabel::event(e);
 }

@@ -1,5 +1,7 @@
 #include "controls/CmdEnterAwareDefaultPushButton.h"
 
+#include "errors/GuardedHandler.h"
+
 #include <QMouseEvent>
 
 CmdEnterAwareDefaultPushButton::CmdEnterAwareDefaultPushButton(QWidget* parent)
@@ -20,19 +22,23 @@ bool CmdEnterAwareDefaultPushButton::DoMouseDown(int, int)
 
 void CmdEnterAwareDefaultPushButton::mousePressEvent(QMouseEvent* e)
 {
-    wasTheMouse = true;
-    const QPoint at = e->position().toPoint();
-    emit MouseDown(at.x(), at.y());
-    if (DoMouseDown(at.x(), at.y())) {
-        e->accept();
-        return;
-    }
-    QPushButton::mousePressEvent(e);
+    GuardedHandler("CmdEnterAwareDefaultPushButton.MouseDown", [&] {
+        wasTheMouse = true;
+        const QPoint at = e->position().toPoint();
+        emit MouseDown(at.x(), at.y());
+        if (DoMouseDown(at.x(), at.y())) {
+            e->accept();
+            return;
+        }
+        QPushButton::mousePressEvent(e);
+    });
 }
 
 void CmdEnterAwareDefaultPushButton::onPressed()
 {
-    const bool byKeyboard = !wasTheMouse;
-    wasTheMouse = false;
-    emit Action(byKeyboard);
+    GuardedHandler("CmdEnterAwareDefaultPushButton.Action", [&] {
+        const bool byKeyboard = !wasTheMouse;
+        wasTheMouse = false;
+        emit Action(byKeyboard);
+    });
 }

@@ -3,6 +3,7 @@
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
+#include "errors/GuardedHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,10 +50,13 @@ SelectAllEditField::SelectAllEditField(QWidget* parent) : QLineEdit(parent)
     setMaxLength(INT_MAX);
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (editDepth_ == 0)
-            TextChangeHandler();
+            GuardedHandler("SelectAllEditField.TextChange", [this] { TextChangeHandler(); });
     });
-    connect(this, &QLineEdit::cursorPositionChanged, this, &SelectAllEditField::platformSelectionChanged);
-    connect(this, &QLineEdit::selectionChanged, this, &SelectAllEditField::platformSelectionChanged);
+    const auto selectionChanged = [this] {
+        GuardedHandler("SelectAllEditField.SelChange", [this] { platformSelectionChanged(); });
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, selectionChanged);
+    connect(this, &QLineEdit::selectionChanged, this, selectionChanged);
 }
 
 // ---- Text and selection, in code points -------------------------------------
@@ -174,8 +178,10 @@ void SelectAllEditField::platformSelectionChanged()
 
 void SelectAllEditField::selectAll()
 {
-    setSelectionPoints(0, TextLength());
-    emit SelChange();
+    Guarded("SelectAllEditField.selectAll", [&] {
+        setSelectionPoints(0, TextLength());
+        emit SelChange();
+    });
 }
 
 void SelectAllEditField::SelChangeHandler()
@@ -192,18 +198,20 @@ void SelectAllEditField::TextChangeHandler()
 
 void SelectAllEditField::EnableMenuItems(MenuEnabling& menu)
 {
-    const qint64 length = TextLength();
-    const qint64 selected = SelLength();
-    menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
-    menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
-    menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
-    const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
-    menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
-    menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
-    const bool clipboardText = ClipboardHasText();
-    menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
-    menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
-    doEnableMenuItems(menu);
+    Guarded("SelectAllEditField.EnableMenuItems", [&] {
+        const qint64 length = TextLength();
+        const qint64 selected = SelLength();
+        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
+        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
+        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
+        const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
+        menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
+        menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
+        const bool clipboardText = ClipboardHasText();
+        menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
+        doEnableMenuItems(menu);
+    });
 }
 
 void SelectAllEditField::doEnableMenuItems(MenuEnabling&) {}
@@ -225,39 +233,49 @@ bool SelectAllEditField::MenuHandler(const QString& itemName)
 
 bool SelectAllEditField::MenuEditClear()
 {
-    if (isReadOnly())
+    return Guarded("SelectAllEditField.MenuEditClear", [&]() -> bool {
+        if (isReadOnly())
+            return true;
+        const qint64 start = SelStart();
+        replaceText(start, SelLength(), {}, start, 0);
         return true;
-    const qint64 start = SelStart();
-    replaceText(start, SelLength(), {}, start, 0);
-    return true;
+    }, false);
 }
 
 bool SelectAllEditField::MenuEditCopy()
 {
-    CopyToClipboard(Utf8ToQString(SelText()));
-    return true;
+    return Guarded("SelectAllEditField.MenuEditCopy", [&]() -> bool {
+        CopyToClipboard(Utf8ToQString(SelText()));
+        return true;
+    }, false);
 }
 
 bool SelectAllEditField::MenuEditCut()
 {
-    MenuEditCopy();
-    return MenuEditClear();
+    return Guarded("SelectAllEditField.MenuEditCut", [&]() -> bool {
+        MenuEditCopy();
+        return MenuEditClear();
+    }, false);
 }
 
 bool SelectAllEditField::MenuEditPaste()
 {
-    if (dontPaste || isReadOnly() || !ClipboardHasText())
+    return Guarded("SelectAllEditField.MenuEditPaste", [&]() -> bool {
+        if (dontPaste || isReadOnly() || !ClipboardHasText())
+            return true;
+        const qint64 start = SelStart();
+        const QString text = ClipboardText();
+        replaceText(start, SelLength(), text, start + CountCodePoints(text), 0);
         return true;
-    const qint64 start = SelStart();
-    const QString text = ClipboardText();
-    replaceText(start, SelLength(), text, start + CountCodePoints(text), 0);
-    return true;
+    }, false);
 }
 
 bool SelectAllEditField::MenuEditSelectAll()
 {
-    selectAll();
-    return true;
+    return Guarded("SelectAllEditField.MenuEditSelectAll", [&]() -> bool {
+        selectAll();
+        return true;
+    }, false);
 }
 
 QMenu* SelectAllEditField::CreateEditMenu(QWidget* parent)
@@ -285,10 +303,12 @@ QMenu* SelectAllEditField::CreateEditMenu(QWidget* parent)
 
 void SelectAllEditField::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu* menu = CreateEditMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(e->globalPos());
-    e->accept();
+    GuardedHandler("SelectAllEditField.ConstructContextualMenu", [&] {
+        QMenu* menu = CreateEditMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPos());
+        e->accept();
+    });
 }
 
 void SelectAllEditField::runShortcut(const QString& itemName)
@@ -366,54 +386,58 @@ std::optional<UserEdit> SelectAllEditField::describeKey(const EditKey& key) cons
 
 void SelectAllEditField::keyPressEvent(QKeyEvent* e)
 {
-    const EditKey key = ClassifyEditKey(e, false);
-    if (key.kind == EditKey::Kind::MenuItem) {
-        runShortcut(key.menuItem);
-        e->accept();
-        return;
-    }
-    const std::optional<UserEdit> edit = isReadOnly() ? std::nullopt : describeKey(key);
-    if (KeyDown(*e, edit ? &*edit : nullptr)) {
-        e->accept();
-        return;
-    }
-    switch (key.kind) {
-    case EditKey::Kind::Navigation:
-        QLineEdit::keyPressEvent(e);
-        return;
-    case EditKey::Kind::None:
-        // Return, Enter and Escape go on to the window (default and cancel
-        // buttons); nothing else reaches Qt's own editing.
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+    GuardedHandler("SelectAllEditField.KeyDown", [&] {
+        const EditKey key = ClassifyEditKey(e, false);
+        if (key.kind == EditKey::Kind::MenuItem) {
+            runShortcut(key.menuItem);
+            e->accept();
+            return;
+        }
+        const std::optional<UserEdit> edit = isReadOnly() ? std::nullopt : describeKey(key);
+        if (KeyDown(*e, edit ? &*edit : nullptr)) {
+            e->accept();
+            return;
+        }
+        switch (key.kind) {
+        case EditKey::Kind::Navigation:
             QLineEdit::keyPressEvent(e);
-        else
-            e->ignore();
-        return;
-    default:
-        break;
-    }
-    e->accept();
-    if (edit)
-        PerformUserEdit(*edit);
+            return;
+        case EditKey::Kind::None:
+            // Return, Enter and Escape go on to the window (default and cancel
+            // buttons); nothing else reaches Qt's own editing.
+            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+                QLineEdit::keyPressEvent(e);
+            else
+                e->ignore();
+            return;
+        default:
+            break;
+        }
+        e->accept();
+        if (edit)
+            PerformUserEdit(*edit);
+    });
 }
 
 void SelectAllEditField::inputMethodEvent(QInputMethodEvent* e)
 {
-    if (isReadOnly() || e->commitString().isEmpty() || e->replacementLength() != 0) {
-        QLineEdit::inputMethodEvent(e);
-        return;
-    }
-    UserEdit edit;
-    edit.kind = UserEdit::Kind::Typed;
-    edit.text = e->commitString();
-    edit.start = SelStart();
-    edit.length = SelLength();
-    edit.hadSelection = edit.length > 0;
-    if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
-        PerformUserEdit(edit);
-    QInputMethodEvent rest(e->preeditString(), e->attributes());
-    QLineEdit::inputMethodEvent(&rest);
-    e->accept();
+    GuardedHandler("SelectAllEditField.KeyDown", [&] {
+        if (isReadOnly() || e->commitString().isEmpty() || e->replacementLength() != 0) {
+            QLineEdit::inputMethodEvent(e);
+            return;
+        }
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = e->commitString();
+        edit.start = SelStart();
+        edit.length = SelLength();
+        edit.hadSelection = edit.length > 0;
+        if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
+            PerformUserEdit(edit);
+        QInputMethodEvent rest(e->preeditString(), e->attributes());
+        QLineEdit::inputMethodEvent(&rest);
+        e->accept();
+    });
 }
 
 bool SelectAllEditField::KeyDown(const QKeyEvent&, const UserEdit*)
@@ -434,55 +458,65 @@ void SelectAllEditField::PerformUserEdit(const UserEdit& edit)
 
 void SelectAllEditField::mousePressEvent(QMouseEvent* e)
 {
-    MouseDownHandler();
-    QLineEdit::mousePressEvent(e);
+    GuardedHandler("SelectAllEditField.MouseDown", [&] {
+        MouseDownHandler();
+        QLineEdit::mousePressEvent(e);
+    });
 }
 
 void SelectAllEditField::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        // The X11 selection pasted by a middle click goes in as the field's
-        // own edit, so that it is recorded like any other.
-        if (!isReadOnly()) {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
-            if (data && data->hasText()) {
-                UserEdit edit;
-                edit.kind = UserEdit::Kind::Inserted;
-                edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
-                edit.text = data->text();
-                PerformUserEdit(edit);
+    GuardedHandler("SelectAllEditField.MouseUp", [&] {
+        if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            // The X11 selection pasted by a middle click goes in as the field's
+            // own edit, so that it is recorded like any other.
+            if (!isReadOnly()) {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+                if (data && data->hasText()) {
+                    UserEdit edit;
+                    edit.kind = UserEdit::Kind::Inserted;
+                    edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
+                    edit.text = data->text();
+                    PerformUserEdit(edit);
+                }
             }
+            e->accept();
+            return;
         }
-        e->accept();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(e);
+        QLineEdit::mouseReleaseEvent(e);
+    });
 }
 
 void SelectAllEditField::dropEvent(QDropEvent* e)
 {
-    const QMimeData* data = e->mimeData();
-    if (isReadOnly() || !data || !data->hasText()) {
-        e->ignore();
-        return;
-    }
-    UserEdit edit;
-    edit.kind = UserEdit::Kind::Dropped;
-    edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
-    edit.text = data->text();
-    e->setDropAction(e->proposedAction());
-    e->accept();
-    PerformUserEdit(edit);
+    GuardedHandler("SelectAllEditField.DropObject", [&] {
+        const QMimeData* data = e->mimeData();
+        if (isReadOnly() || !data || !data->hasText()) {
+            e->ignore();
+            return;
+        }
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Dropped;
+        edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
+        edit.text = data->text();
+        e->setDropAction(e->proposedAction());
+        e->accept();
+        PerformUserEdit(edit);
+    });
 }
 
 void SelectAllEditField::focusInEvent(QFocusEvent* e)
 {
-    GotFocus();
-    QLineEdit::focusInEvent(e);
+    GuardedHandler("SelectAllEditField.GotFocus", [&] {
+        GotFocus();
+        QLineEdit::focusInEvent(e);
+    });
 }
 
 void SelectAllEditField::focusOutEvent(QFocusEvent* e)
 {
-    LostFocus();
-    QLineEdit::focusOutEvent(e);
+    GuardedHandler("SelectAllEditField.LostFocus", [&] {
+        LostFocus();
+        QLineEdit::focusOutEvent(e);
+    });
 }

@@ -1,6 +1,8 @@
 #include "controls/SelectAllTextArea.h"
 
 #include "controls/QtTextConversion.h"
+#include "errors/GuardedHandler.h"
+#include "texts/Locales.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,19 +29,22 @@ const char* const kContextItems[] = {"MenuEditUndo", "MenuEditRedo", "",        
 
 QString EditMenuCaption(const QString& item)
 {
+    std::string caption;
     if (item == u"MenuEditUndo")
-        return QObject::tr("Undo");
-    if (item == u"MenuEditRedo")
-        return QObject::tr("Redo");
-    if (item == u"MenuEditCut")
-        return QObject::tr("Cut");
-    if (item == u"MenuEditCopy")
-        return QObject::tr("Copy");
-    if (item == u"MenuEditPaste")
-        return QObject::tr("Paste");
-    if (item == u"MenuEditClear")
-        return QObject::tr("Clear");
-    return QObject::tr("Select All");
+        caption = Locales::kMENUEditUndo();
+    else if (item == u"MenuEditRedo")
+        caption = Locales::kMENUEditRedo();
+    else if (item == u"MenuEditCut")
+        caption = Locales::kMENUEditCut();
+    else if (item == u"MenuEditCopy")
+        caption = Locales::kMENUEditCopy();
+    else if (item == u"MenuEditPaste")
+        caption = Locales::kMENUEditPaste();
+    else if (item == u"MenuEditClear")
+        caption = Locales::kMENUEditClear();
+    else
+        caption = Locales::kMENUEditSelectAll();
+    return Utf8ToQString(caption);
 }
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
@@ -48,9 +53,13 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
     // behind the exact text's back.
     setUndoRedoEnabled(false);
     exact_ = new ExactTextDocument(document(), this);
-    connect(exact_, &ExactTextDocument::ForeignChange, this, [this] { ForeignTextChange(); });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &SelectAllTextArea::platformSelectionChanged);
-    connect(this, &QPlainTextEdit::selectionChanged, this, &SelectAllTextArea::platformSelectionChanged);
+    connect(exact_, &ExactTextDocument::ForeignChange, this,
+            [this] { GuardedHandler("SelectAllTextArea.TextChange", [this] { ForeignTextChange(); }); });
+    const auto selectionChanged = [this] {
+        GuardedHandler("SelectAllTextArea.SelChange", [this] { platformSelectionChanged(); });
+    };
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, selectionChanged);
+    connect(this, &QPlainTextEdit::selectionChanged, this, selectionChanged);
 }
 
 // ---- Text and selection, in code points -------------------------------------
@@ -178,8 +187,10 @@ void SelectAllTextArea::platformSelectionChanged()
 
 void SelectAllTextArea::selectAll()
 {
-    setSelection(0, exact_->Length());
-    emit SelChange();
+    Guarded("SelectAllTextArea.selectAll", [&] {
+        setSelection(0, exact_->Length());
+        emit SelChange();
+    });
 }
 
 void SelectAllTextArea::SelChangeHandler()
@@ -201,18 +212,20 @@ void SelectAllTextArea::ForeignTextChange()
 
 void SelectAllTextArea::EnableMenuItems(MenuEnabling& menu)
 {
-    const qint64 length = exact_->Length();
-    const qint64 selected = SelLength();
-    menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
-    menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
-    menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
-    const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
-    menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
-    menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
-    const bool clipboardText = ClipboardHasText();
-    menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
-    menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
-    doEnableMenuItems(menu);
+    Guarded("SelectAllTextArea.EnableMenuItems", [&] {
+        const qint64 length = exact_->Length();
+        const qint64 selected = SelLength();
+        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
+        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
+        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
+        const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
+        menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
+        menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
+        const bool clipboardText = ClipboardHasText();
+        menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
+        doEnableMenuItems(menu);
+    });
 }
 
 void SelectAllTextArea::doEnableMenuItems(MenuEnabling&) {}
@@ -234,40 +247,50 @@ bool SelectAllTextArea::MenuHandler(const QString& itemName)
 
 bool SelectAllTextArea::MenuEditClear()
 {
-    if (isReadOnly())
+    return Guarded("SelectAllTextArea.MenuEditClear", [&]() -> bool {
+        if (isReadOnly())
+            return true;
+        const Selection s = currentSelection();
+        replaceText(s.start, s.length, {}, s.start, 0);
         return true;
-    const Selection s = currentSelection();
-    replaceText(s.start, s.length, {}, s.start, 0);
-    return true;
+    }, false);
 }
 
 bool SelectAllTextArea::MenuEditCopy()
 {
-    const Selection s = currentSelection();
-    CopyToClipboard(exact_->Mid(s.start, s.length));
-    return true;
+    return Guarded("SelectAllTextArea.MenuEditCopy", [&]() -> bool {
+        const Selection s = currentSelection();
+        CopyToClipboard(exact_->Mid(s.start, s.length));
+        return true;
+    }, false);
 }
 
 bool SelectAllTextArea::MenuEditCut()
 {
-    MenuEditCopy();
-    return MenuEditClear();
+    return Guarded("SelectAllTextArea.MenuEditCut", [&]() -> bool {
+        MenuEditCopy();
+        return MenuEditClear();
+    }, false);
 }
 
 bool SelectAllTextArea::MenuEditPaste()
 {
-    if (dontPaste || isReadOnly() || !ClipboardHasText())
+    return Guarded("SelectAllTextArea.MenuEditPaste", [&]() -> bool {
+        if (dontPaste || isReadOnly() || !ClipboardHasText())
+            return true;
+        const Selection s = currentSelection();
+        const QString text = ClipboardText();
+        replaceText(s.start, s.length, text, s.start + CountCodePoints(text), 0);
         return true;
-    const Selection s = currentSelection();
-    const QString text = ClipboardText();
-    replaceText(s.start, s.length, text, s.start + CountCodePoints(text), 0);
-    return true;
+    }, false);
 }
 
 bool SelectAllTextArea::MenuEditSelectAll()
 {
-    selectAll();
-    return true;
+    return Guarded("SelectAllTextArea.MenuEditSelectAll", [&]() -> bool {
+        selectAll();
+        return true;
+    }, false);
 }
 
 void SelectAllTextArea::CopyToClipboard(const QString& text)
@@ -314,10 +337,12 @@ QMenu* SelectAllTextArea::CreateEditMenu(QWidget* parent)
 
 void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu* menu = CreateEditMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(e->globalPos());
-    e->accept();
+    GuardedHandler("SelectAllTextArea.ConstructContextualMenu", [&] {
+        QMenu* menu = CreateEditMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPos());
+        e->accept();
+    });
 }
 
 void SelectAllTextArea::runShortcut(const QString& itemName)
@@ -408,56 +433,60 @@ std::optional<UserEdit> SelectAllTextArea::describeKey(const EditKey& key) const
 
 void SelectAllTextArea::keyPressEvent(QKeyEvent* e)
 {
-    const EditKey key = ClassifyEditKey(e, true);
-    switch (key.kind) {
-    case EditKey::Kind::MenuItem:
-        runShortcut(key.menuItem);
+    GuardedHandler("SelectAllTextArea.KeyDown", [&] {
+        const EditKey key = ClassifyEditKey(e, true);
+        switch (key.kind) {
+        case EditKey::Kind::MenuItem:
+            runShortcut(key.menuItem);
+            e->accept();
+            return;
+        case EditKey::Kind::Navigation:
+            QPlainTextEdit::keyPressEvent(e);
+            return;
+        case EditKey::Kind::None:
+            e->ignore();
+            return;
+        default:
+            break;
+        }
         e->accept();
-        return;
-    case EditKey::Kind::Navigation:
-        QPlainTextEdit::keyPressEvent(e);
-        return;
-    case EditKey::Kind::None:
-        e->ignore();
-        return;
-    default:
-        break;
-    }
-    e->accept();
-    if (isReadOnly())
-        return;
-    const std::optional<UserEdit> edit = describeKey(key);
-    if (!edit || KeyDown(*edit))
-        return;
-    PerformUserEdit(*edit);
+        if (isReadOnly())
+            return;
+        const std::optional<UserEdit> edit = describeKey(key);
+        if (!edit || KeyDown(*edit))
+            return;
+        PerformUserEdit(*edit);
+    });
 }
 
 void SelectAllTextArea::inputMethodEvent(QInputMethodEvent* e)
 {
-    if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
-        QPlainTextEdit::inputMethodEvent(e);
-        return;
-    }
-    // A composed text is typed text: this control makes the change itself.
-    UserEdit edit;
-    edit.kind = UserEdit::Kind::Typed;
-    edit.text = e->commitString();
-    const QTextCursor cursor = textCursor();
-    if (e->replacementLength() > 0) {
-        const int from = std::max(0, cursor.position() + e->replacementStart());
-        edit.start = exact_->FromDocument(from);
-        edit.length = exact_->FromDocument(from + e->replacementLength()) - edit.start;
-    } else {
-        const Selection s = currentSelection();
-        edit.start = s.start;
-        edit.length = s.length;
-    }
-    edit.hadSelection = edit.length > 0;
-    if (!KeyDown(edit))
-        PerformUserEdit(edit);
-    QInputMethodEvent rest(e->preeditString(), e->attributes());
-    QPlainTextEdit::inputMethodEvent(&rest);
-    e->accept();
+    GuardedHandler("SelectAllTextArea.KeyDown", [&] {
+        if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
+            QPlainTextEdit::inputMethodEvent(e);
+            return;
+        }
+        // A composed text is typed text: this control makes the change itself.
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = e->commitString();
+        const QTextCursor cursor = textCursor();
+        if (e->replacementLength() > 0) {
+            const int from = std::max(0, cursor.position() + e->replacementStart());
+            edit.start = exact_->FromDocument(from);
+            edit.length = exact_->FromDocument(from + e->replacementLength()) - edit.start;
+        } else {
+            const Selection s = currentSelection();
+            edit.start = s.start;
+            edit.length = s.length;
+        }
+        edit.hadSelection = edit.length > 0;
+        if (!KeyDown(edit))
+            PerformUserEdit(edit);
+        QInputMethodEvent rest(e->preeditString(), e->attributes());
+        QPlainTextEdit::inputMethodEvent(&rest);
+        e->accept();
+    });
 }
 
 bool SelectAllTextArea::KeyDown(const UserEdit&)
@@ -493,45 +522,51 @@ void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
 
 void SelectAllTextArea::mousePressEvent(QMouseEvent* e)
 {
-    MouseDownHandler();
-    const QTextCursor cursor = textCursor();
-    if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && cursor.hasSelection()) {
-        const int at = cursorForPosition(e->position().toPoint()).position();
-        if (at >= cursor.selectionStart() && at < cursor.selectionEnd()) {
-            // A press on the selection may start a drag of it.
-            dragCandidate_ = true;
-            dragStartPosition_ = e->position().toPoint();
-            e->accept();
-            return;
+    GuardedHandler("SelectAllTextArea.MouseDown", [&] {
+        MouseDownHandler();
+        const QTextCursor cursor = textCursor();
+        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && cursor.hasSelection()) {
+            const int at = cursorForPosition(e->position().toPoint()).position();
+            if (at >= cursor.selectionStart() && at < cursor.selectionEnd()) {
+                // A press on the selection may start a drag of it.
+                dragCandidate_ = true;
+                dragStartPosition_ = e->position().toPoint();
+                e->accept();
+                return;
+            }
         }
-    }
-    QPlainTextEdit::mousePressEvent(e);
+        QPlainTextEdit::mousePressEvent(e);
+    });
 }
 
 void SelectAllTextArea::mouseMoveEvent(QMouseEvent* e)
 {
-    if (dragCandidate_) {
-        if ((e->buttons() & Qt::LeftButton)
-            && (e->position().toPoint() - dragStartPosition_).manhattanLength() >= QApplication::startDragDistance()) {
-            dragCandidate_ = false;
-            startDrag();
+    GuardedHandler("SelectAllTextArea.MouseDrag", [&] {
+        if (dragCandidate_) {
+            if ((e->buttons() & Qt::LeftButton)
+                && (e->position().toPoint() - dragStartPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+                dragCandidate_ = false;
+                startDrag();
+            }
+            e->accept();
+            return;
         }
-        e->accept();
-        return;
-    }
-    QPlainTextEdit::mouseMoveEvent(e);
+        QPlainTextEdit::mouseMoveEvent(e);
+    });
 }
 
 void SelectAllTextArea::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (dragCandidate_) {
-        // A click on the selection without a drag puts the caret there.
-        dragCandidate_ = false;
-        setTextCursor(cursorForPosition(e->position().toPoint()));
-        e->accept();
-        return;
-    }
-    QPlainTextEdit::mouseReleaseEvent(e);
+    GuardedHandler("SelectAllTextArea.MouseUp", [&] {
+        if (dragCandidate_) {
+            // A click on the selection without a drag puts the caret there.
+            dragCandidate_ = false;
+            setTextCursor(cursorForPosition(e->position().toPoint()));
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::mouseReleaseEvent(e);
+    });
 }
 
 Qt::DropAction SelectAllTextArea::runDrag(QMimeData* data)
@@ -584,79 +619,87 @@ QMimeData* SelectAllTextArea::createMimeDataFromSelection() const
 
 void SelectAllTextArea::insertFromMimeData(const QMimeData* source)
 {
-    if (isReadOnly() || !source || !source->hasText())
-        return;
-    const Selection s = currentSelection();
-    UserEdit edit;
-    edit.kind = UserEdit::Kind::Inserted;
-    edit.start = s.start;
-    edit.length = s.length;
-    edit.hadSelection = s.length > 0;
-    edit.text = source->text();
-    PerformUserEdit(edit);
+    GuardedHandler("SelectAllTextArea.InsertFromMimeData", [&] {
+        if (isReadOnly() || !source || !source->hasText())
+            return;
+        const Selection s = currentSelection();
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Inserted;
+        edit.start = s.start;
+        edit.length = s.length;
+        edit.hadSelection = s.length > 0;
+        edit.text = source->text();
+        PerformUserEdit(edit);
+    });
 }
 
 void SelectAllTextArea::dropEvent(QDropEvent* e)
 {
-    const QMimeData* data = e->mimeData();
-    if (isReadOnly() || !data) {
-        e->ignore();
-        return;
-    }
-    if (!dragFromHere_ && data->hasUrls()) {
-        QList<QUrl> files;
-        for (const QUrl& url : data->urls())
-            if (url.isLocalFile())
-                files.push_back(url);
-        if (!files.isEmpty()) {
-            emit FilesDropped(files);
-            e->acceptProposedAction();
+    GuardedHandler("SelectAllTextArea.DropObject", [&] {
+        const QMimeData* data = e->mimeData();
+        if (isReadOnly() || !data) {
+            e->ignore();
             return;
         }
-    }
-    if (!data->hasText()) {
-        e->ignore();
-        return;
-    }
-    const qint64 at = exact_->FromDocument(cursorForPosition(e->position().toPoint()).position());
-    UserEdit edit;
-    if (dragFromHere_ && e->dropAction() != Qt::CopyAction) {
-        // The selection dragged within the area: a move.
-        const Selection s = currentSelection();
-        droppedHere_ = true;
-        e->setDropAction(Qt::MoveAction);
+        if (!dragFromHere_ && data->hasUrls()) {
+            QList<QUrl> files;
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    files.push_back(url);
+            if (!files.isEmpty()) {
+                emit FilesDropped(files);
+                e->acceptProposedAction();
+                return;
+            }
+        }
+        if (!data->hasText()) {
+            e->ignore();
+            return;
+        }
+        const qint64 at = exact_->FromDocument(cursorForPosition(e->position().toPoint()).position());
+        UserEdit edit;
+        if (dragFromHere_ && e->dropAction() != Qt::CopyAction) {
+            // The selection dragged within the area: a move.
+            const Selection s = currentSelection();
+            droppedHere_ = true;
+            e->setDropAction(Qt::MoveAction);
+            e->accept();
+            if (at >= s.start && at <= s.start + s.length)
+                return; // dropped onto itself
+            edit.kind = UserEdit::Kind::Moved;
+            edit.oldStart = s.start;
+            edit.length = s.length;
+            edit.start = at > s.start ? at - s.length : at;
+            edit.text = exact_->Mid(s.start, s.length);
+            PerformUserEdit(edit);
+            return;
+        }
+        // Text from elsewhere, or a copy of the selection: an insertion.
+        droppedHere_ = dragFromHere_;
+        edit.kind = UserEdit::Kind::Dropped;
+        edit.start = at;
+        edit.length = 0;
+        edit.text = data->text();
+        e->setDropAction(dragFromHere_ ? Qt::CopyAction : e->proposedAction());
         e->accept();
-        if (at >= s.start && at <= s.start + s.length)
-            return; // dropped onto itself
-        edit.kind = UserEdit::Kind::Moved;
-        edit.oldStart = s.start;
-        edit.length = s.length;
-        edit.start = at > s.start ? at - s.length : at;
-        edit.text = exact_->Mid(s.start, s.length);
         PerformUserEdit(edit);
-        return;
-    }
-    // Text from elsewhere, or a copy of the selection: an insertion.
-    droppedHere_ = dragFromHere_;
-    edit.kind = UserEdit::Kind::Dropped;
-    edit.start = at;
-    edit.length = 0;
-    edit.text = data->text();
-    e->setDropAction(dragFromHere_ ? Qt::CopyAction : e->proposedAction());
-    e->accept();
-    PerformUserEdit(edit);
+    });
 }
 
 // ---- Focus ------------------------------------------------------------------
 
 void SelectAllTextArea::focusInEvent(QFocusEvent* e)
 {
-    GotFocus();
-    QPlainTextEdit::focusInEvent(e);
+    GuardedHandler("SelectAllTextArea.GotFocus", [&] {
+        GotFocus();
+        QPlainTextEdit::focusInEvent(e);
+    });
 }
 
 void SelectAllTextArea::focusOutEvent(QFocusEvent* e)
 {
-    LostFocus();
-    QPlainTextEdit::focusOutEvent(e);
+    GuardedHandler("SelectAllTextArea.LostFocus", [&] {
+        LostFocus();
+        QPlainTextEdit::focusOutEvent(e);
+    });
 }

@@ -2,7 +2,8 @@
 
 #include "controls/CodePoints.h"
 
-#include <stdexcept>
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 
 UndoChange::UndoChange(std::int64_t oldStart_, std::int64_t start_, std::string text_, std::int64_t length_)
     : UndoAdd(start_, length_), oldStart(oldStart_), text(std::move(text_))
@@ -11,29 +12,33 @@ UndoChange::UndoChange(std::int64_t oldStart_, std::int64_t start_, std::string 
 
 void UndoChange::ApplyUndo(UndoableTextControl* control)
 {
-    if (!control)
-        return;
-    control->SetSelStart(start);
-    control->SetSelLength(length);
-    if (oldStart == start) {
-        control->SetSelText(text);
-    } else {
-        // A move: take the text out at its new place, put it back at the old.
-        control->SetSelText({});
-        control->SetSelStart(oldStart);
-        control->SetSelLength(0);
-        control->SetSelText(text);
-    }
+    Guarded("UndoChange.ApplyUndo", [&] {
+        if (!control)
+            return;
+        control->SetSelStart(start);
+        control->SetSelLength(length);
+        if (oldStart == start) {
+            control->SetSelText(text);
+        } else {
+            // A move: take the text out at its new place, put it back at the old.
+            control->SetSelText({});
+            control->SetSelStart(oldStart);
+            control->SetSelLength(0);
+            control->SetSelText(text);
+        }
+    });
 }
 
 std::unique_ptr<UndoItem> UndoChange::getOpposite(UndoableTextControl* control) const
 {
-    if (!control)
-        throw std::invalid_argument("UndoChange.getOpposite: no text control");
-    auto opposite = std::make_unique<UndoChange>(start, oldStart, control->TextMid(start, length),
-                                                 CodePoints::Count(text));
-    opposite->setAttachment(attached);
-    return opposite;
+    return Guarded("UndoChange.getOpposite", [&]() -> std::unique_ptr<UndoItem> {
+        if (!control)
+            throw NilObjectException("no text control");
+        auto opposite = std::make_unique<UndoChange>(start, oldStart, control->TextMid(start, length),
+                                                     CodePoints::Count(text));
+        opposite->setAttachment(attached);
+        return opposite;
+    });
 }
 
 bool UndoChange::Fits(std::int64_t textLength) const

@@ -116,6 +116,8 @@ void UndoHistory::Undo()
     if (!record->Fits(host_.TextLength()))
         return;
     ItemRef opposite = record->getOpposite(&host_);
+    if (!opposite)
+        return;
     record->ApplyUndo(&host_);
     redoActions.push_back(std::move(opposite));
 
@@ -144,6 +146,8 @@ void UndoHistory::Redo()
     if (!record->Fits(host_.TextLength()))
         return;
     ItemRef opposite = record->getOpposite(&host_);
+    if (!opposite)
+        return;
     record->ApplyUndo(&host_);
     actions.push_back(std::move(opposite));
 

@@ -3,6 +3,7 @@
 #include "controls/AttachmentShouldRedoAttach.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
+#include "errors/Guarded.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,50 +13,66 @@ UndoableEditField::UndoableEditField(QWidget* parent) : SelectAllEditField(paren
 
 void UndoableEditField::TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment)
 {
-    history_.TextAdded(start, length, std::move(attachment));
+    Guarded("UndoableEditField.TextAdded", [&] {
+        history_.TextAdded(start, length, std::move(attachment));
+    });
 }
 
 void UndoableEditField::TextChanged(std::int64_t oldStart, std::int64_t start, std::int64_t oldLength,
                                     std::int64_t newLength, UndoAttachmentRef attachment)
 {
-    history_.TextChanged(oldStart, start, oldLength, newLength, std::move(attachment));
+    Guarded("UndoableEditField.TextChanged", [&] {
+        history_.TextChanged(oldStart, start, oldLength, newLength, std::move(attachment));
+    });
 }
 
 void UndoableEditField::TextDeleted(std::int64_t start, const std::string& text, bool forward,
                                     UndoAttachmentRef attachment)
 {
-    history_.TextDeleted(start, text, forward, std::move(attachment));
+    Guarded("UndoableEditField.TextDeleted", [&] {
+        history_.TextDeleted(start, text, forward, std::move(attachment));
+    });
 }
 
 void UndoableEditField::checkUndoLimits()
 {
-    history_.checkUndoLimits();
+    Guarded("UndoableEditField.checkUndoLimits", [&] {
+        history_.checkUndoLimits();
+    });
 }
 
 void UndoableEditField::resetUndoActions()
 {
-    history_.resetUndoActions();
+    Guarded("UndoableEditField.resetUndoActions", [&] {
+        history_.resetUndoActions();
+    });
 }
 
 void UndoableEditField::setFinalize()
 {
-    history_.setFinalize();
+    Guarded("UndoableEditField.setFinalize", [&] {
+        history_.setFinalize();
+    });
 }
 
 void UndoableEditField::doAddRecents()
 {
-    emit AddToRecents();
+    Guarded("UndoableEditField.doAddRecents", [&] {
+        emit AddToRecents();
+    });
 }
 
 bool UndoableEditField::KeyDown(const QKeyEvent&, const UserEdit* edit)
 {
-    if (!edit)
+    return Guarded("UndoableEditField.KeyDown", [&]() -> bool {
+        if (!edit)
+            return false;
+        changedByMouse = false;
+        workingUnderTheHood = false;
+        changedByKeys = true;
+        RecordKeyEdit(*this, *edit);
         return false;
-    changedByMouse = false;
-    workingUnderTheHood = false;
-    changedByKeys = true;
-    RecordKeyEdit(*this, *edit);
-    return false;
+    }, false);
 }
 
 void UndoableEditField::PerformUserEdit(const UserEdit& edit)
@@ -67,38 +84,50 @@ void UndoableEditField::PerformUserEdit(const UserEdit& edit)
 
 void UndoableEditField::MouseDownHandler()
 {
-    changedByMouse = true;
-    changedByKeys = false;
-    workingUnderTheHood = false;
+    Guarded("UndoableEditField.MouseDown", [&] {
+        changedByMouse = true;
+        changedByKeys = false;
+        workingUnderTheHood = false;
+    });
 }
 
 void UndoableEditField::GotFocus()
 {
-    changedByMouse = false;
+    Guarded("UndoableEditField.GotFocus", [&] {
+        changedByMouse = false;
+    });
 }
 
 void UndoableEditField::LostFocus()
 {
-    changedByMouse = false;
+    Guarded("UndoableEditField.LostFocus", [&] {
+        changedByMouse = false;
+    });
 }
 
 void UndoableEditField::SelChangeHandler()
 {
-    emit SelChange();
-    oldSelStart = SelStart();
+    Guarded("UndoableEditField.SelChange", [&] {
+        emit SelChange();
+        oldSelStart = SelStart();
+    });
 }
 
 void UndoableEditField::TextChangeHandler()
 {
-    changedByMouse = false;
-    changedByKeys = false;
-    emit TextChange();
+    Guarded("UndoableEditField.TextChange", [&] {
+        changedByMouse = false;
+        changedByKeys = false;
+        emit TextChange();
+    });
 }
 
 void UndoableEditField::doEnableMenuItems(MenuEnabling& menu)
 {
-    menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
-    menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+    Guarded("UndoableEditField.doEnableMenuItems", [&] {
+        menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
+        menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+    });
 }
 
 bool UndoableEditField::MenuHandler(const QString& itemName)
@@ -112,58 +141,68 @@ bool UndoableEditField::MenuHandler(const QString& itemName)
 
 bool UndoableEditField::MenuEditClear()
 {
-    if (isReadOnly() || SelLength() == 0)
+    return Guarded("UndoableEditField.MenuEditClear", [&]() -> bool {
+        if (isReadOnly() || SelLength() == 0)
+            return true;
+        TextDeleted(SelStart(), SelText(), false, nullptr);
+        SelectAllEditField::SetSelText({});
         return true;
-    TextDeleted(SelStart(), SelText(), false, nullptr);
-    SelectAllEditField::SetSelText({});
-    return true;
+    }, false);
 }
 
 bool UndoableEditField::MenuEditCopy()
 {
-    SelectAllEditField::MenuEditCopy();
-    if (SelStart() == 0 && SelLength() == TextLength())
-        emit AddToRecents();
-    return true;
+    return Guarded("UndoableEditField.MenuEditCopy", [&]() -> bool {
+        SelectAllEditField::MenuEditCopy();
+        if (SelStart() == 0 && SelLength() == TextLength())
+            emit AddToRecents();
+        return true;
+    }, false);
 }
 
 bool UndoableEditField::MenuEditCut()
 {
-    if (isReadOnly() || SelLength() == 0)
+    return Guarded("UndoableEditField.MenuEditCut", [&]() -> bool {
+        if (isReadOnly() || SelLength() == 0)
+            return true;
+        TextDeleted(SelStart(), SelText(), false, nullptr);
+        SelectAllEditField::MenuEditCopy();
+        SelectAllEditField::SetSelText({});
         return true;
-    TextDeleted(SelStart(), SelText(), false, nullptr);
-    SelectAllEditField::MenuEditCopy();
-    SelectAllEditField::SetSelText({});
-    return true;
+    }, false);
 }
 
 bool UndoableEditField::MenuEditPaste()
 {
-    doPaste();
-    dontPaste = true;
-    return true;
+    return Guarded("UndoableEditField.MenuEditPaste", [&]() -> bool {
+        doPaste();
+        dontPaste = true;
+        return true;
+    }, false);
 }
 
 void UndoableEditField::doPaste()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (isReadOnly() || !data || !data->hasText())
-        return;
-    setFinalize();
-    const UnderTheHood guard(*this);
-    changedByMouse = false;
-    const QString text = data->text();
-    const std::int64_t length = CountCodePoints(text);
-    auto marker = std::make_shared<AttachmentShouldRedoAttach>();
-    const std::int64_t start = SelStart();
-    const std::int64_t selected = SelLength();
-    if (selected == 0)
-        TextAdded(start, length, marker);
-    else
-        TextChanged(start, start, selected, length, marker);
-    SetSelText(QStringToUtf8(text));
-    emit ResetFilters();
-    setFinalize();
+    Guarded("UndoableEditField.doPaste", [&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (isReadOnly() || !data || !data->hasText())
+            return;
+        setFinalize();
+        const UnderTheHood guard(*this);
+        changedByMouse = false;
+        const QString text = data->text();
+        const std::int64_t length = CountCodePoints(text);
+        auto marker = std::make_shared<AttachmentShouldRedoAttach>();
+        const std::int64_t start = SelStart();
+        const std::int64_t selected = SelLength();
+        if (selected == 0)
+            TextAdded(start, length, marker);
+        else
+            TextChanged(start, start, selected, length, marker);
+        SetSelText(QStringToUtf8(text));
+        emit ResetFilters();
+        setFinalize();
+    });
 }
 
 bool UndoableEditField::MenuEditUndo()

@@ -3,6 +3,7 @@
 #include "controls/AttachmentShouldRedoAttach.h"
 #include "controls/CodePoints.h"
 #include "controls/QtTextConversion.h"
+#include "errors/Guarded.h"
 
 UndoableTextArea::UndoableTextArea(QWidget* parent) : SelectAllTextArea(parent), history_(*this, *this) {}
 
@@ -10,46 +11,60 @@ UndoableTextArea::UndoableTextArea(QWidget* parent) : SelectAllTextArea(parent),
 
 void UndoableTextArea::TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment)
 {
-    pending_ = {};
-    history_.TextAdded(start, length, std::move(attachment));
+    Guarded("UndoableTextArea.TextAdded", [&] {
+        pending_ = {};
+        history_.TextAdded(start, length, std::move(attachment));
+    });
 }
 
 void UndoableTextArea::TextChanged(std::int64_t oldStart, std::int64_t start, std::int64_t oldLength,
                                    std::int64_t newLength, UndoAttachmentRef attachment)
 {
-    pending_ = {};
-    std::shared_ptr<UndoChange> record = history_.TextChanged(oldStart, start, oldLength, newLength,
-                                                              std::move(attachment));
-    if (record && oldStart == start)
-        pending_ = PendingChange{record, start, oldLength, newLength};
+    Guarded("UndoableTextArea.TextChanged", [&] {
+        pending_ = {};
+        std::shared_ptr<UndoChange> record = history_.TextChanged(oldStart, start, oldLength, newLength,
+                                                                  std::move(attachment));
+        if (record && oldStart == start)
+            pending_ = PendingChange{record, start, oldLength, newLength};
+    });
 }
 
 void UndoableTextArea::TextDeleted(std::int64_t start, const std::string& text, bool forward,
                                    UndoAttachmentRef attachment)
 {
-    pending_ = {};
-    history_.TextDeleted(start, text, forward, std::move(attachment));
+    Guarded("UndoableTextArea.TextDeleted", [&] {
+        pending_ = {};
+        history_.TextDeleted(start, text, forward, std::move(attachment));
+    });
 }
 
 void UndoableTextArea::checkUndoLimits()
 {
-    history_.checkUndoLimits();
+    Guarded("UndoableTextArea.checkUndoLimits", [&] {
+        history_.checkUndoLimits();
+    });
 }
 
 void UndoableTextArea::resetUndoActions()
 {
-    pending_ = {};
-    history_.resetUndoActions();
+    Guarded("UndoableTextArea.resetUndoActions", [&] {
+        pending_ = {};
+        history_.resetUndoActions();
+    });
 }
 
 void UndoableTextArea::setFinalize()
 {
-    history_.setFinalize();
+    Guarded("UndoableTextArea.setFinalize", [&] {
+        history_.setFinalize();
+    });
 }
 
 void UndoableTextArea::doAddRecents()
 {
-    emit AddToRecents();
+    Guarded("UndoableTextArea.doAddRecents", [&] {
+        emit AddToRecents();
+    });
 }
 
 bool UndoableTextArea::replacePending(std::int64_t start, std::int64_t length, std::string_view text,
@@ -85,12 +100,14 @@ void UndoableTextArea::SetText(std::string_view text)
 
 bool UndoableTextArea::KeyDown(const UserEdit& edit)
 {
-    changedByMouse = false;
-    workingUnderTheHood = false;
-    changedByKeys = true;
-    RecordKeyEdit(*this, edit);
-    pending_ = {};
-    return false;
+    return Guarded("UndoableTextArea.KeyDown", [&]() -> bool {
+        changedByMouse = false;
+        workingUnderTheHood = false;
+        changedByKeys = true;
+        RecordKeyEdit(*this, edit);
+        pending_ = {};
+        return false;
+    }, false);
 }
 
 void UndoableTextArea::PerformUserEdit(const UserEdit& edit)
@@ -109,34 +126,44 @@ void UndoableTextArea::PerformUserEdit(const UserEdit& edit)
 
 void UndoableTextArea::MouseDownHandler()
 {
-    changedByMouse = true;
-    changedByKeys = false;
-    workingUnderTheHood = false;
+    Guarded("UndoableTextArea.MouseDown", [&] {
+        changedByMouse = true;
+        changedByKeys = false;
+        workingUnderTheHood = false;
+    });
 }
 
 void UndoableTextArea::GotFocus()
 {
-    changedByMouse = false;
+    Guarded("UndoableTextArea.GotFocus", [&] {
+        changedByMouse = false;
+    });
 }
 
 void UndoableTextArea::LostFocus()
 {
-    changedByMouse = false;
+    Guarded("UndoableTextArea.LostFocus", [&] {
+        changedByMouse = false;
+    });
 }
 
 void UndoableTextArea::SelChangeHandler()
 {
-    emit SelChange();
-    oldSelStart = SelStart();
+    Guarded("UndoableTextArea.SelChange", [&] {
+        emit SelChange();
+        oldSelStart = SelStart();
+    });
 }
 
 void UndoableTextArea::TextChangeHandler()
 {
-    // Every change is recorded where it is made (keys, drops, the window's own
-    // changes), so nothing is left to record here.
-    changedByMouse = false;
-    changedByKeys = false;
-    emit TextChange();
+    Guarded("UndoableTextArea.TextChange", [&] {
+        // Every change is recorded where it is made (keys, drops, the window's own
+        // changes), so nothing is left to record here.
+        changedByMouse = false;
+        changedByKeys = false;
+        emit TextChange();
+    });
 }
 
 void UndoableTextArea::ForeignTextChange()
@@ -150,8 +177,10 @@ void UndoableTextArea::ForeignTextChange()
 
 void UndoableTextArea::doEnableMenuItems(MenuEnabling& menu)
 {
-    menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
-    menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+    Guarded("UndoableTextArea.doEnableMenuItems", [&] {
+        menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
+        menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+    });
 }
 
 bool UndoableTextArea::MenuHandler(const QString& itemName)
@@ -165,57 +194,67 @@ bool UndoableTextArea::MenuHandler(const QString& itemName)
 
 bool UndoableTextArea::MenuEditClear()
 {
-    if (isReadOnly() || SelLength() == 0)
+    return Guarded("UndoableTextArea.MenuEditClear", [&]() -> bool {
+        if (isReadOnly() || SelLength() == 0)
+            return true;
+        TextDeleted(SelStart(), SelText(), false, nullptr);
+        SelectAllTextArea::SetSelText({});
         return true;
-    TextDeleted(SelStart(), SelText(), false, nullptr);
-    SelectAllTextArea::SetSelText({});
-    return true;
+    }, false);
 }
 
 bool UndoableTextArea::MenuEditCopy()
 {
-    SelectAllTextArea::MenuEditCopy();
-    if (SelStart() == 0 && SelLength() == TextLength())
-        emit AddToRecents();
-    return true;
+    return Guarded("UndoableTextArea.MenuEditCopy", [&]() -> bool {
+        SelectAllTextArea::MenuEditCopy();
+        if (SelStart() == 0 && SelLength() == TextLength())
+            emit AddToRecents();
+        return true;
+    }, false);
 }
 
 bool UndoableTextArea::MenuEditCut()
 {
-    if (isReadOnly() || SelLength() == 0)
+    return Guarded("UndoableTextArea.MenuEditCut", [&]() -> bool {
+        if (isReadOnly() || SelLength() == 0)
+            return true;
+        TextDeleted(SelStart(), SelText(), false, nullptr);
+        SelectAllTextArea::MenuEditCopy();
+        SelectAllTextArea::SetSelText({});
         return true;
-    TextDeleted(SelStart(), SelText(), false, nullptr);
-    SelectAllTextArea::MenuEditCopy();
-    SelectAllTextArea::SetSelText({});
-    return true;
+    }, false);
 }
 
 bool UndoableTextArea::MenuEditPaste()
 {
-    doPaste();
-    dontPaste = true;
-    return true;
+    return Guarded("UndoableTextArea.MenuEditPaste", [&]() -> bool {
+        doPaste();
+        dontPaste = true;
+        return true;
+    }, false);
 }
 
 void UndoableTextArea::doPaste()
 {
-    if (isReadOnly() || !ClipboardHasText())
-        return;
-    setFinalize();
-    const WorkingUnderTheHood guard(*this);
-    changedByMouse = false;
-    const QString text = ClipboardText();
-    const std::int64_t length = CountCodePoints(text);
-    auto marker = std::make_shared<AttachmentShouldRedoAttach>();
-    const std::int64_t start = SelStart();
-    const std::int64_t selected = SelLength();
-    if (selected == 0)
-        TextAdded(start, length, marker);
-    else
-        TextChanged(start, start, selected, length, marker);
-    SetSelText(QStringToUtf8(text));
-    emit ResetFilters();
-    setFinalize();
+    Guarded("UndoableTextArea.doPaste", [&] {
+        if (isReadOnly() || !ClipboardHasText())
+            return;
+        setFinalize();
+        const WorkingUnderTheHood guard(*this);
+        changedByMouse = false;
+        const QString text = ClipboardText();
+        const std::int64_t length = CountCodePoints(text);
+        auto marker = std::make_shared<AttachmentShouldRedoAttach>();
+        const std::int64_t start = SelStart();
+        const std::int64_t selected = SelLength();
+        if (selected == 0)
+            TextAdded(start, length, marker);
+        else
+            TextChanged(start, start, selected, length, marker);
+        SetSelText(QStringToUtf8(text));
+        emit ResetFilters();
+        setFinalize();
+    });
 }
 
 bool UndoableTextArea::MenuEditUndo()

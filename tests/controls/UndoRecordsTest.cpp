@@ -4,6 +4,7 @@
 #include "controls/UndoAdd.h"
 #include "controls/UndoChange.h"
 #include "controls/UndoDelete.h"
+#include "errors/ErrorException.h"
 
 #include <gtest/gtest.h>
 
@@ -169,15 +170,31 @@ TEST(UndoRecords, AttachmentIsSharedNeverCopied)
 
 TEST(UndoRecords, WithoutAControl)
 {
-    UndoAdd add(0, 1);
-    add.ApplyUndo(nullptr); // changes nothing
-    EXPECT_THROW(add.getOpposite(nullptr), std::exception);
-    UndoDelete deletion(0, "a");
-    deletion.ApplyUndo(nullptr);
-    EXPECT_THROW(deletion.getOpposite(nullptr), std::exception);
-    UndoChange change(0, 0, "a", 1);
-    change.ApplyUndo(nullptr);
-    EXPECT_THROW(change.getOpposite(nullptr), std::exception);
+    // Applying changes nothing; an opposite cannot be made and the guard
+    // passes the program's error on, naming the record's routine.
+    struct Case
+    {
+        const char* name;
+        MakeRecord record;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"add", [] { return std::make_unique<UndoAdd>(0, 1); }, "UndoAdd.getOpposite"},
+        {"delete", [] { return std::make_unique<UndoDelete>(0, "a"); }, "UndoDelete.getOpposite"},
+        {"change", [] { return std::make_unique<UndoChange>(0, 0, "a", 1); }, "UndoChange.getOpposite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<UndoItem> record = c.record();
+        record->ApplyUndo(nullptr);
+        try {
+            record->getOpposite(nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const ErrorException& e) {
+            EXPECT_STREQ(e.what(), "NIL object assignment");
+            EXPECT_NE(e.History().find(c.location), std::string::npos) << e.History();
+        }
+    }
 }
 
 struct FitsCase
