@@ -11,6 +11,9 @@
 namespace {
 
 constexpr char16_t kBlockBreak = u'\u2029';
+// From this size on, an edit of half the text or more gives the document a
+// whole new text.
+constexpr qint64 kWholeTextThreshold = 64 * 1024;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
@@ -104,20 +107,30 @@ bool ExactTextDocument::InsideLineEnd(qint64 codePoint) const
     return std::clamp<qint64>(codePoint, 0, Length()) - where.codePointStart > where.entry.codePoints;
 }
 
+std::optional<LineEnd> ExactTextDocument::uniformLineEnd() const
+{
+    const qint64 breaks = index_.BlockCount() - 1;
+    for (const LineEnd end : {LineEnd::LF, LineEnd::CRLF, LineEnd::CR, LineEnd::ParagraphSeparator})
+        if (index_.CountOf(end) == breaks)
+            return end;
+    return std::nullopt;
+}
+
 QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
 {
     const qsizetype breaks = raw.count(QChar(kBlockBreak));
     if (breaks == 0)
         return raw;
-    const qint64 allBreaks = index_.BlockCount() - 1;
     // Most texts hold one kind of line end: one pass replaces them all.
-    if (index_.CountOf(LineEnd::LF) == allBreaks)
+    const std::optional<LineEnd> uniform = uniformLineEnd();
+    if (uniform == LineEnd::LF)
         return raw.replace(QChar(kBlockBreak), QChar(u'\n'));
-    if (index_.CountOf(LineEnd::CR) == allBreaks)
+    if (uniform == LineEnd::CR)
         return raw.replace(QChar(kBlockBreak), QChar(u'\r'));
-    if (index_.CountOf(LineEnd::ParagraphSeparator) == allBreaks)
+    if (uniform == LineEnd::ParagraphSeparator)
         return raw;
-    const std::vector<LineEnd> ends = index_.LineEnds(firstBlock, breaks);
+    const std::vector<LineEnd> ends = uniform ? std::vector<LineEnd>(static_cast<std::size_t>(breaks), *uniform)
+                                              : index_.LineEnds(firstBlock, breaks);
     QString out;
     out.reserve(raw.size() + breaks);
     std::size_t next = 0;
@@ -135,34 +148,138 @@ QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
     return out;
 }
 
-QString ExactTextDocument::Mid(qint64 start, qint64 length) const
+ExactTextDocument::RawRange ExactTextDocument::rawRange(qint64 start, qint64 length) const
 {
+    RawRange range;
     const qint64 total = Length();
     start = std::clamp<qint64>(start, 0, total);
     length = std::clamp<qint64>(length, 0, total - start);
     if (length == 0 || !document_)
-        return {};
+        return range;
     const qint64 end = start + length;
     // A range may begin or end between the CR and the LF of a CR LF: take the
     // whole line end and drop its other half.
-    const bool dropFront = InsideLineEnd(start);
-    const bool dropBack = InsideLineEnd(end);
+    range.dropFront = InsideLineEnd(start);
+    range.dropBack = InsideLineEnd(end);
     const int from = ToDocument(start, Bias::Before);
     const int to = ToDocument(end, Bias::After);
-    QString raw;
     if (from == 0 && to == index_.Units()) {
-        raw = document_->toRawText();
+        range.raw = document_->toRawText();
     } else {
         QTextCursor cursor(document_);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
-        raw = cursor.selectedText();
+        range.raw = cursor.selectedText();
     }
-    QString out = withLineEnds(std::move(raw), index_.LocateUnit(from).block);
-    if (dropFront)
+    range.firstBlock = index_.LocateUnit(from).block;
+    return range;
+}
+
+QString ExactTextDocument::Mid(qint64 start, qint64 length) const
+{
+    RawRange range = rawRange(start, length);
+    QString out = withLineEnds(std::move(range.raw), range.firstBlock);
+    if (range.dropFront)
         out.remove(0, 1);
-    if (dropBack)
+    if (range.dropBack)
         out.chop(1);
+    return out;
+}
+
+std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
+{
+    const RawRange range = rawRange(start, length);
+    const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
+    const auto n = static_cast<std::size_t>(range.raw.size());
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+
+    // First the exact size, so that the text is written once, into a buffer
+    // of its own size (a record may keep it a long time).
+    std::size_t bytes = 0;
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            ++bytes;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (c == kBlockBreak) {
+            ++breaks;
+        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // a lone surrogate is written as U+FFFD
+        }
+    }
+    const std::optional<LineEnd> uniform = uniformLineEnd();
+    const std::vector<LineEnd> ends = uniform || breaks == 0
+                                          ? std::vector<LineEnd>()
+                                          : index_.LineEnds(range.firstBlock, static_cast<qint64>(breaks));
+    const auto utf8Length = [](LineEnd end) -> std::size_t {
+        switch (end) {
+        case LineEnd::None: return 0;
+        case LineEnd::LF:
+        case LineEnd::CR: return 1;
+        case LineEnd::CRLF: return 2;
+        default: return 3;
+        }
+    };
+    if (uniform) {
+        bytes += breaks * utf8Length(*uniform);
+    } else {
+        for (const LineEnd end : ends)
+            bytes += utf8Length(end);
+    }
+
+    std::string out(bytes, '\0');
+    char* o = out.data();
+    const auto put3 = [&o](char32_t c) {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c == kBlockBreak) {
+            const LineEnd end = uniform ? *uniform : next < ends.size() ? ends[next] : LineEnd::LF;
+            ++next;
+            switch (end) {
+            case LineEnd::None: break;
+            case LineEnd::LF: *o++ = '\n'; break;
+            case LineEnd::CR: *o++ = '\r'; break;
+            case LineEnd::CRLF:
+                *o++ = '\r';
+                *o++ = '\n';
+                break;
+            case LineEnd::ParagraphSeparator: put3(0x2029); break;
+            case LineEnd::FrameStart: put3(0xFDD0); break;
+            case LineEnd::FrameEnd: put3(0xFDD1); break;
+            }
+        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+            ++i;
+        } else if (isHigh(c) || isLow(c)) {
+            put3(0xFFFD);
+        } else {
+            put3(c);
+        }
+    }
+    if (range.dropBack)
+        out.pop_back();
+    if (range.dropFront)
+        out.erase(0, 1);
     return out;
 }
 
@@ -271,6 +388,23 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     if (!prefix.isEmpty() || !suffix.isEmpty()) {
         joined = prefix + text + suffix;
         insert = &joined;
+    }
+
+    // Most of a large text replaced: the document takes a whole new text far
+    // faster than it takes a range out and another in, so give it one.
+    if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
+        const qint64 fromCodePoint = from.codePointStart + fromOffset;
+        const qint64 toCodePoint = to.codePointStart + toOffset;
+        QString whole = Mid(0, fromCodePoint);
+        whole += *insert;
+        whole += Mid(toCodePoint, Length() - toCodePoint);
+        {
+            const QScopedValueRollback<bool> editing(editing_, true);
+            document_->setPlainText(whole);
+        }
+        index_.Reset(TextBlockIndex::Split(AsU16(whole)));
+        ++revision_;
+        return result;
     }
     std::vector<TextBlockIndex::Entry> lines = TextBlockIndex::Split(AsU16(*insert));
     // The first new line begins with what stood before the edit on its line,

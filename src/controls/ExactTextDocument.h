@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <optional>
+#include <string>
+
 // A text document that gives back exactly the text put in. The document
 // folds CR, LF and CR LF into one block break and counts UTF-16 units; this
 // class keeps each line's own line end and speaks code points, so the text
@@ -29,6 +32,9 @@ public:
     qint64 Length() const { return index_.CodePoints(); }
     QString Text() const;
     QString Mid(qint64 start, qint64 length) const;
+    // The same texts in UTF-8, made in one pass without a UTF-16 copy.
+    std::string TextUtf8() const { return MidUtf8(0, Length()); }
+    std::string MidUtf8(qint64 start, qint64 length) const;
 
     // What a code point between the CR and the LF of a CR LF maps to: the
     // document position before that line end or the one after it.
@@ -64,6 +70,18 @@ private:
     // Units of the first `codePoints` code points of a line, and back.
     qint64 unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const;
     qint64 codePointsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 units) const;
+    // The document's text of a code point range, block breaks as they are,
+    // with what is needed to give them their line ends.
+    struct RawRange
+    {
+        QString raw;
+        qint64 firstBlock = 0;
+        bool dropFront = false; // starts between a CR and its LF: drop the CR
+        bool dropBack = false;  // ends between a CR and its LF: drop the LF
+    };
+    RawRange rawRange(qint64 start, qint64 length) const;
+    // The line end every break of the text has, when they are all alike.
+    std::optional<LineEnd> uniformLineEnd() const;
     QString withLineEnds(QString raw, qint64 firstBlock) const;
     void resync();
 

@@ -66,7 +66,7 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
 
 std::string SelectAllTextArea::Text() const
 {
-    return QStringToUtf8(exact_->Text());
+    return exact_->TextUtf8();
 }
 
 void SelectAllTextArea::SetText(std::string_view text)
@@ -81,7 +81,7 @@ std::int64_t SelectAllTextArea::TextLength() const
 
 std::string SelectAllTextArea::TextMid(std::int64_t start, std::int64_t length) const
 {
-    return QStringToUtf8(exact_->Mid(start, length));
+    return exact_->MidUtf8(start, length);
 }
 
 SelectAllTextArea::Selection SelectAllTextArea::currentSelection() const
@@ -140,7 +140,7 @@ void SelectAllTextArea::SetSelLength(std::int64_t length)
 std::string SelectAllTextArea::SelText() const
 {
     const Selection s = currentSelection();
-    return QStringToUtf8(exact_->Mid(s.start, s.length));
+    return exact_->MidUtf8(s.start, s.length);
 }
 
 void SelectAllTextArea::SetSelText(std::string_view text)

@@ -28,9 +28,12 @@ struct Document
     ExactTextDocument exact{&qt};
 };
 
+// The text both ways: UTF-8 in one pass, and through UTF-16; they must agree.
 std::string Exact(const ExactTextDocument& d)
 {
-    return QStringToUtf8(d.Text());
+    const std::string direct = d.TextUtf8();
+    EXPECT_EQ(direct, QStringToUtf8(d.Text()));
+    return direct;
 }
 
 TEST(ExactTextDocument, RoundTripIsByteExact)
@@ -100,6 +103,8 @@ TEST(ExactTextDocument, Positions)
     EXPECT_EQ(QStringToUtf8(d.exact.Mid(3, 2)), "\nb");
     EXPECT_EQ(QStringToUtf8(d.exact.Mid(1, 2)), "a\r");
     EXPECT_EQ(QStringToUtf8(d.exact.Mid(0, 1)), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(d.exact.MidUtf8(3, 2), "\nb");
+    EXPECT_EQ(d.exact.MidUtf8(1, 2), "a\r");
 }
 
 TEST(ExactTextDocument, OwnLineEnd)
@@ -200,10 +205,44 @@ TEST(ExactTextDocument, RandomEditsAgreeWithPlainText)
         const qint64 a = static_cast<qint64>(rng() % (plain.size() + 1));
         const qint64 n = static_cast<qint64>(rng() % (plain.size() - a + 1));
         ASSERT_EQ(QStringToUtf8(d.exact.Mid(a, n)), EncodeUtf8(std::u32string_view(plain).substr(a, n)));
+        ASSERT_EQ(d.exact.MidUtf8(a, n), EncodeUtf8(std::u32string_view(plain).substr(a, n)));
         if (plain.size() > 200) {
             plain.clear();
             d.exact.SetText({});
         }
+    }
+}
+
+// Edits of most of a large text take another road (a whole new text for the
+// document); they must agree with plain text all the same.
+TEST(ExactTextDocument, LargeEditsAgreeWithPlainText)
+{
+    static const char* pieces[] = {"word ", "\r", "\n", "\r\n", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xE2\x80\xA9"};
+    std::mt19937 rng(11);
+    const auto randomText = [&](std::size_t count) {
+        std::string s;
+        for (std::size_t i = 0; i < count; ++i)
+            s += pieces[rng() % std::size(pieces)];
+        return s;
+    };
+    Document d;
+    std::u32string plain = DecodeUtf8(randomText(40000));
+    d.exact.SetText(Utf8ToQString(EncodeUtf8(plain)));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const auto length = static_cast<qint64>(plain.size());
+        // Alternately most of the text, and a few characters.
+        const qint64 count = round % 2 == 0 ? length / 2 + static_cast<qint64>(rng() % (length / 2)) : rng() % 5;
+        const qint64 start = static_cast<qint64>(rng() % (length - count + 1));
+        const std::string insert = randomText(round % 2 == 0 ? 20000 + rng() % 20000 : rng() % 3);
+        plain.replace(start, count, DecodeUtf8(insert));
+        d.exact.Replace(start, count, Utf8ToQString(insert));
+        const std::string expected = EncodeUtf8(plain);
+        const std::string back = Exact(d.exact);
+        ASSERT_EQ(back, expected) << FirstDifference(back, expected);
+        ASSERT_TRUE(d.exact.Index().Consistent());
+        ASSERT_EQ(d.exact.Index().Units(), d.qt.characterCount() - 1);
+        ASSERT_EQ(d.exact.Index().BlockCount(), static_cast<qint64>(TextBlockIndex::Split(AsU16(d.exact.Text())).size()));
     }
 }
 
