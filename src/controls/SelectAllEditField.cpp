@@ -422,15 +422,22 @@ void SelectAllEditField::keyPressEvent(QKeyEvent* e)
 void SelectAllEditField::inputMethodEvent(QInputMethodEvent* e)
 {
     GuardedHandler("SelectAllEditField.KeyDown", [&] {
-        if (isReadOnly() || e->commitString().isEmpty() || e->replacementLength() != 0) {
+        if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
             QLineEdit::inputMethodEvent(e);
             return;
         }
+        // A composed text is typed text: the field makes the change itself.
         UserEdit edit;
         edit.kind = UserEdit::Kind::Typed;
         edit.text = e->commitString();
-        edit.start = SelStart();
-        edit.length = SelLength();
+        if (e->replacementLength() > 0) {
+            const int from = std::max(0, cursorPosition() + e->replacementStart());
+            edit.start = toCodePoints(from);
+            edit.length = toCodePoints(from + e->replacementLength()) - edit.start;
+        } else {
+            edit.start = SelStart();
+            edit.length = SelLength();
+        }
         edit.hadSelection = edit.length > 0;
         if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
             PerformUserEdit(edit);

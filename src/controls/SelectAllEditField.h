@@ -81,9 +81,17 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
+    // Qt's own setters and edit slots would bypass the control's records.
+    using QLineEdit::backspace;
+    using QLineEdit::clear;
+    using QLineEdit::cut;
+    using QLineEdit::del;
     using QLineEdit::insert;
+    using QLineEdit::paste;
+    using QLineEdit::redo;
     using QLineEdit::setText;
     using QLineEdit::text;
+    using QLineEdit::undo;
 
     std::optional<UserEdit> describeKey(const EditKey& key) const;
     void runShortcut(const QString& itemName);

@@ -120,12 +120,17 @@ protected:
     virtual Qt::DropAction runDrag(QMimeData* data);
 
 private:
-    // Qt's own setters would bypass the exact text.
+    // Qt's own setters and edit slots would bypass the exact text and the
+    // control's records; toPlainText turns no-break spaces into spaces.
     using QPlainTextEdit::appendPlainText;
     using QPlainTextEdit::clear;
+    using QPlainTextEdit::cut;
     using QPlainTextEdit::insertPlainText;
+    using QPlainTextEdit::paste;
+    using QPlainTextEdit::redo;
     using QPlainTextEdit::setPlainText;
     using QPlainTextEdit::toPlainText;
+    using QPlainTextEdit::undo;
 
     struct Selection
     {
