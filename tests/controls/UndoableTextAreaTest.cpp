@@ -41,6 +41,14 @@ Qt::DropAction DropOnto(QWidget* target, QPoint at, const QMimeData* data, Qt::D
 class DragArea : public UndoableTextArea
 {
 public:
+    // Qt's own way in for text (its paste slot, a middle click).
+    void InsertFromMime(const QString& text)
+    {
+        QMimeData data;
+        data.setText(text);
+        insertFromMimeData(&data);
+    }
+
     QPoint dropAt;
     Qt::DropAction proposed = Qt::MoveAction;
     int drags = 0;
@@ -517,6 +525,29 @@ TEST_F(TextArea, WordDeletionIsRecorded)
     EXPECT_EQ(Steps(), 1u);
     Undo();
     EXPECT_EQ(area->Text(), "one two three");
+}
+
+TEST_F(TextArea, ComposedTextIsTypedText)
+{
+    Keys("ab");
+    QInputMethodEvent compose(QString(), {});
+    compose.setCommitString(QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"));
+    QApplication::sendEvent(area.get(), &compose);
+    EXPECT_EQ(area->Text(), "ab\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(Steps(), 1u) << "joins the typing before it";
+    EXPECT_EQ(area->SelStart(), 4);
+    Undo();
+    EXPECT_EQ(area->Text(), "");
+}
+
+TEST_F(TextArea, TextTheControlPutsInItselfIsRecorded)
+{
+    area->SetText("one three");
+    area->SetSelStart(4);
+    area->InsertFromMime(QStringLiteral("two\r\n"));
+    EXPECT_EQ(area->Text(), "one two\r\nthree");
+    Undo();
+    EXPECT_EQ(area->Text(), "one three");
 }
 
 TEST_F(TextArea, ChangingTheDocumentBehindTheAreasBackResetsUndo)
