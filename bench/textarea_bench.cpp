@@ -96,6 +96,42 @@ void BM_Keystroke(benchmark::State& state)
 }
 BENCHMARK(BM_Keystroke)->Arg(10 * 1024)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
 
+// The same keys without the repaint: the control's own handling of a key.
+void BM_KeystrokeHandling(benchmark::State& state)
+{
+    Globals::MainWDUndoLevels = 40;
+    auto area = MakeArea(MakeText(static_cast<std::size_t>(state.range(0))));
+    area->SetSelStart(area->TextLength() / 2);
+    area->setFocus();
+    for (auto _ : state) {
+        TypeKey(area.get(), Qt::Key_X, QStringLiteral("x"));
+        TypeKey(area.get(), Qt::Key_Backspace, QStringLiteral("\b"));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_KeystrokeHandling)->Arg(10 * 1024)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+
+// The same keys in a bare QPlainTextEdit: what Qt itself costs.
+void BM_KeystrokeBareWidget(benchmark::State& state)
+{
+    QPlainTextEdit edit;
+    edit.resize(800, 600);
+    edit.show();
+    edit.setPlainText(Utf8ToQString(MakeText(static_cast<std::size_t>(state.range(0)))));
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(edit.document()->characterCount() / 2);
+    edit.setTextCursor(cursor);
+    edit.setFocus();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        TypeKey(&edit, Qt::Key_X, QStringLiteral("x"));
+        TypeKey(&edit, Qt::Key_Backspace, QStringLiteral("\b"));
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_KeystrokeBareWidget)->Arg(10 * 1024)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+
 // The baseline: a bare text widget given the whole text, alternating between
 // two versions of it.
 void BM_SetPlainText(benchmark::State& state)
