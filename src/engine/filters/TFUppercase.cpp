@@ -1,0 +1,12 @@
+#include "engine/filters/TFUppercase.h"
+
+#include "engine/strings/CaseMapping.h"
+#include "texts/Locales.h"
+
+TFUppercase::TFUppercase() : TextFilter("TFUppercase")
+{
+    name = Locales::kMainWDUppercaseTEXT();
+    uniqId = "TFUppercase";
+}
+
+std::string TFUppercase::Transformation(std::string_view text) { return CaseMapping::Upper(text); }

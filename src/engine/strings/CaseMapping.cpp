@@ -1,0 +1,277 @@
+#include "engine/strings/CaseMapping.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace CaseMapping {
+namespace {
+
+enum class Kind { Upper, Lower, Title };
+
+struct CaseMapCloser
+{
+    void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+// Title casing keeps a segmentation object in the map on first use, so every
+// thread has its own map.
+UCaseMap* Map()
+{
+    thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCaseMap, CaseMapCloser> m(ucasemap_open("", U_TITLECASE_WHOLE_STRING, &status));
+        if (U_FAILURE(status) || !m) throw std::runtime_error("ICU case mapping is not available");
+        return m;
+    }();
+    return map.get();
+}
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Offset of the first byte at or after `from` that is not ASCII, or the size.
+std::size_t FindNonAscii(std::string_view t, std::size_t from)
+{
+    const char* p = t.data();
+    const std::size_t n = t.size();
+    std::size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    return n;
+}
+
+char AsciiUpper(char c) { return static_cast<char>(c ^ ((static_cast<unsigned char>(c - 'a') < 26) ? 0x20 : 0)); }
+char AsciiLower(char c) { return static_cast<char>(c ^ ((static_cast<unsigned char>(c - 'A') < 26) ? 0x20 : 0)); }
+
+void AppendAscii(std::string& out, std::string_view t, Kind kind)
+{
+    const std::size_t old = out.size();
+    out.resize(old + t.size());
+    char* o = out.data() + old;
+    const char* s = t.data();
+    const std::size_t n = t.size();
+    if (kind == Kind::Upper) {
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = AsciiUpper(s[i]);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = AsciiLower(s[i]);
+    }
+}
+
+// ICU works on lengths of int32_t; larger pieces are cut at a character start.
+constexpr std::size_t kMaxIcuPiece = std::size_t{1} << 24;
+
+void AppendIcuPiece(std::string& out, std::string_view t, Kind kind)
+{
+    const std::size_t old = out.size();
+    std::size_t room = t.size() + t.size() / 2 + 16;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(old + room);
+        UErrorCode status = U_ZERO_ERROR;
+        char* dest = out.data() + old;
+        const auto capacity = static_cast<int32_t>(room);
+        const auto length = static_cast<int32_t>(t.size());
+        int32_t written = 0;
+        switch (kind) {
+        case Kind::Upper: written = ucasemap_utf8ToUpper(Map(), dest, capacity, t.data(), length, &status); break;
+        case Kind::Lower: written = ucasemap_utf8ToLower(Map(), dest, capacity, t.data(), length, &status); break;
+        case Kind::Title:
+            written = ucasemap_utf8ToTitle(Map(), dest, capacity, t.data(), length, &status);
+            break;
+        }
+        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+            room = static_cast<std::size_t>(written);
+            continue;
+        }
+        if (status == U_MEMORY_ALLOCATION_ERROR) {
+            out.resize(old);
+            throw std::bad_alloc();
+        }
+        if (U_FAILURE(status)) {
+            out.resize(old);
+            throw std::runtime_error(std::string("case mapping failed: ") + u_errorName(status));
+        }
+        out.resize(old + static_cast<std::size_t>(written));
+        return;
+    }
+}
+
+void AppendIcu(std::string& out, std::string_view t, Kind kind)
+{
+    while (t.size() > kMaxIcuPiece) {
+        std::size_t cut = kMaxIcuPiece;
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+            --cut;
+        if (cut == 0) cut = kMaxIcuPiece;
+        AppendIcuPiece(out, t.substr(0, cut), kind);
+        t.remove_prefix(cut);
+    }
+    AppendIcuPiece(out, t, kind);
+}
+
+// Upper and lower case of a whole text. ICU's only context-dependent mapping
+// of the root locale (the final sigma) looks no further than the nearest
+// white space, so the text can be cut at white space: words that are plain
+// ASCII go through the table, the others, with the ASCII words close to them,
+// through ICU.
+void AppendMapped(std::string& out, std::string_view t, Kind kind)
+{
+    // Non-ASCII words closer than this are handed to ICU together.
+    constexpr std::size_t kJoinGap = 64;
+    out.reserve(out.size() + t.size());
+    const std::size_t n = t.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        const std::size_t nx = FindNonAscii(t, pos);
+        if (nx == n) {
+            AppendAscii(out, t.substr(pos), kind);
+            break;
+        }
+        std::size_t s = nx;
+        while (s > pos && !IsAsciiSpace(t[s - 1]))
+            --s;
+        AppendAscii(out, t.substr(pos, s - pos), kind);
+        std::size_t e = nx;
+        for (;;) {
+            while (e < n && !IsAsciiSpace(t[e]))
+                ++e;
+            if (e >= n) break;
+            const std::size_t next = FindNonAscii(t, e);
+            if (next >= n || next - e > kJoinGap) break;
+            e = next;
+        }
+        AppendIcu(out, t.substr(s, e - s), kind);
+        pos = e;
+    }
+}
+
+// ------------------------------------------------------------------ title
+
+bool IsAsciiWordChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+struct CodePoint
+{
+    UChar32 c;         // negative for a byte that is not UTF-8
+    std::size_t size;  // bytes
+};
+
+CodePoint DecodeAt(std::string_view t, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x80) return {b, 1};
+    int32_t k = static_cast<int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(t.data(), k, static_cast<int32_t>(std::min<std::size_t>(t.size(), std::numeric_limits<int32_t>::max())), c);
+    return {c, static_cast<std::size_t>(k) - i};
+}
+
+bool IsLetter(UChar32 c) { return c >= 0 && (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
+
+bool IsWordCodePoint(UChar32 c)
+{
+    if (c < 0) return false;
+    if (c < 0x80) return IsAsciiWordChar(static_cast<unsigned char>(c));
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
+}
+
+bool IsApostrophe(UChar32 c) { return c == '\'' || c == 0x2019; }
+
+} // namespace
+
+void AppendUpper(std::string& out, std::string_view text) { AppendMapped(out, text, Kind::Upper); }
+void AppendLower(std::string& out, std::string_view text) { AppendMapped(out, text, Kind::Lower); }
+
+void AppendTitle(std::string& out, std::string_view t)
+{
+    out.reserve(out.size() + t.size());
+    const std::size_t n = t.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Everything up to the next word goes out unchanged.
+        const std::size_t gap = i;
+        while (i < n) {
+            const auto b = static_cast<unsigned char>(t[i]);
+            if (b < 0x80) {
+                if (IsAsciiWordChar(b)) break;
+                ++i;
+                continue;
+            }
+            const CodePoint cp = DecodeAt(t, i);
+            if (IsWordCodePoint(cp.c)) break;
+            i += cp.size;
+        }
+        out.append(t.substr(gap, i - gap));
+        if (i >= n) break;
+
+        // The word: letters, marks and digits, and apostrophes between letters.
+        const std::size_t start = i;
+        bool ascii = true;
+        bool lastWasLetter = false;
+        while (i < n) {
+            const CodePoint cp = DecodeAt(t, i);
+            if (IsWordCodePoint(cp.c)) {
+                ascii = ascii && cp.c < 0x80;
+                lastWasLetter = IsLetter(cp.c);
+                i += cp.size;
+                continue;
+            }
+            if (IsApostrophe(cp.c) && lastWasLetter && i + cp.size < n &&
+                IsLetter(DecodeAt(t, i + cp.size).c)) {
+                ascii = ascii && cp.c < 0x80;
+                lastWasLetter = false;
+                i += cp.size;
+                continue;
+            }
+            break;
+        }
+        const std::string_view word = t.substr(start, i - start);
+        if (ascii) {
+            out.push_back(AsciiUpper(word[0]));
+            AppendAscii(out, word.substr(1), Kind::Lower);
+        } else {
+            // The whole word is one title-casing unit for ICU: full mappings,
+            // and a final sigma that knows it ends the word.
+            AppendIcu(out, word, Kind::Title);
+        }
+    }
+}
+
+std::string Upper(std::string_view text)
+{
+    std::string out;
+    AppendUpper(out, text);
+    return out;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string out;
+    AppendLower(out, text);
+    return out;
+}
+
+std::string Title(std::string_view text)
+{
+    std::string out;
+    AppendTitle(out, text);
+    return out;
+}
+
+} // namespace CaseMapping
