@@ -1,6 +1,6 @@
 #include "engine/ConfigurableTextFilter.h"
 
-#include "engine/Guard.h"
+#include "errors/Guarded.h"
 #include "platform/CFPreferencesMBS.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "engine/Globals.h"
 
-#include "engine/Guard.h"
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
 #include "engine/strings/CaseFold.h"
 
 #include <cmath>
@@ -12,13 +13,15 @@ namespace Globals {
 
 RegEx& getRegEx()
 {
-    return Guarded("Globals.getRegEx", []() -> RegEx& {
+    RegEx* shared = Guarded("Globals.getRegEx", []() -> RegEx* {
         if (!GlobalRegEx) {
             GlobalRegEx = std::make_unique<RegEx>();
             GlobalRegEx->Options.ReplaceAllMatches = true;
         }
-        return *GlobalRegEx;
+        return GlobalRegEx.get();
     });
+    if (!shared) throw NilObjectException("No shared regular expression");
+    return *shared;
 }
 
 std::string FormatString(std::string_view text, const std::vector<std::string>& values)

@@ -1,7 +1,7 @@
 #include "engine/TextCleaner.h"
 
-#include "engine/EngineErrors.h"
-#include "engine/Guard.h"
+#include "errors/RuntimeException.h"
+#include "errors/Guarded.h"
 
 void TextCleaner::Event_Open()
 {

@@ -1,6 +1,6 @@
 #include "engine/TextFilter.h"
 
-#include "engine/Guard.h"
+#include "errors/Guarded.h"
 
 #include <new>
 #include <string>

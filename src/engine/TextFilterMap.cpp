@@ -1,8 +1,8 @@
 // The filter registry: Globals::AddFilterToMap and Globals::InitTextFilterMap.
 
-#include "engine/EngineErrors.h"
+#include "errors/RuntimeException.h"
 #include "engine/Globals.h"
-#include "engine/Guard.h"
+#include "errors/Guarded.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/CTFReplaceSpacesWithTabs.h"
 #include "engine/filters/CTFReplaceTabsWithSpaces.h"

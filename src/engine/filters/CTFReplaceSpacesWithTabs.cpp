@@ -2,14 +2,17 @@
 
 #include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 CTFReplaceSpacesWithTabs::CTFReplaceSpacesWithTabs() : ConfigurableTextFilter("CTFReplaceSpacesWithTabs")
 {
-    name = Locales::kMainWDReplaceSpacesWithTabsTEXT();
-    tooltipText = Locales::kMainWDReplaceSpacesWithTabsEXPLANATION();
-    uniqId = "CTFReplaceSpacesWithTabs";
-    preferencesKey = "MainWDReplaceTabSpaces";
+    Guarded("CTFReplaceSpacesWithTabs.Constructor", [&] {
+        name = Locales::kMainWDReplaceSpacesWithTabsTEXT();
+        tooltipText = Locales::kMainWDReplaceSpacesWithTabsEXPLANATION();
+        uniqId = "CTFReplaceSpacesWithTabs";
+        preferencesKey = "MainWDReplaceTabSpaces";
+    });
 }
 
 std::string CTFReplaceSpacesWithTabs::Transformation(std::string_view text, std::int32_t)

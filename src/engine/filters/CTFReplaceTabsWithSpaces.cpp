@@ -2,16 +2,19 @@
 
 #include "engine/Globals.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 #include <algorithm>
 
 CTFReplaceTabsWithSpaces::CTFReplaceTabsWithSpaces() : ConfigurableTextFilter("CTFReplaceTabsWithSpaces")
 {
-    name = Locales::kMainWDReplaceTabsWithSpacesTEXT();
-    tooltipText = Locales::kMainWDReplaceTabsWithSpacesEXPLANATION();
-    uniqId = "CTFReplaceTabsWithSpaces";
-    preferencesKey = "MainWDReplaceTabSpaces";
+    Guarded("CTFReplaceTabsWithSpaces.Constructor", [&] {
+        name = Locales::kMainWDReplaceTabsWithSpacesTEXT();
+        tooltipText = Locales::kMainWDReplaceTabsWithSpacesEXPLANATION();
+        uniqId = "CTFReplaceTabsWithSpaces";
+        preferencesKey = "MainWDReplaceTabSpaces";
+    });
 }
 
 std::string CTFReplaceTabsWithSpaces::Transformation(std::string_view text, std::int32_t count)

@@ -1,14 +1,17 @@
 #include "engine/filters/CTFShiftTextLeft.h"
 
 #include "engine/filters/FilterRegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 CTFShiftTextLeft::CTFShiftTextLeft() : ConfigurableTextFilter("CTFShiftTextLeft")
 {
-    name = Locales::kMainWDShiftTextLeftTEXT();
-    tooltipText = Locales::kMainWDShiftTextLeftEXPLANATION();
-    uniqId = "CTFShiftTextLeft";
-    preferencesKey = "MainWDShiftSpaces";
+    Guarded("CTFShiftTextLeft.Constructor", [&] {
+        name = Locales::kMainWDShiftTextLeftTEXT();
+        tooltipText = Locales::kMainWDShiftTextLeftEXPLANATION();
+        uniqId = "CTFShiftTextLeft";
+        preferencesKey = "MainWDShiftSpaces";
+    });
 }
 
 std::string CTFShiftTextLeft::Transformation(std::string_view text, std::int32_t count)

@@ -1,14 +1,17 @@
 #include "engine/filters/CTFShiftTextRight.h"
 
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 CTFShiftTextRight::CTFShiftTextRight() : ConfigurableTextFilter("CTFShiftTextRight")
 {
-    name = Locales::kMainWDShiftTextRightTEXT();
-    tooltipText = Locales::kMainWDShiftTextRightEXPLANATION();
-    uniqId = "CTFShiftTextRight";
-    preferencesKey = "MainWDShiftSpaces";
+    Guarded("CTFShiftTextRight.Constructor", [&] {
+        name = Locales::kMainWDShiftTextRightTEXT();
+        tooltipText = Locales::kMainWDShiftTextRightEXPLANATION();
+        uniqId = "CTFShiftTextRight";
+        preferencesKey = "MainWDShiftSpaces";
+    });
 }
 
 std::string CTFShiftTextRight::Transformation(std::string_view text, std::int32_t count)

@@ -1,14 +1,17 @@
 #include "engine/filters/SpecialTFFixAll.h"
 
-#include "engine/EngineErrors.h"
+#include "errors/RuntimeException.h"
 #include "engine/Globals.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/FilterRegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 SpecialTFFixAll::SpecialTFFixAll() : TextFilter("SpecialTFFixAll")
 {
-    name = Locales::kMainWDFixAllTEXT();
+    Guarded("SpecialTFFixAll.Constructor", [&] {
+        name = Locales::kMainWDFixAllTEXT();
+    });
 }
 
 std::string SpecialTFFixAll::Transformation(std::string_view text)

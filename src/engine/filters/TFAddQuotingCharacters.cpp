@@ -1,13 +1,16 @@
 #include "engine/filters/TFAddQuotingCharacters.h"
 
 #include "engine/filters/FilterRegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFAddQuotingCharacters::TFAddQuotingCharacters() : TextFilter("TFAddQuotingCharacters")
 {
-    name = Locales::kMainWDAddQuotingCharactersTEXT();
-    tooltipText = Locales::kMainWDAddQuotingCharactersEXPLANATION();
-    uniqId = "TFAddQuotingCharacters";
+    Guarded("TFAddQuotingCharacters.Constructor", [&] {
+        name = Locales::kMainWDAddQuotingCharactersTEXT();
+        tooltipText = Locales::kMainWDAddQuotingCharactersEXPLANATION();
+        uniqId = "TFAddQuotingCharacters";
+    });
 }
 
 std::string TFAddQuotingCharacters::Transformation(std::string_view text)

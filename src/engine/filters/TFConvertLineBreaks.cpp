@@ -2,32 +2,35 @@
 
 #include "engine/Globals.h"
 #include "engine/filters/FilterRegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFConvertLineBreaks::TFConvertLineBreaks(std::int32_t kind) : TextFilter("TFConvertLineBreaks")
 {
-    switch (kind) {
-    case 0:
-        name = Locales::kMainWDLineBreaksMacTEXT();
-        tooltipText = Locales::kMainWDLineBreaksMacEXPLANATION();
-        uniqId = "TFConvertLineBreaksCR";
-        replaceWith = Globals::cr;
-        break;
-    case 1:
-        name = Locales::kMainWDLineBreaksUnixTEXT();
-        tooltipText = Locales::kMainWDLineBreaksUnixEXPLANATION();
-        uniqId = "TFConvertLineBreaksLF";
-        replaceWith = "\n";
-        break;
-    case 2:
-        name = Locales::kMainWDLineBreaksWinTEXT();
-        tooltipText = Locales::kMainWDLineBreaksWinEXPLANATION();
-        uniqId = "TFConvertLineBreaksCRLF";
-        replaceWith = Globals::cr + "\n";
-        break;
-    default:
-        break;
-    }
+    Guarded("TFConvertLineBreaks.Constructor", [&] {
+        switch (kind) {
+        case 0:
+            name = Locales::kMainWDLineBreaksMacTEXT();
+            tooltipText = Locales::kMainWDLineBreaksMacEXPLANATION();
+            uniqId = "TFConvertLineBreaksCR";
+            replaceWith = Globals::cr;
+            break;
+        case 1:
+            name = Locales::kMainWDLineBreaksUnixTEXT();
+            tooltipText = Locales::kMainWDLineBreaksUnixEXPLANATION();
+            uniqId = "TFConvertLineBreaksLF";
+            replaceWith = "\n";
+            break;
+        case 2:
+            name = Locales::kMainWDLineBreaksWinTEXT();
+            tooltipText = Locales::kMainWDLineBreaksWinEXPLANATION();
+            uniqId = "TFConvertLineBreaksCRLF";
+            replaceWith = Globals::cr + "\n";
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 std::string TFConvertLineBreaks::Transformation(std::string_view text)

@@ -1,13 +1,16 @@
 #include "engine/filters/TFConvertSmartQuotes.h"
 
 #include "engine/filters/FilterRegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFConvertSmartQuotes::TFConvertSmartQuotes() : TextFilter("TFConvertSmartQuotes")
 {
-    name = Locales::kMainWDConvertSmartQuotesTEXT();
-    tooltipText = Locales::kMainWDConvertSmartQuotesEXPLANATION();
-    uniqId = "TFConvertSmartQuotes";
+    Guarded("TFConvertSmartQuotes.Constructor", [&] {
+        name = Locales::kMainWDConvertSmartQuotesTEXT();
+        tooltipText = Locales::kMainWDConvertSmartQuotesEXPLANATION();
+        uniqId = "TFConvertSmartQuotes";
+    });
 }
 
 std::string TFConvertSmartQuotes::Transformation(std::string_view text)

@@ -1,12 +1,15 @@
 #include "engine/filters/TFConvertStraightQuotes.h"
 
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFConvertStraightQuotes::TFConvertStraightQuotes() : TextFilter("TFConvertStraightQuotes")
 {
-    name = Locales::kMainWDConvertStraightQuotesTEXT();
-    tooltipText = Locales::kMainWDConvertStraightQuotesEXPLANATION();
-    uniqId = "TFConvertStraightQuotes";
+    Guarded("TFConvertStraightQuotes.Constructor", [&] {
+        name = Locales::kMainWDConvertStraightQuotesTEXT();
+        tooltipText = Locales::kMainWDConvertStraightQuotesEXPLANATION();
+        uniqId = "TFConvertStraightQuotes";
+    });
 }
 
 std::string TFConvertStraightQuotes::Transformation(std::string_view text)

@@ -2,13 +2,16 @@
 
 #include "engine/filters/CharacterMap.h"
 #include "engine/strings/WesternCharsets.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFEncodingMac2Win::TFEncodingMac2Win() : TextFilter("TFEncodingMac2Win")
 {
-    name = Locales::kMainWDEncodingMac2WinTEXT();
-    tooltipText = Locales::kMainWDEncodingMac2WinEXPLANATION();
-    uniqId = "TFEncodingMac2Win";
+    Guarded("TFEncodingMac2Win.Constructor", [&] {
+        name = Locales::kMainWDEncodingMac2WinTEXT();
+        tooltipText = Locales::kMainWDEncodingMac2WinEXPLANATION();
+        uniqId = "TFEncodingMac2Win";
+    });
 }
 
 std::string TFEncodingMac2Win::Transformation(std::string_view text)

@@ -2,13 +2,16 @@
 
 #include "engine/filters/CharacterMap.h"
 #include "engine/strings/WesternCharsets.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFEncodingWin2Mac::TFEncodingWin2Mac() : TextFilter("TFEncodingWin2Mac")
 {
-    name = Locales::kMainWDEncodingWin2MacTEXT();
-    tooltipText = Locales::kMainWDEncodingWin2MacEXPLANATION();
-    uniqId = "TFEncodingWin2Mac";
+    Guarded("TFEncodingWin2Mac.Constructor", [&] {
+        name = Locales::kMainWDEncodingWin2MacTEXT();
+        tooltipText = Locales::kMainWDEncodingWin2MacEXPLANATION();
+        uniqId = "TFEncodingWin2Mac";
+    });
 }
 
 std::string TFEncodingWin2Mac::Transformation(std::string_view text)

@@ -2,13 +2,16 @@
 
 #include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFFixParagraphs::TFFixParagraphs() : TextFilter("TFFixParagraphs")
 {
-    name = Locales::kMainWDFixParagraphsTEXT();
-    tooltipText = Locales::kMainWDFixParagraphsEXPLANATION();
-    uniqId = "TFFixParagraphs";
+    Guarded("TFFixParagraphs.Constructor", [&] {
+        name = Locales::kMainWDFixParagraphsTEXT();
+        tooltipText = Locales::kMainWDFixParagraphsEXPLANATION();
+        uniqId = "TFFixParagraphs";
+    });
 }
 
 std::string TFFixParagraphs::RemoveBlanksBeforeReturns(std::string_view text)

@@ -3,6 +3,7 @@
 #include "engine/Globals.h"
 #include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 #include <algorithm>
@@ -90,9 +91,11 @@ std::string RestoreURLs(std::string_view text, const URLTable& urls)
 
 TFFixSpaces::TFFixSpaces() : TextFilter("TFFixSpaces")
 {
-    name = Locales::kMainWDFixSpacesTEXT();
-    tooltipText = Locales::kMainWDFixSpacesEXPLANATION();
-    uniqId = "TFFixSpaces";
+    Guarded("TFFixSpaces.Constructor", [&] {
+        name = Locales::kMainWDFixSpacesTEXT();
+        tooltipText = Locales::kMainWDFixSpacesEXPLANATION();
+        uniqId = "TFFixSpaces";
+    });
 }
 
 std::string TFFixSpaces::Transformation(std::string_view text)

@@ -3,6 +3,7 @@
 #include "engine/strings/CaseFold.h"
 #include "engine/strings/MemBlockString.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 #include <unordered_set>
@@ -10,9 +11,11 @@
 
 TFRemoveDuplicateLines::TFRemoveDuplicateLines() : TextFilter("TFRemoveDuplicateLines")
 {
-    name = Locales::kMainWDRemoveDuplicateLinesTEXT();
-    tooltipText = Locales::kMainWDRemoveDuplicateLinesEXPLANATION();
-    uniqId = "TFRemoveDuplicateLines";
+    Guarded("TFRemoveDuplicateLines.Constructor", [&] {
+        name = Locales::kMainWDRemoveDuplicateLinesTEXT();
+        tooltipText = Locales::kMainWDRemoveDuplicateLinesEXPLANATION();
+        uniqId = "TFRemoveDuplicateLines";
+    });
 }
 
 std::string TFRemoveDuplicateLines::Transformation(std::string_view text)

@@ -2,13 +2,16 @@
 
 #include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFRemoveMultiReturns::TFRemoveMultiReturns() : TextFilter("TFRemoveMultiReturns")
 {
-    name = Locales::kMainWDRemoveMultiReturnsTEXT();
-    tooltipText = Locales::kMainWDRemoveMultiReturnsEXPLANATION();
-    uniqId = "TFRemoveMultiReturns";
+    Guarded("TFRemoveMultiReturns.Constructor", [&] {
+        name = Locales::kMainWDRemoveMultiReturnsTEXT();
+        tooltipText = Locales::kMainWDRemoveMultiReturnsEXPLANATION();
+        uniqId = "TFRemoveMultiReturns";
+    });
 }
 
 std::string TFRemoveMultiReturns::Transformation(std::string_view text)

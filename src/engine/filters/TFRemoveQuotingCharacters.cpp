@@ -1,13 +1,16 @@
 #include "engine/filters/TFRemoveQuotingCharacters.h"
 
 #include "engine/filters/FilterRegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFRemoveQuotingCharacters::TFRemoveQuotingCharacters() : TextFilter("TFRemoveQuotingCharacters")
 {
-    name = Locales::kMainWDRemoveQuotingCharactersTEXT();
-    tooltipText = Locales::kMainWDRemoveQuotingCharactersEXPLANATION();
-    uniqId = "TFRemoveQuotingCharacters";
+    Guarded("TFRemoveQuotingCharacters.Constructor", [&] {
+        name = Locales::kMainWDRemoveQuotingCharactersTEXT();
+        tooltipText = Locales::kMainWDRemoveQuotingCharactersEXPLANATION();
+        uniqId = "TFRemoveQuotingCharacters";
+    });
 }
 
 std::string TFRemoveQuotingCharacters::Transformation(std::string_view text)

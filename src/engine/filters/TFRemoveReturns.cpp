@@ -2,13 +2,16 @@
 
 #include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFRemoveReturns::TFRemoveReturns() : TextFilter("TFRemoveReturns")
 {
-    name = Locales::kMainWDRemoveReturnsTEXT();
-    tooltipText = Locales::kMainWDRemoveReturnsEXPLANATION();
-    uniqId = "TFRemoveReturns";
+    Guarded("TFRemoveReturns.Constructor", [&] {
+        name = Locales::kMainWDRemoveReturnsTEXT();
+        tooltipText = Locales::kMainWDRemoveReturnsEXPLANATION();
+        uniqId = "TFRemoveReturns";
+    });
 }
 
 std::string TFRemoveReturns::Transformation(std::string_view text)

@@ -1,12 +1,15 @@
 #include "engine/filters/TFRot13.h"
 
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFRot13::TFRot13() : TextFilter("TFRot13")
 {
-    name = Locales::kMainWDRot13TEXT();
-    tooltipText = Locales::kMainWDRot13EXPLANATION();
-    uniqId = "TFRot13";
+    Guarded("TFRot13.Constructor", [&] {
+        name = Locales::kMainWDRot13TEXT();
+        tooltipText = Locales::kMainWDRot13EXPLANATION();
+        uniqId = "TFRot13";
+    });
 }
 
 std::string TFRot13::Transformation(std::string_view text)

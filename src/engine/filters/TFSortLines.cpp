@@ -3,24 +3,32 @@
 #include "engine/strings/CaseFold.h"
 #include "engine/strings/MemBlockString.h"
 #include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 #include <utility>
 
 TFSortLines::TFSortLines(bool ascending) : TextFilter("TFSortLines"), ascending(ascending)
 {
-    if (ascending) {
-        name = Locales::kMainWDSortLinesAscendingTEXT();
-        tooltipText = Locales::kMainWDSortLinesAscendingEXPLANATION();
-        uniqId = "TFSortLinesAsc";
-    } else {
-        name = Locales::kMainWDSortLinesDescendingTEXT();
-        tooltipText = Locales::kMainWDSortLinesDescendingEXPLANATION();
-        uniqId = "TFSortLinesDesc";
-    }
+    Guarded("TFSortLines.Constructor", [&] {
+        if (ascending) {
+            name = Locales::kMainWDSortLinesAscendingTEXT();
+            tooltipText = Locales::kMainWDSortLinesAscendingEXPLANATION();
+            uniqId = "TFSortLinesAsc";
+        } else {
+            name = Locales::kMainWDSortLinesDescendingTEXT();
+            tooltipText = Locales::kMainWDSortLinesDescendingEXPLANATION();
+            uniqId = "TFSortLinesDesc";
+        }
+    });
 }
 
 void TFSortLines::QuickSort(std::ptrdiff_t lo, std::ptrdiff_t hi)
+{
+    Guarded("TFSortLines.QuickSort", [&] { sortRange(lo, hi); });
+}
+
+void TFSortLines::sortRange(std::ptrdiff_t lo, std::ptrdiff_t hi)
 {
     auto line = [this](std::ptrdiff_t k) { return lines[static_cast<std::size_t>(k)].extract(target); };
     // The smaller part is sorted by recursion and the larger one by the loop,

@@ -23,6 +23,8 @@ protected:
     bool ascending;
 
 private:
+    void sortRange(std::ptrdiff_t lo, std::ptrdiff_t hi);
+
     std::vector<LineRef> lines;
     std::string_view target;  // the text being sorted, during the sort only
 };

@@ -1,12 +1,15 @@
 #include "engine/filters/TFStripNonAscii.h"
 
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFStripNonAscii::TFStripNonAscii() : TextFilter("TFStripNonAscii")
 {
-    name = Locales::kMainWDStripNonAsciiTEXT();
-    tooltipText = Locales::kMainWDStripNonAsciiEXPLANATION();
-    uniqId = "TFStripNonAscii";
+    Guarded("TFStripNonAscii.Constructor", [&] {
+        name = Locales::kMainWDStripNonAsciiTEXT();
+        tooltipText = Locales::kMainWDStripNonAsciiEXPLANATION();
+        uniqId = "TFStripNonAscii";
+    });
 }
 
 std::string TFStripNonAscii::Transformation(std::string_view text)

@@ -1,6 +1,8 @@
 #include "engine/strings/MemBlockString.h"
 
-#include <stdexcept>
+#include "errors/Guarded.h"
+#include "errors/RuntimeException.h"
+
 #include <utility>
 
 MemBlockString::MemBlockString(std::size_t capacity) : totalLength_(capacity)
@@ -40,14 +42,22 @@ void MemBlockString::append(char c)
     mb_.push_back(c);
 }
 
-void MemBlockString::CutEnd(std::size_t n) { mb_.resize(n >= mb_.size() ? 0 : mb_.size() - n); }
+void MemBlockString::CutEnd(std::size_t n)
+{
+    Guarded("MemBlockString.CutEnd", [&] { mb_.resize(n >= mb_.size() ? 0 : mb_.size() - n); });
+}
 
-void MemBlockString::reset() { mb_.clear(); }
+void MemBlockString::reset()
+{
+    Guarded("MemBlockString.reset", [&] { mb_.clear(); });
+}
 
 void MemBlockString::reset(std::string_view text)
 {
-    if (text.size() > totalLength_) throw std::length_error("MemBlockString.reset: text longer than the capacity");
-    mb_.assign(text);
+    Guarded("MemBlockString.reset(String)", [&] {
+        if (text.size() > totalLength_) throw OutOfBoundsException("The text is longer than the buffer");
+        mb_.assign(text);
+    });
 }
 
 std::string MemBlockString::release()

@@ -19,8 +19,8 @@ public:
     void CutEnd(std::size_t n);
     // Empties the buffer; the capacity stays.
     void reset();
-    // Replaces the content by `text`, which must fit the capacity
-    // (throws std::length_error otherwise; this never grows the buffer).
+    // Replaces the content by `text`, which must fit the capacity (a longer
+    // text fails as out of bounds; this never grows the buffer).
     void reset(std::string_view text);
 
     // The content as a text; the buffer is unchanged.

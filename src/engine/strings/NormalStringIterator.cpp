@@ -1,7 +1,7 @@
 #include "engine/strings/NormalStringIterator.h"
 
 #include "engine/strings/Utf8.h"
-#include "engine/EngineErrors.h"
+#include "errors/RuntimeException.h"
 
 NormalStringIterator::NormalStringIterator(std::string_view text, std::int32_t step)
 {

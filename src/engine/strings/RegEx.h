@@ -1,10 +1,11 @@
 #pragma once
 
+#include "errors/RuntimeException.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,22 +20,9 @@
 // empty match and otherwise moves on by one character.
 //
 // Compiled patterns are cached process-wide, so a filter that sets the same
-// pattern at every run compiles it once.
-
-// A pattern that cannot be compiled.
-class RegExSearchPatternException : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Any other failure of a regular expression (a subject that is not UTF-8, an
-// internal error of the matcher).
-class RegExException : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+// pattern at every run compiles it once. A pattern that does not compile
+// throws RegExSearchPatternException; any other failure of the matcher throws
+// RegExException.
 
 struct RegExOptions
 {
