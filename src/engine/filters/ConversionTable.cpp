@@ -1,9 +1,9 @@
 #include "engine/filters/ConversionTable.h"
 
 #include "engine/strings/Utf8.h"
+#include "errors/RuntimeException.h"
 
 #include <cstring>
-#include <stdexcept>
 
 ConversionTable::ConversionTable(std::initializer_list<std::pair<char32_t, std::string_view>> entries)
 {
@@ -11,7 +11,7 @@ ConversionTable::ConversionTable(std::initializer_list<std::pair<char32_t, std::
         ascii_[c].bytes[0] = static_cast<char>(c);
     for (const auto& [key, value] : entries) {
         if (HasKey(key)) continue;
-        if (value.empty() || value.size() > 4) throw std::invalid_argument("a replacement is one character");
+        if (value.empty() || value.size() > 4) throw UnsupportedFormatException("A replacement is one character");
         entries_.emplace_back(key, std::string(value));
         if (key < 0x80) {
             Ascii& a = ascii_[key];

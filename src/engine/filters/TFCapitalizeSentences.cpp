@@ -2,6 +2,7 @@
 
 #include "engine/strings/CaseMapping.h"
 #include "engine/strings/RegEx.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 namespace {
@@ -27,9 +28,11 @@ constexpr const char* kAddress =
 
 TFCapitalizeSentences::TFCapitalizeSentences() : TextFilter("TFCapitalizeSentences")
 {
-    name = Locales::kMainWDCapitalizeSentencesTEXT();
-    tooltipText = Locales::kMainWDCapitalizeSentencesEXPLANATION();
-    uniqId = "TFCapitalizeSentences";
+    Guarded("TFCapitalizeSentences.Constructor", [&] {
+        name = Locales::kMainWDCapitalizeSentencesTEXT();
+        tooltipText = Locales::kMainWDCapitalizeSentencesEXPLANATION();
+        uniqId = "TFCapitalizeSentences";
+    });
 }
 
 std::string TFCapitalizeSentences::Transformation(std::string_view text)

@@ -2,13 +2,16 @@
 
 #include "engine/strings/ReverseChar.h"
 #include "engine/strings/WordTokens.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFReverseEachWord::TFReverseEachWord() : TextFilter("TFReverseEachWord")
 {
-    name = Locales::kMainWDReverseEachWordTEXT();
-    tooltipText = Locales::kMainWDReverseEachWordEXPLANATION();
-    uniqId = "TFReverseEachWord";
+    Guarded("TFReverseEachWord.Constructor", [&] {
+        name = Locales::kMainWDReverseEachWordTEXT();
+        tooltipText = Locales::kMainWDReverseEachWordEXPLANATION();
+        uniqId = "TFReverseEachWord";
+    });
 }
 
 std::string TFReverseEachWord::Transformation(std::string_view text)

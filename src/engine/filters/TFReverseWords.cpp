@@ -1,13 +1,16 @@
 #include "engine/filters/TFReverseWords.h"
 
 #include "engine/strings/WordTokens.h"
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 TFReverseWords::TFReverseWords() : TextFilter("TFReverseWords")
 {
-    name = Locales::kMainWDReverseWordsTEXT();
-    tooltipText = Locales::kMainWDReverseWordsEXPLANATION();
-    uniqId = "TFReverseWords";
+    Guarded("TFReverseWords.Constructor", [&] {
+        name = Locales::kMainWDReverseWordsTEXT();
+        tooltipText = Locales::kMainWDReverseWordsEXPLANATION();
+        uniqId = "TFReverseWords";
+    });
 }
 
 std::string TFReverseWords::Transformation(std::string_view text)

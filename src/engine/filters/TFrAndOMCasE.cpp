@@ -1,5 +1,6 @@
 #include "engine/filters/TFrAndOMCasE.h"
 
+#include "errors/Guarded.h"
 #include "texts/Locales.h"
 
 #include <unicode/uchar.h>
@@ -8,22 +9,24 @@
 
 TFrAndOMCasE::TFrAndOMCasE() : TextFilter("TFrAndOMCasE")
 {
-    name = Locales::kMainWDRandomcaseTEXT();
-    tooltipText = Locales::kMainWDRandomCaseEXPLANATION();
-    uniqId = "TFrAndOMCasE";
+    Guarded("TFrAndOMCasE.Constructor", [&] {
+        name = Locales::kMainWDRandomcaseTEXT();
+        tooltipText = Locales::kMainWDRandomCaseEXPLANATION();
+        uniqId = "TFrAndOMCasE";
 
-    // The list and the capitals of its letters; a letter without a capital of
-    // its own (ĸ, ŉ) stays as it is in upper case.
-    auto add = [this](char32_t c) {
-        Entry& e = table_[c];
-        e.member = true;
-        e.lower = static_cast<char16_t>(u_tolower(static_cast<UChar32>(c)));
-        e.upper = static_cast<char16_t>(u_toupper(static_cast<UChar32>(c)));
-    };
-    for (char32_t c : kLetters) {
-        add(c);
-        add(static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))));
-    }
+        // The list and the capitals of its letters; a letter without a capital of
+        // its own (ĸ, ŉ) stays as it is in upper case.
+        auto add = [this](char32_t c) {
+            Entry& e = table_[c];
+            e.member = true;
+            e.lower = static_cast<char16_t>(u_tolower(static_cast<UChar32>(c)));
+            e.upper = static_cast<char16_t>(u_toupper(static_cast<UChar32>(c)));
+        };
+        for (char32_t c : kLetters) {
+            add(c);
+            add(static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))));
+        }
+    });
 }
 
 bool TFrAndOMCasE::isRandomCaseLetter(char32_t c) const { return c < kTableSize && table_[c].member; }

@@ -1,5 +1,7 @@
 #include "engine/strings/CaseMapping.h"
 
+#include "errors/RuntimeException.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
@@ -10,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <stdexcept>
 
 namespace CaseMapping {
 namespace {
@@ -29,7 +30,7 @@ UCaseMap* Map()
     thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UCaseMap, CaseMapCloser> m(ucasemap_open("", U_TITLECASE_WHOLE_STRING, &status));
-        if (U_FAILURE(status) || !m) throw std::runtime_error("ICU case mapping is not available");
+        if (U_FAILURE(status) || !m) throw UnsupportedFormatException("Unicode case mapping is not available");
         return m;
     }();
     return map.get();
@@ -103,7 +104,7 @@ void AppendIcuPiece(std::string& out, std::string_view t, Kind kind)
         }
         if (U_FAILURE(status)) {
             out.resize(old);
-            throw std::runtime_error(std::string("case mapping failed: ") + u_errorName(status));
+            throw UnsupportedFormatException(std::string("Case mapping failed: ") + u_errorName(status));
         }
         out.resize(old + static_cast<std::size_t>(written));
         return;
