@@ -9,7 +9,9 @@ std::int32_t ConfigurableTextFilter::readCount() const
 {
     const PrefRef value =
         CFPreferencesMBS::Shared().CopyAppValue(preferencesKey, CFPreferencesMBS::kCurrentApplication);
-    if (!value) return kDefaultCount;
+    // Only a number counts: a missing value, or one of another kind, gives the
+    // first-run count instead of failing the run.
+    if (!value || !value->isNumber()) return kDefaultCount;
     const std::optional<std::int64_t> count = value->toInteger();
     if (!count) return kDefaultCount;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(*count, -kMaxCount, kMaxCount));

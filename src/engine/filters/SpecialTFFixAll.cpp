@@ -14,12 +14,23 @@ SpecialTFFixAll::SpecialTFFixAll() : TextFilter("SpecialTFFixAll")
     });
 }
 
+namespace {
+
+// The registered filter under `id`; the registered instance, not a copy.
+TextFilter& Registered(const char* id)
+{
+    if (!Globals::TextFilterMap) throw NilObjectException("The filter registry has not been built");
+    const auto filter = Globals::TextFilterMap->Value(id);
+    if (!filter) throw NilObjectException(std::string("No filter under ") + id);
+    return *filter;
+}
+
+} // namespace
+
 std::string SpecialTFFixAll::Transformation(std::string_view text)
 {
-    const auto map = Globals::TextFilterMap;
-    if (!map) throw NilObjectException("The filter registry has not been built");
-    std::string t = map->Value("TFRemoveQuotingCharacters")->transform(text, 0);
+    std::string t = Registered("TFRemoveQuotingCharacters").transform(text, 0);
     t = FilterRegEx::Replace(t, R"re(^[ \t\xA0]+)re", R"re(\1)re");
-    t = map->Value("TFFixParagraphs")->transform(t, 0);
-    return map->Value("TFFixSpaces")->transform(t, 0);
+    t = Registered("TFFixParagraphs").transform(t, 0);
+    return Registered("TFFixSpaces").transform(t, 0);
 }

@@ -30,6 +30,15 @@ void TFSortLines::QuickSort(std::ptrdiff_t lo, std::ptrdiff_t hi)
 
 void TFSortLines::sortRange(std::ptrdiff_t lo, std::ptrdiff_t hi)
 {
+    struct Depth
+    {
+        std::size_t& current;
+        explicit Depth(std::size_t& c, std::size_t& deepest) : current(c)
+        {
+            if (++current > deepest) deepest = current;
+        }
+        ~Depth() { --current; }
+    } depth(depth_, deepestSort_);
     auto line = [this](std::ptrdiff_t k) { return lines[static_cast<std::size_t>(k)].extract(target); };
     // The smaller part is sorted by recursion and the larger one by the loop,
     // so the depth stays below log2 of the line count. The two parts never
@@ -64,6 +73,7 @@ std::string TFSortLines::Transformation(std::string_view text)
     StringMethods::DivideLines(text, lines);
     if (lines.empty()) return {};
     target = text;
+    deepestSort_ = 0;
     QuickSort(0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
     target = {};
 

@@ -20,6 +20,9 @@ protected:
     // Sorts lines[lo..hi] in place: Hoare partition around the middle line.
     void QuickSort(std::ptrdiff_t lo, std::ptrdiff_t hi);
 
+    // How deep the last sort's recursion went (one for a single call).
+    std::size_t deepestSort() const { return deepestSort_; }
+
     bool ascending;
 
 private:
@@ -27,4 +30,6 @@ private:
 
     std::vector<LineRef> lines;
     std::string_view target;  // the text being sorted, during the sort only
+    std::size_t depth_ = 0;
+    std::size_t deepestSort_ = 0;
 };

@@ -8,8 +8,8 @@
 
 // Walks a text by character position with a step: 1 walks forward, -1
 // backward, a larger step takes every step-th character. Characters are the
-// text's code points (an ill-formed byte counts as one). A step of 0 throws
-// UnsupportedFormatException.
+// text's code points (an ill-formed byte counts as one). A step of 0 fails
+// through the constructor's guard as an unsupported format.
 class NormalStringIterator final : public StringIterator
 {
 public:
