@@ -98,7 +98,8 @@ TEST_F(Registry, NamesAndHelpTextsComeFromTheTexts)
     EXPECT_EQ(Filter("TFRemoveMultiReturns").getName(), "Remove double returns");
     for (const auto& [id, filter] : Globals::TextFilterMap->Entries()) {
         EXPECT_FALSE(filter->getName().empty()) << id;
-        EXPECT_FALSE(filter->tooltipText.empty()) << id;
+        // Upper and lower case are the two filters without a help text.
+        EXPECT_EQ(filter->tooltipText.empty(), id == "TFUppercase" || id == "TFLowercase") << id;
     }
 }
 
