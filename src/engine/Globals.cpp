@@ -29,7 +29,9 @@ std::string FormatString(std::string_view text, const std::vector<std::string>& 
     return Guarded("Globals.FormatString", [&] {
         std::string out(text);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const std::string token = "%" + std::to_string(i + 1);
+            // Built with append: GCC 12 warns falsely about "%" + string at -O2.
+            std::string token = "%";
+            token += std::to_string(i + 1);
             const std::size_t p = out.find(token);
             if (p != std::string::npos) out.replace(p, token.size(), values[i]);
         }

@@ -19,13 +19,14 @@ TFConvertLineBreaks::TFConvertLineBreaks(std::int32_t kind) : TextFilter("TFConv
             name = Locales::kMainWDLineBreaksUnixTEXT();
             tooltipText = Locales::kMainWDLineBreaksUnixEXPLANATION();
             uniqId = "TFConvertLineBreaksLF";
-            replaceWith = "\n";
+            replaceWith.assign(1, '\n');
             break;
         case 2:
             name = Locales::kMainWDLineBreaksWinTEXT();
             tooltipText = Locales::kMainWDLineBreaksWinEXPLANATION();
             uniqId = "TFConvertLineBreaksCRLF";
-            replaceWith = Globals::cr + "\n";
+            replaceWith = Globals::cr;
+        replaceWith += '\n';
             break;
         default:
             break;

@@ -8,13 +8,20 @@
 #include <map>
 #include <mutex>
 
+// A pattern compiled twice: as written, and anchored at the start offset.
+// JIT matching cannot anchor at match time (pcre2_match would fall back to
+// the interpreter, which rescans the rest of the subject at every call), so
+// the anchored searches (the retry after an empty match, Find with anchored)
+// use the second compilation.
 struct RegEx::Compiled
 {
     pcre2_code* code = nullptr;
+    pcre2_code* anchored = nullptr;
     int groupCount = 0;  // including group 0
     ~Compiled()
     {
         if (code) pcre2_code_free(code);
+        if (anchored) pcre2_code_free(anchored);
     }
 };
 
@@ -50,22 +57,27 @@ private:
         pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
         pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
         pcre2_set_bsr(context, PCRE2_BSR_ANYCRLF);
-        int error = 0;
-        PCRE2_SIZE errorOffset = 0;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                         options, &error, &errorOffset, context);
-        pcre2_compile_context_free(context);
-        if (!code) {
-            PCRE2_UCHAR buffer[256];
-            pcre2_get_error_message(error, buffer, sizeof buffer);
-            throw RegExSearchPatternException(std::string(reinterpret_cast<const char*>(buffer)) +
-                                              " at offset " + std::to_string(errorOffset));
-        }
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
         auto compiled = std::make_shared<RegEx::Compiled>();
-        compiled->code = code;
+        auto make = [&](std::uint32_t extra) {
+            int error = 0;
+            PCRE2_SIZE errorOffset = 0;
+            pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                             options | extra, &error, &errorOffset, context);
+            if (!code) {
+                pcre2_compile_context_free(context);
+                PCRE2_UCHAR buffer[256];
+                pcre2_get_error_message(error, buffer, sizeof buffer);
+                throw RegExSearchPatternException(std::string(reinterpret_cast<const char*>(buffer)) +
+                                                  " at offset " + std::to_string(errorOffset));
+            }
+            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
+            return code;
+        };
+        compiled->code = make(0);
+        compiled->anchored = make(PCRE2_ANCHORED);
+        pcre2_compile_context_free(context);
         std::uint32_t captures = 0;
-        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
+        pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &captures);
         compiled->groupCount = static_cast<int>(captures) + 1;
         return compiled;
     }
@@ -175,6 +187,17 @@ std::string RegExMatch::SubExpressionString(int n) const { return std::string(Su
 
 // --------------------------------------------------------------------- RegEx
 
+// A subject checked once to be valid UTF-8 is matched without PCRE2's own
+// check, which would otherwise read the rest of the subject at every search
+// where the interpreter runs. An invalid one is still matched safely: invalid
+// sequences never match.
+struct RegEx::SubjectFlags
+{
+    std::uint32_t& flags;
+    SubjectFlags(std::uint32_t& f, bool valid) : flags(f) { flags = valid ? PCRE2_NO_UTF_CHECK : 0; }
+    ~SubjectFlags() { flags = 0; }
+};
+
 RegEx::RegEx() = default;
 
 RegEx::RegEx(std::string searchPattern) : SearchPattern(std::move(searchPattern)) {}
@@ -197,12 +220,7 @@ std::shared_ptr<const RegEx::Compiled> RegEx::compiled()
         std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
         if (!Options.CaseSensitive) options |= PCRE2_CASELESS;
         if (Options.DotMatchAll) options |= PCRE2_DOTALL;
-        auto c = Cache().get(key, SearchPattern, options);
-        if (c != compiled_) {
-            if (matchData_) pcre2_match_data_free(static_cast<pcre2_match_data*>(matchData_));
-            matchData_ = nullptr;
-        }
-        compiled_ = std::move(c);
+        compiled_ = Cache().get(key, SearchPattern, options);
         compiledKey_ = std::move(key);
     }
     return compiled_;
@@ -212,8 +230,12 @@ void RegEx::Validate() { compiled(); }
 
 void RegEx::ensureMatchData(const Compiled& c)
 {
-    if (!matchData_) matchData_ = pcre2_match_data_create_from_pattern(c.code, nullptr);
-    if (!matchData_) throw std::bad_alloc();
+    if (!matchData_ || matchDataPairs_ < static_cast<std::uint32_t>(c.groupCount)) {
+        if (matchData_) pcre2_match_data_free(static_cast<pcre2_match_data*>(matchData_));
+        matchData_ = pcre2_match_data_create(static_cast<std::uint32_t>(c.groupCount), nullptr);
+        if (!matchData_) throw std::bad_alloc();
+        matchDataPairs_ = static_cast<std::uint32_t>(c.groupCount);
+    }
     if (!matchContext_) {
         matchContext_ = pcre2_match_context_create(nullptr);
         if (!matchContext_) throw std::bad_alloc();
@@ -236,9 +258,9 @@ void RegEx::ensureMatchData(const Compiled& c)
 
 bool RegEx::matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart)
 {
-    const std::uint32_t flags = notEmptyAtStart ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
-    const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
-                               flags, static_cast<pcre2_match_data*>(matchData_),
+    const std::uint32_t flags = (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | subjectFlags_;
+    const int rc = pcre2_match(notEmptyAtStart ? c.anchored : c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), start, flags, static_cast<pcre2_match_data*>(matchData_),
                                static_cast<pcre2_match_context*>(matchContext_));
     if (rc >= 0) return true;
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
@@ -282,6 +304,7 @@ bool RegEx::nextMatch(const Compiled& c, std::string_view subject, std::size_t& 
 std::optional<RegExMatch> RegEx::Search(std::string_view text, std::size_t startByte)
 {
     subject_ = std::make_shared<const std::string>(text);
+    subjectValid_ = Utf8::IsValid(text);
     continueAt_ = startByte;
     lastWasEmpty_ = false;
     return Search();
@@ -293,6 +316,7 @@ std::optional<RegExMatch> RegEx::Search()
     if (!subject_) return std::nullopt;
     auto c = compiled();
     ensureMatchData(*c);
+    SubjectFlags flags(subjectFlags_, subjectValid_);
     if (!nextMatch(*c, *subject_, continueAt_, lastWasEmpty_)) return std::nullopt;
     const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
     std::vector<std::size_t> offsets(ov, ov + 2 * c->groupCount);
@@ -306,8 +330,8 @@ bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& match
     if (start > subject.size()) return false;
     auto c = compiled();
     ensureMatchData(*c);
-    const int rc = pcre2_match(c->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
-                               anchored ? PCRE2_ANCHORED : 0, static_cast<pcre2_match_data*>(matchData_),
+    const int rc = pcre2_match(anchored ? c->anchored : c->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), start, 0, static_cast<pcre2_match_data*>(matchData_),
                                static_cast<pcre2_match_context*>(matchContext_));
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
     if (rc < 0) {
@@ -331,6 +355,7 @@ std::string RegEx::Replace(std::string_view text)
     auto c = compiled();
     ensureMatchData(*c);
     const std::vector<Piece> pieces = ParseReplacement(ReplacementPattern);
+    SubjectFlags flags(subjectFlags_, Utf8::IsValid(text));
 
     std::string out;
     out.reserve(text.size());

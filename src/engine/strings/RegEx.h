@@ -121,6 +121,8 @@ public:
     struct Compiled;
 
 private:
+    struct SubjectFlags;
+
     std::shared_ptr<const Compiled> compiled();
     // One search at `start`; returns false for no match (or a limit reached).
     bool matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart);
@@ -132,12 +134,15 @@ private:
     std::shared_ptr<const Compiled> compiled_;
     std::string compiledKey_;
     void* matchData_ = nullptr;     // pcre2_match_data_8*
+    std::uint32_t matchDataPairs_ = 0;
+    std::uint32_t subjectFlags_ = 0;
     void* matchContext_ = nullptr;  // pcre2_match_context_8*
     void* jitStack_ = nullptr;      // pcre2_jit_stack_8*
     std::uint32_t contextMatchLimit_ = 0;
     std::uint32_t contextDepthLimit_ = 0;
 
     std::shared_ptr<const std::string> subject_;
+    bool subjectValid_ = false;
     std::size_t continueAt_ = 0;
     bool lastWasEmpty_ = false;
     bool limitReached_ = false;
