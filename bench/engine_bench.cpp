@@ -4,7 +4,9 @@
 //   engine_bench [--sivlo_large] [benchmark flags]
 //
 // Run a Release build; the figures are bytes of input per second, which stay
-// about the same from size to size when a filter is linear.
+// about the same from size to size when a filter is linear. Freed memory is
+// kept in the process between runs (see main), so that a run does not pay for
+// the system's page faults of the run before.
 
 #include "EngineTextGenerator.h"
 
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,7 +38,8 @@ const std::string& TextOfSize(std::size_t megabytes)
 void RunFilter(benchmark::State& state, std::shared_ptr<TextFilter> filter, bool document)
 {
     const std::string& text = TextOfSize(static_cast<std::size_t>(state.range(0)));
-    std::size_t outputBytes = 0;
+    // One run before timing: patterns compiled, memory touched once.
+    std::size_t outputBytes = (document ? RunFilterOnText(*filter, text) : filter->transform(text, 0)).size();
     for (auto _ : state) {
         std::string out = document ? RunFilterOnText(*filter, text) : filter->transform(text, 0);
         outputBytes = out.size();
@@ -49,6 +53,13 @@ void RunFilter(benchmark::State& state, std::shared_ptr<TextFilter> filter, bool
 
 int main(int argc, char** argv)
 {
+    // Keep freed memory in the process. Otherwise glibc hands the large
+    // result buffers back to the system after every run and each run pays
+    // the page faults of fresh memory again, which on this scale measures the
+    // allocator (and the machine's page-fault cost) more than the filters.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
+
     bool large = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {

@@ -98,8 +98,9 @@ TEST_F(Registry, NamesAndHelpTextsComeFromTheTexts)
     EXPECT_EQ(Filter("TFRemoveMultiReturns").getName(), "Remove double returns");
     for (const auto& [id, filter] : Globals::TextFilterMap->Entries()) {
         EXPECT_FALSE(filter->getName().empty()) << id;
-        // Upper and lower case are the two filters without a help text.
-        EXPECT_EQ(filter->tooltipText.empty(), id == "TFUppercase" || id == "TFLowercase") << id;
+        // Upper and lower case are the two registered filters without a help text.
+        const bool helpless = id == "TFUppercase" || id == "TFLowercase";
+        EXPECT_EQ(filter->tooltipText.empty(), helpless) << id;
     }
 }
 
