@@ -132,14 +132,32 @@ TEST(CaseFilters, UpperAndLowerAgreeWithIcuOnTheWholeText)
     std::mt19937 random(3);
     const std::vector<std::string> pieces = {"a", "Q", " ", "\r", "\n", ".", "'", "Σ", "σ", "ς", "Α", "ΐ", "ß", "ŉ",
                                              "İ", "é", "😀", "日", "\xCC\x81", "\xE2\x80\x99", "word", "WORDS",
-                                             "\xEF\xBF\xBD", std::string(70, 'x')};
-    for (int round = 0; round < 3000; ++round) {
+                                             "\xEF\xBF\xBD", std::string(70, 'x'), "ﬀ", "ⅰ", "Ⰰ", "ẞ", "\xC3",
+                                             "\xE2\x82", "\xFF", "𐐨", "\xF0\x9F"};
+    // Besides the pieces, any character of one or two bytes: those are the
+    // ones the tables map.
+    auto randomSmall = [&] {
+        const auto c = static_cast<char32_t>(random() % 0x800);
+        std::string s;
+        Utf8::Append(s, c);
+        return s;
+    };
+    for (int round = 0; round < 6000; ++round) {
         std::string text;
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i)
-            text += pieces[random() % pieces.size()];
+            text += random() % 3 == 0 ? randomSmall() : pieces[random() % pieces.size()];
         ASSERT_EQ(CaseMapping::Upper(text), icu(text, true)) << "text \"" << text << "\"";
         ASSERT_EQ(CaseMapping::Lower(text), icu(text, false)) << "text \"" << text << "\"";
+    }
+    // Every character of one or two bytes alone and inside a word.
+    for (char32_t c = 1; c < 0x800; ++c) {
+        std::string one;
+        Utf8::Append(one, c);
+        for (const std::string& text : {one, "x" + one + "é", "Σ" + one, one + "Σ"}) {
+            ASSERT_EQ(CaseMapping::Upper(text), icu(text, true)) << "U+" << std::hex << static_cast<unsigned>(c);
+            ASSERT_EQ(CaseMapping::Lower(text), icu(text, false)) << "U+" << std::hex << static_cast<unsigned>(c);
+        }
     }
     ucasemap_close(map);
 }

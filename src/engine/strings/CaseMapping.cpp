@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -124,49 +125,6 @@ void AppendIcu(std::string& out, std::string_view t, Kind kind)
     AppendIcuPiece(out, t, kind);
 }
 
-// Upper and lower case of a whole text. ICU's only context-dependent mapping
-// of the root locale (the final sigma) looks no further than the nearest
-// white space, so the text can be cut at white space: words that are plain
-// ASCII go through the table, the others, with the ASCII words close to them,
-// through ICU.
-void AppendMapped(std::string& out, std::string_view t, Kind kind)
-{
-    // Non-ASCII words closer than this are handed to ICU together.
-    constexpr std::size_t kJoinGap = 64;
-    out.reserve(out.size() + t.size());
-    const std::size_t n = t.size();
-    std::size_t pos = 0;
-    while (pos < n) {
-        const std::size_t nx = FindNonAscii(t, pos);
-        if (nx == n) {
-            AppendAscii(out, t.substr(pos), kind);
-            break;
-        }
-        std::size_t s = nx;
-        while (s > pos && !IsAsciiSpace(t[s - 1]))
-            --s;
-        AppendAscii(out, t.substr(pos, s - pos), kind);
-        std::size_t e = nx;
-        for (;;) {
-            while (e < n && !IsAsciiSpace(t[e]))
-                ++e;
-            if (e >= n) break;
-            const std::size_t next = FindNonAscii(t, e);
-            if (next >= n || next - e > kJoinGap) break;
-            e = next;
-        }
-        AppendIcu(out, t.substr(s, e - s), kind);
-        pos = e;
-    }
-}
-
-// ------------------------------------------------------------------ title
-
-bool IsAsciiWordChar(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 struct CodePoint
 {
     UChar32 c;         // negative for a byte that is not UTF-8
@@ -181,6 +139,147 @@ CodePoint DecodeAt(std::string_view t, std::size_t i)
     UChar32 c = 0;
     U8_NEXT(t.data(), k, static_cast<int32_t>(std::min<std::size_t>(t.size(), std::numeric_limits<int32_t>::max())), c);
     return {c, static_cast<std::size_t>(k) - i};
+}
+
+// The full mappings of the characters of one and two UTF-8 bytes, taken from
+// ICU once. Length 0 marks the one character whose mapping depends on its
+// neighbours in the root locale, the capital sigma in lower case (final
+// sigma), and mappings longer than the table holds.
+struct Mapped
+{
+    std::uint8_t length = 0;
+    std::array<char, 7> bytes{};
+};
+using SmallTable = std::array<Mapped, 0x800>;
+
+struct SmallTables
+{
+    SmallTable upper;
+    SmallTable lower;
+};
+
+const SmallTables& Small()
+{
+    static const SmallTables tables = [] {
+        SmallTables t;
+        std::string one, mapped;
+        for (UChar32 c = 0; c < 0x800; ++c) {
+            one.clear();
+            if (c < 0x80) {
+                one.push_back(static_cast<char>(c));
+            } else {
+                one.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                one.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+            for (Kind kind : {Kind::Upper, Kind::Lower}) {
+                mapped.clear();
+                AppendIcuPiece(mapped, one, kind);
+                Mapped& m = (kind == Kind::Upper ? t.upper : t.lower)[static_cast<std::size_t>(c)];
+                if (mapped.size() > m.bytes.size() || (kind == Kind::Lower && c == 0x03A3)) continue;
+                m.length = static_cast<std::uint8_t>(mapped.size());
+                std::copy(mapped.begin(), mapped.end(), m.bytes.begin());
+            }
+        }
+        return t;
+    }();
+    return tables;
+}
+
+bool IsContinuationByte(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Byte length of the character at `i` when the tables can map it without its
+// neighbours: one or two bytes with a table entry, or three or four bytes that
+// the mapping leaves as they are. 0 when ICU must see the whole word.
+std::size_t TableLength(std::string_view t, std::size_t i, const SmallTable& table, UProperty changes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    const unsigned char b = s[i];
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (i + 1 >= t.size() || !IsContinuationByte(s[i + 1])) return 0;
+        const std::size_t c = (std::size_t{b} & 0x1F) << 6 | (s[i + 1] & 0x3F);
+        return table[c].length ? 2 : 0;
+    }
+    const CodePoint cp = DecodeAt(t, i);
+    if (cp.c < 0 || u_hasBinaryProperty(cp.c, changes)) return 0;
+    return cp.size;
+}
+
+// One stretch between ASCII white space: through the tables when they can do
+// every character of it, else through ICU.
+void AppendWord(std::string& out, std::string_view word, Kind kind)
+{
+    const SmallTable& table = kind == Kind::Upper ? Small().upper : Small().lower;
+    const UProperty changes = kind == Kind::Upper ? UCHAR_CHANGES_WHEN_UPPERCASED : UCHAR_CHANGES_WHEN_LOWERCASED;
+    for (std::size_t i = 0; i < word.size();) {
+        const std::size_t length = TableLength(word, i, table, changes);
+        if (length == 0) {
+            AppendIcu(out, word, kind);
+            return;
+        }
+        i += length;
+    }
+    // Mapped into a local buffer and appended at once; a mapping is at most
+    // seven bytes.
+    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+    char buffer[1024];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < word.size();) {
+        if (k + 8 > sizeof buffer) {
+            out.append(buffer, k);
+            k = 0;
+        }
+        const unsigned char b = s[i];
+        if (b < 0x80 || (b >= 0xC2 && b <= 0xDF)) {
+            const std::size_t c = b < 0x80 ? b : (std::size_t{b} & 0x1F) << 6 | (s[i + 1] & 0x3F);
+            const Mapped& m = table[c];
+            std::memcpy(buffer + k, m.bytes.data(), m.bytes.size());
+            k += m.length;
+            i += b < 0x80 ? 1 : 2;
+        } else {
+            const std::size_t length = DecodeAt(word, i).size;
+            std::memcpy(buffer + k, word.data() + i, length);
+            k += length;
+            i += length;
+        }
+    }
+    out.append(buffer, k);
+}
+
+// Upper and lower case of a whole text. ICU's only context-dependent mapping
+// of the root locale (the final sigma) looks no further than the nearest
+// white space, so the text can be cut at white space: runs of ASCII go through
+// a byte table, words of other characters through the tables of the one- and
+// two-byte characters, and a word that holds a character those cannot map
+// alone through ICU.
+void AppendMapped(std::string& out, std::string_view t, Kind kind)
+{
+    out.reserve(out.size() + t.size());
+    const std::size_t n = t.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        const std::size_t nx = FindNonAscii(t, pos);
+        if (nx == n) {
+            AppendAscii(out, t.substr(pos), kind);
+            break;
+        }
+        std::size_t s = nx;
+        while (s > pos && !IsAsciiSpace(t[s - 1]))
+            --s;
+        AppendAscii(out, t.substr(pos, s - pos), kind);
+        std::size_t e = nx;
+        while (e < n && !IsAsciiSpace(t[e]))
+            ++e;
+        AppendWord(out, t.substr(s, e - s), kind);
+        pos = e;
+    }
+}
+
+// ------------------------------------------------------------------ title
+
+bool IsAsciiWordChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 bool IsLetter(UChar32 c) { return c >= 0 && (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; }
