@@ -6,6 +6,7 @@
 #include "engine/filters/TFUppercase.h"
 #include "engine/filters/TFrAndOMCasE.h"
 #include "engine/strings/CaseMapping.h"
+#include "engine/strings/RegEx.h"
 #include "engine/strings/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,37 @@ TEST(CaseFilters, CapitalizeSentences)
         {"letter_after_an_address_and_a_space", "mail x@y. éte", "Mail x@y. Éte"},
         {"two_addresses_then_a_sentence", "a@b.c x@y.z. end", "a@b.c x@y.z. End"},
     });
+}
+
+// The hand-made search for sentence starts finds what the pattern finds.
+TEST(CaseFilters, SentenceStartsAgreeWithThePattern)
+{
+    RegEx pattern(TFCapitalizeSentences::kSentenceStart);
+    pattern.Options.CaseSensitive = true;
+    std::mt19937 random(17);
+    const std::vector<std::string> pieces = {
+        "a", "Z", "é", "É", "ß", "ẞ", "Ÿ", "œ", "ſ", "\u212A", "α", "ж", "1", "_", ".", "…", "|", "?", "!", ",", " ",
+        "\t", "\r", "\n", "\r\n", "\xC2\xA0", "\u2003", "\u2028", "\u3000", "\u0085", "\u180E", "\u1680", "\u205F", "\u200B", "😀", "\"", "(", "\xEF\xBF\xBD",
+        "\xC3", "\x80", "word", "x. y"};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 30);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        std::size_t from = 0, matchStart = 0, matchEnd = 0, letter = 0, letterEnd = 0;
+        for (;;) {
+            const bool expected = pattern.Find(text, from, matchStart, matchEnd);
+            const bool got = TFCapitalizeSentences::NextSentenceStart(text, from, letter, letterEnd);
+            ASSERT_EQ(got, expected) << "text \"" << text << "\" from " << from;
+            if (!got) break;
+            std::size_t expectedLetter = matchEnd - 1;
+            while ((static_cast<unsigned char>(text[expectedLetter]) & 0xC0) == 0x80)
+                --expectedLetter;
+            ASSERT_EQ(letter, expectedLetter) << "text \"" << text << "\" from " << from;
+            ASSERT_EQ(letterEnd, matchEnd) << "text \"" << text << "\" from " << from;
+            from = matchEnd;
+        }
+    }
 }
 
 TEST(CaseFilters, CapitalizeWords)

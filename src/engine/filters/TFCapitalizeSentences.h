@@ -11,6 +11,17 @@ class TFCapitalizeSentences : public TextFilter
 public:
     TFCapitalizeSentences();
 
+    // The end of a sentence (a run of . … | ? !) or the start of a line, any
+    // white space, line ends included, then the letter that begins the
+    // sentence: a-z and the accented letters of the word characters, in
+    // either case. The capitals are listed rather than matched without regard
+    // to case, which would also let in look-alikes such as the long s.
+    static const char* const kSentenceStart;
+    // The search for kSentenceStart from byte `from`, done by hand: on a find,
+    // the byte range of the letter that starts the sentence.
+    static bool NextSentenceStart(std::string_view text, std::size_t from, std::size_t& letter,
+                                  std::size_t& letterEnd);
+
 protected:
     std::string Transformation(std::string_view text) override;
 };
