@@ -86,6 +86,34 @@ TEST(CaseFilters, SentenceStartsAgreeWithThePattern)
     }
 }
 
+// Starting the address search at the next possible place finds what a search
+// from every position finds.
+TEST(CaseFilters, AddressSearchAgreesWithThePattern)
+{
+    RegEx address(TFCapitalizeSentences::kAddress);
+    RegEx everywhere(TFCapitalizeSentences::kAddress);
+    std::mt19937 random(23);
+    const std::vector<std::string> pieces = {
+        "a", "W", "w", "www.", "WWW.", "ww", ".", ":", "@", "/", "//", "-", "_", "1", " ", "\r", "http", "mailto:",
+        "ſ", "\u212A", "é", "😀", "x.org", "a@b.c", "http://x.y/z", "?", "=", "%", "#"};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 30);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        std::size_t from = 0, s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+        for (;;) {
+            const bool expected = everywhere.Find(text, from, s1, e1);
+            const bool got = TFCapitalizeSentences::NextAddress(address, text, from, s2, e2);
+            ASSERT_EQ(got, expected) << "text \"" << text << "\" from " << from;
+            if (!got) break;
+            ASSERT_EQ(s2, s1) << "text \"" << text << "\" from " << from;
+            ASSERT_EQ(e2, e1) << "text \"" << text << "\" from " << from;
+            from = e1;
+        }
+    }
+}
+
 TEST(CaseFilters, CapitalizeWords)
 {
     TFCapitalizeWords filter;

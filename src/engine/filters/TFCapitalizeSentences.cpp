@@ -9,14 +9,6 @@
 
 namespace {
 
-// A web address with a scheme, one that starts with "www.", or an e-mail
-// address. Inside "[a-z0-9.-_]" the ".-_" is the range from "." to "_", so
-// those brackets also take "/", ":", "?", "=", "@" and the capitals.
-constexpr const char* kAddress =
-    "[a-z]+:/*[a-z0-9.-_]+(:\\d+)?(/[a-z0-9.-_#%&=$]*)*"
-    "|www\\.[a-z0-9.-_]+(/[a-z0-9.-_#%&=$]*)*"
-    "|(mailto:)?[a-z0-9._-]+@[a-z0-9._-]+";
-
 // The white space of "\s" in a pattern: tab to carriage return, the next
 // line character, the Mongolian vowel separator and the separators of Unicode
 // (category Z).
@@ -59,6 +51,49 @@ bool LineStartAt(const unsigned char* s, std::size_t i, std::size_t n)
 }
 
 } // namespace
+
+// Inside "[a-z0-9.-_]" the ".-_" is the range from "." to "_", so those
+// brackets also take "/", ":", "?", "=", "@" and the capitals.
+const char* const TFCapitalizeSentences::kAddress =
+    "[a-z]+:/*[a-z0-9.-_]+(:\\d+)?(/[a-z0-9.-_#%&=$]*)*"
+    "|www\\.[a-z0-9.-_]+(/[a-z0-9.-_#%&=$]*)*"
+    "|(mailto:)?[a-z0-9._-]+@[a-z0-9._-]+";
+
+bool TFCapitalizeSentences::NextAddress(RegEx& address, std::string_view text, std::size_t from,
+                                        std::size_t& start, std::size_t& end)
+{
+    // Every address holds a ":", an "@" or "www." (any case), and before the
+    // first of them inside the address stand only letters, digits, ".", "_",
+    // "-" and ":" (and the look-alikes that a caseless "[a-z]" takes, the long
+    // s and the Kelvin sign). So no address starts before the run of such
+    // characters that ends at the next marker, and the search can start there
+    // instead of trying every position of the text.
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t m = from;
+    for (; m < n; ++m) {
+        const unsigned char b = s[m];
+        if (b == ':' || b == '@') break;
+        if ((b | 0x20) == 'w' && m + 3 < n && (s[m + 1] | 0x20) == 'w' && (s[m + 2] | 0x20) == 'w' && s[m + 3] == '.')
+            break;
+    }
+    if (m >= n) return false;
+    std::size_t run = m;
+    while (run > from) {
+        const unsigned char b = s[run - 1];
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_' ||
+            b == '-' || b == ':') {
+            --run;
+        } else if (run - from >= 2 && b == 0xBF && s[run - 2] == 0xC5) {
+            run -= 2;  // the long s
+        } else if (run - from >= 3 && b == 0xAA && s[run - 2] == 0x84 && s[run - 3] == 0xE2) {
+            run -= 3;  // the Kelvin sign
+        } else {
+            break;
+        }
+    }
+    return address.Find(text, run, start, end);
+}
 
 const char* const TFCapitalizeSentences::kSentenceStart =
     "([.…|?!]+|^)\\s*"
@@ -121,7 +156,7 @@ std::string TFCapitalizeSentences::Transformation(std::string_view text)
     // The address known so far, [addressStart, addressEnd) in bytes.
     std::size_t addressStart = 0;
     std::size_t addressEnd = 0;
-    bool haveAddress = address.Find(text, 0, addressStart, addressEnd);
+    bool haveAddress = NextAddress(address, text, 0, addressStart, addressEnd);
 
     // Everything before `copied` is in the result already.
     std::size_t copied = 0;
@@ -132,7 +167,7 @@ std::string TFCapitalizeSentences::Transformation(std::string_view text)
         from = letterEnd;
         while (haveAddress && addressEnd < letter) {
             const std::size_t next = addressEnd;
-            haveAddress = address.Find(text, next, addressStart, addressEnd);
+            haveAddress = NextAddress(address, text, next, addressStart, addressEnd);
         }
         // A letter right after an address still counts as part of it.
         if (haveAddress && addressStart <= letter && letter <= addressEnd) continue;

@@ -2,6 +2,8 @@
 
 #include "engine/TextFilter.h"
 
+class RegEx;
+
 // Sentence case: the whole text in lower case except the first letter of each
 // sentence and of each line, which goes to upper case. A sentence starts after
 // ".", "…", "|", "?" or "!" and any white space. Letters inside web and e-mail
@@ -21,6 +23,14 @@ public:
     // the byte range of the letter that starts the sentence.
     static bool NextSentenceStart(std::string_view text, std::size_t from, std::size_t& letter,
                                   std::size_t& letterEnd);
+
+    // A web address with a scheme, one that starts with "www.", or an e-mail
+    // address.
+    static const char* const kAddress;
+    // The search for kAddress (in `address`) from byte `from`, started just
+    // before the next place where an address can be.
+    static bool NextAddress(RegEx& address, std::string_view text, std::size_t from, std::size_t& start,
+                            std::size_t& end);
 
 protected:
     std::string Transformation(std::string_view text) override;
