@@ -138,6 +138,76 @@ TEST(CaseFilters, CapitalizeWords)
     });
 }
 
+// The byte loop for ASCII and the general path agree with a plain version of
+// the title rule: every word, as the rule cuts it, title-cased by ICU alone.
+TEST(CaseFilters, TitleAgreesWithAPlainVersion)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* map = ucasemap_open("", U_TITLECASE_WHOLE_STRING, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto titleWord = [&](const std::string& word) {
+        std::string out(word.size() * 3 + 16, '\0');
+        UErrorCode st = U_ZERO_ERROR;
+        const int32_t n = ucasemap_utf8ToTitle(map, out.data(), static_cast<int32_t>(out.size()), word.data(),
+                                               static_cast<int32_t>(word.size()), &st);
+        out.resize(static_cast<std::size_t>(n));
+        return out;
+    };
+    auto reference = [&](const std::string& text) {
+        std::vector<char32_t> cps;
+        std::vector<std::size_t> at;
+        for (std::size_t pos = 0; pos < text.size();) {
+            at.push_back(pos);
+            const std::size_t before = pos;
+            char32_t c = Utf8::Decode(text, pos);
+            // A byte that is not UTF-8 is no character of any kind.
+            if (c == 0xFFFD && text.compare(before, 3, "\xEF\xBF\xBD") != 0) c = 0xFFFFFFFF;
+            cps.push_back(c);
+        }
+        at.push_back(text.size());
+        auto isLetter = [](char32_t c) { return c != 0xFFFFFFFF && (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0; };
+        auto isWord = [&](char32_t c) {
+            return c != 0xFFFFFFFF && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
+        };
+        std::string out;
+        for (std::size_t k = 0; k < cps.size();) {
+            if (!isWord(cps[k])) {
+                out += text.substr(at[k], at[k + 1] - at[k]);
+                ++k;
+                continue;
+            }
+            const std::size_t start = k;
+            bool lastWasLetter = false;
+            while (k < cps.size()) {
+                if (isWord(cps[k])) {
+                    lastWasLetter = isLetter(cps[k]);
+                    ++k;
+                } else if ((cps[k] == U'\'' || cps[k] == 0x2019) && lastWasLetter && k + 1 < cps.size() &&
+                           isLetter(cps[k + 1])) {
+                    lastWasLetter = false;
+                    ++k;
+                } else {
+                    break;
+                }
+            }
+            out += titleWord(text.substr(at[start], at[k] - at[start]));
+        }
+        return out;
+    };
+    std::mt19937 random(29);
+    const std::vector<std::string> pieces = {"a", "B", "word", "WORD", "don't", "'", "’", " ", "\r", ".", "1st", "_",
+                                             "é", "É", "ß", "ǆ", "ΣΑΣ", "σ", "😀", "日本", "\xCC\x81", "-", "x'é",
+                                             "\xC3", "\xFF", "l’été", std::string(40, 'q')};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 30);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(CaseMapping::Title(text), reference(text)) << "text \"" << text << "\"";
+    }
+    ucasemap_close(map);
+}
+
 TEST(CaseFilters, Uppercase)
 {
     TFUppercase filter;

@@ -277,6 +277,8 @@ void AppendMapped(std::string& out, std::string_view t, Kind kind)
 
 // ------------------------------------------------------------------ title
 
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 bool IsAsciiWordChar(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -293,6 +295,103 @@ bool IsWordCodePoint(UChar32 c)
 
 bool IsApostrophe(UChar32 c) { return c == '\'' || c == 0x2019; }
 
+// One stretch of other characters and the word after it, from `i`; returns
+// where the next stretch begins.
+std::size_t AppendTitleGapAndWord(std::string& out, std::string_view t, std::size_t i)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    const std::size_t n = t.size();
+    auto letterAt = [&](std::size_t at) {
+        return s[at] < 0x80 ? IsAsciiLetter(s[at]) : IsLetter(DecodeAt(t, at).c);
+    };
+    // Everything up to the next word goes out unchanged.
+    const std::size_t gap = i;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            if (IsAsciiWordChar(s[i])) break;
+            ++i;
+            continue;
+        }
+        const CodePoint cp = DecodeAt(t, i);
+        if (IsWordCodePoint(cp.c)) break;
+        i += cp.size;
+    }
+    out.append(t.substr(gap, i - gap));
+    if (i >= n) return i;
+
+    // The word: letters, marks and digits, and apostrophes between letters.
+    const std::size_t start = i;
+    bool ascii = true;
+    bool lastWasLetter = false;
+    while (i < n) {
+        if (s[i] < 0x80) {
+            if (IsAsciiWordChar(s[i])) {
+                lastWasLetter = IsAsciiLetter(s[i]);
+                ++i;
+                continue;
+            }
+            if (s[i] == '\'' && lastWasLetter && i + 1 < n && letterAt(i + 1)) {
+                lastWasLetter = false;
+                ++i;
+                continue;
+            }
+            break;
+        }
+        const CodePoint cp = DecodeAt(t, i);
+        if (IsWordCodePoint(cp.c)) {
+            ascii = false;
+            lastWasLetter = IsLetter(cp.c);
+            i += cp.size;
+            continue;
+        }
+        if (IsApostrophe(cp.c) && lastWasLetter && i + cp.size < n && letterAt(i + cp.size)) {
+            ascii = false;
+            lastWasLetter = false;
+            i += cp.size;
+            continue;
+        }
+        break;
+    }
+    const std::string_view word = t.substr(start, i - start);
+    if (ascii) {
+        out.push_back(AsciiUpper(word[0]));
+        AppendAscii(out, word.substr(1), Kind::Lower);
+    } else {
+        // The whole word is one title-casing unit for ICU: full mappings, and
+        // a final sigma that knows it ends the word.
+        AppendIcu(out, word, Kind::Title);
+    }
+    return i;
+}
+
+// Title case of plain ASCII that starts outside a word and ends with a
+// character that is neither a word character nor an apostrophe.
+void AppendAsciiTitle(std::string& out, std::string_view t)
+{
+    const std::size_t old = out.size();
+    out.resize(old + t.size());
+    char* o = out.data() + old;
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    const std::size_t n = t.size();
+    bool inWord = false;
+    bool lastWasLetter = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned char c = s[k];
+        if (IsAsciiWordChar(c)) {
+            o[k] = inWord ? AsciiLower(static_cast<char>(c)) : AsciiUpper(static_cast<char>(c));
+            inWord = true;
+            lastWasLetter = IsAsciiLetter(c);
+        } else {
+            o[k] = static_cast<char>(c);
+            // An apostrophe between two letters keeps the word going; the
+            // stretch never ends with one, so the next byte is there.
+            const bool keeps = c == '\'' && lastWasLetter && k + 1 < n && IsAsciiLetter(s[k + 1]);
+            inWord = keeps;
+            lastWasLetter = false;
+        }
+    }
+}
+
 } // namespace
 
 void AppendUpper(std::string& out, std::string_view text) { AppendMapped(out, text, Kind::Upper); }
@@ -304,52 +403,17 @@ void AppendTitle(std::string& out, std::string_view t)
     const std::size_t n = t.size();
     std::size_t i = 0;
     while (i < n) {
-        // Everything up to the next word goes out unchanged.
-        const std::size_t gap = i;
-        while (i < n) {
-            const auto b = static_cast<unsigned char>(t[i]);
-            if (b < 0x80) {
-                if (IsAsciiWordChar(b)) break;
-                ++i;
-                continue;
-            }
-            const CodePoint cp = DecodeAt(t, i);
-            if (IsWordCodePoint(cp.c)) break;
-            i += cp.size;
+        // Plain ASCII up to the word that holds the next other byte goes
+        // through the byte loop; that word, with what stands before it,
+        // through the general path.
+        const std::size_t nx = FindNonAscii(t, i);
+        std::size_t s = nx;
+        if (nx < n) {
+            while (s > i && (IsAsciiWordChar(static_cast<unsigned char>(t[s - 1])) || t[s - 1] == '\''))
+                --s;
         }
-        out.append(t.substr(gap, i - gap));
-        if (i >= n) break;
-
-        // The word: letters, marks and digits, and apostrophes between letters.
-        const std::size_t start = i;
-        bool ascii = true;
-        bool lastWasLetter = false;
-        while (i < n) {
-            const CodePoint cp = DecodeAt(t, i);
-            if (IsWordCodePoint(cp.c)) {
-                ascii = ascii && cp.c < 0x80;
-                lastWasLetter = IsLetter(cp.c);
-                i += cp.size;
-                continue;
-            }
-            if (IsApostrophe(cp.c) && lastWasLetter && i + cp.size < n &&
-                IsLetter(DecodeAt(t, i + cp.size).c)) {
-                ascii = ascii && cp.c < 0x80;
-                lastWasLetter = false;
-                i += cp.size;
-                continue;
-            }
-            break;
-        }
-        const std::string_view word = t.substr(start, i - start);
-        if (ascii) {
-            out.push_back(AsciiUpper(word[0]));
-            AppendAscii(out, word.substr(1), Kind::Lower);
-        } else {
-            // The whole word is one title-casing unit for ICU: full mappings,
-            // and a final sigma that knows it ends the word.
-            AppendIcu(out, word, Kind::Title);
-        }
+        AppendAsciiTitle(out, t.substr(i, s - i));
+        i = s < n ? AppendTitleGapAndWord(out, t, s) : n;
     }
 }
 
