@@ -5,6 +5,7 @@
 
 #include <unicode/uchar.h>
 
+#include <cstring>
 #include <random>
 
 TFrAndOMCasE::TFrAndOMCasE() : TextFilter("TFrAndOMCasE")
@@ -16,11 +17,17 @@ TFrAndOMCasE::TFrAndOMCasE() : TextFilter("TFrAndOMCasE")
 
         // The list and the capitals of its letters; a letter without a capital of
         // its own (ĸ, ŉ) stays as it is in upper case.
+        // Each case of a letter is no longer in UTF-8 than the letter itself,
+        // so the result never outgrows the text; the check keeps it so.
         auto add = [this](char32_t c) {
+            const auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+            const auto upper = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+            const char32_t limit = c < 0x80 ? 0x80 : kTableSize;
+            if (c >= kTableSize || lower >= limit || upper >= limit) return;
             Entry& e = table_[c];
             e.member = true;
-            e.lower = static_cast<char16_t>(u_tolower(static_cast<UChar32>(c)));
-            e.upper = static_cast<char16_t>(u_toupper(static_cast<UChar32>(c)));
+            e.lower = static_cast<char16_t>(lower);
+            e.upper = static_cast<char16_t>(upper);
         };
         for (char32_t c : kLetters) {
             add(c);
@@ -31,47 +38,35 @@ TFrAndOMCasE::TFrAndOMCasE() : TextFilter("TFrAndOMCasE")
 
 bool TFrAndOMCasE::isRandomCaseLetter(char32_t c) const { return c < kTableSize && table_[c].member; }
 
-namespace {
-
-void AppendUtf8(std::string& out, char16_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-} // namespace
-
 std::string TFrAndOMCasE::Transformation(std::string_view text)
 {
     std::mt19937_64 random(seed_ ? *seed_ : (std::uint64_t{std::random_device{}()} << 32 | std::random_device{}()));
     // One coin toss per letter, taken bit by bit from the generator's words.
-    std::uint64_t bits = 0;
-    int bitsLeft = 0;
-    auto upper = [&] {
-        if (bitsLeft == 0) {
-            bits = random();
-            bitsLeft = 64;
-        }
-        const bool up = bits & 1;
-        bits >>= 1;
-        --bitsLeft;
-        return up;
-    };
+    std::uint64_t bits = random();
+    int bitsLeft = 64;
 
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    char* o = out.data();
+    std::size_t written = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         const unsigned char b = s[i];
         if (b < 0x80) {
+            // Without a branch on the coin: a letter takes the next bit and
+            // its case from it, any other byte stays and takes no bit.
             const Entry& e = table_[b];
-            out.push_back(static_cast<char>(e.member ? (upper() ? e.upper : e.lower) : b));
+            const unsigned letter = e.member;
+            const unsigned up = static_cast<unsigned>(bits) & letter;
+            const char cased = static_cast<char>(up ? e.upper : e.lower);
+            o[written++] = letter ? cased : static_cast<char>(b);
+            bits >>= letter;
+            bitsLeft -= static_cast<int>(letter);
+            if (bitsLeft == 0) {
+                bits = random();
+                bitsLeft = 64;
+            }
             ++i;
             continue;
         }
@@ -83,13 +78,28 @@ std::string TFrAndOMCasE::Transformation(std::string_view text)
             const char32_t c = (char32_t{b} & 0x1F) << 6 | (s[i + 1] & 0x3F);
             const Entry& e = table_[c];
             if (e.member) {
-                AppendUtf8(out, upper() ? e.upper : e.lower);
+                const char16_t m = (bits & 1) ? e.upper : e.lower;
+                bits >>= 1;
+                if (--bitsLeft == 0) {
+                    bits = random();
+                    bitsLeft = 64;
+                }
+                // Both cases of every listed letter are two bytes, but for
+                // the dotless i, whose capital is I.
+                if (m < 0x80) {
+                    o[written++] = static_cast<char>(m);
+                } else {
+                    o[written++] = static_cast<char>(0xC0 | (m >> 6));
+                    o[written++] = static_cast<char>(0x80 | (m & 0x3F));
+                }
                 i += 2;
                 continue;
             }
         }
-        out.append(text.substr(i, k + 1));
+        std::memcpy(o + written, s + i, k + 1);
+        written += k + 1;
         i += k + 1;
     }
+    out.resize(written);
     return out;
 }
