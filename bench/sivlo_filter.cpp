@@ -27,7 +27,9 @@
 
 #include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <iterator>
@@ -98,6 +100,23 @@ private:
     std::string buffer_;
 };
 
+// Where every page of fresh memory is dear (a virtual machine backs it when
+// it is first touched), the copies of a large text cost more than the filter.
+// The heap is grown once to hold them, with huge pages asked for, and given
+// back to the allocator, which hands the same stretch out again.
+void PrepareHeap(std::size_t textBytes)
+{
+    if (textBytes < (std::size_t{4} << 20)) return;
+    const std::size_t bytes = 3 * textBytes + (std::size_t{16} << 20);
+    void* block = std::malloc(bytes);
+    if (!block) return;
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
+}
+
 // The cleaner's way (LineEndRun is its line-end handling): line ends to
 // carriage returns, the filter, the input's own line end back; an empty text is
 // left alone.
@@ -165,6 +184,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string_view input = in.text();
+    PrepareHeap(input.size());
     const std::size_t bad = Utf8::FirstInvalidByte(input);
     if (bad != std::string::npos) {
         std::cerr << "sivlo_filter: standard input is not valid UTF-8 (byte " << bad

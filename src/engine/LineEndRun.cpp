@@ -4,7 +4,6 @@
 #include "engine/TextFilter.h"
 #include "engine/strings/StringMethods.h"
 
-#include <algorithm>
 
 std::string LineEndRun::LineEndOf(std::string_view text)
 {
@@ -28,7 +27,9 @@ std::string LineEndRun::leave(std::string result) const
     // A line end of one character (LF) takes each CR's place in the text
     // itself, without a second copy of a large text.
     if (lineEnd_.size() == 1 && Globals::cr.size() == 1) {
-        std::replace(result.begin(), result.end(), Globals::cr[0], lineEnd_[0]);
+        const char from = Globals::cr[0], to = lineEnd_[0];
+        for (char& c : result)
+            c = c == from ? to : c;  // a select, not a branch: many bytes at a time
         return result;
     }
     std::string out;
