@@ -49,6 +49,21 @@ void RunFilter(benchmark::State& state, std::shared_ptr<TextFilter> filter, bool
     state.counters["out_MB"] = static_cast<double>(outputBytes) / (1 << 20);
 }
 
+// The yardstick for the filters: a plain copy of the text into a new string.
+void CopyText(benchmark::State& state)
+{
+    const std::string& text = TextOfSize(static_cast<std::size_t>(state.range(0)));
+    {
+        std::string warm(text);  // memory touched once, as for the filters
+        benchmark::DoNotOptimize(warm.data());
+    }
+    for (auto _ : state) {
+        std::string out(text);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +102,13 @@ int main(int argc, char** argv)
     for (const char* id : {"TFSortLinesAsc", "TFConvertLineBreaksCRLF"}) {
         auto* b = benchmark::RegisterBenchmark((std::string("document/") + id).c_str(), RunFilter,
                                                Globals::TextFilterMap->Value(id), true);
+        for (auto s : sizes)
+            b->Arg(s);
+        b->Unit(benchmark::kMillisecond)->MinTime(0.3);
+    }
+
+    {
+        auto* b = benchmark::RegisterBenchmark("copy", CopyText);
         for (auto s : sizes)
             b->Arg(s);
         b->Unit(benchmark::kMillisecond)->MinTime(0.3);

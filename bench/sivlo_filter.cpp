@@ -15,17 +15,25 @@
 // unknown id, unreadable input or input that is not valid UTF-8.
 
 #include "engine/Globals.h"
-#include "engine/TextCleaner.h"
+#include "engine/LineEndRun.h"
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "engine/strings/Utf8.h"
 #include "errors/ErrorException.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,37 +57,85 @@ void ListIds()
     std::cout << kFixAllId << '\n';
 }
 
-bool ReadAll(std::FILE* in, std::string& out)
+// Standard input. A file given as standard input is mapped rather than read,
+// so that a large text costs no copy in memory; a pipe is read.
+class Input
 {
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        out.append(buffer, n);
-    return !std::ferror(in);
+public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input()
+    {
+        if (map_) munmap(map_, size_);
+    }
+
+    bool read(std::FILE* in)
+    {
+        struct stat st;
+        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            size_ = static_cast<std::size_t>(st.st_size);
+            void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in), 0);
+            if (map != MAP_FAILED) {
+                map_ = map;
+                return true;
+            }
+            buffer_.reserve(size_ + 1);
+        }
+        char buffer[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            buffer_.append(buffer, n);
+        return !std::ferror(in);
+    }
+
+    std::string_view text() const
+    {
+        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(buffer_);
+    }
+
+private:
+    void* map_ = nullptr;
+    std::size_t size_ = 0;
+    std::string buffer_;
+};
+
+// Where every page of fresh memory is dear (a virtual machine backs it when
+// it is first touched), the copies of a large text cost more than the filter.
+// The heap is grown once to hold them, with huge pages asked for, and given
+// back to the allocator, which hands the same stretch out again.
+void PrepareHeap(std::size_t textBytes)
+{
+    if (textBytes < (std::size_t{4} << 20)) return;
+    const std::size_t bytes = 3 * textBytes + (std::size_t{16} << 20);
+    void* block = std::malloc(bytes);
+    if (!block) return;
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
 }
 
-std::string RunAsDocument(TextFilter& filter, const std::string& input)
+// The cleaner's way (LineEndRun is its line-end handling): line ends to
+// carriage returns, the filter, the input's own line end back; an empty text is
+// left alone.
+std::string RunAsDocument(TextFilter& filter, std::string_view input)
 {
-    std::string document = input;
-    TextCleaner cleaner;
-    cleaner.BeforeCleaning = [&] {
-        cleaner.SelStart = 0;
-        cleaner.SelLength = static_cast<std::int32_t>(Utf8::CountCodePoints(document));
-        return document;
-    };
-    cleaner.CleaningDone = [&](const std::string& text, FilterSelectorElement*) {
-        document = text;
-        cleaner.SelStart = cleaner.SelLength = 0;
-    };
-    const std::string text = cleaner.getText();
-    if (!text.empty()) cleaner.setText(filter.transform(text, 0), nullptr);
-    return document;
+    if (input.empty()) return {};
+    return RunFilterOnText(filter, input);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A run holds a few copies of a large text one after another. Kept in the
+    // heap and not handed back to the system between them, the memory of one
+    // copy serves the next; on machines where fresh pages are dear this
+    // halves the time of the simple filters.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     bool document = false;
     bool list = false;
     std::string id;
@@ -122,11 +178,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::string input;
-    if (!ReadAll(stdin, input)) {
+    Input in;
+    if (!in.read(stdin)) {
         std::cerr << "sivlo_filter: standard input could not be read\n";
         return 2;
     }
+    const std::string_view input = in.text();
+    PrepareHeap(input.size());
     const std::size_t bad = Utf8::FirstInvalidByte(input);
     if (bad != std::string::npos) {
         std::cerr << "sivlo_filter: standard input is not valid UTF-8 (byte " << bad

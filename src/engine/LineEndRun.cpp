@@ -4,6 +4,7 @@
 #include "engine/TextFilter.h"
 #include "engine/strings/StringMethods.h"
 
+
 std::string LineEndRun::LineEndOf(std::string_view text)
 {
     const std::size_t p = text.find_first_of("\r\n");
@@ -23,6 +24,14 @@ std::string LineEndRun::leave(std::string result) const
 {
     if (TextFilter::LineBreakRuns() != lineBreakRuns_) return result;
     if (lineEnd_ == Globals::cr || Globals::cr.empty()) return result;
+    // A line end of one character (LF) takes each CR's place in the text
+    // itself, without a second copy of a large text.
+    if (lineEnd_.size() == 1 && Globals::cr.size() == 1) {
+        const char from = Globals::cr[0], to = lineEnd_[0];
+        for (char& c : result)
+            c = c == from ? to : c;  // a select, not a branch: many bytes at a time
+        return result;
+    }
     std::string out;
     out.reserve(result.size() + (lineEnd_.size() > 1 ? result.size() / 16 : 0));
     std::size_t i = 0;

@@ -9,6 +9,8 @@
 #include "engine/filters/CTFShiftTextLeft.h"
 #include "engine/filters/CTFShiftTextRight.h"
 #include "engine/filters/TFAddQuotingCharacters.h"
+#include "engine/filters/TFCapitalizeSentences.h"
+#include "engine/filters/TFCapitalizeWords.h"
 #include "engine/filters/TFConvertLineBreaks.h"
 #include "engine/filters/TFConvertSmartQuotes.h"
 #include "engine/filters/TFConvertStraightQuotes.h"
@@ -17,14 +19,22 @@
 #include "engine/filters/TFFixParagraphs.h"
 #include "engine/filters/TFFixSpaces.h"
 #include "engine/filters/TFFromEllipsis.h"
+#include "engine/filters/TFLowercase.h"
+#include "engine/filters/TFMirror.h"
+#include "engine/filters/TFrAndOMCasE.h"
 #include "engine/filters/TFRemoveDuplicateLines.h"
 #include "engine/filters/TFRemoveMultiReturns.h"
 #include "engine/filters/TFRemoveQuotingCharacters.h"
 #include "engine/filters/TFRemoveReturns.h"
+#include "engine/filters/TFReverseChar.h"
+#include "engine/filters/TFReverseEachWord.h"
+#include "engine/filters/TFReverseWords.h"
 #include "engine/filters/TFRot13.h"
 #include "engine/filters/TFSortLines.h"
 #include "engine/filters/TFStripNonAscii.h"
 #include "engine/filters/TFToEllipsis.h"
+#include "engine/filters/TFUppercase.h"
+#include "engine/filters/TFupsideDown.h"
 
 namespace Globals {
 
@@ -61,8 +71,11 @@ void InitTextFilterMap()
         AddFilterToMap(std::make_shared<TFSortLines>(false));
         AddFilterToMap(std::make_shared<TFRemoveDuplicateLines>());
 
-        // Change case: TFCapitalizeSentences, TFCapitalizeWords, TFUppercase,
-        // TFLowercase, TFrAndOMCasE.
+        AddFilterToMap(std::make_shared<TFCapitalizeSentences>());
+        AddFilterToMap(std::make_shared<TFCapitalizeWords>());
+        AddFilterToMap(std::make_shared<TFUppercase>());
+        AddFilterToMap(std::make_shared<TFLowercase>());
+        AddFilterToMap(std::make_shared<TFrAndOMCasE>());
 
         AddFilterToMap(std::make_shared<TFConvertLineBreaks>(0));
         AddFilterToMap(std::make_shared<TFConvertLineBreaks>(1));
@@ -74,8 +87,12 @@ void InitTextFilterMap()
         AddFilterToMap(std::make_shared<TFEncodingWin2Mac>());
         AddFilterToMap(std::make_shared<TFStripNonAscii>());
 
-        // Reverse: TFReverseChar, TFReverseEachWord, TFReverseWords.
-        // Fun: TFupsideDown, TFMirror.
+        AddFilterToMap(std::make_shared<TFReverseChar>());
+        AddFilterToMap(std::make_shared<TFReverseEachWord>());
+        AddFilterToMap(std::make_shared<TFReverseWords>());
+
+        AddFilterToMap(std::make_shared<TFupsideDown>());
+        AddFilterToMap(std::make_shared<TFMirror>());
     });
 }
 

@@ -18,11 +18,17 @@ std::string TFRot13::Transformation(std::string_view text)
     // character is. A caseless "[a-z]" would also take the Kelvin sign and the
     // long s, which must stay as they are.
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>('a' + (c - 'a' + 13) % 26);
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+    const std::size_t n = out.size();
+    auto* p = reinterpret_cast<unsigned char*>(out.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        // Without a branch, so that the loop runs many bytes at a time: a
+        // letter of the first half of the alphabet moves 13 on, one of the
+        // second half 13 back, anything else stays.
+        const unsigned char c = p[i];
+        const unsigned char lower = c | 0x20;
+        const bool letter = static_cast<unsigned char>(lower - 'a') < 26;
+        const unsigned char step = lower < 'n' ? 13 : static_cast<unsigned char>(256 - 13);
+        p[i] = static_cast<unsigned char>(c + (letter ? step : 0));
     }
     return out;
 }

@@ -10,6 +10,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace StringMethods {
 
@@ -210,20 +212,32 @@ std::string_view Trim(std::string_view text)
 
 std::string ReplaceLineEndings(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
+    // Every text handed to the filters passes here: the stretches between
+    // line ends are copied whole, eight bytes at a time searched for CR or LF.
+    std::string out(text.size(), '\0');
+    const char* s = text.data();
+    char* o = out.data();
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out.push_back('\r');
-            if (i + 1 < n && text[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out.push_back('\r');
-        } else {
-            out.push_back(c);
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t p = i;
+        for (; p + 8 <= n; p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s + p, 8);
+            const std::uint64_t cr = w ^ 0x0D0D0D0D0D0D0D0Dull;
+            const std::uint64_t lf = w ^ 0x0A0A0A0A0A0A0A0Aull;
+            const std::uint64_t zero = ((cr - 0x0101010101010101ull) & ~cr) | ((lf - 0x0101010101010101ull) & ~lf);
+            if (zero & 0x8080808080808080ull) break;
         }
+        while (p < n && s[p] != '\r' && s[p] != '\n')
+            ++p;
+        std::memcpy(o, s + i, p - i);
+        o += p - i;
+        if (p == n) break;
+        *o++ = '\r';
+        i = p + (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n' ? 2 : 1);
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

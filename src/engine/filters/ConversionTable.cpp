@@ -1,0 +1,83 @@
+#include "engine/filters/ConversionTable.h"
+
+#include "engine/strings/Utf8.h"
+#include "errors/RuntimeException.h"
+
+#include <cstring>
+
+ConversionTable::ConversionTable(std::initializer_list<std::pair<char32_t, std::string_view>> entries)
+{
+    for (std::size_t c = 0; c < ascii_.size(); ++c)
+        ascii_[c].bytes[0] = static_cast<char>(c);
+    for (const auto& [key, value] : entries) {
+        if (HasKey(key)) continue;
+        if (value.empty() || value.size() > 4) throw UnsupportedFormatException("A replacement is one character");
+        entries_.emplace_back(key, std::string(value));
+        if (key < 0x80) {
+            Ascii& a = ascii_[key];
+            a.bytes = {};
+            std::memcpy(a.bytes.data(), value.data(), value.size());
+            a.length = static_cast<std::uint8_t>(value.size());
+        } else {
+            others_.emplace(key, entries_.size() - 1);
+        }
+    }
+}
+
+bool ConversionTable::HasKey(char32_t c) const
+{
+    for (const auto& e : entries_)
+        if (e.first == c) return true;
+    return false;
+}
+
+std::string_view ConversionTable::Value(char32_t c) const
+{
+    for (const auto& e : entries_)
+        if (e.first == c) return e.second;
+    return {};
+}
+
+std::string ConversionTable::ConvertReversed(std::string_view text) const
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    // Replacements are up to three bytes for one: start with room for half as
+    // much again and double when a step could run past the end.
+    out.resize(text.size() + text.size() / 2 + 8);
+    std::size_t o = 0;
+    std::size_t pos = text.size();
+    while (pos > 0) {
+        if (out.size() - o < 4) out.resize(out.size() * 2);
+        const std::size_t end = pos;
+        --pos;
+        unsigned char last = s[pos];
+        if (last < 0x80) {
+            const Ascii& a = ascii_[last];
+            std::memcpy(out.data() + o, a.bytes.data(), 4);
+            o += a.length;
+            continue;
+        }
+        // The bytes back to the lead byte of this character (four at most),
+        // as the backward character walk takes them.
+        for (int taken = 1; taken < 4 && (last & 0xC0) == 0x80; ++taken) {
+            if (pos == 0) break;
+            const unsigned char p = s[pos - 1];
+            if (p <= 0x7F) break;
+            --pos;
+            last = p;
+        }
+        const std::string_view c = text.substr(pos, end - pos);
+        std::string_view replacement = c;
+        if (!others_.empty() && Utf8::ValidSequenceLength(text, pos) == c.size()) {
+            std::size_t at = pos;
+            const auto found = others_.find(Utf8::Decode(text, at));
+            if (found != others_.end()) replacement = entries_[found->second].second;
+        }
+        if (out.size() - o < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+        std::memcpy(out.data() + o, replacement.data(), replacement.size());
+        o += replacement.size();
+    }
+    out.resize(o);
+    return out;
+}

@@ -1,0 +1,181 @@
+#include "engine/filters/TFCapitalizeSentences.h"
+
+#include "engine/strings/CaseMapping.h"
+#include "engine/strings/RegEx.h"
+#include "engine/strings/Utf8.h"
+#include "engine/strings/WordTokens.h"
+#include "errors/Guarded.h"
+#include "texts/Locales.h"
+
+namespace {
+
+// The white space of "\s" in a pattern: tab to carriage return, the next
+// line character, the Mongolian vowel separator and the separators of Unicode
+// (category Z).
+std::size_t SpaceAt(const unsigned char* s, std::size_t i, std::size_t n)
+{
+    const unsigned char b = s[i];
+    if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
+    if (b == 0xC2) return i + 1 < n && (s[i + 1] == 0xA0 || s[i + 1] == 0x85) ? 2 : 0;  // no-break space, NEL
+    if (i + 2 >= n) return 0;
+    const unsigned char b1 = s[i + 1], b2 = s[i + 2];
+    if (b == 0xE1) return (b1 == 0x9A && b2 == 0x80) || (b1 == 0xA0 && b2 == 0x8E) ? 3 : 0;  // U+1680, U+180E
+    if (b == 0xE2 && b1 == 0x80) return (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3 : 0;
+    if (b == 0xE2 && b1 == 0x81) return b2 == 0x9F ? 3 : 0;  // U+205F
+    if (b == 0xE3) return b1 == 0x80 && b2 == 0x80 ? 3 : 0;  // U+3000
+    return 0;
+}
+
+std::size_t PunctuationAt(const unsigned char* s, std::size_t i, std::size_t n)
+{
+    const unsigned char b = s[i];
+    if (b == '.' || b == '|' || b == '?' || b == '!') return 1;
+    return b == 0xE2 && i + 2 < n && s[i + 1] == 0x80 && s[i + 2] == 0xA6 ? 3 : 0;  // …
+}
+
+// A sentence letter is a word character that is neither a digit nor "_".
+std::size_t LetterAt(const unsigned char* s, std::size_t i, std::size_t n)
+{
+    const unsigned char b = s[i];
+    if ((b >= '0' && b <= '9') || b == '_') return 0;
+    return WordTokens::detail::WordCharAt(s, i, n);
+}
+
+// "^" with CR, LF and CR LF as line ends: the start of the text, or after a
+// line end but not between the CR and the LF of one.
+bool LineStartAt(const unsigned char* s, std::size_t i, std::size_t n)
+{
+    if (i == 0) return true;
+    if (s[i - 1] == '\n') return true;
+    return s[i - 1] == '\r' && (i >= n || s[i] != '\n');
+}
+
+} // namespace
+
+// Inside "[a-z0-9.-_]" the ".-_" is the range from "." to "_", so those
+// brackets also take "/", ":", "?", "=", "@" and the capitals.
+const char* const TFCapitalizeSentences::kAddress =
+    "[a-z]+:/*[a-z0-9.-_]+(:\\d+)?(/[a-z0-9.-_#%&=$]*)*"
+    "|www\\.[a-z0-9.-_]+(/[a-z0-9.-_#%&=$]*)*"
+    "|(mailto:)?[a-z0-9._-]+@[a-z0-9._-]+";
+
+bool TFCapitalizeSentences::NextAddress(RegEx& address, std::string_view text, std::size_t from,
+                                        std::size_t& start, std::size_t& end)
+{
+    // Every address holds a ":", an "@" or "www." (any case), and before the
+    // first of them inside the address stand only letters, digits, ".", "_",
+    // "-" and ":" (and the look-alikes that a caseless "[a-z]" takes, the long
+    // s and the Kelvin sign). So no address starts before the run of such
+    // characters that ends at the next marker, and the search can start there
+    // instead of trying every position of the text.
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t m = from;
+    for (; m < n; ++m) {
+        const unsigned char b = s[m];
+        if (b == ':' || b == '@') break;
+        if ((b | 0x20) == 'w' && m + 3 < n && (s[m + 1] | 0x20) == 'w' && (s[m + 2] | 0x20) == 'w' && s[m + 3] == '.')
+            break;
+    }
+    if (m >= n) return false;
+    std::size_t run = m;
+    while (run > from) {
+        const unsigned char b = s[run - 1];
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_' ||
+            b == '-' || b == ':') {
+            --run;
+        } else if (run - from >= 2 && b == 0xBF && s[run - 2] == 0xC5) {
+            run -= 2;  // the long s
+        } else if (run - from >= 3 && b == 0xAA && s[run - 2] == 0x84 && s[run - 3] == 0xE2) {
+            run -= 3;  // the Kelvin sign
+        } else {
+            break;
+        }
+    }
+    return address.Find(text, run, start, end);
+}
+
+const char* const TFCapitalizeSentences::kSentenceStart =
+    "([.…|?!]+|^)\\s*"
+    "([a-zA-ZáàâäãåéèêëíìîïóòôöõúùûüñßÿçæœøÁÀÂÄÃÅÉÈÊËÍÌÎÏÓÒÔÖÕÚÙÛÜÑẞŸÇÆŒØ])";
+
+bool TFCapitalizeSentences::NextSentenceStart(std::string_view text, std::size_t from, std::size_t& letter,
+                                              std::size_t& letterEnd)
+{
+    // Armed: a run of sentence marks, or a line start, has been met since the
+    // last character that is neither a mark nor white space, so a letter now
+    // begins a sentence.
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    bool armed = from <= n && LineStartAt(s, from, n);
+    std::size_t i = from;
+    while (i < n) {
+        if (s[i] >= 'a' || (s[i] >= 'A' && s[i] <= 'Z')) {
+            // The common case first: a plain letter, or a byte beyond "`".
+            if (const std::size_t k = LetterAt(s, i, n)) {
+                if (armed) {
+                    letter = i;
+                    letterEnd = i + k;
+                    return true;
+                }
+                armed = false;
+                i += k;
+                continue;
+            }
+        }
+        if (const std::size_t k = PunctuationAt(s, i, n)) {
+            armed = true;
+            i += k;
+        } else if (const std::size_t k = SpaceAt(s, i, n)) {
+            i += k;
+            armed = armed || LineStartAt(s, i, n);
+        } else {
+            armed = false;
+            i += s[i] < 0x80 ? 1 : Utf8::ValidSequenceLength(text, i);
+        }
+    }
+    return false;
+}
+
+TFCapitalizeSentences::TFCapitalizeSentences() : TextFilter("TFCapitalizeSentences")
+{
+    Guarded("TFCapitalizeSentences.Constructor", [&] {
+        name = Locales::kMainWDCapitalizeSentencesTEXT();
+        tooltipText = Locales::kMainWDCapitalizeSentencesEXPLANATION();
+        uniqId = "TFCapitalizeSentences";
+    });
+}
+
+std::string TFCapitalizeSentences::Transformation(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+
+    RegEx address(kAddress);
+
+    // The address known so far, [addressStart, addressEnd) in bytes.
+    std::size_t addressStart = 0;
+    std::size_t addressEnd = 0;
+    bool haveAddress = NextAddress(address, text, 0, addressStart, addressEnd);
+
+    // Everything before `copied` is in the result already.
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    std::size_t letter = 0;
+    std::size_t letterEnd = 0;
+    while (NextSentenceStart(text, from, letter, letterEnd)) {
+        from = letterEnd;
+        while (haveAddress && addressEnd < letter) {
+            const std::size_t next = addressEnd;
+            haveAddress = NextAddress(address, text, next, addressStart, addressEnd);
+        }
+        // A letter right after an address still counts as part of it.
+        if (haveAddress && addressStart <= letter && letter <= addressEnd) continue;
+
+        CaseMapping::AppendLower(out, text.substr(copied, letter - copied));
+        CaseMapping::AppendUpper(out, text.substr(letter, letterEnd - letter));
+        copied = letterEnd;
+    }
+    if (copied < text.size()) CaseMapping::AppendLower(out, text.substr(copied));
+    return out;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/TextFilter.h"
+
+// Every letter in lower case (full Unicode mapping, with the final sigma of
+// Greek words); all other characters stay.
+class TFLowercase : public TextFilter
+{
+public:
+    TFLowercase();
+
+protected:
+    std::string Transformation(std::string_view text) override;
+};
