@@ -1,6 +1,6 @@
 #include "app/AppIdentity.h"
+#include "errors/GuardedApplication.h"
 
-#include <QApplication>
 #include <QMainWindow>
 
 int main(int argc, char* argv[])
@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     SetUpApplicationIdentity();
 
     QMainWindow window;
