@@ -179,8 +179,10 @@ TEST_F(AppearanceModuleTest, TheGettersAnswerEmptyWhenTheQueryFails)
     fake->throws = true;
     EXPECT_EQ(TBGetThemeFont(kThemeSystemFont), "");
     EXPECT_EQ(TBGetThemeSize(kThemeSystemFont), 0);
-    EXPECT_EQ(TBGetThemeFont(kThemeSystemFont, "System"), "");
-    EXPECT_EQ(TBGetThemeSize(kThemeSystemFont, 5), 0);
+    // A theme that cannot be asked counts as no theme: the fallbacks.
+    EXPECT_FALSE(HasAppearanceManager());
+    EXPECT_EQ(TBGetThemeFont(kThemeSystemFont, "System"), "System");
+    EXPECT_EQ(TBGetThemeSize(kThemeSystemFont, 5), 5);
 }
 
 TEST_F(AppearanceModuleTest, ThemeFontsAreNamedByTheFamilyTheyResolveTo)

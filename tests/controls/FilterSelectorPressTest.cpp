@@ -1,6 +1,7 @@
 #include "ListTestSupport.h"
 
 #include "controls/MyTooltip.h"
+#include "errors/RuntimeException.h"
 #include "prefs/GlobalsSettings.h"
 
 #include <QEvent>
@@ -9,7 +10,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 
 namespace {
 
@@ -168,7 +168,8 @@ TEST_F(FilterSelectorPress, PressesOutsideAnElementDoNothing)
 
 TEST_F(FilterSelectorPress, AFailingListenerIsDroppedAndChangesNothing)
 {
-    listeners[QStringLiteral("alpha")]->run = [] { throw std::runtime_error("filter failed"); };
+    // A failure the guard turns into the program's error: the list drops it.
+    listeners[QStringLiteral("alpha")]->run = [] { throw OutOfBoundsException("filter failed"); };
     list.MouseMove(12, kAlphaY);
     EXPECT_FALSE(list.MouseDown(12, kAlphaY));
     EXPECT_EQ(element("alpha")->state, 1);
