@@ -371,7 +371,15 @@ bool FilterSelector::MouseDown(int x, int y)
     // Nothing that happens in a press may reach the error report: a filter
     // that fails leaves the text as it was and the list as it looked.
     try {
-        if (buffer.isNull() || !oldOver)
+        if (buffer.isNull())
+            return false;
+        // The press acts on the element under the pointer, also when the list
+        // was rebuilt since the mouse last moved (another window changed the
+        // presets): the element last hovered may be gone or stand for another
+        // preset now.
+        if (isEnabled() && overElement(x, y) != oldOver)
+            changeState(overElement(x, y), 1, 0, oldOver, Qt::PointingHandCursor);
+        if (!oldOver)
             return false;
         isModified = false;
         // Kept alive for the press: the listener may rebuild this list.

@@ -196,6 +196,19 @@ TEST_F(FilterSelectorPress, AListenerThatRebuildsTheListIsNeverTouchedAfterwards
     EXPECT_TRUE(FindElement(list, QStringLiteral("fresh")));
 }
 
+TEST_F(FilterSelectorPress, APressAfterARebuildActsOnTheElementUnderThePointer)
+{
+    list.MouseMove(12, kAlphaY);
+    // Rebuilt from elsewhere while the pointer rests: no mouse move follows.
+    list.DeleteAllRows();
+    const auto fresh = FillList(list, {{QStringLiteral("New:"), {QStringLiteral("one"), QStringLiteral("two")}, true}});
+    list.update();
+    EXPECT_TRUE(list.MouseDown(12, kAlphaY)); // "one" lies where alpha was
+    EXPECT_EQ(listeners[QStringLiteral("alpha")]->calls, 0);
+    EXPECT_EQ(fresh.at(QStringLiteral("one"))->calls, 1);
+    EXPECT_EQ(list.pressedElement(), FindElement(list, QStringLiteral("one")));
+}
+
 TEST_F(FilterSelectorPress, ADisabledListIgnoresTheMouse)
 {
     list.setEnabled(false);
