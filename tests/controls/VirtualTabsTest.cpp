@@ -248,3 +248,19 @@ TEST_F(VirtualTabsTest, APressedTabIsDarkenedAcrossItsWholeWidth)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabsPicture, IsAGridOfFiveByFourPiecesThatFitsTheDocumentWindowsStrip)
+{
+    const QImage picture(QStringLiteral(SIVLO_TEST_DATA_DIR "/../../resources/tabs.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width() % 5, 0);
+    EXPECT_EQ(picture.height() % 4, 0);
+    // The document window's strip is 28 pixels high, with 2 below the pieces.
+    EXPECT_LE(picture.height() / 4, 26);
+    // Each tab's 8-pixel margins cover half a divider and more.
+    EXPECT_LE(picture.width() / 5, 16);
+}
+
+} // namespace
