@@ -23,4 +23,13 @@ public:
     virtual void EnableMenuItems(MenuEnabling& menu) { (void)menu; }
     // A chosen item, by its name ("EditUndo"); true when handled here.
     virtual bool MenuHandler(const QString& itemName) { (void)itemName; return false; }
+    // A chosen member of an indexed family of items sharing one name (the
+    // Window menu's document entries), with the member's index; true when
+    // handled here.
+    virtual bool MenuIndexHandler(const QString& itemName, int index)
+    {
+        (void)itemName;
+        (void)index;
+        return false;
+    }
 };

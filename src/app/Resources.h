@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QPixmap;
+
+// The program's data files (pictures, documents) and the accessors named
+// after them. The folder is looked for anew at each attempt to read: beside
+// the executable ("share/sivlo" next to it, or "../share/sivlo" for an
+// installed program), then the build's data folder, then the install
+// prefix's "share/sivlo".
+namespace Resources {
+
+// The folder in use, or the empty string when none exists.
+QString ResourcesFolder();
+
+// Makes every accessor read from `folder` (the empty string: search again as
+// above). For tests.
+void SetResourcesFolderForTesting(const QString& folder);
+
+// A picture file of the folder. The first successful read is kept and the
+// same picture returned from then on; while the file is missing or cannot
+// be read, Get answers null and looks again at its next call.
+class PictureResource
+{
+public:
+    explicit PictureResource(QString fileName);
+    ~PictureResource();
+    const QPixmap* Get();
+
+private:
+    QString m_fileName;
+    std::unique_ptr<QPixmap> m_picture;
+};
+
+// A document file of the folder, read whole and kept. It is tried once: a
+// missing or unreadable file gives the empty text for the rest of the run.
+class TextResource
+{
+public:
+    explicit TextResource(QString fileName);
+    const std::string& Get();
+
+private:
+    QString m_fileName;
+    bool m_loaded = false;
+    std::string m_text;
+};
+
+// Pictures (null while missing).
+const QPixmap* KorviaLogo();
+const QPixmap* ActionsPict();
+const QPixmap* appicon320();
+const QPixmap* appicon321();
+const QPixmap* appicon322();
+const QPixmap* appicon323();
+const QPixmap* back_available();
+const QPixmap* forward_available();
+const QPixmap* icon_iconize();
+const QPixmap* PrefsDateAndTimeIcon();
+const QPixmap* PrefsGeneralIcon();
+const QPixmap* PrefsTextIcon();
+const QPixmap* PrefsVersionCheckIcon();
+const QPixmap* tabs();
+const QPixmap* ToolbarCopyAllIcon();
+const QPixmap* ToolBarFindIcon();
+const QPixmap* ToolbarFixClipboard();
+const QPixmap* ToolbarNewWindow();
+const QPixmap* ToolbarPasteIcon();
+const QPixmap* ToolbarPasteOverIcon();
+const QPixmap* ToolbarStatisticsIcon();
+
+// The two rich-text documents' source text (empty when missing).
+const std::string& LicenseAgreement();
+const std::string& Acknowledgements();
+
+} // namespace Resources

@@ -1,0 +1,510 @@
+#include "menus/Menu.h"
+
+#include "errors/GuardedHandler.h"
+#include "errors/RuntimeException.h"
+#include "menus/SparkleCheckForUpdatesMenuItem.h"
+#include "menus/WindowMenu.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using CaptionGetter = std::string (*)(std::string_view);
+
+enum class ItemClass { Plain, Apple, Prefs, Quit, CheckForUpdates, Window };
+
+// One row of a menu's table. A null caption getter takes the literal text;
+// a null shortcut leaves the shortcut unset (separators, the Find submenu).
+struct ItemRow
+{
+    const char* name;
+    ItemClass itemClass;
+    CaptionGetter caption;
+    const char* literal;
+    const char* shortcut;
+    bool autoEnable;
+    int index;
+};
+
+constexpr int kNo = MenuItem::kNoIndex;
+constexpr const char* kNotSet = nullptr;
+
+MenuItem* NewItem(ItemClass itemClass)
+{
+    switch (itemClass) {
+    case ItemClass::Apple: return new AppleMenuItem;
+    case ItemClass::Prefs: return new PrefsMenuItem;
+    case ItemClass::Quit: return new QuitMenuItem;
+    case ItemClass::CheckForUpdates: return new SparkleModule::SparkleCheckForUpdatesMenuItem;
+    case ItemClass::Window: return new WindowMenu;
+    case ItemClass::Plain: break;
+    }
+    return new MenuItem;
+}
+
+QString Caption(CaptionGetter getter)
+{
+    return QString::fromStdString(getter({}));
+}
+
+// A menu that building needs and cannot find ends the building.
+MenuItem* ChildOrFail(MenuItem* parent, const QString& name)
+{
+    MenuItem* child = parent ? parent->Child(name) : nullptr;
+    if (!child)
+        throw NilObjectException("no menu named " + name.toStdString());
+    return child;
+}
+
+void AppendRow(MenuItem* menu, const ItemRow& row)
+{
+    std::unique_ptr<MenuItem> item(NewItem(row.itemClass));
+    item->SetName(QString::fromLatin1(row.name));
+    item->SetAutoEnable(row.autoEnable);
+    if (row.index != kNo)
+        item->SetIndex(row.index);
+    item->SetText(row.caption ? Caption(row.caption) : QString::fromUtf8(row.literal));
+    if (row.shortcut)
+        item->SetKeyboardShortcut(QString::fromLatin1(row.shortcut));
+    menu->Append(item.release());
+}
+
+template <size_t N>
+void AppendRows(MenuItem* menu, const ItemRow (&rows)[N])
+{
+    for (const ItemRow& row : rows)
+        AppendRow(menu, row);
+}
+
+Menu* g_shared = nullptr;
+
+void ReleaseShared()
+{
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+bool HasCommandModifier(const QKeyEvent* key)
+{
+    return key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+Menu* Menu::Shared()
+{
+    if (!g_shared) {
+        auto built = std::make_unique<Menu>();
+        g_shared = built.release();
+        // Menus are widgets: they go while the application still exists.
+        qAddPostRoutine(ReleaseShared);
+    }
+    return g_shared;
+}
+
+Menu::Menu()
+{
+    SetName(QStringLiteral("Menu"));
+    Untitled0();
+    Untitled1();
+    Untitled3();
+    Untitled4();
+    Untitled5();
+    Untitled6();
+    m_building = false;
+    Relayout();
+    ResetToAutoEnable();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+Menu::~Menu()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+void Menu::AddMenuWith(const QString& titleName, bool autoEnable, const QString& caption)
+{
+    std::unique_ptr<MenuItem> title(new MenuItem);
+    title->SetName(titleName);
+    title->SetAutoEnable(autoEnable);
+    title->SetText(caption);
+    title->SetKeyboardShortcut(QString());
+    // A menu title opens whatever its flag says; the items inside carry the
+    // enabling.
+    title->SetEnabled(true);
+    Append(title.release());
+}
+
+void Menu::Untitled0()
+{
+    AddMenuWith(kFileMenuName, false, Caption(&Locales::kMENUFile));
+    static const ItemRow rows[] = {
+        {"AppleAboutSivlo", ItemClass::Apple, &Locales::kMENUApple, nullptr, "", true, kNo},
+        {"UntitledSeparator1", ItemClass::Apple, nullptr, "-", kNotSet, true, kNo},
+        {"MenuFileCheckUpdates", ItemClass::CheckForUpdates, &Locales::kMENUFileCheckForUpdates, nullptr, "", true, kNo},
+        {"MenuPreferences", ItemClass::Prefs, &Locales::kMENUPreferences, nullptr, "Cmd+,", true, kNo},
+        {"UntitledSeparator2", ItemClass::Apple, nullptr, "-", kNotSet, true, kNo},
+        {"MenuFileNewText", ItemClass::Plain, &Locales::kMENUFileNewText, nullptr, "Cmd+N", true, kNo},
+        {"MenuFileOpen", ItemClass::Plain, &Locales::kMENUFileOpen, nullptr, "Cmd+O", true, kNo},
+        {"UntitledSeparator0", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
+        {"MenuFileClose", ItemClass::Plain, &Locales::kMENUFileClose, nullptr, "Cmd+W", true, kNo},
+        {"MenuFileSaveAs", ItemClass::Plain, &Locales::kMENUFileSaveAs, nullptr, "Cmd+S", true, kNo},
+        {"UntitledMenu10", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
+        {"MenuFilePageSetup", ItemClass::Plain, &Locales::kMENUFilePageSetup, nullptr, "Cmd+Shift+P", true, kNo},
+        {"MenuFilePrint", ItemClass::Plain, &Locales::kMENUFilePrint, nullptr, "Cmd+P", true, kNo},
+        {"UntitledMenu9", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
+        {"MenuFileQuit", ItemClass::Quit, &Locales::kMENUFileQuit, nullptr, "Cmd+Q", true, kNo},
+    };
+    AppendRows(ChildOrFail(this, kFileMenuName), rows);
+}
+
+void Menu::Untitled1()
+{
+    AddMenuWith(kEditMenuName, false, Caption(&Locales::kMENUEdit));
+    static const ItemRow rows[] = {
+        {"MenuEditUndo", ItemClass::Plain, &Locales::kMENUEditUndo, nullptr, "Cmd+Z", false, kNo},
+        {"MenuEditRedo", ItemClass::Plain, &Locales::kMENUEditRedo, nullptr, "Cmd+Shift+Z", false, kNo},
+        {"UntitledMenu7", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
+        {"MenuEditCut", ItemClass::Plain, &Locales::kMENUEditCut, nullptr, "Cmd+X", false, kNo},
+        {"MenuEditCopy", ItemClass::Plain, &Locales::kMENUEditCopy, nullptr, "Cmd+C", false, kNo},
+        {"MenuEditCopyAll", ItemClass::Plain, &Locales::kMainWDCopyAllTBBTN, nullptr, "Cmd+Shift+C", false, kNo},
+        {"MenuEditPaste", ItemClass::Plain, &Locales::kMENUEditPaste, nullptr, "Cmd+V", false, kNo},
+        {"MenuEditPasteOver", ItemClass::Plain, &Locales::kMainWDPasteOverTBBTN, nullptr, "Cmd+Shift+V", false, kNo},
+        {"MenuEditClear", ItemClass::Plain, &Locales::kMENUEditClear, nullptr, "", false, kNo},
+        {"UntitledMenu6", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
+        {"MenuEditSelectAll", ItemClass::Plain, &Locales::kMENUEditSelectAll, nullptr, "Cmd+A", false, kNo},
+        {"MenuEditSep", ItemClass::Plain, nullptr, "-", kNotSet, false, 0},
+        {"MenuEditFind", ItemClass::Plain, &Locales::kMENUEditFind, nullptr, kNotSet, false, kNo},
+    };
+    static const ItemRow findRows[] = {
+        {"MENUEditFindQuick", ItemClass::Plain, &Locales::kMENUEditFindQuick, nullptr, "Cmd+F", true, kNo},
+        {"MenuEditFindPanel", ItemClass::Plain, &Locales::kMENUEditFindPanel, nullptr, "Cmd+Shift+F", true, kNo},
+        {"MenuEditFindNext", ItemClass::Plain, &Locales::kMENUEditFindNext, nullptr, "Cmd+G", false, kNo},
+        {"MenuEditFindPrevious", ItemClass::Plain, &Locales::kMENUEditFindPrevious, nullptr, "Cmd+Shift+G", false, kNo},
+        {"MenuEditFindUseSelection", ItemClass::Plain, &Locales::kMENUEditFindUseSelection, nullptr, "Cmd+E", false, kNo},
+        {"MenuEditFindScrollToSelection", ItemClass::Plain, &Locales::kMENUEditFindScrollToSelection, nullptr, "Cmd+J", false, kNo},
+    };
+    static const ItemRow lastRows[] = {
+        {"UntitledMenu4", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
+    };
+    MenuItem* edit = ChildOrFail(this, kEditMenuName);
+    AppendRows(edit, rows);
+    AppendRows(ChildOrFail(edit, QStringLiteral("MenuEditFind")), findRows);
+    AppendRows(edit, lastRows);
+}
+
+void Menu::Untitled3()
+{
+    AddMenuWith(kViewMenuName, true, Caption(&Locales::kMENUView));
+    static const ItemRow rows[] = {
+        {"MenuViewBigger", ItemClass::Plain, &Locales::kMENUViewBigger, nullptr, "Cmd++", true, kNo},
+        {"MenuViewSmaller", ItemClass::Plain, &Locales::kMENUViewSmaller, nullptr, "Cmd+-", true, kNo},
+        {"MenuViewDefault", ItemClass::Plain, &Locales::kMENUViewDefault, nullptr, "", true, kNo},
+    };
+    AppendRows(ChildOrFail(this, kViewMenuName), rows);
+}
+
+void Menu::Untitled4()
+{
+    AddMenuWith(kHistoryMenuName, true, Caption(&Locales::kMENUHistory));
+    static const ItemRow rows[] = {
+        {"MenuHistoryBack", ItemClass::Plain, &Locales::kMENUHistoryBack, nullptr, "Cmd+[", false, kNo},
+        {"MenuHistoryForward", ItemClass::Plain, &Locales::kMENUHistoryForward, nullptr, "Cmd+]", false, kNo},
+    };
+    AppendRows(ChildOrFail(this, kHistoryMenuName), rows);
+}
+
+void Menu::Untitled5()
+{
+    AddMenuWith(kWindowMenuName, true, Caption(&Locales::kMENUWindow));
+    static const ItemRow rows[] = {
+        {"MenuWindowMinimize", ItemClass::Plain, &Locales::kMENUWindowMinimize, nullptr, "Cmd+M", true, kNo},
+        {"MenuWindowIconize", ItemClass::Plain, &Locales::kMENUWindowIconize, nullptr, "Cmd+Option+M", true, kNo},
+        {"MenuWindowZoom", ItemClass::Plain, &Locales::kMENUWindowZoom, nullptr, "Cmd+Control+Z", false, kNo},
+        {"UntitledItem", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
+        {"MenuWindowSV", ItemClass::Window, &Locales::kMainWDTITLE, nullptr, "", true, 0},
+        {"UntitledSeparator3", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
+        {"MenuWindowStat", ItemClass::Plain, &Locales::kStatWDTITLE, nullptr, "", true, kNo},
+        {"MenuWindowFindWindow", ItemClass::Plain, &Locales::kMenuWindowFind, nullptr, "", true, kNo},
+        {"UntitledItem", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
+        {"MenuWindowBringAllToFront", ItemClass::Plain, &Locales::kMENUWindowBringAllToFront, nullptr, "", true, kNo},
+    };
+    AppendRows(ChildOrFail(this, kWindowMenuName), rows);
+}
+
+void Menu::Untitled6()
+{
+    AddMenuWith(kHelpMenuName, true, Caption(&Locales::kMENUHelp));
+    static const ItemRow rows[] = {
+        {"MenuHelpOnlineManual", ItemClass::Plain, &Locales::kMENUHelpOnlineManual, nullptr, "Cmd+?", true, kNo},
+        {"MenuHelpOnlineSupport", ItemClass::Plain, &Locales::kMENUHelpOnlineSupport, nullptr, "", true, kNo},
+        {"UntitledSeparator", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
+        {"MenuHelpLicense", ItemClass::Plain, &Locales::kMenuLicense, nullptr, "", true, kNo},
+        {"MenuHelpAcknowledgements", ItemClass::Plain, &Locales::kMenuHelpAcknowledgements, nullptr, "", true, kNo},
+        {"UntitledSeparator4", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
+        {"MenuHelpVisitKorvia", ItemClass::Plain, &Locales::kMENUHelpVisitKorvia, nullptr, "", true, kNo},
+        // The store's name is the same in every language.
+        {"MenuHelpVisitKorviaStore", ItemClass::Plain, nullptr, "Korvia Store", "", true, kNo},
+    };
+    AppendRows(ChildOrFail(this, kHelpMenuName), rows);
+}
+
+QMenuBar* Menu::CreateMenuBar(QWidget* parent)
+{
+    auto* bar = new QMenuBar(parent);
+    // Several windows share these menus; a desktop's global menu would take
+    // one native copy per menu and could show only one of the windows' bars.
+    bar->setNativeMenuBar(false);
+    bar->addActions(ChildActions());
+    std::erase_if(m_bars, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
+    m_bars.emplace_back(bar);
+    return bar;
+}
+
+void Menu::SetMenuBarOf(QMainWindow* window)
+{
+    if (window)
+        window->setMenuBar(CreateMenuBar(window));
+}
+
+bool Menu::InstallClone(MenuItem* clone)
+{
+    if (!clone)
+        return false;
+    MenuItem* first = Lookup(clone->Name(), 0);
+    MenuItem* menu = first ? first->ParentItem() : nullptr;
+    if (!menu || first == clone)
+        return false;
+    int lastRow = menu->IndexOf(first);
+    int lastIndex = 0;
+    for (int row = 0; row < menu->Count(); ++row) {
+        const MenuItem* member = menu->Item(row);
+        if (member->Name() == clone->Name() && member->Index() != kNoIndex) {
+            lastRow = std::max(lastRow, row);
+            lastIndex = std::max(lastIndex, member->Index());
+        }
+    }
+    clone->SetIndex(lastIndex + 1);
+    return menu->Insert(lastRow + 1, clone);
+}
+
+MenuTarget* Menu::ApplicationTarget() const
+{
+    if (m_applicationTarget)
+        return m_applicationTarget;
+    return dynamic_cast<MenuTarget*>(QCoreApplication::instance());
+}
+
+std::vector<MenuTarget*> Menu::AnsweringTargets() const
+{
+    std::vector<MenuTarget*> targets;
+    const auto add = [&targets](MenuTarget* target) {
+        if (target && std::find(targets.begin(), targets.end(), target) == targets.end())
+            targets.push_back(target);
+    };
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* window = focus ? focus->window() : QApplication::activeWindow();
+    for (QWidget* w = focus; w && w != window; w = w->parentWidget()) {
+        if (auto* target = dynamic_cast<MenuTarget*>(w)) {
+            add(target);
+            break;
+        }
+    }
+    if (window)
+        add(dynamic_cast<MenuTarget*>(window));
+    add(ApplicationTarget());
+    return targets;
+}
+
+void Menu::UpdateEnabling()
+{
+    ResetToAutoEnable();
+    for (MenuTarget* target : AnsweringTargets())
+        target->EnableMenuItems(*this);
+}
+
+void Menu::ResetToAutoEnable()
+{
+    const std::function<void(MenuItem*)> reset = [&reset](MenuItem* menu) {
+        for (int row = 0; row < menu->Count(); ++row) {
+            MenuItem* item = menu->Item(row);
+            item->SetEnabled(item->AutoEnable());
+            reset(item);
+        }
+    };
+    for (int row = 0; row < Count(); ++row)
+        reset(Item(row));
+}
+
+bool Menu::Dispatch(MenuItem* item)
+{
+    if (!item)
+        return false;
+    const QString name = item->Name();
+    const int index = item->Index();
+    if (item->Action())
+        return true;
+    for (MenuTarget* target : AnsweringTargets()) {
+        const bool handled = index == kNoIndex ? target->MenuHandler(name)
+                                               : target->MenuIndexHandler(name, index);
+        if (handled)
+            return true;
+    }
+    return false;
+}
+
+void Menu::SetEnabled(const QString& itemName, bool enabled)
+{
+    const std::function<void(MenuItem*)> visit = [&](MenuItem* menu) {
+        for (int row = 0; row < menu->Count(); ++row) {
+            MenuItem* item = menu->Item(row);
+            if (item->Name() == itemName)
+                item->SetEnabled(enabled);
+            visit(item);
+        }
+    };
+    visit(this);
+}
+
+bool Menu::IsEnabled(const QString& itemName) const
+{
+    const MenuItem* item = Lookup(itemName);
+    return item && item->Enabled();
+}
+
+MenuItem* Menu::ShownInMenu(const MenuItem* item) const
+{
+    if (!item)
+        return nullptr;
+    for (int row = 0; row < Count(); ++row) {
+        MenuItem* top = Item(row);
+        if (top->Submenu() && top->Submenu()->actions().contains(item->SharedAction()))
+            return top;
+    }
+    MenuItem* parent = item->ParentItem();
+    if (parent && parent->Submenu() && parent->Submenu()->actions().contains(item->SharedAction()))
+        return parent;
+    return nullptr;
+}
+
+int Menu::ShownAtRow(const MenuItem* item) const
+{
+    const MenuItem* menu = ShownInMenu(item);
+    return menu ? static_cast<int>(menu->Submenu()->actions().indexOf(item->SharedAction())) : -1;
+}
+
+bool Menu::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key with a command modifier may be a shortcut: bring the items up to
+    // date before Qt looks for an enabled action that answers it. The event
+    // climbs from the focus widget to its window, passing here each time;
+    // the pass runs once per key, which ends with its press or release.
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        if (event != m_lastShortcutEvent && HasCommandModifier(static_cast<const QKeyEvent*>(event))) {
+            m_lastShortcutEvent = event;
+            GuardedHandler("Menu.EnableMenuItems", [this] { UpdateEnabling(); });
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        m_lastShortcutEvent = nullptr;
+        break;
+    default:
+        break;
+    }
+    return MenuItem::eventFilter(watched, event);
+}
+
+void Menu::DispatchChoice(MenuItem* item)
+{
+    Dispatch(item);
+}
+
+void Menu::SubmenuAboutToShow(MenuItem* owner)
+{
+    (void)owner;
+    UpdateEnabling();
+}
+
+void Menu::ChildrenChanged(MenuItem* changed)
+{
+    if (m_building)
+        return;
+    if (changed == this || changed->ParentItem() == this)
+        Relayout();
+    else
+        MenuItem::ChildrenChanged(changed);
+}
+
+void Menu::Relayout()
+{
+    MenuItem* edit = Child(kEditMenuName);
+    MenuItem* help = Child(kHelpMenuName);
+    std::vector<QAction*> applicationGroup;
+    QList<QAction*> preferences;
+    std::map<MenuItem*, QList<QAction*>> shown;
+    std::map<MenuItem*, QList<QAction*>> last;
+    for (int row = 0; row < Count(); ++row) {
+        MenuItem* top = Item(row);
+        for (int i = 0; i < top->Count(); ++i) {
+            MenuItem* item = top->Item(i);
+            if (dynamic_cast<AppleMenuItem*>(item) && help && top != help)
+                applicationGroup.push_back(item->SharedAction());
+            else if (dynamic_cast<PrefsMenuItem*>(item) && edit && top != edit)
+                preferences.append(item->SharedAction());
+            else if (dynamic_cast<QuitMenuItem*>(item))
+                last[top].append(item->SharedAction());
+            else
+                shown[top].append(item->SharedAction());
+        }
+    }
+    // Linux programs end Help with About: the application group is shown
+    // bottom-up after the Help items, so About comes last and each of the
+    // group's separators still stands between two items.
+    if (help)
+        shown[help].append(QList<QAction*>(applicationGroup.rbegin(), applicationGroup.rend()));
+    if (edit)
+        shown[edit].append(preferences);
+
+    const std::function<void(MenuItem*)> showNested = [&showNested](MenuItem* menu) {
+        for (int i = 0; i < menu->Count(); ++i) {
+            MenuItem* item = menu->Item(i);
+            if (item->Count() > 0) {
+                item->ShowInSubmenu(item->ChildActions());
+                showNested(item);
+            }
+        }
+    };
+    for (int row = 0; row < Count(); ++row) {
+        MenuItem* top = Item(row);
+        QList<QAction*> actions = shown[top];
+        actions.append(last[top]);
+        top->ShowInSubmenu(actions);
+        showNested(top);
+    }
+    const QList<QAction*> titles = ChildActions();
+    for (const QPointer<QMenuBar>& bar : m_bars) {
+        if (bar && bar->actions() != titles) {
+            bar->clear();
+            bar->addActions(titles);
+        }
+    }
+}

@@ -1,0 +1,28 @@
+#include "menus/MenuHandlerTable.h"
+
+void MenuHandlerTable::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
+{
+    m_handlers.insert(itemName, std::move(handler));
+}
+
+void MenuHandlerTable::AddMenuHandler(const QString& itemName, std::function<bool(int)> handler)
+{
+    m_indexHandlers.insert(itemName, std::move(handler));
+}
+
+bool MenuHandlerTable::HasHandler(const QString& itemName) const
+{
+    return m_handlers.contains(itemName) || m_indexHandlers.contains(itemName);
+}
+
+bool MenuHandlerTable::Handle(const QString& itemName) const
+{
+    const auto it = m_handlers.constFind(itemName);
+    return it != m_handlers.constEnd() && *it && (*it)();
+}
+
+bool MenuHandlerTable::Handle(const QString& itemName, int index) const
+{
+    const auto it = m_indexHandlers.constFind(itemName);
+    return it != m_indexHandlers.constEnd() && *it && (*it)(index);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+// Menu handlers bound by item name, for an object that answers menu items
+// (its MenuTarget::MenuHandler forwards here). A handler answers true when it
+// handled the choice. The family of indexed items takes the chosen member's
+// index. Binding a name again replaces its handler.
+class MenuHandlerTable
+{
+public:
+    void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
+    void AddMenuHandler(const QString& itemName, std::function<bool(int)> handler);
+
+    bool HasHandler(const QString& itemName) const;
+
+    // False when nothing is bound to the name.
+    bool Handle(const QString& itemName) const;
+    bool Handle(const QString& itemName, int index) const;
+
+private:
+    QHash<QString, std::function<bool()>> m_handlers;
+    QHash<QString, std::function<bool(int)>> m_indexHandlers;
+};
