@@ -1,0 +1,43 @@
+#include "engine/LineEndRun.h"
+
+#include "engine/Globals.h"
+#include "engine/TextFilter.h"
+#include "engine/strings/StringMethods.h"
+
+std::string LineEndRun::LineEndOf(std::string_view text)
+{
+    const std::size_t p = text.find_first_of("\r\n");
+    if (p == std::string_view::npos) return "\n";
+    if (text[p] == '\r') return p + 1 < text.size() && text[p + 1] == '\n' ? "\r\n" : "\r";
+    return "\n";
+}
+
+std::string LineEndRun::enter(std::string_view input)
+{
+    lineEnd_ = LineEndOf(input);
+    lineBreakRuns_ = TextFilter::LineBreakRuns();
+    return StringMethods::ReplaceLineEndings(input);
+}
+
+std::string LineEndRun::leave(std::string result) const
+{
+    if (TextFilter::LineBreakRuns() != lineBreakRuns_) return result;
+    if (lineEnd_ == Globals::cr || Globals::cr.empty()) return result;
+    std::string out;
+    out.reserve(result.size() + (lineEnd_.size() > 1 ? result.size() / 16 : 0));
+    std::size_t i = 0;
+    for (std::size_t p = result.find(Globals::cr); p != std::string::npos; p = result.find(Globals::cr, i)) {
+        out.append(result, i, p - i);
+        out.append(lineEnd_);
+        i = p + Globals::cr.size();
+    }
+    out.append(result, i);
+    return out;
+}
+
+std::string RunFilterOnText(TextFilter& filter, std::string_view text)
+{
+    LineEndRun run;
+    const std::string engineText = run.enter(text);
+    return run.leave(filter.transform(engineText, 0));
+}

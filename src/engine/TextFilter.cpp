@@ -1,0 +1,34 @@
+#include "engine/TextFilter.h"
+
+#include "errors/Guarded.h"
+
+#include <new>
+#include <string>
+
+namespace {
+thread_local std::uint64_t lineBreakRuns = 0;
+}
+
+std::uint64_t TextFilter::LineBreakRuns() { return lineBreakRuns; }
+
+std::string TextFilter::Transformation(std::string_view) { return {}; }
+
+void TextFilter::CheckResultSize(std::uint64_t bytes)
+{
+    if (bytes > kMaxResultBytes) throw std::bad_alloc();
+}
+
+std::string TextFilter::guardedTransformation(std::string_view text)
+{
+    const std::string location = std::string(className_) + ".Transformation";
+    return Guarded(location.c_str(), [&] { return Transformation(text); });
+}
+
+std::string TextFilter::transform(std::string_view text, std::int32_t)
+{
+    return Guarded("TextFilter.transform", [&] {
+        std::string result = guardedTransformation(text);
+        if (writesLineBreaks()) ++lineBreakRuns;
+        return result;
+    });
+}

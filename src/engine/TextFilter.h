@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A text filter: one click of the filter list or one step of a command preset
+// turns a text into a new text. One shared instance per filter lives in the
+// registry (Globals::TextFilterMap); filters keep no state between runs.
+class TextFilter
+{
+public:
+    virtual ~TextFilter() = default;
+    TextFilter(const TextFilter&) = delete;
+    TextFilter& operator=(const TextFilter&) = delete;
+
+    virtual std::string getId() const { return uniqId; }
+    virtual std::string getName() const { return name; }
+    // Runs the filter on `text` and returns the result. The number is accepted
+    // for callers that pass one and read by no filter.
+    virtual std::string transform(std::string_view text, std::int32_t unused = 0);
+
+    // The help text of the filter's list entry; empty when it has none.
+    std::string tooltipText;
+
+    // True for the filters whose output carries line ends of their own kind
+    // (the line-break converters): their output is taken as it is.
+    virtual bool writesLineBreaks() const { return false; }
+    // How many runs of such filters this thread has made; a text run that sees
+    // the count change knows that its line ends were converted on purpose.
+    static std::uint64_t LineBreakRuns();
+
+protected:
+    // `className` names the filter class in error locations.
+    explicit TextFilter(const char* className) : className_(className) {}
+
+    // The filter's algorithm; a class that has none returns the empty text.
+    virtual std::string Transformation(std::string_view text);
+
+    // Runs the filter's algorithm under the error guard with the location
+    // "<class>.Transformation".
+    std::string guardedTransformation(std::string_view text);
+
+    const char* className() const { return className_; }
+
+    // The largest result a filter builds. A filter whose output can grow far
+    // beyond its input (a count of spaces per tab or per line) checks the size
+    // it is about to build and fails as out of memory beyond this, instead of
+    // exhausting the machine.
+    static constexpr std::uint64_t kMaxResultBytes = std::uint64_t(1) << 30;
+    static void CheckResultSize(std::uint64_t bytes);
+
+    std::string name;
+    std::string uniqId;
+
+private:
+    const char* className_;
+};

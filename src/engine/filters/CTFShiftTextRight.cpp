@@ -1,0 +1,42 @@
+#include "engine/filters/CTFShiftTextRight.h"
+
+#include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
+#include "texts/Locales.h"
+
+CTFShiftTextRight::CTFShiftTextRight() : ConfigurableTextFilter("CTFShiftTextRight")
+{
+    Guarded("CTFShiftTextRight.Constructor", [&] {
+        name = Locales::kMainWDShiftTextRightTEXT();
+        tooltipText = Locales::kMainWDShiftTextRightEXPLANATION();
+        uniqId = "CTFShiftTextRight";
+        preferencesKey = "MainWDShiftSpaces";
+    });
+}
+
+std::string CTFShiftTextRight::Transformation(std::string_view text, std::int32_t count)
+{
+    // The replacement of "[\n\r]" by the line end and the spaces, and the
+    // spaces in front, in one pass.
+    const std::string spaces = StringMethods::Spaces(count);
+    const std::string& eol = StringMethods::myEndOfLine();
+    std::uint64_t lineEnds = 0;
+    for (char c : text)
+        lineEnds += (c == '\r' || c == '\n');
+    const std::uint64_t size = text.size() + lineEnds * (eol.size() - 1) + (lineEnds + 1) * spaces.size();
+    CheckResultSize(size);
+
+    std::string out;
+    out.reserve(size);
+    out.append(spaces);
+    std::size_t i = 0;
+    for (std::size_t p = text.find_first_of("\r\n"); p != std::string_view::npos;
+         p = text.find_first_of("\r\n", i)) {
+        out.append(text.substr(i, p - i));
+        out.append(eol);
+        out.append(spaces);
+        i = p + 1;
+    }
+    out.append(text.substr(i));
+    return out;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/TextFilter.h"
+
+// Turns typographic double quotes into straight ones, and typographic single
+// quotes, grave and acute accents into apostrophes.
+class TFConvertStraightQuotes : public TextFilter
+{
+public:
+    TFConvertStraightQuotes();
+
+protected:
+    std::string Transformation(std::string_view text) override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/TextFilter.h"
+
+// Joins the lines of each paragraph with single spaces and leaves exactly one
+// empty line between paragraphs; blank lines at both ends and blanks before
+// line ends go. Every line end becomes a carriage return. Blanks at the start
+// of a joined line stay.
+class TFFixParagraphs : public TextFilter
+{
+public:
+    TFFixParagraphs();
+
+    // Removes every run of spaces, tabs and no-break spaces that stands right
+    // before a carriage return (the replacement of "[ \t\xA0]+([\r]+)" by "\1",
+    // done in one linear pass).
+    static std::string RemoveBlanksBeforeReturns(std::string_view text);
+
+protected:
+    std::string Transformation(std::string_view text) override;
+};

@@ -1,0 +1,120 @@
+#include "engine/filters/TFFixSpaces.h"
+
+#include "engine/Globals.h"
+#include "engine/filters/FilterRegEx.h"
+#include "engine/strings/StringMethods.h"
+#include "errors/Guarded.h"
+#include "texts/Locales.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+const char* const TFFixSpaces::kURLPattern =
+    R"re(((ht|f)tp(s?)\:\/\/|~/|/)?(\w+:\w+@)?([a-zA-Z]([\w\-]+\.)+(ac|ae|af|ag|ai|am|an|ao|aq|ar|as|at|au|aw|az|ba|bb|bd|be|bf|bg|bh|bi|bj|bm|bn|bo|br|bs|bt|bv|bw|by|bz|ca|cc|cd|cf|cg|ch|ci|ck|cl|cm|cn|co|cr|cu|cv|cx|cy|cz|de|dj|dk|dm|do|dz|ec|ee|eg|er|es|et|eu|fi|fj|fk|fm|fo|fr|ga|gd|ge|gf|gg|gh|gi|gl|gm|gn|gp|gq|gr|gs|gt|gu|gw|gy|hk|hm|hn|hr|ht|hu|id|ie|im|iq|ir|is|it|je|jm|jo|jp|ke|kg|kh|ki|km|kn|kr|kw|ky|kz|la|lb|lc|lk|lr|ls|lt|lu|lv|ly|ma|mc|md|mg|mh|mk|ml|mm|mn|mo|mp|mq|mr|ms|mt|mu|mv|mw|mx|my|mz|na|nc|ne|nf|ng|ni|nl|no|np|nr|nu|nz|om|pa|pe|pf|pg|ph|pk|pl|pm|pn|pr|ps|pt|pw|py|qa|re|ro|ru|rw|sa|sb|sc|sd|se|sg|sh|si|sk|sl|sm|sn|sr|st|sv|sy|sz|tc|td|tf|tg|th|tj|tk|tl|tm|tn|to|tr|tt|tv|tw|tz|ua|ug|uk|us|uy|uz|va|vc|ve|vg|vn|vu|wf|ws|ye|yt|yu|za|com|edu|gov|info|int|mil|name|net|org|pro|aero|cat|coop|jobs|museum|travel|arpa|root|mobi|post|tel|pdf|xml|xsl|app)(?![a-z]))(:[\d]{1,5})?((/?\w+/)+|/?)(\w+\.\w{3,4})?((\?\w+=\w+)?(&\w+=\w+)*)?)re";
+
+namespace {
+
+constexpr std::string_view kKeyPrefix = "sivlo_url_";
+constexpr std::size_t kKeyLength = kKeyPrefix.size() + 32;
+
+using URLTable = std::unordered_map<std::string, std::string>;
+
+// Replaces every address by a placeholder key made of letters, digits and
+// underscores, which no punctuation rule splits; `urls` maps each key back.
+//
+// The search goes on after each placeholder. When the placeholder and the text
+// after it would themselves form an address ("example.com/" followed by ".de"),
+// the address is taken with that text as one longer address under one key, so
+// that no key ever ends up inside another and none is left in the result.
+std::string ProtectURLs(std::string_view text, URLTable& urls)
+{
+    RegEx& re = Globals::getRegEx();
+    re.SearchPattern = TFFixSpaces::kURLPattern;
+
+    // The text sits behind room for one key, so that a key can be written right
+    // before the text that follows an address and both searched as one.
+    constexpr std::size_t kRoom = 64;
+    std::string work(kRoom, ' ');
+    work.append(text);
+
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t cur = kRoom;
+    std::size_t s = 0, e = 0;
+    while (cur < work.size() && re.Find(work, cur, s, e)) {
+        out.append(work, cur, s - cur);
+        if (e == s) {  // the pattern never matches empty; never loop if it did
+            out.push_back(work[s]);
+            cur = s + 1;
+            continue;
+        }
+        std::string url = work.substr(s, e - s);
+        for (;;) {
+            const std::string key = std::string(kKeyPrefix) + StringMethods::MD5hex(url);
+            const std::size_t keyStart = e - key.size();  // e >= kRoom > key size
+            std::copy(key.begin(), key.end(), work.begin() + static_cast<std::ptrdiff_t>(keyStart));
+            std::size_t s2 = 0, e2 = 0;
+            if (re.Find(work, keyStart, s2, e2, true) && e2 > e) {
+                url.append(work, e, e2 - e);
+                e = e2;
+                continue;
+            }
+            urls[key] = std::move(url);
+            out.append(key);
+            break;
+        }
+        cur = e;
+    }
+    if (cur < work.size()) out.append(work, cur);
+    return out;
+}
+
+std::string RestoreURLs(std::string_view text, const URLTable& urls)
+{
+    if (urls.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    std::size_t i = 0;
+    for (std::size_t p = text.find(kKeyPrefix); p != std::string_view::npos; p = text.find(kKeyPrefix, p + 1)) {
+        if (p < i || p + kKeyLength > text.size()) continue;
+        const auto it = urls.find(std::string(text.substr(p, kKeyLength)));
+        if (it == urls.end()) continue;
+        out.append(text.substr(i, p - i));
+        out.append(it->second);
+        i = p + kKeyLength;
+    }
+    out.append(text.substr(i));
+    return out;
+}
+
+} // namespace
+
+TFFixSpaces::TFFixSpaces() : TextFilter("TFFixSpaces")
+{
+    Guarded("TFFixSpaces.Constructor", [&] {
+        name = Locales::kMainWDFixSpacesTEXT();
+        tooltipText = Locales::kMainWDFixSpacesEXPLANATION();
+        uniqId = "TFFixSpaces";
+    });
+}
+
+std::string TFFixSpaces::Transformation(std::string_view text)
+{
+    URLTable urls;
+    std::string t = FilterRegEx::Replace(text, R"re([\t\xA0]+)re", " ");
+    t = FilterRegEx::Replace(t, R"re([ ]{2,})re", " ");
+    t = ProtectURLs(t, urls);
+
+    t = FilterRegEx::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re");
+    t = FilterRegEx::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
+                             R"re(\1\2\3 \4)re");
+    t = FilterRegEx::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re");
+    t = FilterRegEx::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
+                             R"re(\1\2\3 \4)re");
+    t = FilterRegEx::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re");
+    t = FilterRegEx::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re");
+
+    t = RestoreURLs(t, urls);
+    t = FilterRegEx::Replace(t, R"re(^[ \t\xA0\x01]+)re", "");
+    return FilterRegEx::Replace(t, R"re([ \t\xA0]+$)re", "");
+}

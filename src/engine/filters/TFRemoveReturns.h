@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/TextFilter.h"
+
+// Replaces every line end (CR LF, CR or LF) by one space, then trims the text.
+// Runs are not merged: an empty line gives two spaces.
+class TFRemoveReturns : public TextFilter
+{
+public:
+    TFRemoveReturns();
+
+protected:
+    std::string Transformation(std::string_view text) override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/TextFilter.h"
+
+// Moves every letter A-Z and a-z 13 places on in the alphabet of its own
+// case; every other character, accented letters and look-alikes included,
+// stays.
+class TFRot13 : public TextFilter
+{
+public:
+    TFRot13();
+
+protected:
+    std::string Transformation(std::string_view text) override;
+};

@@ -1,0 +1,53 @@
+#include "engine/strings/CaseFold.h"
+
+#include "engine/strings/Utf8.h"
+
+#include <unicode/uchar.h>
+
+namespace CaseFold {
+
+namespace {
+
+inline char32_t FoldAscii(unsigned char b) { return (b >= 'A' && b <= 'Z') ? b + 32 : b; }
+
+// The next folded code point of `text` at `pos`.
+inline char32_t Next(std::string_view text, std::size_t& pos)
+{
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+        ++pos;
+        return FoldAscii(b);
+    }
+    const char32_t c = Utf8::Decode(text, pos);
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+} // namespace
+
+int Compare(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = Next(a, i);
+        const char32_t y = Next(b, j);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+bool Equal(std::string_view a, std::string_view b) { return Compare(a, b) == 0; }
+
+std::size_t Hash(std::string_view text)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        h ^= Next(text, i);
+        h *= 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+} // namespace CaseFold

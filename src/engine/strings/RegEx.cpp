@@ -1,0 +1,381 @@
+#include "engine/strings/RegEx.h"
+
+#include "engine/strings/Utf8.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <map>
+#include <mutex>
+
+// A pattern compiled twice: as written, and anchored at the start offset.
+// JIT matching cannot anchor at match time (pcre2_match would fall back to
+// the interpreter, which rescans the rest of the subject at every call), so
+// the anchored searches (the retry after an empty match, Find with anchored)
+// use the second compilation.
+struct RegEx::Compiled
+{
+    pcre2_code* code = nullptr;
+    pcre2_code* anchored = nullptr;
+    int groupCount = 0;  // including group 0
+    ~Compiled()
+    {
+        if (code) pcre2_code_free(code);
+        if (anchored) pcre2_code_free(anchored);
+    }
+};
+
+namespace {
+
+// Compiled patterns shared by every expression object. pcre2_code is read-only
+// once compiled, so one compilation serves every thread; the map is guarded.
+class CompileCache
+{
+public:
+    std::shared_ptr<const RegEx::Compiled> get(const std::string& key, std::string_view pattern,
+                                               std::uint32_t options)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            auto it = map_.find(key);
+            if (it != map_.end()) return it->second;
+        }
+        auto compiled = compile(pattern, options);
+        std::lock_guard lock(mutex_);
+        // User patterns can be many; dropping the cache now and then keeps it
+        // small, and expressions still using an entry keep it alive.
+        if (map_.size() >= kMaxEntries) map_.clear();
+        map_.emplace(key, compiled);
+        return compiled;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 256;
+
+    static std::shared_ptr<const RegEx::Compiled> compile(std::string_view pattern, std::uint32_t options)
+    {
+        pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+        pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+        pcre2_set_bsr(context, PCRE2_BSR_ANYCRLF);
+        auto compiled = std::make_shared<RegEx::Compiled>();
+        auto make = [&](std::uint32_t extra) {
+            int error = 0;
+            PCRE2_SIZE errorOffset = 0;
+            pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                             options | extra, &error, &errorOffset, context);
+            if (!code) {
+                pcre2_compile_context_free(context);
+                PCRE2_UCHAR buffer[256];
+                pcre2_get_error_message(error, buffer, sizeof buffer);
+                throw RegExSearchPatternException(std::string(reinterpret_cast<const char*>(buffer)) +
+                                                  " at offset " + std::to_string(errorOffset));
+            }
+            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
+            return code;
+        };
+        compiled->code = make(0);
+        compiled->anchored = make(PCRE2_ANCHORED);
+        pcre2_compile_context_free(context);
+        std::uint32_t captures = 0;
+        pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &captures);
+        compiled->groupCount = static_cast<int>(captures) + 1;
+        return compiled;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const RegEx::Compiled>> map_;
+};
+
+CompileCache& Cache()
+{
+    static CompileCache cache;
+    return cache;
+}
+
+// A replacement pattern cut into literal pieces and group references, so that
+// it is read once per replace and not once per match.
+struct Piece
+{
+    int group = -1;  // -1: literal
+    std::string literal;
+};
+
+std::vector<Piece> ParseReplacement(std::string_view r)
+{
+    std::vector<Piece> pieces;
+    std::string literal;
+    auto flush = [&] {
+        if (!literal.empty()) {
+            pieces.push_back({-1, std::move(literal)});
+            literal.clear();
+        }
+    };
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const char c = r[i];
+        if ((c == '\\' || c == '$') && i + 1 < r.size()) {
+            const char d = r[i + 1];
+            if (d >= '0' && d <= '9') {
+                flush();
+                pieces.push_back({d - '0', {}});
+                ++i;
+                continue;
+            }
+            if (c == '\\') {
+                const bool letter = (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z');
+                if (d == 't') {
+                    literal.push_back('\t');
+                    ++i;
+                } else if (d == 'r') {
+                    literal.push_back('\r');
+                    ++i;
+                } else if (!letter && static_cast<unsigned char>(d) < 0x80) {
+                    literal.push_back(d);
+                    ++i;
+                } else {
+                    literal.push_back(c);  // kept as written
+                }
+                continue;
+            }
+        }
+        literal.push_back(c);
+    }
+    flush();
+    return pieces;
+}
+
+void ApplyPieces(std::string& out, const std::vector<Piece>& pieces, std::string_view subject,
+                 const std::size_t* offsets, int groupCount)
+{
+    for (const Piece& p : pieces) {
+        if (p.group < 0) {
+            out.append(p.literal);
+        } else if (p.group < groupCount) {
+            const std::size_t s = offsets[2 * p.group];
+            const std::size_t e = offsets[2 * p.group + 1];
+            if (s != PCRE2_UNSET && e != PCRE2_UNSET && e >= s) out.append(subject.substr(s, e - s));
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- RegExMatch
+
+RegExMatch::RegExMatch(std::shared_ptr<const std::string> subject, std::vector<std::size_t> offsets)
+    : subject_(std::move(subject)), offsets_(std::move(offsets))
+{
+}
+
+std::int64_t RegExMatch::SubExpressionStartB(int n) const
+{
+    if (n < 0 || n >= SubExpressionCount() || offsets_[2 * n] == PCRE2_UNSET) return -1;
+    return static_cast<std::int64_t>(offsets_[2 * n]);
+}
+
+std::size_t RegExMatch::SubExpressionLengthB(int n) const { return SubExpressionView(n).size(); }
+
+std::string_view RegExMatch::SubExpressionView(int n) const
+{
+    if (n < 0 || n >= SubExpressionCount()) return {};
+    const std::size_t s = offsets_[2 * n];
+    const std::size_t e = offsets_[2 * n + 1];
+    if (s == PCRE2_UNSET || e == PCRE2_UNSET || e < s) return {};
+    return std::string_view(*subject_).substr(s, e - s);
+}
+
+std::string RegExMatch::SubExpressionString(int n) const { return std::string(SubExpressionView(n)); }
+
+// --------------------------------------------------------------------- RegEx
+
+// A subject checked once to be valid UTF-8 is matched without PCRE2's own
+// check, which would otherwise read the rest of the subject at every search
+// where the interpreter runs. An invalid one is still matched safely: invalid
+// sequences never match.
+struct RegEx::SubjectFlags
+{
+    std::uint32_t& flags;
+    SubjectFlags(std::uint32_t& f, bool valid) : flags(f) { flags = valid ? PCRE2_NO_UTF_CHECK : 0; }
+    ~SubjectFlags() { flags = 0; }
+};
+
+RegEx::RegEx() = default;
+
+RegEx::RegEx(std::string searchPattern) : SearchPattern(std::move(searchPattern)) {}
+
+RegEx::~RegEx()
+{
+    if (matchData_) pcre2_match_data_free(static_cast<pcre2_match_data*>(matchData_));
+    if (matchContext_) pcre2_match_context_free(static_cast<pcre2_match_context*>(matchContext_));
+    if (jitStack_) pcre2_jit_stack_free(static_cast<pcre2_jit_stack*>(jitStack_));
+}
+
+std::shared_ptr<const RegEx::Compiled> RegEx::compiled()
+{
+    std::string key;
+    key.reserve(SearchPattern.size() + 2);
+    key.push_back(Options.CaseSensitive ? 'c' : 'i');
+    key.push_back(Options.DotMatchAll ? 's' : '-');
+    key.append(SearchPattern);
+    if (!compiled_ || key != compiledKey_) {
+        std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
+        if (!Options.CaseSensitive) options |= PCRE2_CASELESS;
+        if (Options.DotMatchAll) options |= PCRE2_DOTALL;
+        compiled_ = Cache().get(key, SearchPattern, options);
+        compiledKey_ = std::move(key);
+    }
+    return compiled_;
+}
+
+void RegEx::Validate() { compiled(); }
+
+void RegEx::ensureMatchData(const Compiled& c)
+{
+    if (!matchData_ || matchDataPairs_ < static_cast<std::uint32_t>(c.groupCount)) {
+        if (matchData_) pcre2_match_data_free(static_cast<pcre2_match_data*>(matchData_));
+        matchData_ = pcre2_match_data_create(static_cast<std::uint32_t>(c.groupCount), nullptr);
+        if (!matchData_) throw std::bad_alloc();
+        matchDataPairs_ = static_cast<std::uint32_t>(c.groupCount);
+    }
+    if (!matchContext_) {
+        matchContext_ = pcre2_match_context_create(nullptr);
+        if (!matchContext_) throw std::bad_alloc();
+        // A larger stack than the default 32 KB lets long subjects match
+        // complex patterns under JIT instead of failing at the stack limit.
+        jitStack_ = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+        if (jitStack_)
+            pcre2_jit_stack_assign(static_cast<pcre2_match_context*>(matchContext_), nullptr,
+                                   static_cast<pcre2_jit_stack*>(jitStack_));
+        contextMatchLimit_ = contextDepthLimit_ = ~0u;
+    }
+    if (contextMatchLimit_ != Options.MatchLimit || contextDepthLimit_ != Options.DepthLimit) {
+        auto* mc = static_cast<pcre2_match_context*>(matchContext_);
+        pcre2_set_match_limit(mc, Options.MatchLimit ? Options.MatchLimit : 10'000'000);
+        pcre2_set_depth_limit(mc, Options.DepthLimit ? Options.DepthLimit : 10'000'000);
+        contextMatchLimit_ = Options.MatchLimit;
+        contextDepthLimit_ = Options.DepthLimit;
+    }
+}
+
+bool RegEx::matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart)
+{
+    const std::uint32_t flags = (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | subjectFlags_;
+    const int rc = pcre2_match(notEmptyAtStart ? c.anchored : c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), start, flags, static_cast<pcre2_match_data*>(matchData_),
+                               static_cast<pcre2_match_context*>(matchContext_));
+    if (rc >= 0) return true;
+    if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        limitReached_ = true;
+        return false;
+    }
+    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    PCRE2_UCHAR buffer[256];
+    pcre2_get_error_message(rc, buffer, sizeof buffer);
+    throw RegExException(reinterpret_cast<const char*>(buffer));
+}
+
+bool RegEx::nextMatch(const Compiled& c, std::string_view subject, std::size_t& pos, bool& lastWasEmpty)
+{
+    if (pos > subject.size()) return false;
+    if (lastWasEmpty) {
+        // An empty match was found here last time: look for a non-empty one at
+        // the same place, else move on by one character (CR LF counts as one).
+        if (matchOnce(c, subject, pos, true)) {
+            const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
+            pos = ov[1];
+            lastWasEmpty = ov[0] == ov[1];
+            return true;
+        }
+        if (limitReached_ || pos >= subject.size()) return false;
+        if (subject[pos] == '\r' && pos + 1 < subject.size() && subject[pos + 1] == '\n')
+            pos += 2;
+        else
+            pos += Utf8::ValidSequenceLength(subject, pos);
+        lastWasEmpty = false;
+    }
+    if (!matchOnce(c, subject, pos, false)) return false;
+    const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
+    pos = ov[1];
+    lastWasEmpty = ov[0] == ov[1];
+    return true;
+}
+
+std::optional<RegExMatch> RegEx::Search(std::string_view text, std::size_t startByte)
+{
+    subject_ = std::make_shared<const std::string>(text);
+    subjectValid_ = Utf8::IsValid(text);
+    continueAt_ = startByte;
+    lastWasEmpty_ = false;
+    return Search();
+}
+
+std::optional<RegExMatch> RegEx::Search()
+{
+    limitReached_ = false;
+    if (!subject_) return std::nullopt;
+    auto c = compiled();
+    ensureMatchData(*c);
+    SubjectFlags flags(subjectFlags_, subjectValid_);
+    if (!nextMatch(*c, *subject_, continueAt_, lastWasEmpty_)) return std::nullopt;
+    const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
+    std::vector<std::size_t> offsets(ov, ov + 2 * c->groupCount);
+    return RegExMatch(subject_, std::move(offsets));
+}
+
+bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& matchStart, std::size_t& matchEnd,
+                 bool anchored)
+{
+    limitReached_ = false;
+    if (start > subject.size()) return false;
+    auto c = compiled();
+    ensureMatchData(*c);
+    const int rc = pcre2_match(anchored ? c->anchored : c->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), start, 0, static_cast<pcre2_match_data*>(matchData_),
+                               static_cast<pcre2_match_context*>(matchContext_));
+    if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
+    if (rc < 0) {
+        if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+            rc == PCRE2_ERROR_JIT_STACKLIMIT)
+            limitReached_ = true;
+        PCRE2_UCHAR buffer[256];
+        pcre2_get_error_message(rc, buffer, sizeof buffer);
+        throw RegExException(reinterpret_cast<const char*>(buffer));
+    }
+    const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
+    matchStart = ov[0];
+    matchEnd = ov[1];
+    return true;
+}
+
+std::string RegEx::Replace(std::string_view text)
+{
+    limitReached_ = false;
+    auto c = compiled();
+    ensureMatchData(*c);
+    const std::vector<Piece> pieces = ParseReplacement(ReplacementPattern);
+    SubjectFlags flags(subjectFlags_, Utf8::IsValid(text));
+
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    std::size_t copied = 0;
+    bool lastWasEmpty = false;
+    while (nextMatch(*c, text, pos, lastWasEmpty)) {
+        const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
+        const std::size_t start = ov[0] < copied ? copied : ov[0];
+        out.append(text.substr(copied, start - copied));
+        ApplyPieces(out, pieces, text, ov, c->groupCount);
+        copied = ov[1] < start ? start : ov[1];
+        if (!Options.ReplaceAllMatches) break;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+void RegEx::Expand(std::string& out, std::string_view replacement, std::string_view subject,
+                   const std::size_t* offsets, int groupCount)
+{
+    ApplyPieces(out, ParseReplacement(replacement), subject, offsets, groupCount);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Small UTF-8 tools shared by the engine. The engine's texts are valid UTF-8;
+// these helpers still never read past the end of a text that is not.
+namespace Utf8 {
+
+inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Number of bytes that the lead byte `b` announces (1 for ASCII, a stray
+// continuation byte and an invalid lead byte).
+inline std::size_t SequenceLength(unsigned char b)
+{
+    if (b < 0xC0) return 1;
+    if (b < 0xE0) return 2;
+    if (b < 0xF0) return 3;
+    if (b < 0xF8) return 4;
+    return 1;
+}
+
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool IsValid(std::string_view text);
+
+// Byte offset of the first byte that makes `text` invalid, or npos.
+std::size_t FirstInvalidByte(std::string_view text);
+
+// `text` with every ill-formed sequence replaced by U+FFFD.
+std::string Sanitize(std::string_view text);
+
+// Number of code points: every byte that is not a continuation byte counts.
+std::size_t CountCodePoints(std::string_view text);
+
+// Byte offset of the code point with 0-based index `index` (text size when
+// the text has fewer code points).
+std::size_t ByteOffsetOfCodePoint(std::string_view text, std::size_t index);
+
+// Decodes the code point at `pos` and moves `pos` past it. An ill-formed
+// sequence yields U+FFFD and moves one byte.
+char32_t Decode(std::string_view text, std::size_t& pos);
+
+// Byte length of the well-formed sequence at `pos`, or 1 when it is ill-formed
+// or cut short by the end of the text.
+std::size_t ValidSequenceLength(std::string_view text, std::size_t pos);
+
+void Append(std::string& out, char32_t c);
+
+} // namespace Utf8

@@ -1,0 +1,326 @@
+// The cleaner's contract with its window, with a fake window that answers
+// its events as the document window does, and the line-end handling around
+// every run.
+
+#include "engine/LineEndRun.h"
+#include "engine/TextCleaner.h"
+#include "engine/filters/SpecialTFFixAll.h"
+#include "engine/strings/Utf8.h"
+#include "errors/ErrorException.h"
+
+#include "EngineTestSupport.h"
+
+#include <vector>
+
+namespace {
+
+// A stand-in for the list element that ran; the cleaner only carries it.
+FilterSelectorElement* const kElement = reinterpret_cast<FilterSelectorElement*>(0x1234);
+
+std::size_t Chars(std::string_view text) { return Utf8::CountCodePoints(text); }
+
+std::string_view CharRange(std::string_view text, std::size_t start, std::size_t length)
+{
+    const std::size_t from = Utf8::ByteOffsetOfCodePoint(text, start);
+    const std::size_t to = Utf8::ByteOffsetOfCodePoint(text, start + length);
+    return text.substr(from, to - from);
+}
+
+// A document window in miniature: text, selection in characters, use count
+// and one undo record per change.
+class FakeWindow
+{
+public:
+    std::string text;
+    std::size_t selStart = 0;
+    std::size_t selLength = 0;
+    int uses = 0;
+    int undoRecords = 0;
+    FilterSelectorElement* lastElement = nullptr;
+    TextCleaner cleaner;
+
+    FakeWindow()
+    {
+        cleaner.BeforeCleaning = [this] {
+            if (selLength != 0) {
+                cleaner.SelStart = static_cast<std::int32_t>(selStart);
+                cleaner.SelLength = static_cast<std::int32_t>(selLength);
+                return std::string(CharRange(text, selStart, selLength));
+            }
+            cleaner.SelStart = 0;
+            cleaner.SelLength = static_cast<std::int32_t>(Chars(text));
+            return text;
+        };
+        cleaner.CleaningDone = [this](const std::string& cleaned, FilterSelectorElement* element) {
+            struct AtEnd
+            {
+                TextCleaner& c;
+                ~AtEnd() { c.SelStart = c.SelLength = 0; }
+            } atEnd{cleaner};
+            ++uses;
+            lastElement = element;
+            ++undoRecords;
+            const std::size_t before = Chars(text);
+            const auto start = static_cast<std::size_t>(cleaner.SelStart);
+            const auto length = static_cast<std::size_t>(cleaner.SelLength);
+            const std::size_t from = Utf8::ByteOffsetOfCodePoint(text, start);
+            const std::size_t to = Utf8::ByteOffsetOfCodePoint(text, start + length);
+            text.replace(from, to - from, cleaned);
+            if (start != 0 || length != before) {
+                selStart = start;
+                selLength = Chars(cleaned);
+            } else {
+                selStart = selLength = 0;
+            }
+        };
+    }
+
+    // What a filter entry's action does: any failure ends the click quietly
+    // and the text stays as it was.
+    bool Click(TextFilter& filter)
+    {
+        try {
+            const std::string t = cleaner.getText();
+            if (t.empty()) return true;
+            cleaner.setText(filter.transform(t, 0), kElement);
+            return false;
+        } catch (...) {
+            return true;
+        }
+    }
+};
+
+class Cleaner : public EngineTest
+{
+};
+
+TEST_F(Cleaner, EmptyDocumentDoesNothing)
+{
+    FakeWindow w;
+    EXPECT_EQ(w.cleaner.getText(), "");
+    EXPECT_EQ(w.cleaner.SelStart, 0);
+    EXPECT_EQ(w.cleaner.SelLength, 0);
+    EXPECT_TRUE(w.Click(Filter("TFRot13")));
+    EXPECT_EQ(w.uses, 0);
+    EXPECT_EQ(w.undoRecords, 0);
+}
+
+TEST_F(Cleaner, CleansTheSelectionAndSelectsTheResult)
+{
+    FakeWindow w;
+    w.text = "\xF0\x9F\x98\x80" "abcdHELLOtail";  // an emoji before the selection
+    w.selStart = 5;
+    w.selLength = 5;
+    EXPECT_EQ(w.cleaner.getText(), "HELLO");
+    EXPECT_EQ(w.cleaner.SelStart, 5);
+    EXPECT_EQ(w.cleaner.SelLength, 5);
+    w.cleaner.setText("0123456789", kElement);
+    EXPECT_EQ(w.text, "\xF0\x9F\x98\x80" "abcd0123456789tail");
+    EXPECT_EQ(w.selStart, 5u);
+    EXPECT_EQ(w.selLength, 10u);
+    EXPECT_EQ(w.cleaner.SelStart, 0);
+    EXPECT_EQ(w.cleaner.SelLength, 0);
+    EXPECT_EQ(w.lastElement, kElement);
+    EXPECT_EQ(w.uses, 1);
+}
+
+TEST_F(Cleaner, WholeTextIsCleanedAndNotSelected)
+{
+    FakeWindow w;
+    w.text = "Hello";
+    EXPECT_FALSE(w.Click(Filter("TFRot13")));
+    EXPECT_EQ(w.text, "Uryyb");
+    EXPECT_EQ(w.selLength, 0u);
+    EXPECT_EQ(w.uses, 1);
+}
+
+TEST_F(Cleaner, ReselectRule)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::size_t selStart, selLength;
+        bool selectedAfter;
+    };
+    const std::vector<Row> rows = {
+        {"whole_text", "abc def", 0, 0, false},
+        {"selection_at_start", "abc def", 0, 3, true},
+        {"selection_inside", "abc def", 4, 3, true},
+        {"everything_selected", "abc def", 0, 7, false},
+    };
+    for (const auto& r : rows) {
+        FakeWindow w;
+        w.text = r.text;
+        w.selStart = r.selStart;
+        w.selLength = r.selLength;
+        w.Click(Filter("TFRot13"));
+        EXPECT_EQ(w.selLength != 0, r.selectedAfter) << "row " << r.name;
+    }
+}
+
+TEST_F(Cleaner, FailingFilterLeavesTheTextUnchanged)
+{
+    class Failing : public TextFilter
+    {
+    public:
+        Failing() : TextFilter("Failing") {}
+
+    protected:
+        std::string Transformation(std::string_view) override { throw NilObjectException("broken"); }
+    };
+    FakeWindow w;
+    w.text = "keep me";
+    Failing failing;
+    EXPECT_TRUE(w.Click(failing));
+    EXPECT_EQ(w.text, "keep me");
+    EXPECT_EQ(w.uses, 0);
+    EXPECT_EQ(w.undoRecords, 0);
+}
+
+TEST_F(Cleaner, CountThatCannotBeReadNeverLosesText)
+{
+    SetPref("MainWDShiftSpaces", PrefValue::MakeString("lots"));
+    FakeWindow w;
+    w.text = "x";
+    w.Click(Filter("CTFShiftTextRight"));
+    EXPECT_EQ(w.text, "    x");
+}
+
+TEST_F(Cleaner, WindowWithoutHandlers)
+{
+    TextCleaner cleaner;
+    EXPECT_EQ(cleaner.getText(), "");
+    cleaner.setText("ignored", kElement);
+    try {
+        cleaner.Event_Open();
+        ADD_FAILURE() << "no error";
+    } catch (const ErrorException& e) {
+        EXPECT_EQ(e.Message(), "NIL object assignment");
+        EXPECT_EQ(e.History(), "Error occurred on: TextCleaner.Open\r");
+    }
+}
+
+TEST_F(Cleaner, OpenRaisesOpenThenInitFiltersThenUpdatesTheList)
+{
+    struct List : TextCleaner::FilterList
+    {
+        std::vector<std::string>* log;
+        void update() override { log->push_back("update"); }
+    };
+    std::vector<std::string> log;
+    List list;
+    list.log = &log;
+    TextCleaner cleaner;
+    cleaner.Open = [&] {
+        log.push_back("Open");
+        cleaner.filterSel = &list;
+    };
+    cleaner.InitFilters = [&] { log.push_back("InitFilters"); };
+    cleaner.Event_Open();
+    EXPECT_EQ(log, (std::vector<std::string>{"Open", "InitFilters", "update"}));
+    cleaner.Event_Close();
+    EXPECT_EQ(cleaner.filterSel, nullptr);
+    EXPECT_EQ(cleaner.mwin, nullptr);
+}
+
+TEST_F(Cleaner, FailureInAHandlerPassesTheCleanersGuard)
+{
+    TextCleaner cleaner;
+    cleaner.BeforeCleaning = []() -> std::string { throw OutOfBoundsException("range"); };
+    try {
+        cleaner.getText();
+        ADD_FAILURE() << "no error";
+    } catch (const ErrorException& e) {
+        EXPECT_EQ(e.Message(), "Out of bounds");
+        EXPECT_EQ(e.History(), "Error occurred on: TextCleaner.getText\r");
+    }
+}
+
+// The line-end handling: filters see carriage returns; the result gets the
+// input's own line end back, except from the line-break filters.
+
+struct LineEndCase
+{
+    const char* name;
+    const char* filter;
+    std::string input;
+    std::string expected;
+};
+
+const std::vector<LineEndCase> kLineEndCases = {
+    {"lf_sorts_by_lines", "TFSortLinesAsc", "b\na\nc\n", "a\nb\nc\n"},
+    {"crlf_sorts_by_lines", "TFSortLinesAsc", "b\r\na\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+    {"cr_sorts_by_lines", "TFSortLinesAsc", "b\ra\rc\r", "a\rb\rc\r"},
+    {"mixed_takes_the_first_line_end", "TFSortLinesAsc", "b\na\r\nc\rd", "a\nb\nc\nd"},
+    {"mixed_first_crlf", "TFSortLinesDesc", "a\r\nb\nc", "c\r\nb\r\na"},
+    {"lf_dedups", "TFRemoveDuplicateLines", "x\nX\ny\nx\n", "x\ny\n"},
+    {"lf_paragraphs", "TFFixParagraphs", "one\ntwo\n\n\n\nthree\n", "one two\n\nthree"},
+    {"crlf_paragraphs", "TFFixParagraphs", "one\r\ntwo\r\n\r\nthree", "one two\r\n\r\nthree"},
+    {"lf_indent", "CTFShiftTextRight", "a\nb", "    a\n    b"},
+    {"crlf_indent_counts_one_line_end", "CTFShiftTextRight", "a\r\nb", "    a\r\n    b"},
+    {"lf_quote", "TFAddQuotingCharacters", "a\n\nb", ">a\n>\n>b"},
+    {"no_line_end_stays", "TFRot13", "abc", "nop"},
+    {"lf_to_windows_is_crlf", "TFConvertLineBreaksCRLF", "a\nb\n", "a\r\nb\r\n"},
+    {"crlf_to_unix_is_lf", "TFConvertLineBreaksLF", "a\r\nb", "a\nb"},
+    {"lf_to_mac_is_cr", "TFConvertLineBreaksCR", "a\nb", "a\rb"},
+    {"crlf_to_windows_stays", "TFConvertLineBreaksCRLF", "a\r\nb", "a\r\nb"},
+    {"remove_returns_lf", "TFRemoveReturns", "a\nb", "a b"},
+};
+
+TEST_F(Cleaner, LineEndsAroundEveryRun)
+{
+    for (const auto& r : kLineEndCases) {
+        SCOPED_TRACE(r.name);
+        FakeWindow w;
+        w.text = r.input;
+        w.Click(Filter(r.filter));
+        ExpectSameText(r.name, w.text, r.expected);
+        ExpectSameText(r.name, RunFilterOnText(Filter(r.filter), r.input), r.expected);
+    }
+}
+
+TEST_F(Cleaner, LineEndsOfASelection)
+{
+    FakeWindow w;
+    w.text = "keep\r\nb\r\na\r\nkeep";
+    w.selStart = 6;  // "b\r\na\r\n" in characters: k e e p CR LF = 6
+    w.selLength = 6;
+    EXPECT_EQ(w.cleaner.getText(), "b\ra\r");
+    w.cleaner.setText(Filter("TFSortLinesAsc").transform("b\ra\r"), kElement);
+    EXPECT_EQ(w.text, "keep\r\na\r\nb\r\nkeep");
+}
+
+TEST_F(Cleaner, PresetRunHandsBackOnce)
+{
+    FakeWindow w;
+    w.text = "> b\n> a\n";
+    std::string t = w.cleaner.getText();
+    t = Filter("TFRemoveQuotingCharacters").transform(t);
+    t = Filter("TFSortLinesAsc").transform(t);
+    w.cleaner.setText(t, kElement);
+    EXPECT_EQ(w.text, "a\nb\n");
+    EXPECT_EQ(w.undoRecords, 1);
+}
+
+TEST_F(Cleaner, PresetWithALineBreakFilterTakesItsOutputAsItIs)
+{
+    FakeWindow w;
+    w.text = "b\na\n";
+    std::string t = w.cleaner.getText();
+    t = Filter("TFSortLinesAsc").transform(t);
+    t = Filter("TFConvertLineBreaksCRLF").transform(t);
+    w.cleaner.setText(t, kElement);
+    EXPECT_EQ(w.text, "a\r\nb\r\n");
+}
+
+TEST(LineEndRun, LineEndOfATextIsItsFirst)
+{
+    EXPECT_EQ(LineEndRun::LineEndOf("a\r\nb\nc"), "\r\n");
+    EXPECT_EQ(LineEndRun::LineEndOf("a\rb\r\n"), "\r");
+    EXPECT_EQ(LineEndRun::LineEndOf("a\n\rb"), "\n");
+    EXPECT_EQ(LineEndRun::LineEndOf("abc"), "\n");
+    EXPECT_EQ(LineEndRun::LineEndOf("abc\r"), "\r");
+}
+
+} // namespace

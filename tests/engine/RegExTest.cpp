@@ -1,0 +1,158 @@
+// The conventions of the engine's regular expressions and our replacement
+// expander.
+
+#include "engine/strings/RegEx.h"
+
+#include "EngineTestSupport.h"
+
+#include <vector>
+
+namespace {
+
+struct ReplaceCase
+{
+    const char* name;
+    const char* pattern;
+    const char* replacement;
+    bool all;
+    bool caseSensitive;
+    bool dotMatchAll;
+    std::string input;
+    std::string expected;
+};
+
+TEST(RegEx, ReplaceFollowsTheConventions)
+{
+    const std::vector<ReplaceCase> rows = {
+        {"caseless_by_default", "abc", "x", true, false, false, "ABC abc", "x x"},
+        {"case_sensitive_when_asked", "abc", "x", true, true, false, "ABC abc", "ABC x"},
+        {"first_match_only_without_all", "a", "x", false, false, false, "aaa", "xaa"},
+        {"caret_at_every_line_cr", "^", ">", true, false, false, "a\rb\rc", ">a\r>b\r>c"},
+        {"caret_at_every_line_lf", "^", ">", true, false, false, "a\nb", ">a\n>b"},
+        {"caret_not_after_final_line_end", "^", ">", true, false, false, "a\r", ">a\r"},
+        {"dollar_before_every_line_end", "$", "<", true, false, false, "a\rb", "a<\rb<"},
+        {"dot_stops_at_line_ends", "a.", "x", true, false, false, "a\ra\na b", "a\ra\nxb"},
+        {"dot_takes_line_ends_when_asked", "a.", "x", true, false, true, "a\ra\nab", "xxx"},
+        {"word_knows_accented_letters", "\\w+", "w", true, false, false, "caf\xC3\xA9 na\xC3\xAFve", "w w"},
+        {"boundary_knows_accented_letters", "\\b\xC3\xA9", "E", true, false, false, "\xC3\xA9t\xC3\xA9", "Et\xC3\xA9"},
+        {"nbsp_escape", "\\xA0", "_", true, false, false, "a\xC2\xA0" "b", "a_b"},
+        {"whole_match_dollar0", "b+", "[$0]", true, false, false, "abbc", "a[bb]c"},
+        {"whole_match_backslash0", "b+", "[\\0]", true, false, false, "abbc", "a[bb]c"},
+        {"group_backslash", "(a)(b)", "\\2\\1", true, false, false, "ab", "ba"},
+        {"group_dollar", "(a)(b)", "$2$1", true, false, false, "ab", "ba"},
+        {"missing_group_gives_nothing", "a", "[\\1]", true, false, false, "a", "[]"},
+        {"group_not_taking_part_gives_nothing", "(x)?a", "[$1]", true, false, false, "a", "[]"},
+        {"tab_and_return_escapes", "-", "\\t\\r", true, false, false, "a-b", "a\t\rb"},
+        {"escaped_backslash", "-", "\\\\", true, false, false, "a-b", "a\\b"},
+        {"escaped_punctuation", "-", "\\$\\.", true, false, false, "a-b", "a$.b"},
+        {"other_letter_escape_kept", "-", "\\q", true, false, false, "a-b", "a\\qb"},
+        {"dollar_without_digit_kept", "-", "$x", true, false, false, "a-b", "a$xb"},
+        {"single_digit_group_then_digit", "(a)", "$10", true, false, false, "a", "a0"},
+        {"empty_matches_never_loop", "x*", "-", true, false, false, "abc", "-a-b-c-"},
+        {"empty_after_nonempty_match", "x*", "-", true, false, false, "axb", "-a--b-"},
+        {"empty_match_skips_crlf_as_one", "", "-", true, false, false, "a\r\nb", "-a-\r\n-b-"},
+        {"empty_match_moves_by_characters", "", "-", true, false, false, "\xC3\xA9", "-\xC3\xA9-"},
+        {"empty_subject", "a*", "x", true, false, false, "", "x"},
+    };
+    for (const auto& r : rows) {
+        RegEx re(r.pattern);
+        re.ReplacementPattern = r.replacement;
+        re.Options.ReplaceAllMatches = r.all;
+        re.Options.CaseSensitive = r.caseSensitive;
+        re.Options.DotMatchAll = r.dotMatchAll;
+        ExpectSameText(r.name, re.Replace(r.input), r.expected);
+    }
+}
+
+TEST(RegEx, SearchContinuesAfterTheLastMatch)
+{
+    RegEx re("[0-9]+");
+    auto m = re.Search("a12b3c456");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->SubExpressionString(0), "12");
+    EXPECT_EQ(m->SubExpressionStartB(0), 1);
+    m = re.Search();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->SubExpressionString(0), "3");
+    m = re.Search();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->SubExpressionString(0), "456");
+    EXPECT_FALSE(re.Search());
+    EXPECT_FALSE(re.Search());
+}
+
+TEST(RegEx, SearchFromAnOffsetAndGroups)
+{
+    RegEx re("(a)|(b)");
+    auto m = re.Search("xxb", 1);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->SubExpressionCount(), 3);
+    EXPECT_EQ(m->SubExpressionStartB(1), -1);
+    EXPECT_EQ(m->SubExpressionString(1), "");
+    EXPECT_EQ(m->SubExpressionStartB(2), 2);
+    EXPECT_EQ(m->SubExpressionStartB(7), -1);
+    EXPECT_FALSE(re.Search("ab", 5));
+}
+
+TEST(RegEx, EmptyMatchesNeverRepeatInASearchLoop)
+{
+    RegEx re("b*");
+    std::vector<std::int64_t> starts;
+    for (auto m = re.Search("abba"); m && starts.size() < 20; m = re.Search())
+        starts.push_back(m->SubExpressionStartB(0));
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 1, 3, 4}));
+}
+
+TEST(RegEx, InvalidPatternRaisesThePatternError)
+{
+    RegEx re("(unclosed");
+    EXPECT_THROW(re.Search("text"), RegExSearchPatternException);
+    EXPECT_THROW(re.Replace("text"), RegExSearchPatternException);
+    EXPECT_THROW(re.Validate(), RegExSearchPatternException);
+}
+
+TEST(RegEx, UserPatternLimitCountsAsAFailedSearch)
+{
+    RegEx re("(a+)+$");
+    re.Options.UseUserPatternLimits();
+    const std::string subject = std::string(40, 'a') + "b";
+    EXPECT_FALSE(re.Search(subject));
+    EXPECT_TRUE(re.LimitReached());
+    re.ReplacementPattern = "x";
+    EXPECT_EQ(re.Replace(subject), subject);
+    EXPECT_TRUE(re.LimitReached());
+    std::size_t s = 0, e = 0;
+    EXPECT_THROW(re.Find(subject, 0, s, e), RegExException);
+}
+
+TEST(RegEx, PatternAndOptionsCanChangeBetweenUses)
+{
+    RegEx re("a");
+    re.ReplacementPattern = "1";
+    re.Options.ReplaceAllMatches = true;
+    EXPECT_EQ(re.Replace("aA"), "11");
+    re.Options.CaseSensitive = true;
+    EXPECT_EQ(re.Replace("aA"), "1A");
+    re.SearchPattern = "A";
+    EXPECT_EQ(re.Replace("aA"), "a1");
+}
+
+TEST(RegEx, IllFormedBytesNeverMatchAndNeverCrash)
+{
+    RegEx re(".");
+    re.ReplacementPattern = "x";
+    re.Options.ReplaceAllMatches = true;
+    EXPECT_EQ(re.Replace("a\xFF" "b"), "x\xFFx");
+}
+
+TEST(RegEx, FindIsAnchoredWhenAsked)
+{
+    RegEx re("b");
+    std::size_t s = 0, e = 0;
+    EXPECT_FALSE(re.Find("ab", 0, s, e, true));
+    ASSERT_TRUE(re.Find("ab", 0, s, e, false));
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(e, 2u);
+}
+
+} // namespace

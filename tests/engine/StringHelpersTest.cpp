@@ -1,0 +1,217 @@
+// The shared string helpers: placeholders, numbers, counting, escaping,
+// positions, the placeholder digest and the date and time forms.
+
+#include "engine/Globals.h"
+#include "engine/strings/MD5.h"
+#include "engine/strings/StringMethods.h"
+
+#include "EngineTestSupport.h"
+
+#include <vector>
+
+namespace {
+
+TEST(FormatString, FillsTheFirstOccurrenceOfEachPlaceholder)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> values;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"two_values", "%1 of %2", {"3", "7"}, "3 of 7"},
+        {"second_occurrence_stays", "%1 and %1", {"x"}, "x and %1"},
+        {"no_placeholder", "plain", {"a", "b"}, "plain"},
+        {"placeholder_without_value_stays", "%1 %2", {"a"}, "a %2"},
+        {"value_holding_next_placeholder", "%1!", {"[%2]", "z"}, "[z]!"},
+        {"empty_text", "", {"a"}, ""},
+    };
+    for (const auto& r : rows)
+        ExpectSameText(r.name, Globals::FormatString(r.text, r.values), r.expected);
+    EXPECT_EQ(Globals::FormatString("%1-%2", "a", std::string("b")), "a-b");
+}
+
+TEST(CInt, ReadsTheNumberAtTheStart)
+{
+    struct Row
+    {
+        const char* text;
+        std::int32_t expected;
+    };
+    const std::vector<Row> rows = {
+        {"42", 42},        {"42abc", 42},   {"", 0},          {"abc", 0},         {"  7", 7},
+        {"-12", -12},      {"+5", 5},       {"2.5", 3},       {"-2.5", -3},       {"2.4x", 2},
+        {"99999999999", 2147483647},        {"-99999999999", -2147483647 - 1}, {".", 0}, {"-", 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(Globals::CInt(r.text), r.expected) << "text \"" << r.text << "\"";
+}
+
+TEST(CountOccurrences, SkipsSingleDigitsWhenAsked)
+{
+    RegEx words("\\w+");
+    EXPECT_EQ(StringMethods::CountOccurrences("a 1 22 b", words, true), 3);
+    EXPECT_EQ(StringMethods::CountOccurrences("a 1 22 b", words, false), 4);
+    EXPECT_EQ(StringMethods::CountOccurrences("", words, false), 0);
+    RegEx empty("x*");
+    EXPECT_EQ(StringMethods::CountOccurrences("abc", empty, false), 4);
+}
+
+TEST(CountOccurrences, InvalidPatternFailsThroughTheGuard)
+{
+    RegEx bad("(");
+    EXPECT_THROW(StringMethods::CountOccurrences("abc", bad, false), ErrorException);
+}
+
+TEST(EscapeString, EscapesPatternCharactersOnly)
+{
+    EXPECT_EQ(StringMethods::escapeString("f(x).y"), "f\\(x\\)\\.y");
+    EXPECT_EQ(StringMethods::escapeString("\\.+*?^${}()[]|'\""),
+              "\\\\\\.\\+\\*\\?\\^\\$\\{\\}\\(\\)\\[\\]\\|\\'\\\"");
+    EXPECT_EQ(StringMethods::escapeString("a-b/c#d \xC3\xA9"), "a-b/c#d \xC3\xA9");
+}
+
+TEST(EscapeString, MatchesAndInsertsTheTextLiterally)
+{
+    const std::vector<std::string> literals = {"f(x).y", "1+1=2?", "$5 [a|b] ^_^", "\\n", "'quoted' \"too\"",
+                                               "{3}*"};
+    for (const auto& literal : literals) {
+        RegEx re(StringMethods::escapeString(literal));
+        re.Options.CaseSensitive = true;
+        re.ReplacementPattern = StringMethods::escapeString(literal);
+        const std::string subject = "<" + literal + ">";
+        auto m = re.Search(subject);
+        ASSERT_TRUE(m) << literal;
+        EXPECT_EQ(m->SubExpressionString(0), literal);
+        EXPECT_EQ(re.Replace(subject), subject) << literal;
+    }
+}
+
+TEST(FindAllMatches, CollectsEveryMatchInOrder)
+{
+    RegEx re("[0-9]+");
+    std::vector<RegExMatch> matches;
+    StringMethods::FindAllMatches(re, "none here", 0, matches);
+    EXPECT_TRUE(matches.empty());
+    StringMethods::FindAllMatches(re, "1 2 3 4 5 6 7 8 9 10 11 12", 0, matches);
+    ASSERT_EQ(matches.size(), 12u);
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        EXPECT_EQ(matches[i].SubExpressionString(0), std::to_string(i + 1));
+    RegEx bad("[");
+    StringMethods::FindAllMatches(bad, "text", 0, matches);
+    EXPECT_TRUE(matches.empty());
+}
+
+TEST(SubExpressionStart, CountsCharactersFromOne)
+{
+    RegEx re("(b)");
+    const std::string text = "\xC3\xA9\xF0\x9F\x98\x80" "ab";
+    auto m = re.Search(text);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->SubExpressionStartB(1), 7);
+    EXPECT_EQ(StringMethods::SubExpressionStart(*m, 1, text), 4);
+    EXPECT_EQ(StringMethods::SubExpressionStart(*m, 5, text), 0);
+}
+
+TEST(SetString, ReplacesARangeOfCharacters)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::int64_t start, length;
+        std::string replacement, expected;
+    };
+    const std::vector<Row> rows = {
+        {"middle", "abcdef", 3, 2, "XY", "abXYef"},
+        {"insert", "abcdef", 3, 0, "-", "ab-cdef"},
+        {"multibyte", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, 1, "e", "\xC3\xA9" "e\xC3\xA9"},
+        {"past_the_end", "abc", 3, 10, "Z", "abZ"},
+        {"append", "abc", 4, 0, "d", "abcd"},
+    };
+    for (auto r : rows) {
+        StringMethods::SetString(r.text, r.start, r.length, r.replacement);
+        ExpectSameText(r.name, r.text, r.expected);
+    }
+}
+
+TEST(Spaces, MakesRunsOfSpaces)
+{
+    EXPECT_EQ(StringMethods::Spaces(0), "");
+    EXPECT_EQ(StringMethods::Spaces(-3), "");
+    EXPECT_EQ(StringMethods::Spaces(4), "    ");
+}
+
+TEST(IsThisAWord, TellsWordTokensBySpelling)
+{
+    struct Row
+    {
+        const char* token;
+        bool expected;
+    };
+    const std::vector<Row> rows = {
+        {"_x", true},   {"9lives", true},  {"Apple", true},  {"apple", true},    {"-dash", false},
+        {" ", false},   {"", false},       {"\xC3\xA9t\xC3\xA9", true},           {"\xC3\x89T\xC3\x89", true},
+        {"\xC3\x9F", true},                {"\xCE\xB1", false} /* Greek alpha */, {"\xE2\x84\xAA", false} /* Kelvin sign */,
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(StringMethods::isThisAWord(r.token), r.expected) << "token \"" << r.token << "\"";
+}
+
+TEST(MD5, MatchesTheReferenceDigests)
+{
+    auto hex = [](std::string_view text) {
+        std::string out;
+        for (auto b : MD5Digest(text)) {
+            static const char* d = "0123456789abcdef";
+            out += d[b >> 4];
+            out += d[b & 15];
+        }
+        return out;
+    };
+    EXPECT_EQ(hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(hex("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+    EXPECT_EQ(hex(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");
+    EXPECT_EQ(hex(std::string(64, 'a')), "014842d480b571495a4a0363793f7367");
+}
+
+TEST(MD5hex, WritesLowHalfFirstWithLettersOToT)
+{
+    // MD5("") begins d4 1d: low 4 then high d ("r"), low d ("r") then high 1.
+    const std::string key = StringMethods::MD5hex("");
+    ASSERT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.substr(0, 4), "4rr1");
+    for (char c : key)
+        EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'o' && c <= 't')) << key;
+}
+
+TEST(DateAndTime, KnownFormsAreNonEmptyOthersEmpty)
+{
+    for (int n : {0, 1, 2})
+        EXPECT_FALSE(StringMethods::getDateWithNthFormat(n).empty()) << n;
+    for (int n : {0, 1})
+        EXPECT_FALSE(StringMethods::getTimeWithNthFormat(n).empty()) << n;
+    EXPECT_EQ(StringMethods::getDateWithNthFormat(3), "");
+    EXPECT_EQ(StringMethods::getDateWithNthFormat(-1), "");
+    EXPECT_EQ(StringMethods::getTimeWithNthFormat(2), "");
+}
+
+TEST(MyEndOfLine, IsTheEnginesLineEnd)
+{
+    EXPECT_EQ(StringMethods::myEndOfLine(), Globals::cr);
+}
+
+TEST(SharedRegEx, IsMadeOnceWithReplaceAllOn)
+{
+    RegEx& a = Globals::getRegEx();
+    RegEx& b = Globals::getRegEx();
+    EXPECT_EQ(&a, &b);
+    EXPECT_TRUE(a.Options.ReplaceAllMatches);
+    EXPECT_FALSE(a.Options.CaseSensitive);
+    EXPECT_FALSE(a.Options.DotMatchAll);
+}
+
+} // namespace
