@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/FilterSelectorGlobal.h"
+#include "engine/TextCleaner.h"
 
 #include <QFont>
 #include <QImage>
@@ -23,7 +24,7 @@ class QScrollBar;
 // or a press redraws at most the two rows concerned and repaints only them.
 // The mouse-down runs the element's listener at once; its answer decides
 // whether the element is shown pressed and marked selected on release.
-class FilterSelector : public QWidget
+class FilterSelector : public QWidget, public TextCleaner::FilterList
 {
     Q_OBJECT
 
@@ -35,9 +36,10 @@ public:
     void add(std::shared_ptr<FilterSelectorSection> section);
     void DeleteAllRows();
     // Rebuilds the picture from all sections with the colours of this list's
-    // enabled state, adjusts the scroll bar and repaints. (This hides
+    // enabled state, adjusts the scroll bar and repaints. The window's cleaner
+    // calls it once the window has filled the list. (This hides
     // QWidget::update(); a plain repaint request is QWidget::update().)
-    void update();
+    void update() override;
     void deselectAllElements();
     void selectDeselectElement(const std::shared_ptr<FilterSelectorElement>& element, bool select);
 

@@ -291,3 +291,19 @@ TEST(FilterSelectorColours, EnabledAndDisabledListsSetTheSharedColours)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FilterSelectorCleaner, TheCleanerBuildsTheListWhenItsWindowOpens)
+{
+    FilterSelector list;
+    list.resize(200, 200);
+    TextCleaner cleaner;
+    cleaner.Open = [&] { cleaner.filterSel = &list; };
+    cleaner.InitFilters = [&] { FillList(list, {{QStringLiteral("Fix:"), {QStringLiteral("Fix spaces")}, true}}); };
+    cleaner.Event_Open();
+    EXPECT_FALSE(list.picture().isNull());
+    EXPECT_EQ(FindElement(list, QStringLiteral("Fix spaces"))->getLastY(), 10 + list.textHeight());
+}
+
+} // namespace
