@@ -8,10 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <pwd.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -176,22 +174,17 @@ CFPreferencesMBS::Domain& CFPreferencesMBS::domain(const std::string& appID) con
 void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
 {
     const fs::path file = DomainFile(appID);
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        return;
-
-    std::string bytes;
     std::string why;
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream buffer;
-        if (in)
-            buffer << in.rdbuf();
-        if (!in || in.bad())
-            why = std::strerror(errno);
-        else
-            bytes = std::move(buffer).str();
-    }
+    // The saved session holds whole texts; anything past this is no settings file.
+    constexpr std::size_t kMaxDomainBytes = std::size_t(1) << 30;
+    AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, kMaxDomainBytes);
+    if (read.status == AtomicFile::ReadStatus::Missing)
+        return;
+    if (read.status == AtomicFile::ReadStatus::TooLarge)
+        why = "larger than 1 GB";
+    else if (read.status == AtomicFile::ReadStatus::Failed)
+        why = read.error;
+    const std::string& bytes = read.bytes;
     PrefRef top;
     if (why.empty()) {
         top = parseDomain(bytes, why);
@@ -207,6 +200,7 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     }
 
     // Keep the damaged file for the user to look at, and start afresh.
+    std::error_code ec;
     fs::path aside = file;
     aside += ".bad";
     fs::rename(file, aside, ec);
@@ -244,12 +238,16 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
     std::lock_guard lock(mutex_);
     Domain& d = domain(appID);
     const std::string bytes = BinaryPlist::Write(*PrefValue::MakeDictionary(d.values));
+    const fs::path file = DomainFile(appID);
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
     std::string error;
-    if (!AtomicFile::Write(DomainFile(appID), bytes, &error)) {
-        lastError_ = error;
-        return false;
-    }
-    return true;
+    if (ec)
+        error = ec.message();
+    else if (AtomicFile::Write(file, bytes, error))
+        return true;
+    lastError_ = "Could not write " + file.string() + ": " + error;
+    return false;
 }
 
 std::string CFPreferencesMBS::LastError() const

@@ -1,0 +1,436 @@
+#include "controls/ExactTextDocument.h"
+
+#include "controls/QtTextConversion.h"
+
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kBlockBreak = u'\u2029';
+// From this size on, an edit of half the text or more gives the document a
+// whole new text.
+constexpr qint64 kWholeTextThreshold = 64 * 1024;
+
+bool IsHigh(QChar c) { return c.isHighSurrogate(); }
+bool IsLow(QChar c) { return c.isLowSurrogate(); }
+
+// The units of the code point starting at `i`.
+qsizetype StepAt(const QString& text, qsizetype i)
+{
+    return (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? 2 : 1;
+}
+
+} // namespace
+
+qint64 CountCodePoints(QStringView text)
+{
+    qint64 pairs = 0;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        pairs += (IsLow(text[i]) && IsHigh(text[i - 1])) ? 1 : 0;
+    return text.size() - pairs;
+}
+
+ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)
+    : QObject(parent), document_(document)
+{
+    resync();
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (editing_)
+            return;
+        // A change that did not come through this class: the index must
+        // follow the document, even if it cannot know the line ends.
+        if (index_.Units() != document_->characterCount() - 1
+            || index_.BlockCount() != document_->blockCount()) {
+            resync();
+            emit ForeignChange();
+        }
+    });
+}
+
+void ExactTextDocument::resync()
+{
+    const LineEnd own = OwnLineEnd();
+    const QString raw = document_ ? document_->toRawText() : QString();
+    std::vector<TextBlockIndex::Entry> entries = TextBlockIndex::Split(AsU16(raw));
+    for (TextBlockIndex::Entry& e : entries)
+        if (e.end != LineEnd::None)
+            e.end = own;
+    index_.Reset(std::move(entries));
+    ++revision_;
+}
+
+qint64 ExactTextDocument::unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const
+{
+    if (entry.units == entry.codePoints)
+        return std::min<qint64>(codePoints, entry.units);
+    const QString text = document_->findBlockByNumber(static_cast<int>(block)).text();
+    qsizetype units = 0;
+    for (qint64 k = 0; k < codePoints && units < text.size(); ++k)
+        units += StepAt(text, units);
+    return units;
+}
+
+qint64 ExactTextDocument::codePointsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 units) const
+{
+    if (entry.units == entry.codePoints)
+        return std::min<qint64>(units, entry.codePoints);
+    const QString text = document_->findBlockByNumber(static_cast<int>(block)).text();
+    qint64 codePoints = 0;
+    for (qsizetype u = 0; u < units && u < text.size(); u += StepAt(text, u))
+        ++codePoints;
+    return codePoints;
+}
+
+int ExactTextDocument::ToDocument(qint64 codePoint, Bias bias) const
+{
+    const TextBlockIndex::Where where = index_.LocateCodePoint(codePoint);
+    const qint64 offset = std::clamp<qint64>(codePoint, 0, Length()) - where.codePointStart;
+    if (offset > where.entry.codePoints)
+        return static_cast<int>(where.unitStart + where.entry.units + (bias == Bias::After ? 1 : 0));
+    return static_cast<int>(where.unitStart + unitsIn(where.block, where.entry, offset));
+}
+
+qint64 ExactTextDocument::FromDocument(int position) const
+{
+    const TextBlockIndex::Where where = index_.LocateUnit(position);
+    const qint64 offset = std::clamp<qint64>(position, 0, index_.Units()) - where.unitStart;
+    return where.codePointStart + codePointsIn(where.block, where.entry, offset);
+}
+
+bool ExactTextDocument::InsideLineEnd(qint64 codePoint) const
+{
+    const TextBlockIndex::Where where = index_.LocateCodePoint(codePoint);
+    return std::clamp<qint64>(codePoint, 0, Length()) - where.codePointStart > where.entry.codePoints;
+}
+
+std::optional<LineEnd> ExactTextDocument::uniformLineEnd() const
+{
+    const qint64 breaks = index_.BlockCount() - 1;
+    for (const LineEnd end : {LineEnd::LF, LineEnd::CRLF, LineEnd::CR, LineEnd::ParagraphSeparator})
+        if (index_.CountOf(end) == breaks)
+            return end;
+    return std::nullopt;
+}
+
+QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
+{
+    const qsizetype breaks = raw.count(QChar(kBlockBreak));
+    if (breaks == 0)
+        return raw;
+    // Most texts hold one kind of line end: one pass replaces them all.
+    const std::optional<LineEnd> uniform = uniformLineEnd();
+    if (uniform == LineEnd::LF)
+        return raw.replace(QChar(kBlockBreak), QChar(u'\n'));
+    if (uniform == LineEnd::CR)
+        return raw.replace(QChar(kBlockBreak), QChar(u'\r'));
+    if (uniform == LineEnd::ParagraphSeparator)
+        return raw;
+    const std::vector<LineEnd> ends = uniform ? std::vector<LineEnd>(static_cast<std::size_t>(breaks), *uniform)
+                                              : index_.LineEnds(firstBlock, breaks);
+    QString out;
+    out.reserve(raw.size() + breaks);
+    std::size_t next = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != QChar(kBlockBreak))
+            continue;
+        out.append(QStringView(raw).mid(from, i - from));
+        const std::u16string_view end = LineEndText(next < ends.size() ? ends[next] : LineEnd::LF);
+        out.append(QStringView(end.data(), static_cast<qsizetype>(end.size())));
+        ++next;
+        from = i + 1;
+    }
+    out.append(QStringView(raw).mid(from));
+    return out;
+}
+
+ExactTextDocument::RawRange ExactTextDocument::rawRange(qint64 start, qint64 length) const
+{
+    RawRange range;
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    if (length == 0 || !document_)
+        return range;
+    const qint64 end = start + length;
+    // A range may begin or end between the CR and the LF of a CR LF: take the
+    // whole line end and drop its other half.
+    range.dropFront = InsideLineEnd(start);
+    range.dropBack = InsideLineEnd(end);
+    const int from = ToDocument(start, Bias::Before);
+    const int to = ToDocument(end, Bias::After);
+    if (from == 0 && to == index_.Units()) {
+        range.raw = document_->toRawText();
+    } else {
+        QTextCursor cursor(document_);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        range.raw = cursor.selectedText();
+    }
+    range.firstBlock = index_.LocateUnit(from).block;
+    return range;
+}
+
+QString ExactTextDocument::Mid(qint64 start, qint64 length) const
+{
+    RawRange range = rawRange(start, length);
+    QString out = withLineEnds(std::move(range.raw), range.firstBlock);
+    if (range.dropFront)
+        out.remove(0, 1);
+    if (range.dropBack)
+        out.chop(1);
+    return out;
+}
+
+std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
+{
+    const RawRange range = rawRange(start, length);
+    const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
+    const auto n = static_cast<std::size_t>(range.raw.size());
+    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+
+    // First the exact size, so that the text is written once, into a buffer
+    // of its own size (a record may keep it a long time).
+    std::size_t bytes = 0;
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            ++bytes;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (c == kBlockBreak) {
+            ++breaks;
+        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // a lone surrogate is written as U+FFFD
+        }
+    }
+    const std::optional<LineEnd> uniform = uniformLineEnd();
+    const std::vector<LineEnd> ends = uniform || breaks == 0
+                                          ? std::vector<LineEnd>()
+                                          : index_.LineEnds(range.firstBlock, static_cast<qint64>(breaks));
+    const auto utf8Length = [](LineEnd end) -> std::size_t {
+        switch (end) {
+        case LineEnd::None: return 0;
+        case LineEnd::LF:
+        case LineEnd::CR: return 1;
+        case LineEnd::CRLF: return 2;
+        default: return 3;
+        }
+    };
+    if (uniform) {
+        bytes += breaks * utf8Length(*uniform);
+    } else {
+        for (const LineEnd end : ends)
+            bytes += utf8Length(end);
+    }
+
+    std::string out(bytes, '\0');
+    char* o = out.data();
+    const auto put3 = [&o](char32_t c) {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    };
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c == kBlockBreak) {
+            const LineEnd end = uniform ? *uniform : next < ends.size() ? ends[next] : LineEnd::LF;
+            ++next;
+            switch (end) {
+            case LineEnd::None: break;
+            case LineEnd::LF: *o++ = '\n'; break;
+            case LineEnd::CR: *o++ = '\r'; break;
+            case LineEnd::CRLF:
+                *o++ = '\r';
+                *o++ = '\n';
+                break;
+            case LineEnd::ParagraphSeparator: put3(0x2029); break;
+            case LineEnd::FrameStart: put3(0xFDD0); break;
+            case LineEnd::FrameEnd: put3(0xFDD1); break;
+            }
+        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+            ++i;
+        } else if (isHigh(c) || isLow(c)) {
+            put3(0xFFFD);
+        } else {
+            put3(c);
+        }
+    }
+    if (range.dropBack)
+        out.pop_back();
+    if (range.dropFront)
+        out.erase(0, 1);
+    return out;
+}
+
+QString ExactTextDocument::Text() const
+{
+    return Mid(0, Length());
+}
+
+LineEnd ExactTextDocument::OwnLineEnd() const
+{
+    const LineEnd first = index_.FirstLineEnd();
+    return first == LineEnd::None ? LineEnd::LF : first;
+}
+
+QString ExactTextDocument::OwnLineEndText() const
+{
+    const std::u16string_view end = LineEndText(OwnLineEnd());
+    return QString(reinterpret_cast<const QChar*>(end.data()), static_cast<qsizetype>(end.size()));
+}
+
+void ExactTextDocument::SetText(const QString& text)
+{
+    Replace(0, Length(), text);
+}
+
+ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length, const QString& text)
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    const Range result{start, start + CountCodePoints(text)};
+    if (!document_)
+        return result;
+
+    QString prefix;
+    QString suffix;
+    TextBlockIndex::Where from = index_.LocateCodePoint(start);
+    qint64 fromOffset = start - from.codePointStart;
+    TextBlockIndex::Where to = index_.LocateCodePoint(start + length);
+    qint64 toOffset = start + length - to.codePointStart;
+
+    const auto nextLine = [this](const TextBlockIndex::Where& w) {
+        TextBlockIndex::Where next;
+        next.block = w.block + 1;
+        next.unitStart = w.unitStart + w.entry.units + LineEndUnits(w.entry.end);
+        next.codePointStart = w.codePointStart + w.entry.codePoints + LineEndCodePoints(w.entry.end);
+        next.entry = index_.At(next.block);
+        return next;
+    };
+    const auto previousLineEnd = [this](const TextBlockIndex::Where& w) {
+        TextBlockIndex::Where previous;
+        previous.block = w.block - 1;
+        previous.entry = index_.At(previous.block);
+        previous.unitStart = w.unitStart - LineEndUnits(previous.entry.end) - previous.entry.units;
+        previous.codePointStart = w.codePointStart - LineEndCodePoints(previous.entry.end) - previous.entry.codePoints;
+        return previous;
+    };
+
+    // An edge between the CR and the LF of a CR LF: the document cannot cut
+    // there, so the edit takes in the whole line end and puts back its half.
+    if (fromOffset > from.entry.codePoints) {
+        prefix = QStringLiteral("\r");
+        fromOffset = from.entry.codePoints;
+    }
+    if (toOffset > to.entry.codePoints) {
+        suffix = QStringLiteral("\n");
+        to = nextLine(to);
+        toOffset = 0;
+    }
+
+    // A CR and an LF that the edit brings together must become one CR LF
+    // line end, as they would when the text is read anew; otherwise the text
+    // would show an empty line that is not there.
+    const bool atLineStart = fromOffset == 0 && from.block > 0;
+    const LineEnd before = atLineStart ? index_.At(from.block - 1).end : LineEnd::None;
+    const bool atLineEnd = toOffset == to.entry.codePoints;
+    const bool nothingIn = prefix.isEmpty() && suffix.isEmpty() && text.isEmpty();
+    const QChar firstIn = !prefix.isEmpty() ? prefix.front()
+                          : !text.isEmpty() ? text.front()
+                          : !suffix.isEmpty() ? suffix.front()
+                                              : QChar();
+    const QChar lastIn = !suffix.isEmpty() ? suffix.back()
+                         : !text.isEmpty() ? text.back()
+                         : !prefix.isEmpty() ? prefix.back()
+                                             : QChar();
+    const bool joinBefore = before == LineEnd::CR
+                            && (firstIn == u'\n' || (nothingIn && atLineEnd && to.entry.end == LineEnd::LF));
+    const bool joinAfter = atLineEnd && to.entry.end == LineEnd::LF
+                           && (lastIn == u'\r' || (nothingIn && before == LineEnd::CR));
+    if (joinBefore) {
+        from = previousLineEnd(from);
+        fromOffset = from.entry.codePoints;
+        prefix.prepend(u'\r');
+    }
+    if (joinAfter) {
+        to = nextLine(to);
+        toOffset = 0;
+        suffix.append(u'\n');
+    }
+
+    const qint64 fromUnit = from.unitStart + unitsIn(from.block, from.entry, fromOffset);
+    const qint64 toUnit = to.unitStart + unitsIn(to.block, to.entry, toOffset);
+
+    QString joined;
+    const QString* insert = &text;
+    if (!prefix.isEmpty() || !suffix.isEmpty()) {
+        joined = prefix + text + suffix;
+        insert = &joined;
+    }
+
+    // Most of a large text replaced: the document takes a whole new text far
+    // faster than it takes a range out and another in, so give it one.
+    if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
+        const qint64 fromCodePoint = from.codePointStart + fromOffset;
+        const qint64 toCodePoint = to.codePointStart + toOffset;
+        QString whole = Mid(0, fromCodePoint);
+        whole += *insert;
+        whole += Mid(toCodePoint, Length() - toCodePoint);
+        {
+            const QScopedValueRollback<bool> editing(editing_, true);
+            document_->setPlainText(whole);
+        }
+        index_.Reset(TextBlockIndex::Split(AsU16(whole)));
+        ++revision_;
+        return result;
+    }
+    std::vector<TextBlockIndex::Entry> lines = TextBlockIndex::Split(AsU16(*insert));
+    // The first new line begins with what stood before the edit on its line,
+    // the last ends with what stood after it, and keeps that line's end.
+    lines.front().units += static_cast<std::int32_t>(fromUnit - from.unitStart);
+    lines.front().codePoints += static_cast<std::int32_t>(fromOffset);
+    lines.back().units += static_cast<std::int32_t>(to.unitStart + to.entry.units - toUnit);
+    lines.back().codePoints += static_cast<std::int32_t>(to.entry.codePoints - toOffset);
+    lines.back().end = to.entry.end;
+
+    {
+        const QScopedValueRollback<bool> editing(editing_, true);
+        QTextCursor cursor(document_);
+        cursor.setPosition(static_cast<int>(fromUnit));
+        cursor.setPosition(static_cast<int>(toUnit), QTextCursor::KeepAnchor);
+        if (insert->isEmpty())
+            cursor.removeSelectedText();
+        else
+            cursor.insertText(*insert);
+    }
+    index_.Replace(from.block, to.block, std::move(lines));
+    ++revision_;
+    if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
+        // Never expected; keep the index true to the document all the same.
+        resync();
+        emit ForeignChange();
+    }
+    return result;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "controls/TextBlockIndex.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTextDocument>
+
+#include <optional>
+#include <string>
+
+// A text document that gives back exactly the text put in. The document
+// folds CR, LF and CR LF into one block break and counts UTF-16 units; this
+// class keeps each line's own line end and speaks code points, so the text
+// read back equals the text put in, byte for byte, through any edit made
+// through it.
+//
+// Every change must go through Replace or SetText. A change made to the
+// document behind its back is noticed: the index is rebuilt with the text's own
+// line end in place of the line ends it cannot know, and ForeignChange is sent.
+class ExactTextDocument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExactTextDocument(QTextDocument* document, QObject* parent = nullptr);
+
+    QTextDocument* document() const { return document_; }
+    const TextBlockIndex& Index() const { return index_; }
+
+    // Length of the text in code points.
+    qint64 Length() const { return index_.CodePoints(); }
+    QString Text() const;
+    QString Mid(qint64 start, qint64 length) const;
+    // The same texts in UTF-8, made in one pass without a UTF-16 copy.
+    std::string TextUtf8() const { return MidUtf8(0, Length()); }
+    std::string MidUtf8(qint64 start, qint64 length) const;
+
+    // What a code point between the CR and the LF of a CR LF maps to: the
+    // document position before that line end or the one after it.
+    enum class Bias { Before, After };
+    int ToDocument(qint64 codePoint, Bias bias = Bias::Before) const;
+    qint64 FromDocument(int position) const;
+    // Whether the code point position falls between a CR and its LF.
+    bool InsideLineEnd(qint64 codePoint) const;
+
+    // Puts `text` in place of `length` code points at `start`. Returns the
+    // code point range the text now covers.
+    struct Range
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+    Range Replace(qint64 start, qint64 length, const QString& text);
+    void SetText(const QString& text);
+
+    // The line end that Return puts in: the first one the text holds, LF when
+    // it holds none.
+    LineEnd OwnLineEnd() const;
+    QString OwnLineEndText() const;
+
+    bool IsEditing() const { return editing_; }
+    // Grows with every change of the text.
+    quint64 Revision() const { return revision_; }
+
+signals:
+    void ForeignChange();
+
+private:
+    // Units of the first `codePoints` code points of a line, and back.
+    qint64 unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const;
+    qint64 codePointsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 units) const;
+    // The document's text of a code point range, block breaks as they are,
+    // with what is needed to give them their line ends.
+    struct RawRange
+    {
+        QString raw;
+        qint64 firstBlock = 0;
+        bool dropFront = false; // starts between a CR and its LF: drop the CR
+        bool dropBack = false;  // ends between a CR and its LF: drop the LF
+    };
+    RawRange rawRange(qint64 start, qint64 length) const;
+    // The line end every break of the text has, when they are all alike.
+    std::optional<LineEnd> uniformLineEnd() const;
+    QString withLineEnds(QString raw, qint64 firstBlock) const;
+    void resync();
+
+    QPointer<QTextDocument> document_;
+    TextBlockIndex index_;
+    bool editing_ = false;
+    quint64 revision_ = 0;
+};
+
+// Code points in UTF-16 text.
+qint64 CountCodePoints(QStringView text);

@@ -1,0 +1,529 @@
+#include "controls/SelectAllEditField.h"
+
+#include "controls/ExactTextDocument.h"
+#include "controls/QtTextConversion.h"
+#include "controls/SelectAllTextArea.h"
+#include "errors/GuardedHandler.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const char* const kContextItems[] = {"MenuEditUndo", "MenuEditRedo", "",           "MenuEditCut",
+                                     "MenuEditCopy", "MenuEditPaste", "MenuEditClear", "",
+                                     "MenuEditSelectAll"};
+
+bool ClipboardHasText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+QString ClipboardText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->text() : QString();
+}
+
+void CopyToClipboard(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+} // namespace
+
+SelectAllEditField::SelectAllEditField(QWidget* parent) : QLineEdit(parent)
+{
+    // The field keeps all of a text put in, however long.
+    setMaxLength(INT_MAX);
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (editDepth_ == 0)
+            GuardedHandler("SelectAllEditField.TextChange", [this] { TextChangeHandler(); });
+    });
+    const auto selectionChanged = [this] {
+        GuardedHandler("SelectAllEditField.SelChange", [this] { platformSelectionChanged(); });
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, selectionChanged);
+    connect(this, &QLineEdit::selectionChanged, this, selectionChanged);
+}
+
+// ---- Text and selection, in code points -------------------------------------
+
+qint64 SelectAllEditField::toUnits(qint64 codePoints) const
+{
+    const QString t = QLineEdit::text();
+    qsizetype units = 0;
+    for (qint64 k = 0; k < codePoints && units < t.size(); ++k)
+        units += (t[units].isHighSurrogate() && units + 1 < t.size() && t[units + 1].isLowSurrogate()) ? 2 : 1;
+    return units;
+}
+
+qint64 SelectAllEditField::toCodePoints(qint64 units) const
+{
+    return CountCodePoints(QStringView(QLineEdit::text()).left(std::clamp<qint64>(units, 0, QLineEdit::text().size())));
+}
+
+std::string SelectAllEditField::Text() const
+{
+    return QStringToUtf8(QLineEdit::text());
+}
+
+void SelectAllEditField::SetText(std::string_view text)
+{
+    replaceText(0, TextLength(), Utf8ToQString(text), 0, 0);
+}
+
+std::int64_t SelectAllEditField::TextLength() const
+{
+    return CountCodePoints(QLineEdit::text());
+}
+
+std::string SelectAllEditField::TextMid(std::int64_t start, std::int64_t length) const
+{
+    const qint64 from = toUnits(start);
+    const qint64 to = toUnits(start + std::max<std::int64_t>(length, 0));
+    return QStringToUtf8(QStringView(QLineEdit::text()).mid(from, to - from));
+}
+
+std::int64_t SelectAllEditField::SelStart() const
+{
+    return toCodePoints(hasSelectedText() ? selectionStart() : cursorPosition());
+}
+
+std::int64_t SelectAllEditField::SelLength() const
+{
+    if (!hasSelectedText())
+        return 0;
+    return toCodePoints(selectionEnd()) - toCodePoints(selectionStart());
+}
+
+void SelectAllEditField::setSelectionPoints(qint64 start, qint64 length)
+{
+    const qint64 total = TextLength();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    const auto from = static_cast<int>(toUnits(start));
+    if (length == 0) {
+        setCursorPosition(from);
+        return;
+    }
+    setSelection(from, static_cast<int>(toUnits(start + length)) - from);
+}
+
+void SelectAllEditField::SetSelStart(std::int64_t start)
+{
+    setSelectionPoints(start, 0);
+}
+
+void SelectAllEditField::SetSelLength(std::int64_t length)
+{
+    setSelectionPoints(SelStart(), length);
+}
+
+std::string SelectAllEditField::SelText() const
+{
+    return TextMid(SelStart(), SelLength());
+}
+
+void SelectAllEditField::SetSelText(std::string_view text)
+{
+    const qint64 start = SelStart();
+    const QString in = Utf8ToQString(text);
+    replaceText(start, SelLength(), in, start + CountCodePoints(in), 0);
+}
+
+void SelectAllEditField::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
+                                     qint64 selectionLength)
+{
+    {
+        const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+        const auto from = static_cast<int>(toUnits(start));
+        const auto to = static_cast<int>(toUnits(start + length));
+        if (to > from)
+            setSelection(from, to - from);
+        else
+            setCursorPosition(from);
+        QLineEdit::insert(text);
+        setSelectionPoints(selectionStart, selectionLength);
+    }
+    TextChangeHandler();
+    platformSelectionChanged();
+}
+
+void SelectAllEditField::platformSelectionChanged()
+{
+    if (editDepth_ > 0)
+        return;
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int length = hasSelectedText() ? selectionLength() : 0;
+    if (start == lastStart_ && length == lastLength_ && cursorPosition() == lastCursor_)
+        return;
+    lastStart_ = start;
+    lastLength_ = length;
+    lastCursor_ = cursorPosition();
+    SelChangeHandler();
+}
+
+void SelectAllEditField::selectAll()
+{
+    Guarded("SelectAllEditField.selectAll", [&] {
+        setSelectionPoints(0, TextLength());
+        emit SelChange();
+    });
+}
+
+void SelectAllEditField::SelChangeHandler()
+{
+    emit SelChange();
+}
+
+void SelectAllEditField::TextChangeHandler()
+{
+    emit TextChange();
+}
+
+// ---- Edit menu --------------------------------------------------------------
+
+void SelectAllEditField::EnableMenuItems(MenuEnabling& menu)
+{
+    Guarded("SelectAllEditField.EnableMenuItems", [&] {
+        const qint64 length = TextLength();
+        const qint64 selected = SelLength();
+        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
+        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
+        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
+        const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
+        menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
+        menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
+        const bool clipboardText = ClipboardHasText();
+        menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
+        doEnableMenuItems(menu);
+    });
+}
+
+void SelectAllEditField::doEnableMenuItems(MenuEnabling&) {}
+
+bool SelectAllEditField::MenuHandler(const QString& itemName)
+{
+    if (itemName == u"MenuEditClear")
+        return MenuEditClear();
+    if (itemName == u"MenuEditCopy")
+        return MenuEditCopy();
+    if (itemName == u"MenuEditCut")
+        return MenuEditCut();
+    if (itemName == u"MenuEditPaste")
+        return MenuEditPaste();
+    if (itemName == u"MenuEditSelectAll")
+        return MenuEditSelectAll();
+    return false;
+}
+
+bool SelectAllEditField::MenuEditClear()
+{
+    return Guarded("SelectAllEditField.MenuEditClear", [&]() -> bool {
+        if (isReadOnly())
+            return true;
+        const qint64 start = SelStart();
+        replaceText(start, SelLength(), {}, start, 0);
+        return true;
+    }, false);
+}
+
+bool SelectAllEditField::MenuEditCopy()
+{
+    return Guarded("SelectAllEditField.MenuEditCopy", [&]() -> bool {
+        CopyToClipboard(Utf8ToQString(SelText()));
+        return true;
+    }, false);
+}
+
+bool SelectAllEditField::MenuEditCut()
+{
+    return Guarded("SelectAllEditField.MenuEditCut", [&]() -> bool {
+        MenuEditCopy();
+        return MenuEditClear();
+    }, false);
+}
+
+bool SelectAllEditField::MenuEditPaste()
+{
+    return Guarded("SelectAllEditField.MenuEditPaste", [&]() -> bool {
+        if (dontPaste || isReadOnly() || !ClipboardHasText())
+            return true;
+        const qint64 start = SelStart();
+        const QString text = ClipboardText();
+        replaceText(start, SelLength(), text, start + CountCodePoints(text), 0);
+        return true;
+    }, false);
+}
+
+bool SelectAllEditField::MenuEditSelectAll()
+{
+    return Guarded("SelectAllEditField.MenuEditSelectAll", [&]() -> bool {
+        selectAll();
+        return true;
+    }, false);
+}
+
+QMenu* SelectAllEditField::CreateEditMenu(QWidget* parent)
+{
+    LocalMenuEnabling enabling;
+    EnableMenuItems(enabling);
+    auto* menu = new QMenu(parent);
+    for (const char* item : kContextItems) {
+        const QString name = QString::fromLatin1(item);
+        if (name.isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(EditMenuCaption(name));
+        action->setObjectName(name);
+        action->setEnabled(enabling.IsEnabled(name));
+        QPointer<SelectAllEditField> self(this);
+        connect(action, &QAction::triggered, this, [self, name] {
+            if (self)
+                self->MenuHandler(name);
+        });
+    }
+    return menu;
+}
+
+void SelectAllEditField::contextMenuEvent(QContextMenuEvent* e)
+{
+    GuardedHandler("SelectAllEditField.ConstructContextualMenu", [&] {
+        QMenu* menu = CreateEditMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPos());
+        e->accept();
+    });
+}
+
+void SelectAllEditField::runShortcut(const QString& itemName)
+{
+    LocalMenuEnabling enabling;
+    EnableMenuItems(enabling);
+    if (enabling.IsEnabled(itemName))
+        MenuHandler(itemName);
+}
+
+// ---- Keys -------------------------------------------------------------------
+
+bool SelectAllEditField::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && IsEditMenuShortcut(static_cast<QKeyEvent*>(e))) {
+        e->ignore();
+        return true;
+    }
+    return QLineEdit::event(e);
+}
+
+std::optional<UserEdit> SelectAllEditField::describeKey(const EditKey& key) const
+{
+    UserEdit edit;
+    edit.start = SelStart();
+    edit.length = SelLength();
+    edit.hadSelection = edit.length > 0;
+    switch (key.kind) {
+    case EditKey::Kind::Typed:
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = key.text;
+        return edit;
+    case EditKey::Kind::DeleteBackward:
+    case EditKey::Kind::DeleteWordBackward:
+        edit.kind = UserEdit::Kind::DeleteBackward;
+        if (edit.hadSelection)
+            return edit;
+        if (edit.start == 0)
+            return std::nullopt;
+        if (key.kind == EditKey::Kind::DeleteWordBackward) {
+            QLineEdit probe(QLineEdit::text());
+            probe.setCursorPosition(cursorPosition());
+            probe.cursorWordBackward(true);
+            const qint64 from = toCodePoints(probe.selectionStart());
+            edit.length = edit.start - from;
+            edit.start = from;
+            return edit.length > 0 ? std::optional<UserEdit>(edit) : std::nullopt;
+        }
+        edit.start -= 1;
+        edit.length = 1;
+        return edit;
+    case EditKey::Kind::DeleteForward:
+    case EditKey::Kind::DeleteWordForward:
+    case EditKey::Kind::DeleteToLineEnd:
+        edit.kind = UserEdit::Kind::DeleteForward;
+        if (edit.hadSelection)
+            return edit;
+        if (edit.start >= TextLength())
+            return std::nullopt;
+        if (key.kind == EditKey::Kind::DeleteToLineEnd) {
+            edit.length = TextLength() - edit.start;
+        } else if (key.kind == EditKey::Kind::DeleteWordForward) {
+            QLineEdit probe(QLineEdit::text());
+            probe.setCursorPosition(cursorPosition());
+            probe.cursorWordForward(true);
+            edit.length = toCodePoints(probe.selectionEnd()) - edit.start;
+        } else {
+            edit.length = 1;
+        }
+        return edit.length > 0 ? std::optional<UserEdit>(edit) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void SelectAllEditField::keyPressEvent(QKeyEvent* e)
+{
+    GuardedHandler("SelectAllEditField.KeyDown", [&] {
+        const EditKey key = ClassifyEditKey(e, false);
+        if (key.kind == EditKey::Kind::MenuItem) {
+            runShortcut(key.menuItem);
+            e->accept();
+            return;
+        }
+        const std::optional<UserEdit> edit = isReadOnly() ? std::nullopt : describeKey(key);
+        if (KeyDown(*e, edit ? &*edit : nullptr)) {
+            e->accept();
+            return;
+        }
+        switch (key.kind) {
+        case EditKey::Kind::Navigation:
+            QLineEdit::keyPressEvent(e);
+            return;
+        case EditKey::Kind::None:
+            // Return, Enter and Escape go on to the window (default and cancel
+            // buttons); nothing else reaches Qt's own editing.
+            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+                QLineEdit::keyPressEvent(e);
+            else
+                e->ignore();
+            return;
+        default:
+            break;
+        }
+        e->accept();
+        if (edit)
+            PerformUserEdit(*edit);
+    });
+}
+
+void SelectAllEditField::inputMethodEvent(QInputMethodEvent* e)
+{
+    GuardedHandler("SelectAllEditField.KeyDown", [&] {
+        if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
+            QLineEdit::inputMethodEvent(e);
+            return;
+        }
+        // A composed text is typed text: the field makes the change itself.
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = e->commitString();
+        if (e->replacementLength() > 0) {
+            const int from = std::max(0, cursorPosition() + e->replacementStart());
+            edit.start = toCodePoints(from);
+            edit.length = toCodePoints(from + e->replacementLength()) - edit.start;
+        } else {
+            edit.start = SelStart();
+            edit.length = SelLength();
+        }
+        edit.hadSelection = edit.length > 0;
+        if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
+            PerformUserEdit(edit);
+        QInputMethodEvent rest(e->preeditString(), e->attributes());
+        QLineEdit::inputMethodEvent(&rest);
+        e->accept();
+    });
+}
+
+bool SelectAllEditField::KeyDown(const QKeyEvent&, const UserEdit*)
+{
+    return false;
+}
+
+void SelectAllEditField::PerformUserEdit(const UserEdit& edit)
+{
+    const qint64 length = CountCodePoints(edit.text);
+    if (edit.kind == UserEdit::Kind::Dropped)
+        replaceText(edit.start, edit.length, edit.text, edit.start, length);
+    else
+        replaceText(edit.start, edit.length, edit.text, edit.start + length, 0);
+}
+
+// ---- Mouse and drops --------------------------------------------------------
+
+void SelectAllEditField::mousePressEvent(QMouseEvent* e)
+{
+    GuardedHandler("SelectAllEditField.MouseDown", [&] {
+        MouseDownHandler();
+        QLineEdit::mousePressEvent(e);
+    });
+}
+
+void SelectAllEditField::mouseReleaseEvent(QMouseEvent* e)
+{
+    GuardedHandler("SelectAllEditField.MouseUp", [&] {
+        if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            // The X11 selection pasted by a middle click goes in as the field's
+            // own edit, so that it is recorded like any other.
+            if (!isReadOnly()) {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+                if (data && data->hasText()) {
+                    UserEdit edit;
+                    edit.kind = UserEdit::Kind::Inserted;
+                    edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
+                    edit.text = data->text();
+                    PerformUserEdit(edit);
+                }
+            }
+            e->accept();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(e);
+    });
+}
+
+void SelectAllEditField::dropEvent(QDropEvent* e)
+{
+    GuardedHandler("SelectAllEditField.DropObject", [&] {
+        const QMimeData* data = e->mimeData();
+        if (isReadOnly() || !data || !data->hasText()) {
+            e->ignore();
+            return;
+        }
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Dropped;
+        edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
+        edit.text = data->text();
+        e->setDropAction(e->proposedAction());
+        e->accept();
+        PerformUserEdit(edit);
+    });
+}
+
+void SelectAllEditField::focusInEvent(QFocusEvent* e)
+{
+    GuardedHandler("SelectAllEditField.GotFocus", [&] {
+        GotFocus();
+        QLineEdit::focusInEvent(e);
+    });
+}
+
+void SelectAllEditField::focusOutEvent(QFocusEvent* e)
+{
+    GuardedHandler("SelectAllEditField.LostFocus", [&] {
+        LostFocus();
+        QLineEdit::focusOutEvent(e);
+    });
+}

@@ -1,0 +1,705 @@
+#include "controls/SelectAllTextArea.h"
+
+#include "controls/QtTextConversion.h"
+#include "errors/GuardedHandler.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace {
+
+// The items of the context menu, in the Edit menu's order; empty names are
+// separators.
+const char* const kContextItems[] = {"MenuEditUndo", "MenuEditRedo", "",           "MenuEditCut",
+                                     "MenuEditCopy", "MenuEditPaste", "MenuEditClear", "",
+                                     "MenuEditSelectAll"};
+
+} // namespace
+
+QString EditMenuCaption(const QString& item)
+{
+    std::string caption;
+    if (item == u"MenuEditUndo")
+        caption = Locales::kMENUEditUndo();
+    else if (item == u"MenuEditRedo")
+        caption = Locales::kMENUEditRedo();
+    else if (item == u"MenuEditCut")
+        caption = Locales::kMENUEditCut();
+    else if (item == u"MenuEditCopy")
+        caption = Locales::kMENUEditCopy();
+    else if (item == u"MenuEditPaste")
+        caption = Locales::kMENUEditPaste();
+    else if (item == u"MenuEditClear")
+        caption = Locales::kMENUEditClear();
+    else
+        caption = Locales::kMENUEditSelectAll();
+    return Utf8ToQString(caption);
+}
+
+SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
+{
+    // The program's own stacks answer Undo and Redo; Qt's would also undo
+    // behind the exact text's back.
+    setUndoRedoEnabled(false);
+    exact_ = new ExactTextDocument(document(), this);
+    connect(exact_, &ExactTextDocument::ForeignChange, this,
+            [this] { GuardedHandler("SelectAllTextArea.TextChange", [this] { ForeignTextChange(); }); });
+    const auto selectionChanged = [this] {
+        GuardedHandler("SelectAllTextArea.SelChange", [this] { platformSelectionChanged(); });
+    };
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, selectionChanged);
+    connect(this, &QPlainTextEdit::selectionChanged, this, selectionChanged);
+}
+
+// ---- Text and selection, in code points -------------------------------------
+
+std::string SelectAllTextArea::Text() const
+{
+    return exact_->TextUtf8();
+}
+
+void SelectAllTextArea::SetText(std::string_view text)
+{
+    replaceText(0, exact_->Length(), Utf8ToQString(text), 0, 0);
+}
+
+std::int64_t SelectAllTextArea::TextLength() const
+{
+    return exact_->Length();
+}
+
+std::string SelectAllTextArea::TextMid(std::int64_t start, std::int64_t length) const
+{
+    return exact_->MidUtf8(start, length);
+}
+
+SelectAllTextArea::Selection SelectAllTextArea::currentSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (selection_.revision == exact_->Revision() && selection_.anchor == cursor.anchor()
+        && selection_.position == cursor.position())
+        return selection_;
+    // The caret moved in Qt (keys, mouse): work out its code points again.
+    Selection s;
+    s.start = exact_->FromDocument(cursor.selectionStart());
+    s.length = cursor.hasSelection() ? exact_->FromDocument(cursor.selectionEnd()) - s.start : 0;
+    s.anchor = cursor.anchor();
+    s.position = cursor.position();
+    s.revision = exact_->Revision();
+    selection_ = s;
+    return s;
+}
+
+std::int64_t SelectAllTextArea::SelStart() const
+{
+    return currentSelection().start;
+}
+
+std::int64_t SelectAllTextArea::SelLength() const
+{
+    return currentSelection().length;
+}
+
+void SelectAllTextArea::setSelection(qint64 start, qint64 length)
+{
+    const qint64 total = exact_->Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    const int anchor = exact_->ToDocument(start, ExactTextDocument::Bias::Before);
+    const int position = length == 0 ? anchor : exact_->ToDocument(start + length, ExactTextDocument::Bias::After);
+    // Kept in code points: a selection edge between a CR and its LF has no
+    // place of its own in the document.
+    selection_ = Selection{start, length, anchor, position, exact_->Revision()};
+    QTextCursor cursor(document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void SelectAllTextArea::SetSelStart(std::int64_t start)
+{
+    setSelection(start, 0);
+}
+
+void SelectAllTextArea::SetSelLength(std::int64_t length)
+{
+    setSelection(SelStart(), length);
+}
+
+std::string SelectAllTextArea::SelText() const
+{
+    const Selection s = currentSelection();
+    return exact_->MidUtf8(s.start, s.length);
+}
+
+void SelectAllTextArea::SetSelText(std::string_view text)
+{
+    const Selection s = currentSelection();
+    const QString in = Utf8ToQString(text);
+    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0);
+}
+
+void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
+                                    qint64 selectionLength)
+{
+    {
+        // Qt reports the caret's moves while the document changes, before
+        // the code points are known again: they are looked at once, after.
+        const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+        exact_->Replace(start, length, text);
+        setSelection(selectionStart, selectionLength);
+    }
+    finishEdit();
+}
+
+void SelectAllTextArea::finishEdit()
+{
+    TextChangeHandler();
+    if (selectionPending_ && editDepth_ == 0)
+        platformSelectionChanged();
+}
+
+void SelectAllTextArea::platformSelectionChanged()
+{
+    if (editDepth_ > 0 || exact_->IsEditing()) {
+        selectionPending_ = true;
+        return;
+    }
+    const QTextCursor cursor = textCursor();
+    if (cursor.anchor() == lastAnchor_ && cursor.position() == lastPosition_ && !selectionPending_)
+        return;
+    selectionPending_ = false;
+    lastAnchor_ = cursor.anchor();
+    lastPosition_ = cursor.position();
+    SelChangeHandler();
+}
+
+void SelectAllTextArea::selectAll()
+{
+    Guarded("SelectAllTextArea.selectAll", [&] {
+        setSelection(0, exact_->Length());
+        emit SelChange();
+    });
+}
+
+void SelectAllTextArea::SelChangeHandler()
+{
+    emit SelChange();
+}
+
+void SelectAllTextArea::TextChangeHandler()
+{
+    emit TextChange();
+}
+
+void SelectAllTextArea::ForeignTextChange()
+{
+    TextChangeHandler();
+}
+
+// ---- Edit menu --------------------------------------------------------------
+
+void SelectAllTextArea::EnableMenuItems(MenuEnabling& menu)
+{
+    Guarded("SelectAllTextArea.EnableMenuItems", [&] {
+        const qint64 length = exact_->Length();
+        const qint64 selected = SelLength();
+        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
+        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
+        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
+        const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
+        menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
+        menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
+        const bool clipboardText = ClipboardHasText();
+        menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
+        doEnableMenuItems(menu);
+    });
+}
+
+void SelectAllTextArea::doEnableMenuItems(MenuEnabling&) {}
+
+bool SelectAllTextArea::MenuHandler(const QString& itemName)
+{
+    if (itemName == u"MenuEditClear")
+        return MenuEditClear();
+    if (itemName == u"MenuEditCopy")
+        return MenuEditCopy();
+    if (itemName == u"MenuEditCut")
+        return MenuEditCut();
+    if (itemName == u"MenuEditPaste")
+        return MenuEditPaste();
+    if (itemName == u"MenuEditSelectAll")
+        return MenuEditSelectAll();
+    return false;
+}
+
+bool SelectAllTextArea::MenuEditClear()
+{
+    return Guarded("SelectAllTextArea.MenuEditClear", [&]() -> bool {
+        if (isReadOnly())
+            return true;
+        const Selection s = currentSelection();
+        replaceText(s.start, s.length, {}, s.start, 0);
+        return true;
+    }, false);
+}
+
+bool SelectAllTextArea::MenuEditCopy()
+{
+    return Guarded("SelectAllTextArea.MenuEditCopy", [&]() -> bool {
+        const Selection s = currentSelection();
+        CopyToClipboard(exact_->Mid(s.start, s.length));
+        return true;
+    }, false);
+}
+
+bool SelectAllTextArea::MenuEditCut()
+{
+    return Guarded("SelectAllTextArea.MenuEditCut", [&]() -> bool {
+        MenuEditCopy();
+        return MenuEditClear();
+    }, false);
+}
+
+bool SelectAllTextArea::MenuEditPaste()
+{
+    return Guarded("SelectAllTextArea.MenuEditPaste", [&]() -> bool {
+        if (dontPaste || isReadOnly() || !ClipboardHasText())
+            return true;
+        const Selection s = currentSelection();
+        const QString text = ClipboardText();
+        replaceText(s.start, s.length, text, s.start + CountCodePoints(text), 0);
+        return true;
+    }, false);
+}
+
+bool SelectAllTextArea::MenuEditSelectAll()
+{
+    return Guarded("SelectAllTextArea.MenuEditSelectAll", [&]() -> bool {
+        selectAll();
+        return true;
+    }, false);
+}
+
+void SelectAllTextArea::CopyToClipboard(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool SelectAllTextArea::ClipboardHasText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+QString SelectAllTextArea::ClipboardText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->text() : QString();
+}
+
+QMenu* SelectAllTextArea::CreateEditMenu(QWidget* parent)
+{
+    LocalMenuEnabling enabling;
+    EnableMenuItems(enabling);
+    auto* menu = new QMenu(parent);
+    for (const char* item : kContextItems) {
+        const QString name = QString::fromLatin1(item);
+        if (name.isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(EditMenuCaption(name));
+        action->setObjectName(name);
+        action->setEnabled(enabling.IsEnabled(name));
+        QPointer<SelectAllTextArea> self(this);
+        connect(action, &QAction::triggered, this, [self, name] {
+            if (self)
+                self->MenuHandler(name);
+        });
+    }
+    return menu;
+}
+
+void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.ConstructContextualMenu", [&] {
+        QMenu* menu = CreateEditMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPos());
+        e->accept();
+    });
+}
+
+void SelectAllTextArea::runShortcut(const QString& itemName)
+{
+    // The shortcut reached the control itself (no menu bar took it): enable
+    // as the menu bar would, and answer only an enabled item.
+    LocalMenuEnabling enabling;
+    EnableMenuItems(enabling);
+    if (enabling.IsEnabled(itemName))
+        MenuHandler(itemName);
+}
+
+// ---- Keys -------------------------------------------------------------------
+
+bool SelectAllTextArea::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && IsEditMenuShortcut(static_cast<QKeyEvent*>(e))) {
+        // Leave the Edit-menu shortcuts to the menu bar.
+        e->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(e);
+}
+
+std::optional<UserEdit> SelectAllTextArea::describeKey(const EditKey& key) const
+{
+    const Selection s = currentSelection();
+    UserEdit edit;
+    edit.start = s.start;
+    edit.length = s.length;
+    edit.hadSelection = s.length > 0;
+    const qint64 total = exact_->Length();
+    switch (key.kind) {
+    case EditKey::Kind::Typed:
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = key.text;
+        return edit;
+    case EditKey::Kind::LineEnd:
+        edit.kind = UserEdit::Kind::LineEnd;
+        edit.text = exact_->OwnLineEndText();
+        return edit;
+    case EditKey::Kind::DeleteBackward:
+        edit.kind = UserEdit::Kind::DeleteBackward;
+        if (edit.hadSelection)
+            return edit;
+        if (s.start == 0)
+            return std::nullopt;
+        // A CR LF goes as one line end.
+        edit.length = exact_->InsideLineEnd(s.start - 1) ? 2 : 1;
+        edit.start = s.start - edit.length;
+        return edit;
+    case EditKey::Kind::DeleteForward:
+        edit.kind = UserEdit::Kind::DeleteForward;
+        if (edit.hadSelection)
+            return edit;
+        if (s.start >= total)
+            return std::nullopt;
+        edit.length = exact_->InsideLineEnd(s.start + 1) ? 2 : 1;
+        return edit;
+    case EditKey::Kind::DeleteWordBackward:
+    case EditKey::Kind::DeleteWordForward:
+    case EditKey::Kind::DeleteToLineEnd: {
+        const bool backward = key.kind == EditKey::Kind::DeleteWordBackward;
+        edit.kind = backward ? UserEdit::Kind::DeleteBackward : UserEdit::Kind::DeleteForward;
+        if (edit.hadSelection)
+            return edit;
+        QTextCursor cursor = textCursor();
+        if (key.kind == EditKey::Kind::DeleteToLineEnd) {
+            if (cursor.atBlockEnd())
+                cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            else
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        } else {
+            cursor.movePosition(backward ? QTextCursor::PreviousWord : QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        }
+        const qint64 from = exact_->FromDocument(cursor.selectionStart());
+        const qint64 to = exact_->FromDocument(cursor.selectionEnd());
+        if (to <= from)
+            return std::nullopt;
+        edit.start = from;
+        edit.length = to - from;
+        return edit;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void SelectAllTextArea::keyPressEvent(QKeyEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.KeyDown", [&] {
+        const EditKey key = ClassifyEditKey(e, true);
+        switch (key.kind) {
+        case EditKey::Kind::MenuItem:
+            runShortcut(key.menuItem);
+            e->accept();
+            return;
+        case EditKey::Kind::Navigation:
+            QPlainTextEdit::keyPressEvent(e);
+            return;
+        case EditKey::Kind::None:
+            e->ignore();
+            return;
+        default:
+            break;
+        }
+        e->accept();
+        if (isReadOnly())
+            return;
+        const std::optional<UserEdit> edit = describeKey(key);
+        if (!edit || KeyDown(*edit))
+            return;
+        PerformUserEdit(*edit);
+    });
+}
+
+void SelectAllTextArea::inputMethodEvent(QInputMethodEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.KeyDown", [&] {
+        if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
+            QPlainTextEdit::inputMethodEvent(e);
+            return;
+        }
+        // A composed text is typed text: this control makes the change itself.
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = e->commitString();
+        const QTextCursor cursor = textCursor();
+        if (e->replacementLength() > 0) {
+            const int from = std::max(0, cursor.position() + e->replacementStart());
+            edit.start = exact_->FromDocument(from);
+            edit.length = exact_->FromDocument(from + e->replacementLength()) - edit.start;
+        } else {
+            const Selection s = currentSelection();
+            edit.start = s.start;
+            edit.length = s.length;
+        }
+        edit.hadSelection = edit.length > 0;
+        if (!KeyDown(edit))
+            PerformUserEdit(edit);
+        QInputMethodEvent rest(e->preeditString(), e->attributes());
+        QPlainTextEdit::inputMethodEvent(&rest);
+        e->accept();
+    });
+}
+
+bool SelectAllTextArea::KeyDown(const UserEdit&)
+{
+    return false;
+}
+
+void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
+{
+    const qint64 length = CountCodePoints(edit.text);
+    switch (edit.kind) {
+    case UserEdit::Kind::Dropped:
+        // Dropped text is left selected.
+        replaceText(edit.start, edit.length, edit.text, edit.start, length);
+        return;
+    case UserEdit::Kind::Moved: {
+        {
+            const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+            exact_->Replace(edit.oldStart, edit.length, {});
+            exact_->Replace(edit.start, 0, edit.text);
+            setSelection(edit.start, length);
+        }
+        finishEdit();
+        return;
+    }
+    default:
+        replaceText(edit.start, edit.length, edit.text, edit.start + length, 0);
+        return;
+    }
+}
+
+// ---- Mouse, drag and drop ---------------------------------------------------
+
+void SelectAllTextArea::mousePressEvent(QMouseEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.MouseDown", [&] {
+        MouseDownHandler();
+        const QTextCursor cursor = textCursor();
+        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && cursor.hasSelection()) {
+            const int at = cursorForPosition(e->position().toPoint()).position();
+            if (at >= cursor.selectionStart() && at < cursor.selectionEnd()) {
+                // A press on the selection may start a drag of it.
+                dragCandidate_ = true;
+                dragStartPosition_ = e->position().toPoint();
+                e->accept();
+                return;
+            }
+        }
+        QPlainTextEdit::mousePressEvent(e);
+    });
+}
+
+void SelectAllTextArea::mouseMoveEvent(QMouseEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.MouseDrag", [&] {
+        if (dragCandidate_) {
+            if ((e->buttons() & Qt::LeftButton)
+                && (e->position().toPoint() - dragStartPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+                dragCandidate_ = false;
+                startDrag();
+            }
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::mouseMoveEvent(e);
+    });
+}
+
+void SelectAllTextArea::mouseReleaseEvent(QMouseEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.MouseUp", [&] {
+        if (dragCandidate_) {
+            // A click on the selection without a drag puts the caret there.
+            dragCandidate_ = false;
+            setTextCursor(cursorForPosition(e->position().toPoint()));
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::mouseReleaseEvent(e);
+    });
+}
+
+Qt::DropAction SelectAllTextArea::runDrag(QMimeData* data)
+{
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (drag)
+        drag->deleteLater();
+    return action;
+}
+
+void SelectAllTextArea::startDrag()
+{
+    const Selection s = currentSelection();
+    if (s.length == 0)
+        return;
+    auto* data = new QMimeData;
+    data->setText(exact_->Mid(s.start, s.length));
+    const quint64 revision = exact_->Revision();
+    dragFromHere_ = true;
+    droppedHere_ = false;
+    const Qt::DropAction action = runDrag(data);
+    dragFromHere_ = false;
+    const bool droppedHere = droppedHere_;
+    droppedHere_ = false;
+    // Moved to another control or program: the text leaves this one.
+    if (action == Qt::MoveAction && !droppedHere && !isReadOnly() && exact_->Revision() == revision) {
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::DraggedAway;
+        edit.start = s.start;
+        edit.length = s.length;
+        edit.hadSelection = true;
+        PerformUserEdit(edit);
+    }
+}
+
+bool SelectAllTextArea::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText() || source->hasUrls();
+}
+
+QMimeData* SelectAllTextArea::createMimeDataFromSelection() const
+{
+    const Selection s = currentSelection();
+    auto* data = new QMimeData;
+    data->setText(exact_->Mid(s.start, s.length));
+    return data;
+}
+
+void SelectAllTextArea::insertFromMimeData(const QMimeData* source)
+{
+    GuardedHandler("SelectAllTextArea.InsertFromMimeData", [&] {
+        if (isReadOnly() || !source || !source->hasText())
+            return;
+        const Selection s = currentSelection();
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Inserted;
+        edit.start = s.start;
+        edit.length = s.length;
+        edit.hadSelection = s.length > 0;
+        edit.text = source->text();
+        PerformUserEdit(edit);
+    });
+}
+
+void SelectAllTextArea::dropEvent(QDropEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.DropObject", [&] {
+        const QMimeData* data = e->mimeData();
+        if (isReadOnly() || !data) {
+            e->ignore();
+            return;
+        }
+        if (!dragFromHere_ && data->hasUrls()) {
+            QList<QUrl> files;
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    files.push_back(url);
+            if (!files.isEmpty()) {
+                emit FilesDropped(files);
+                e->acceptProposedAction();
+                return;
+            }
+        }
+        if (!data->hasText()) {
+            e->ignore();
+            return;
+        }
+        const qint64 at = exact_->FromDocument(cursorForPosition(e->position().toPoint()).position());
+        UserEdit edit;
+        if (dragFromHere_ && e->dropAction() != Qt::CopyAction) {
+            // The selection dragged within the area: a move.
+            const Selection s = currentSelection();
+            droppedHere_ = true;
+            e->setDropAction(Qt::MoveAction);
+            e->accept();
+            if (at >= s.start && at <= s.start + s.length)
+                return; // dropped onto itself
+            edit.kind = UserEdit::Kind::Moved;
+            edit.oldStart = s.start;
+            edit.length = s.length;
+            edit.start = at > s.start ? at - s.length : at;
+            edit.text = exact_->Mid(s.start, s.length);
+            PerformUserEdit(edit);
+            return;
+        }
+        // Text from elsewhere, or a copy of the selection: an insertion.
+        droppedHere_ = dragFromHere_;
+        edit.kind = UserEdit::Kind::Dropped;
+        edit.start = at;
+        edit.length = 0;
+        edit.text = data->text();
+        e->setDropAction(dragFromHere_ ? Qt::CopyAction : e->proposedAction());
+        e->accept();
+        PerformUserEdit(edit);
+    });
+}
+
+// ---- Focus ------------------------------------------------------------------
+
+void SelectAllTextArea::focusInEvent(QFocusEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.GotFocus", [&] {
+        GotFocus();
+        QPlainTextEdit::focusInEvent(e);
+    });
+}
+
+void SelectAllTextArea::focusOutEvent(QFocusEvent* e)
+{
+    GuardedHandler("SelectAllTextArea.LostFocus", [&] {
+        LostFocus();
+        QPlainTextEdit::focusOutEvent(e);
+    });
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "controls/EditKeys.h"
+#include "controls/ExactTextDocument.h"
+#include "controls/UndoItem.h"
+#include "controls/UserEdit.h"
+#include "menus/MenuTarget.h"
+
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QMenu;
+
+// A multi-line text area that answers the Edit menu for its own text: while
+// it has the focus it enables Select All, Copy, Copy All, Cut, Clear, Paste and
+// Paste Over from its selection, its text and the clipboard, and it answers
+// Clear, Copy, Cut, Paste and Select All.
+//
+// Its text is exactly what was put in: every line end is kept as it came (CR,
+// LF, CR LF, mixed), Return puts in the text's own line end, and positions and
+// lengths count code points. Change the text through Text/SetText and the
+// selection calls, never through QPlainTextEdit's own setters.
+class SelectAllTextArea : public QPlainTextEdit, public MenuTarget, public UndoableTextControl
+{
+    Q_OBJECT
+public:
+    explicit SelectAllTextArea(QWidget* parent = nullptr);
+
+    // The whole text, UTF-8, byte for byte as it was put in.
+    std::string Text() const;
+    // Replaces the whole text; the caret goes to the start.
+    virtual void SetText(std::string_view text);
+
+    std::int64_t TextLength() const override;
+    std::string TextMid(std::int64_t start, std::int64_t length) const override;
+    std::int64_t SelStart() const override;
+    std::int64_t SelLength() const override;
+    void SetSelStart(std::int64_t start) override;
+    void SetSelLength(std::int64_t length) override;
+    std::string SelText() const override;
+    void SetSelText(std::string_view text) override;
+
+    // Selects the whole text, then raises SelChange, also when the whole text
+    // was selected already.
+    virtual void selectAll();
+
+    void EnableMenuItems(MenuEnabling& menu) override;
+    bool MenuHandler(const QString& itemName) override;
+
+    // The Edit menu of the control's context menu, enabled as the menu bar's.
+    QMenu* CreateEditMenu(QWidget* parent);
+
+    const ExactTextDocument& ExactText() const { return *exact_; }
+    // The line end Return puts in.
+    QString OwnLineEnd() const { return exact_->OwnLineEndText(); }
+
+signals:
+    // The selection changed, or selectAll ran.
+    void SelChange();
+    // The text changed (after the change, with the text complete).
+    void TextChange();
+    // Files dropped onto the area from outside: for the window to open.
+    void FilesDropped(const QList<QUrl>& urls);
+
+protected:
+    virtual bool MenuEditClear();
+    virtual bool MenuEditCopy();
+    virtual bool MenuEditCut();
+    virtual bool MenuEditPaste();
+    virtual bool MenuEditSelectAll();
+    // Raised after the seven items are set: subclasses enable more there.
+    virtual void doEnableMenuItems(MenuEnabling& menu);
+
+    // Asked about each editing key before the edit is made; true keeps the
+    // key from the control.
+    virtual bool KeyDown(const UserEdit& edit);
+    // Makes an edit of the user's (keys, drops, text the control puts in).
+    virtual void PerformUserEdit(const UserEdit& edit);
+    virtual void SelChangeHandler();
+    virtual void TextChangeHandler();
+    virtual void GotFocus() {}
+    virtual void LostFocus() {}
+    virtual void MouseDownHandler() {}
+    // The text was changed behind the control's back (through Qt's own
+    // setters): its positions no longer match what came before.
+    virtual void ForeignTextChange();
+
+    // Puts `text` in place of `length` code points at `start`, selects
+    // `selectionLength` code points at `selectionStart`, then runs the text
+    // change handler.
+    void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
+                     qint64 selectionLength);
+    void setSelection(qint64 start, qint64 length);
+    static void CopyToClipboard(const QString& text);
+    static bool ClipboardHasText();
+    static QString ClipboardText();
+
+    // While set, the Paste handler does nothing.
+    bool dontPaste = false;
+
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // Runs the drag of the selection and answers what became of it.
+    virtual Qt::DropAction runDrag(QMimeData* data);
+
+private:
+    // Qt's own setters and edit slots would bypass the exact text and the
+    // control's records; toPlainText turns no-break spaces into spaces.
+    using QPlainTextEdit::appendPlainText;
+    using QPlainTextEdit::clear;
+    using QPlainTextEdit::cut;
+    using QPlainTextEdit::insertPlainText;
+    using QPlainTextEdit::paste;
+    using QPlainTextEdit::redo;
+    using QPlainTextEdit::setPlainText;
+    using QPlainTextEdit::toPlainText;
+    using QPlainTextEdit::undo;
+
+    struct Selection
+    {
+        qint64 start = 0;
+        qint64 length = 0;
+        int anchor = -1;
+        int position = -1;
+        quint64 revision = ~quint64{0};
+    };
+    Selection currentSelection() const;
+    void platformSelectionChanged();
+    void finishEdit();
+    void runShortcut(const QString& itemName);
+    std::optional<UserEdit> describeKey(const EditKey& key) const;
+    void startDrag();
+
+    ExactTextDocument* exact_ = nullptr;
+    mutable Selection selection_;
+    int lastAnchor_ = 0;
+    int lastPosition_ = 0;
+    int editDepth_ = 0;
+    bool selectionPending_ = false;
+    bool dragCandidate_ = false;
+    bool dragFromHere_ = false;
+    bool droppedHere_ = false;
+    QPoint dragStartPosition_;
+};
+
+// The caption of an Edit-menu item in the controls' context menus.
+QString EditMenuCaption(const QString& itemName);
+
+// An enabling pass of its own, for the context menu and for shortcuts that
+// reach a control outside a window with the menu bar.
+class LocalMenuEnabling : public MenuEnabling
+{
+public:
+    void SetEnabled(const QString& itemName, bool enabled) override { items_[itemName] = enabled; }
+    bool IsEnabled(const QString& itemName) const override
+    {
+        const auto it = items_.find(itemName);
+        return it != items_.end() && it->second;
+    }
+
+private:
+    std::map<QString, bool> items_;
+};

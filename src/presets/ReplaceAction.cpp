@@ -1,0 +1,79 @@
+#include "presets/ReplaceAction.h"
+
+#include "errors/AbortCleaningException.h"
+#include "errors/Guarded.h"
+#include "engine/Globals.h"
+#include "engine/strings/RegEx.h"
+#include "engine/strings/StringMethods.h"
+#include "texts/Locales.h"
+
+namespace
+{
+// The line end of the program's own texts.
+constexpr char kLineEnd = '\r';
+
+std::string WithoutFirstAmpersand(std::string caption)
+{
+    if (const auto at = caption.find('&'); at != std::string::npos)
+        caption.erase(at, 1);
+    return caption;
+}
+} // namespace
+
+ReplaceAction::ReplaceAction(std::string replaceT, std::string swith, bool isRegEx, bool matchCase)
+    : isRegEx(isRegEx), matchCase(matchCase), replaceT(std::move(replaceT)), swith(std::move(swith))
+{
+}
+
+std::string ReplaceAction::getDescriptiveText() const
+{
+    return Guarded("ReplaceAction.getDescriptiveText", [&] {
+        std::string text = WithoutFirstAmpersand(Locales::kEditReplacePresetWDReplaceTEXT()) + " \"" + replaceT
+                           + "\"" + kLineEnd + WithoutFirstAmpersand(Locales::kEditReplacePresetWDWithTEXT()) + " \""
+                           + swith + "\"";
+        if (isRegEx || matchCase)
+            text += std::string(2, kLineEnd);
+        if (isRegEx)
+            text += Locales::kEditReplacePresetWDRegularExpressionCHK();
+        if (isRegEx && matchCase)
+            text += kLineEnd;
+        if (matchCase)
+            text += Locales::kEditReplacePresetWDMatchCaseCHK();
+        return text;
+    });
+}
+
+std::string ReplaceAction::performAction(const std::string& text) const
+{
+    // A literal find text that is empty matches nothing, rather than the empty
+    // gap between every two characters.
+    if (!isRegEx && replaceT.empty())
+        return text;
+    RegEx expression;
+    if (isRegEx) {
+        expression.SearchPattern = replaceT;
+        expression.ReplacementPattern = swith;
+    } else {
+        // Escaped, the find text matches only itself and the replacement is
+        // inserted exactly as typed.
+        expression.SearchPattern = StringMethods::escapeString(replaceT);
+        expression.ReplacementPattern = StringMethods::escapeString(swith);
+    }
+    expression.Options.CaseSensitive = matchCase;
+    expression.Options.ReplaceAllMatches = true;
+    expression.Options.UseUserPatternLimits();
+    std::string result;
+    bool usable = true;
+    try {
+        result = expression.Replace(text);
+        // A pattern that runs into the backtracking limits would leave the text
+        // half replaced: to the user it is a pattern that cannot be used.
+        usable = !expression.LimitReached();
+    } catch (const RegExException&) {
+        usable = false;
+    }
+    if (!usable)
+        throw AbortCleaningException(Locales::kReplaceTextActionRegExError() + std::string(2, kLineEnd)
+                                     + Globals::FormatString(Locales::kReplaceTextActionRegExExplanation(), replaceT));
+    return result;
+}

@@ -1,0 +1,261 @@
+#include "FakeTextControl.h"
+
+#include "controls/ExactTextDocument.h"
+#include "controls/QtTextConversion.h"
+
+#include <QSignalSpy>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// The first differing byte, for failure messages.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "first difference at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/"
+           + std::to_string(b.size());
+}
+
+struct Document
+{
+    QTextDocument qt;
+    ExactTextDocument exact{&qt};
+};
+
+// The text both ways: UTF-8 in one pass, and through UTF-16; they must agree.
+std::string Exact(const ExactTextDocument& d)
+{
+    const std::string direct = d.TextUtf8();
+    EXPECT_EQ(direct, QStringToUtf8(d.Text()));
+    return direct;
+}
+
+TEST(ExactTextDocument, RoundTripIsByteExact)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"lf", "one\ntwo\nthree\n"},
+        {"cr", "one\rtwo\rthree\r"},
+        {"crlf", "one\r\ntwo\r\nthree\r\n"},
+        {"mixed", "a\rb\nc\r\nd\n\re\r\r\n\n"},
+        {"emoji_and_accents", "caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"leading_bom_kept", "\xEF\xBB\xBF" "text"},
+        {"two_boms", "\xEF\xBB\xBF\xEF\xBB\xBF" "x"},
+        {"nul_and_controls", std::string("a\0b\x01\v\f", 6)},
+        {"nbsp_stays_nbsp", "a\xC2\xA0" "b"},
+        {"line_separator", "a\xE2\x80\xA8" "b"},
+        {"paragraph_separator", "a\xE2\x80\xA9" "b\r\nc"},
+        {"frame_marks", "a\xEF\xB7\x90" "b\xEF\xB7\x91" "c"},
+        {"only_line_ends", "\r\n\r\n\n\r"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        d.exact.SetText(Utf8ToQString(c.text));
+        const std::string back = Exact(d.exact);
+        EXPECT_EQ(back, c.text) << FirstDifference(back, c.text);
+        EXPECT_EQ(d.exact.Length(), static_cast<qint64>(DecodeUtf8(c.text).size()));
+        EXPECT_TRUE(d.exact.Index().Consistent());
+    }
+}
+
+TEST(ExactTextDocument, Positions)
+{
+    // "😀a\r\nb": code points 😀0 a1 CR2 LF3 b4; document units D83D0 DE001 a2 break3 b4.
+    Document d;
+    d.exact.SetText(Utf8ToQString("\xF0\x9F\x98\x80" "a\r\nb"));
+    struct Case
+    {
+        const char* name;
+        qint64 codePoint;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {"start", 0, 0, 0},
+        {"after_emoji", 1, 2, 2},
+        {"at_line_end", 2, 3, 3},
+        {"between_cr_and_lf", 3, 3, 4},
+        {"next_line", 4, 4, 4},
+        {"end", 5, 5, 5},
+        {"past_end_clamps", 9, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(d.exact.ToDocument(c.codePoint, ExactTextDocument::Bias::Before), c.before);
+        EXPECT_EQ(d.exact.ToDocument(c.codePoint, ExactTextDocument::Bias::After), c.after);
+    }
+    EXPECT_EQ(d.exact.FromDocument(2), 1);
+    EXPECT_EQ(d.exact.FromDocument(4), 4);
+    EXPECT_TRUE(d.exact.InsideLineEnd(3));
+    EXPECT_FALSE(d.exact.InsideLineEnd(2));
+    EXPECT_EQ(QStringToUtf8(d.exact.Mid(3, 2)), "\nb");
+    EXPECT_EQ(QStringToUtf8(d.exact.Mid(1, 2)), "a\r");
+    EXPECT_EQ(QStringToUtf8(d.exact.Mid(0, 1)), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(d.exact.MidUtf8(3, 2), "\nb");
+    EXPECT_EQ(d.exact.MidUtf8(1, 2), "a\r");
+}
+
+TEST(ExactTextDocument, OwnLineEnd)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"none_is_lf", "abc", "\n"},
+        {"first_crlf", "a\r\nb\nc", "\r\n"},
+        {"first_cr", "a\rb\r\n", "\r"},
+        {"first_lf", "a\nb\r", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        d.exact.SetText(Utf8ToQString(c.text));
+        EXPECT_EQ(QStringToUtf8(d.exact.OwnLineEndText()), c.expected);
+    }
+}
+
+// Edits that bring a CR and an LF together, or cut a CR LF in two.
+TEST(ExactTextDocument, EditsAroundLineEnds)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        qint64 start;
+        qint64 length;
+        const char* insert;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"delete_lf_of_crlf", "a\r\nb", 2, 1, "", "a\rb"},
+        {"delete_cr_of_crlf", "a\r\nb", 1, 1, "", "a\nb"},
+        {"insert_between_cr_and_lf", "a\r\nb", 2, 0, "X", "a\rX\nb"},
+        {"delete_between_cr_and_lf_joins", "a\rX\nb", 2, 1, "", "a\r\nb"},
+        {"insert_lf_after_cr", "a\rb", 2, 0, "\n", "a\r\nb"},
+        {"insert_cr_before_lf", "a\nb", 1, 0, "\r", "a\r\nb"},
+        {"replace_across_crlf", "ab\r\ncd", 1, 4, "Z", "aZd"},
+        {"replace_keeps_far_ends", "1\r2\n3\r\n4", 2, 1, "two", "1\rtwo\n3\r\n4"},
+        {"insert_crlf_text_into_lf_text", "a\nb", 1, 0, "\r\nx\r", "a\r\nx\r\nb"},
+        {"emoji_then_edit", "\xF0\x9F\x98\x80\r\nz", 1, 2, "-", "\xF0\x9F\x98\x80-z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        d.exact.SetText(Utf8ToQString(c.text));
+        d.exact.Replace(c.start, c.length, Utf8ToQString(c.insert));
+        const std::string back = Exact(d.exact);
+        EXPECT_EQ(back, c.expected) << FirstDifference(back, c.expected);
+        // The lines are those a fresh reading of the text would give: no
+        // empty line shows between a CR and an LF.
+        EXPECT_EQ(d.exact.Index().BlockCount(),
+                  static_cast<qint64>(TextBlockIndex::Split(AsU16(d.exact.Text())).size()));
+        EXPECT_EQ(d.qt.blockCount(), d.exact.Index().BlockCount());
+    }
+}
+
+// Random edits agree with a plain array of code points, byte for byte.
+TEST(ExactTextDocument, RandomEditsAgreeWithPlainText)
+{
+    static const char* pieces[] = {"a", "b", "\r", "\n", "\r\n", "\xF0\x9F\x98\x80", "\xC3\xA9", " ", "\xE2\x80\xA9"};
+    std::mt19937 rng(7);
+    const auto randomText = [&](int maxPieces) {
+        std::string s;
+        const int n = static_cast<int>(rng() % (maxPieces + 1));
+        for (int i = 0; i < n; ++i)
+            s += pieces[rng() % std::size(pieces)];
+        return s;
+    };
+    Document d;
+    std::u32string plain = DecodeUtf8(randomText(40));
+    d.exact.SetText(Utf8ToQString(EncodeUtf8(plain)));
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE(round);
+        const auto length = static_cast<qint64>(plain.size());
+        const qint64 start = static_cast<qint64>(rng() % (length + 1));
+        const qint64 count = static_cast<qint64>(rng() % (std::min<qint64>(length - start, 6) + 1));
+        const std::string insert = randomText(4);
+        const std::string before = EncodeUtf8(plain);
+        plain.replace(start, count, DecodeUtf8(insert));
+        const ExactTextDocument::Range range = d.exact.Replace(start, count, Utf8ToQString(insert));
+        ASSERT_EQ(range.start, start);
+        ASSERT_EQ(range.end, start + static_cast<qint64>(DecodeUtf8(insert).size()));
+        const std::string expected = EncodeUtf8(plain);
+        const std::string back = Exact(d.exact);
+        ASSERT_EQ(back, expected) << FirstDifference(back, expected);
+        ASSERT_EQ(d.exact.Length(), static_cast<qint64>(plain.size()));
+        ASSERT_TRUE(d.exact.Index().Consistent());
+        ASSERT_EQ(d.exact.Index().BlockCount(), static_cast<qint64>(TextBlockIndex::Split(AsU16(d.exact.Text())).size()))
+            << testing::PrintToString(before) << " replace " << start << "+" << count << " by "
+            << testing::PrintToString(insert);
+        const qint64 a = static_cast<qint64>(rng() % (plain.size() + 1));
+        const qint64 n = static_cast<qint64>(rng() % (plain.size() - a + 1));
+        ASSERT_EQ(QStringToUtf8(d.exact.Mid(a, n)), EncodeUtf8(std::u32string_view(plain).substr(a, n)));
+        ASSERT_EQ(d.exact.MidUtf8(a, n), EncodeUtf8(std::u32string_view(plain).substr(a, n)));
+        if (plain.size() > 200) {
+            plain.clear();
+            d.exact.SetText({});
+        }
+    }
+}
+
+// Edits of most of a large text take another road (a whole new text for the
+// document); they must agree with plain text all the same.
+TEST(ExactTextDocument, LargeEditsAgreeWithPlainText)
+{
+    static const char* pieces[] = {"word ", "\r", "\n", "\r\n", "\xF0\x9F\x98\x80", "\xC3\xA9", "\xE2\x80\xA9"};
+    std::mt19937 rng(11);
+    const auto randomText = [&](std::size_t count) {
+        std::string s;
+        for (std::size_t i = 0; i < count; ++i)
+            s += pieces[rng() % std::size(pieces)];
+        return s;
+    };
+    Document d;
+    std::u32string plain = DecodeUtf8(randomText(40000));
+    d.exact.SetText(Utf8ToQString(EncodeUtf8(plain)));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const auto length = static_cast<qint64>(plain.size());
+        // Alternately most of the text, and a few characters.
+        const qint64 count = round % 2 == 0 ? length / 2 + static_cast<qint64>(rng() % (length / 2)) : rng() % 5;
+        const qint64 start = static_cast<qint64>(rng() % (length - count + 1));
+        const std::string insert = randomText(round % 2 == 0 ? 20000 + rng() % 20000 : rng() % 3);
+        plain.replace(start, count, DecodeUtf8(insert));
+        d.exact.Replace(start, count, Utf8ToQString(insert));
+        const std::string expected = EncodeUtf8(plain);
+        const std::string back = Exact(d.exact);
+        ASSERT_EQ(back, expected) << FirstDifference(back, expected);
+        ASSERT_TRUE(d.exact.Index().Consistent());
+        ASSERT_EQ(d.exact.Index().Units(), d.qt.characterCount() - 1);
+        ASSERT_EQ(d.exact.Index().BlockCount(), static_cast<qint64>(TextBlockIndex::Split(AsU16(d.exact.Text())).size()));
+    }
+}
+
+TEST(ExactTextDocument, ForeignChangeIsNoticed)
+{
+    Document d;
+    d.exact.SetText(Utf8ToQString("a\r\nb"));
+    QSignalSpy spy(&d.exact, &ExactTextDocument::ForeignChange);
+    d.qt.setPlainText(QStringLiteral("x\ny\nz"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(Exact(d.exact), "x\r\ny\r\nz") << "line ends it cannot know take the text's own";
+    EXPECT_TRUE(d.exact.Index().Consistent());
+    EXPECT_EQ(d.exact.Index().Units(), d.qt.characterCount() - 1);
+}
+
+} // namespace

@@ -1,0 +1,561 @@
+#include "FakeTextControl.h"
+#include "WidgetTestSupport.h"
+
+#include "controls/AttachmentShouldRedoAttach.h"
+#include "controls/UndoableTextArea.h"
+#include "prefs/GlobalsSettings.h"
+
+#include <QDropEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// Plays a drop as the platform delivers it: enter, move, drop. Answers the
+// action taken, or IgnoreAction.
+Qt::DropAction DropOnto(QWidget* target, QPoint at, const QMimeData* data, Qt::DropAction action)
+{
+    const Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, possible, data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(action);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, possible, data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(action);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), possible, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(action);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// A text area whose drags drop at a chosen place instead of running a
+// platform drag, so that a drag within the area can be played with real mouse
+// events.
+class DragArea : public UndoableTextArea
+{
+public:
+    // Qt's own way in for text (its paste slot, a middle click).
+    void InsertFromMime(const QString& text)
+    {
+        QMimeData data;
+        data.setText(text);
+        insertFromMimeData(&data);
+    }
+
+    QPoint dropAt;
+    Qt::DropAction proposed = Qt::MoveAction;
+    int drags = 0;
+
+protected:
+    Qt::DropAction runDrag(QMimeData* data) override
+    {
+        ++drags;
+        std::unique_ptr<QMimeData> owned(data);
+        return DropOnto(viewport(), dropAt, data, proposed);
+    }
+};
+
+class TextArea : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        Globals::MainWDUndoLevels = 40;
+        area = std::make_unique<DragArea>();
+        area->resize(500, 300);
+        area->show();
+        area->setFocus();
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        area.reset();
+        Globals::MainWDUndoLevels = 0;
+    }
+
+    void Keys(const char* ascii) { QTest::keyClicks(area.get(), QString::fromLatin1(ascii)); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(area.get(), key, mods); }
+    void Undo() { Key(Qt::Key_Z, Qt::ControlModifier); }
+    void Redo() { Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    std::size_t Steps() const { return area->History().Actions().size(); }
+    void Select(std::int64_t start, std::int64_t length)
+    {
+        area->SetSelStart(start);
+        area->SetSelLength(length);
+    }
+    // The point in the area where a drop lands at code point `at`.
+    QPoint PointAt(std::int64_t at)
+    {
+        QTextCursor cursor(area->document());
+        cursor.setPosition(area->ExactText().ToDocument(at));
+        return area->cursorRect(cursor).center();
+    }
+
+    std::unique_ptr<DragArea> area;
+};
+
+TEST_F(TextArea, TypingThenUndoAndRedo)
+{
+    Keys("abc");
+    EXPECT_EQ(area->Text(), "abc");
+    EXPECT_EQ(Steps(), 1u);
+    Undo();
+    EXPECT_EQ(area->Text(), "");
+    Redo();
+    EXPECT_EQ(area->Text(), "abc");
+    EXPECT_EQ(area->SelStart(), 3);
+    EXPECT_EQ(area->SelLength(), 0);
+}
+
+TEST_F(TextArea, ReturnStartsANewStep)
+{
+    Keys("ab");
+    Key(Qt::Key_Return);
+    Keys("cd");
+    EXPECT_EQ(area->Text(), "ab\ncd");
+    EXPECT_EQ(Steps(), 2u);
+    Undo();
+    EXPECT_EQ(area->Text(), "ab");
+    EXPECT_EQ(area->SelStart(), 2);
+}
+
+TEST_F(TextArea, ReturnAndKeypadEnterPutInTheTextsOwnLineEnd)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty_text_gets_lf", "", Qt::Key_Return, Qt::NoModifier, "\n"},
+        {"crlf_text", "a\r\nb", Qt::Key_Return, Qt::NoModifier, "a\r\nb\r\n"},
+        {"cr_text", "a\rb\n", Qt::Key_Return, Qt::NoModifier, "a\rb\n\r"},
+        {"keypad_enter_crlf", "a\r\nb", Qt::Key_Enter, Qt::KeypadModifier, "a\r\nb\r\n"},
+        {"keypad_enter_lf", "x\ny", Qt::Key_Enter, Qt::KeypadModifier, "x\ny\n"},
+        {"shift_return", "a\r\nb", Qt::Key_Return, Qt::ShiftModifier, "a\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->SetText(c.text);
+        area->resetUndoActions();
+        area->SetSelStart(area->TextLength());
+        Key(c.key, c.mods);
+        EXPECT_EQ(area->Text(), c.expected);
+        EXPECT_EQ(Steps(), 1u) << "one step, covering exactly the line end";
+        Undo();
+        EXPECT_EQ(area->Text(), c.text);
+    }
+}
+
+TEST_F(TextArea, TypingOverASelection)
+{
+    area->SetText("abcd");
+    Select(1, 2);
+    Keys("xy");
+    EXPECT_EQ(area->Text(), "axyd");
+    EXPECT_EQ(Steps(), 1u);
+    Undo();
+    EXPECT_EQ(area->Text(), "abcd");
+    EXPECT_EQ(area->SelStart(), 3);
+}
+
+TEST_F(TextArea, DeletionRuns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::int64_t caret;
+        Qt::Key key;
+        int times;
+        const char* afterKeys;
+        std::int64_t caretAfterUndo;
+    };
+    const Case cases[] = {
+        {"backspace_run", "hello", 5, Qt::Key_Backspace, 3, "he", 5},
+        {"delete_run", "hello", 0, Qt::Key_Delete, 2, "llo", 2},
+        {"backspace_over_crlf_takes_both", "ab\r\ncd", 4, Qt::Key_Backspace, 1, "abcd", 4},
+        {"delete_over_crlf_takes_both", "ab\r\ncd", 2, Qt::Key_Delete, 1, "abcd", 4},
+        {"backspace_over_emoji", "a\xF0\x9F\x98\x80" "b", 2, Qt::Key_Backspace, 1, "ab", 2},
+        {"backspace_at_start_does_nothing", "ab", 0, Qt::Key_Backspace, 2, "ab", 0},
+        {"delete_at_end_does_nothing", "ab", 2, Qt::Key_Delete, 2, "ab", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->SetText(c.text);
+        area->resetUndoActions();
+        area->SetSelStart(c.caret);
+        for (int i = 0; i < c.times; ++i)
+            Key(c.key);
+        EXPECT_EQ(area->Text(), c.afterKeys);
+        const bool changed = std::string(c.text) != c.afterKeys;
+        EXPECT_EQ(Steps(), changed ? 1u : 0u);
+        if (changed) {
+            Undo();
+            EXPECT_EQ(area->Text(), c.text);
+            EXPECT_EQ(area->SelStart(), c.caretAfterUndo);
+        }
+    }
+}
+
+TEST_F(TextArea, PasteThenUndo)
+{
+    Keys("ab");
+    SetClipboardText("PASTED");
+    QSignalSpy resets(area.get(), &UndoableTextArea::ResetFilters);
+    QSignalSpy redone(area.get(), &UndoableTextArea::Redone);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Keys("cd");
+    EXPECT_EQ(area->Text(), "abPASTEDcd");
+    EXPECT_EQ(Steps(), 3u) << "typing, the paste, typing: the paste merges with neither";
+    EXPECT_EQ(resets.count(), 1);
+    Undo();
+    Undo();
+    EXPECT_EQ(area->Text(), "ab");
+    EXPECT_EQ(area->SelStart(), 2);
+    EXPECT_EQ(redone.count(), 2) << "the typing's record and the paste's own";
+    Redo();
+    EXPECT_EQ(area->Text(), "abPASTED");
+    EXPECT_EQ(resets.count(), 2);
+}
+
+TEST_F(TextArea, PasteOverASelectionIsOneStep)
+{
+    area->SetText("one two three");
+    SetClipboardText("2");
+    Select(4, 3);
+    ASSERT_TRUE(ChooseMenuItem(*area, "MenuEditPaste"));
+    EXPECT_EQ(area->Text(), "one 2 three");
+    EXPECT_EQ(Steps(), 1u);
+    Undo();
+    EXPECT_EQ(area->Text(), "one two three");
+    EXPECT_EQ(area->SelStart(), 7);
+}
+
+TEST_F(TextArea, DragMovesTheSelection)
+{
+    area->SetText("ABCDEFGH");
+    Select(1, 2); // BC
+    area->dropAt = PointAt(6);
+    const QPoint press = PointAt(2);
+    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(40, 0)), area->viewport()->mapToGlobal(QPointF(press)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &move);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(40, 0));
+    ASSERT_EQ(area->drags, 1);
+    EXPECT_EQ(area->Text(), "ADEFBCGH");
+    EXPECT_EQ(area->SelStart(), 4);
+    EXPECT_EQ(area->SelLength(), 2);
+    EXPECT_EQ(Steps(), 1u);
+    Undo();
+    EXPECT_EQ(area->Text(), "ABCDEFGH");
+    EXPECT_EQ(area->SelStart(), 3);
+    Redo();
+    EXPECT_EQ(area->Text(), "ADEFBCGH");
+}
+
+TEST_F(TextArea, DragWithLineEndsMovesExactly)
+{
+    area->SetText("a\r\nb\rc\nd");
+    Select(0, 3); // "a\r\n"
+    area->dropAt = PointAt(8);
+    const QPoint press = PointAt(1);
+    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(0, 40)), area->viewport()->mapToGlobal(QPointF(press)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &move);
+    ASSERT_EQ(area->drags, 1);
+    EXPECT_EQ(area->Text(), "b\rc\nda\r\n");
+    Undo();
+    EXPECT_EQ(area->Text(), "a\r\nb\rc\nd");
+}
+
+TEST_F(TextArea, DropFromOutsideIsUndoneAsAnInsertion)
+{
+    area->SetText("hello world");
+    // A click first: a drop after a click is still an insertion, not a move.
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, Qt::NoModifier, PointAt(2));
+    Select(0, 5);
+    QMimeData data;
+    data.setText(QStringLiteral("big "));
+    EXPECT_EQ(DropOnto(area->viewport(), PointAt(6), &data, Qt::CopyAction), Qt::CopyAction);
+    EXPECT_EQ(area->Text(), "hello big world");
+    EXPECT_EQ(area->SelStart(), 6);
+    EXPECT_EQ(area->SelLength(), 4) << "the dropped text is left selected";
+    Undo();
+    EXPECT_EQ(area->Text(), "hello world");
+    Redo();
+    EXPECT_EQ(area->Text(), "hello big world");
+}
+
+TEST_F(TextArea, TheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t levels;
+        int undos;
+    };
+    const Case cases[] = {
+        {"three", 3, 3},
+        {"zero", 0, 0},
+        {"negative", -7, 0},
+        {"absurd", INT_MAX, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->SetText("");
+        area->resetUndoActions();
+        Globals::MainWDUndoLevels = c.levels;
+        for (int i = 0; i < 5; ++i) {
+            Keys("x");
+            area->setFinalize(); // each its own step
+        }
+        int undos = 0;
+        while (ChooseMenuItem(*area, "MenuEditUndo") && undos < 100)
+            ++undos;
+        EXPECT_EQ(undos, c.undos);
+    }
+}
+
+TEST_F(TextArea, CommandVRecordsThePasteOnce)
+{
+    SetClipboardText("xyz");
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(area->Text(), "xyz");
+    EXPECT_EQ(Steps(), 1u);
+}
+
+TEST_F(TextArea, EmojiTypedAndSelected)
+{
+    TypeText(area.get(), QString::fromUtf8("a\xF0\x9F\x98\x80" "b"));
+    EXPECT_EQ(area->Text(), "a\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(area->TextLength(), 3);
+    EXPECT_EQ(area->SelStart(), 3);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(area->SelStart(), 1);
+    EXPECT_EQ(area->SelLength(), 2);
+    EXPECT_EQ(area->SelText(), "\xF0\x9F\x98\x80" "b");
+}
+
+// The text read back equals the text put in, byte for byte, with a character
+// outside the BMP before the selection, through edits, undo, redo, copy and cut.
+TEST_F(TextArea, LineEndsRoundTripExactly)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"cr", "\xF0\x9F\x98\x80 one\rtwo\rthree\r"},
+        {"lf", "\xF0\x9F\x98\x80 one\ntwo\nthree\n"},
+        {"crlf", "\xF0\x9F\x98\x80 one\r\ntwo\r\nthree\r\n"},
+        {"mixed", "\xF0\x9F\x98\x80 one\rtwo\nthree\r\nfour\n\rfive\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        area->SetText(text);
+        area->resetUndoActions();
+        EXPECT_EQ(area->Text(), text);
+        const std::u32string points = DecodeUtf8(text);
+        // Select "two" and its line end: after the emoji and the first line.
+        const std::int64_t start = static_cast<std::int64_t>(points.find(U"two"));
+        const std::int64_t end = static_cast<std::int64_t>(points.find(U"three"));
+        Select(start, end - start);
+        EXPECT_EQ(area->SelText(), EncodeUtf8(points.substr(start, end - start)));
+
+        ASSERT_TRUE(ChooseMenuItem(*area, "MenuEditCopy"));
+        EXPECT_EQ(ClipboardUtf8(), EncodeUtf8(points.substr(start, end - start)));
+
+        Keys("X");
+        Key(Qt::Key_Return);
+        Keys("Y");
+        Undo();
+        Undo();
+        EXPECT_EQ(area->Text(), text);
+        Redo();
+        Redo();
+        std::u32string edited = points;
+        const std::u32string ownEnd = DecodeUtf8(area->OwnLineEnd().toStdString());
+        edited.replace(start, end - start, U"X" + ownEnd + U"Y");
+        EXPECT_EQ(area->Text(), EncodeUtf8(edited));
+        Undo();
+        Undo();
+        EXPECT_EQ(area->Text(), text);
+
+        Select(start, end - start);
+        ASSERT_TRUE(ChooseMenuItem(*area, "MenuEditCut"));
+        EXPECT_EQ(ClipboardUtf8(), EncodeUtf8(points.substr(start, end - start)));
+        ASSERT_TRUE(ChooseMenuItem(*area, "MenuEditPaste"));
+        EXPECT_EQ(area->Text(), text);
+        Undo();
+        Undo();
+        EXPECT_EQ(area->Text(), text);
+        // An edit elsewhere leaves every other line end alone.
+        area->SetSelStart(0);
+        Key(Qt::Key_Delete);
+        EXPECT_EQ(area->Text(), text.substr(4));
+        Undo();
+        EXPECT_EQ(area->Text(), text);
+    }
+}
+
+TEST_F(TextArea, WindowChangeKeepsOnlyWhatChanged)
+{
+    std::string big(20000, 'a');
+    big += "middle";
+    big += std::string(20000, 'z');
+    area->SetText(big);
+    area->resetUndoActions();
+    auto element = std::make_shared<NamedElement>("Upper");
+    QSignalSpy undone(area.get(), &UndoableTextArea::Undone);
+    QSignalSpy redone(area.get(), &UndoableTextArea::Redone);
+    std::string changed = big;
+    changed.replace(20000, 6, "MIDDLE!");
+    // As the window records a filter's result over the whole text.
+    area->SetSelStart(0);
+    area->SetSelLength(area->TextLength());
+    area->TextChanged(0, 0, area->TextLength(), static_cast<std::int64_t>(changed.size()), element);
+    {
+        const UndoableTextArea::WorkingUnderTheHood guard(*area);
+        area->SetSelText(changed);
+    }
+    EXPECT_EQ(area->Text(), changed);
+    EXPECT_LT(area->History().StoredTextBytes(), 64u) << "only the changed middle is kept";
+    Undo();
+    EXPECT_EQ(area->Text(), big);
+    ASSERT_EQ(undone.count(), 1);
+    EXPECT_EQ(undone.at(0).at(0).value<UndoAttachmentRef>(), element);
+    Redo();
+    EXPECT_EQ(area->Text(), changed);
+    ASSERT_EQ(redone.count(), 1);
+    EXPECT_EQ(redone.at(0).at(0).value<UndoAttachmentRef>(), element);
+}
+
+TEST_F(TextArea, AddToRecents)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TextArea&)> act;
+        int raised;
+    };
+    const Case cases[] = {
+        {"copy_whole_text", [](TextArea& t) { t.Select(0, 5); ChooseMenuItem(*t.area, "MenuEditCopy"); }, 1},
+        {"copy_part", [](TextArea& t) { t.Select(1, 2); ChooseMenuItem(*t.area, "MenuEditCopy"); }, 0},
+        {"cut_whole_text", [](TextArea& t) { t.Select(0, 5); ChooseMenuItem(*t.area, "MenuEditCut"); }, 1},
+        {"backspace_whole_selection", [](TextArea& t) { t.Select(0, 5); t.Key(Qt::Key_Backspace); }, 1},
+        {"doAddRecents", [](TextArea& t) { t.area->doAddRecents(); }, 1},
+        {"change_of_length", [](TextArea& t) { t.area->TextChanged(0, 0, 5, 7, nullptr); }, 1},
+        {"change_same_length", [](TextArea& t) { t.area->TextChanged(0, 0, 5, 5, nullptr); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->SetText("hello");
+        QSignalSpy spy(area.get(), &UndoableTextArea::AddToRecents);
+        c.act(*this);
+        EXPECT_EQ(spy.count(), c.raised);
+    }
+}
+
+TEST_F(TextArea, NewEditAfterUndoEmptiesRedo)
+{
+    Keys("abc");
+    Undo();
+    FakeMenu before;
+    area->EnableMenuItems(before);
+    EXPECT_TRUE(before.IsEnabled("MenuEditRedo"));
+    Keys("x");
+    FakeMenu after;
+    area->EnableMenuItems(after);
+    EXPECT_FALSE(after.IsEnabled("MenuEditRedo"));
+    EXPECT_TRUE(after.IsEnabled("MenuEditUndo"));
+}
+
+TEST_F(TextArea, UndoOfARecordThatNoLongerFitsChangesNothing)
+{
+    Keys("hello");
+    area->setFinalize();
+    Keys(" world");
+    // Text changed without a record: the newest record no longer fits.
+    area->SetText("hi");
+    const std::size_t steps = Steps();
+    EXPECT_TRUE(ChooseMenuItem(*area, "MenuEditUndo"));
+    EXPECT_EQ(area->Text(), "hi");
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_FALSE(area->History().CanRedo());
+}
+
+TEST_F(TextArea, ReadOnlyRecordsNothing)
+{
+    area->SetText("text");
+    area->setReadOnly(true);
+    area->SetSelStart(4);
+    Keys("abc");
+    Key(Qt::Key_Backspace);
+    SetClipboardText("x");
+    FakeMenu menu;
+    area->EnableMenuItems(menu);
+    EXPECT_TRUE(menu.IsEnabled("MenuEditPaste")) << "enabling does not look at read-only";
+    area->MenuHandler("MenuEditPaste");
+    EXPECT_EQ(area->Text(), "text");
+    EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(TextArea, WordDeletionIsRecorded)
+{
+    area->SetText("one two three");
+    area->SetSelStart(7);
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(area->Text(), "one  three");
+    EXPECT_EQ(Steps(), 1u);
+    Undo();
+    EXPECT_EQ(area->Text(), "one two three");
+}
+
+TEST_F(TextArea, ComposedTextIsTypedText)
+{
+    Keys("ab");
+    QInputMethodEvent compose(QString(), {});
+    compose.setCommitString(QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"));
+    QApplication::sendEvent(area.get(), &compose);
+    EXPECT_EQ(area->Text(), "ab\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(Steps(), 1u) << "joins the typing before it";
+    EXPECT_EQ(area->SelStart(), 4);
+    Undo();
+    EXPECT_EQ(area->Text(), "");
+}
+
+TEST_F(TextArea, TextTheControlPutsInItselfIsRecorded)
+{
+    area->SetText("one three");
+    area->SetSelStart(4);
+    area->InsertFromMime(QStringLiteral("two\r\n"));
+    EXPECT_EQ(area->Text(), "one two\r\nthree");
+    Undo();
+    EXPECT_EQ(area->Text(), "one three");
+}
+
+TEST_F(TextArea, ChangingTheDocumentBehindTheAreasBackResetsUndo)
+{
+    Keys("abc");
+    area->document()->setPlainText(QStringLiteral("other"));
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_EQ(area->Text(), "other");
+}
+
+} // namespace
