@@ -5,18 +5,25 @@
 //
 // lists-filters-{enabled,hover,pressed,selected,disabled}.png: the document
 // window's filter list with every filter in its section; lists-tabs.png: the
-// tab strip with each tab chosen, pressed, and in an inactive window.
+// tab strip with each tab chosen, pressed, and in an inactive window;
+// lists-presets.png: the presets list with a few presets of each kind.
 
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorActionListener.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/VirtualTabs.h"
+#include "engine/TextCleaner.h"
+#include "presets/CommandActionStorage.h"
+#include "presets/PresetsFile.h"
+#include "presets/PresetsManager.h"
+#include "presets/ReplaceActionStorage.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -201,6 +208,33 @@ QImage TabsShot(const QImage& pieces)
     return sheet;
 }
 
+bool PresetsShot(const QDir& out)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const std::filesystem::path base(folder.path().toStdString());
+    PresetsFile commands(base / "Commands Presets", std::make_unique<CommandActionStorage>());
+    PresetsFile replace(base / "Replace Presets", std::make_unique<ReplaceActionStorage>());
+    for (const char* name : {"Clean up mail", "Tidy code comments", "Shout"})
+        commands.createNewPreset(name);
+    for (const char* name : {"Dashes to en dashes", "Straighten apostrophes"})
+        replace.createNewPreset(name);
+    FilterSelector list;
+    list.resize(230, 260);
+    list.show();
+    TextCleaner cleaner;
+    PresetsManager manager;
+    manager.filterSel = &list;
+    manager.cleaner = &cleaner;
+    manager.Open(replace, commands);
+    // The pointer over a preset.
+    for (const auto& element : list.getSections()[0]->getElements())
+        if (element->getText() == QStringLiteral("Tidy code comments"))
+            list.MouseMove(14, element->getLastY() + element->getHeight() / 2);
+    return list.grab().save(out.filePath(QStringLiteral("lists-presets.png")), "PNG");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,5 +284,6 @@ int main(int argc, char** argv)
         const QString path = out.filePath(QStringLiteral("lists-tabs.png"));
         ok &= TabsShot(pieces).save(path, "PNG");
     }
+    ok &= PresetsShot(out);
     return ok ? 0 : 1;
 }
