@@ -1,0 +1,47 @@
+#include "controls/TextActionListener.h"
+
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
+#include "engine/TextCleaner.h"
+#include "engine/TextFilter.h"
+#include "errors/Guarded.h"
+
+#include <cxxabi.h>
+
+TextActionListener::TextActionListener(std::shared_ptr<TextFilter> filter, TextCleaner* cleaner)
+    : CommandTextAction(std::move(filter)), cleaner(cleaner)
+{
+}
+
+std::shared_ptr<TextActionListener> TextActionListener::Create(std::shared_ptr<TextFilter> filter,
+                                                               FilterSelectorSection& section, TextCleaner* cleaner)
+{
+    return Guarded("TextActionListener.Constructor", [&] {
+        std::shared_ptr<TextActionListener> listener(new TextActionListener(filter, cleaner));
+        auto element = std::make_shared<FilterSelectorElement>(QString::fromStdString(filter->getName()),
+                                                               QString::fromStdString(filter->tooltipText));
+        element->setActionListener(listener);
+        listener->selector = element;
+        section.add(element);
+        return listener;
+    });
+}
+
+bool TextActionListener::Action()
+{
+    // A failing filter leaves the press without effect and without a report:
+    // the document keeps its text and the element its look.
+    try {
+        const std::string text = cleaner->getText();
+        if (text.empty())
+            return true;
+        const std::string result = performAction(text);
+        // Also when nothing changed: the window counts the use all the same.
+        cleaner->setText(result, selector.lock().get());
+        return false;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        return true;
+    }
+}

@@ -1,0 +1,289 @@
+// Draws what the user sees of the filter list and the tab strip, offscreen,
+// into PNG files:
+//
+//     lists_screenshots RESOURCES_DIR OUTPUT_DIR
+//
+// lists-filters-{enabled,hover,pressed,selected,disabled}.png: the document
+// window's filter list with every filter in its section; lists-tabs.png: the
+// tab strip with each tab chosen, pressed, and in an inactive window;
+// lists-presets.png: the presets list with a few presets of each kind.
+
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorActionListener.h"
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
+#include "controls/VirtualTabs.h"
+#include "engine/TextCleaner.h"
+#include "presets/CommandActionStorage.h"
+#include "presets/PresetsFile.h"
+#include "presets/PresetsManager.h"
+#include "presets/ReplaceActionStorage.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Getter = std::string (*)(std::string_view);
+
+struct Filter
+{
+    Getter name;
+    Getter help; // null: none
+};
+
+struct Section
+{
+    Getter title;
+    std::vector<Filter> filters;
+};
+
+// The document window's sections and filters, in list order.
+std::vector<Section> DocumentSections()
+{
+    using namespace Locales;
+    return {
+        {kMainWDQuickCleanSECTION, {{kMainWDFixAllTEXT, nullptr}}},
+        {kMainWDFixSECTION,
+         {{kMainWDFixParagraphsTEXT, kMainWDFixParagraphsEXPLANATION},
+          {kMainWDFixSpacesTEXT, kMainWDFixSpacesEXPLANATION},
+          {kMainWDReplaceTabsWithSpacesTEXT, kMainWDReplaceTabsWithSpacesEXPLANATION},
+          {kMainWDReplaceSpacesWithTabsTEXT, kMainWDReplaceSpacesWithTabsEXPLANATION},
+          {kMainWDRemoveQuotingCharactersTEXT, kMainWDRemoveQuotingCharactersEXPLANATION},
+          {kMainWDAddQuotingCharactersTEXT, kMainWDAddQuotingCharactersEXPLANATION},
+          {kMainWDRemoveReturnsTEXT, kMainWDRemoveReturnsEXPLANATION},
+          {kMainWDRemoveMultiReturnsTEXT, kMainWDRemoveMultiReturnsEXPLANATION}}},
+        {kMainWDTransformSECTION,
+         {{kMainWDConvertSmartQuotesTEXT, kMainWDConvertSmartQuotesEXPLANATION},
+          {kMainWDConvertStraightQuotesTEXT, kMainWDConvertStraightQuotesEXPLANATION},
+          {kMainWDShiftTextRightTEXT, kMainWDShiftTextRightEXPLANATION},
+          {kMainWDShiftTextLeftTEXT, kMainWDShiftTextLeftEXPLANATION},
+          {kMainWDSortLinesAscendingTEXT, kMainWDSortLinesAscendingEXPLANATION},
+          {kMainWDSortLinesDescendingTEXT, kMainWDSortLinesDescendingEXPLANATION},
+          {kMainWDRemoveDuplicateLinesTEXT, kMainWDRemoveDuplicateLinesEXPLANATION}}},
+        {kMainWDTextCaseSECTION,
+         {{kMainWDCapitalizeSentencesTEXT, kMainWDCapitalizeSentencesEXPLANATION},
+          {kMainWDCapitalizeWordsTEXT, kMainWDCapitalizeWordsEXPLANATION},
+          {kMainWDUppercaseTEXT, nullptr},
+          {kMainWDLowercaseTEXT, nullptr},
+          {kMainWDRandomcaseTEXT, kMainWDRandomCaseEXPLANATION}}},
+        {kMainWDConvertSECTION,
+         {{kMainWDLineBreaksMacTEXT, kMainWDLineBreaksMacEXPLANATION},
+          {kMainWDLineBreaksUnixTEXT, kMainWDLineBreaksUnixEXPLANATION},
+          {kMainWDLineBreaksWinTEXT, kMainWDLineBreaksWinEXPLANATION},
+          {kMainWDRot13TEXT, kMainWDRot13EXPLANATION},
+          {kMainWDToEllipsisTEXT, kMainWDToEllipsisEXPLANATION},
+          {kMainWDFromEllipsisTEXT, kMainWDFromEllipsisEXPLANATION},
+          {kMainWDEncodingMac2WinTEXT, kMainWDEncodingMac2WinEXPLANATION},
+          {kMainWDEncodingWin2MacTEXT, kMainWDEncodingWin2MacEXPLANATION},
+          {kMainWDStripNonAsciiTEXT, kMainWDStripNonAsciiEXPLANATION}}},
+        {kMainWDReverseSECTION,
+         {{kMainWDReverseCharactersTEXT, kMainWDReverseCharactersEXPLANATION},
+          {kMainWDReverseEachWordTEXT, kMainWDReverseEachWordEXPLANATION},
+          {kMainWDReverseWordsTEXT, kMainWDReverseWordsEXPLANATION}}},
+        {kMainWDFunSECTION,
+         {{kMainWDupsideDownTEXT, kMainWDUpsideDownEXPLANATION}, {kMainWDMirrorTEXT, kMainWDMirrorEXPLANATION}}},
+    };
+}
+
+// A filter that changed the text: shown pressed, selected on release.
+class ChangingListener : public FilterSelectorActionListener
+{
+public:
+    bool Action() override { return false; }
+};
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+class FilterListShot
+{
+public:
+    FilterListShot()
+    {
+        const auto sections = DocumentSections();
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            auto section = std::make_shared<FilterSelectorSection>(Q(sections[s].title({})), s + 1 == sections.size());
+            for (const Filter& filter : sections[s].filters) {
+                auto element = std::make_shared<FilterSelectorElement>(Q(filter.name({})),
+                                                                       filter.help ? Q(filter.help({})) : QString());
+                element->setActionListener(std::make_shared<ChangingListener>());
+                section->add(element);
+                ++count;
+            }
+            list.add(section);
+        }
+        list.resize(230, 200);
+        list.show();
+        list.update();
+        // As tall as the whole content, so that one picture shows all.
+        list.resize(230, list.contentHeight());
+        list.update();
+    }
+
+    QPoint pointOn(const QString& name) const
+    {
+        for (const auto& section : list.getSections())
+            for (const auto& element : section->getElements())
+                if (element->getText() == name)
+                    return QPoint(14, element->getLastY() + element->getHeight() / 2);
+        std::fprintf(stderr, "no element %s\n", qPrintable(name));
+        std::exit(1);
+    }
+
+    void hover(const QString& name)
+    {
+        const QPoint p = pointOn(name);
+        list.MouseMove(p.x(), p.y());
+    }
+
+    void select(const QString& name)
+    {
+        const QPoint p = pointOn(name);
+        list.MouseMove(p.x(), p.y());
+        list.MouseDown(p.x(), p.y());
+        list.MouseUp(p.x(), p.y());
+        list.MouseExit();
+    }
+
+    bool save(const QDir& out, const char* file)
+    {
+        const QString path = out.filePath(QString::fromLatin1(file));
+        if (!list.grab().save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        return true;
+    }
+
+    FilterSelector list;
+    int count = 0;
+};
+
+QImage TabsShot(const QImage& pieces)
+{
+    const QString names = Q(Locales::kMainWDActionsTAB({})) + QLatin1Char('\n') +
+                          Q(Locales::kMainWDReplaceTAB({})) + QLatin1Char('\n') + Q(Locales::kMainWDPresetsTAB({}));
+    struct Variant
+    {
+        int value;
+        bool enabled;
+        int pressed; // -1: none
+    };
+    const Variant variants[] = {{0, true, -1}, {1, true, -1}, {2, true, -1}, {0, true, 1}, {1, false, -1}};
+    const int width = 260;
+    const int height = 28;
+    QImage sheet(width, height * int(std::size(variants)), QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    int top = 0;
+    for (const Variant& variant : variants) {
+        VirtualTabs tabs;
+        tabs.TabNames = names;
+        tabs.pieces = pieces;
+        tabs.backgroundColor = QColor(0xF2, 0xF2, 0xF2);
+        tabs.resize(width, height);
+        tabs.show();
+        tabs.setValue(variant.value);
+        tabs.Enable(variant.enabled);
+        if (variant.pressed >= 0) {
+            (void)tabs.grab(); // lays the strip out
+            const int s = tabs.tabRightEdges()[std::size_t(variant.pressed)] - 5;
+            tabs.MouseDown(tabs.stripLeft() + s, tabs.stripTop() + 5);
+        }
+        painter.drawPixmap(0, top, tabs.grab());
+        top += height;
+    }
+    return sheet;
+}
+
+bool PresetsShot(const QDir& out)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const std::filesystem::path base(folder.path().toStdString());
+    PresetsFile commands(base / "Commands Presets", std::make_unique<CommandActionStorage>());
+    PresetsFile replace(base / "Replace Presets", std::make_unique<ReplaceActionStorage>());
+    for (const char* name : {"Clean up mail", "Tidy code comments", "Shout"})
+        commands.createNewPreset(name);
+    for (const char* name : {"Dashes to en dashes", "Straighten apostrophes"})
+        replace.createNewPreset(name);
+    FilterSelector list;
+    list.resize(230, 260);
+    list.show();
+    TextCleaner cleaner;
+    PresetsManager manager;
+    manager.filterSel = &list;
+    manager.cleaner = &cleaner;
+    manager.Open(replace, commands);
+    // The pointer over a preset.
+    for (const auto& element : list.getSections()[0]->getElements())
+        if (element->getText() == QStringLiteral("Tidy code comments"))
+            list.MouseMove(14, element->getLastY() + element->getHeight() / 2);
+    return list.grab().save(out.filePath(QStringLiteral("lists-presets.png")), "PNG");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s RESOURCES_DIR OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    const QDir resources(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    bool ok = true;
+
+    {
+        FilterListShot shot;
+        std::fprintf(stdout, "%d filters\n", shot.count);
+        ok &= shot.save(out, "lists-filters-enabled.png");
+        shot.hover(Q(Locales::kMainWDFixSpacesTEXT({})));
+        ok &= shot.save(out, "lists-filters-hover.png");
+    }
+    {
+        FilterListShot shot;
+        const QPoint p = shot.pointOn(Q(Locales::kMainWDRemoveDuplicateLinesTEXT({})));
+        shot.list.MouseMove(p.x(), p.y());
+        shot.list.MouseDown(p.x(), p.y());
+        ok &= shot.save(out, "lists-filters-pressed.png");
+    }
+    {
+        FilterListShot shot;
+        shot.select(Q(Locales::kMainWDFixParagraphsTEXT({})));
+        shot.select(Q(Locales::kMainWDCapitalizeSentencesTEXT({})));
+        shot.select(Q(Locales::kMainWDRot13TEXT({})));
+        // A selected element under the mouse: selected colour, underlined.
+        shot.hover(Q(Locales::kMainWDCapitalizeSentencesTEXT({})));
+        ok &= shot.save(out, "lists-filters-selected.png");
+        shot.list.MouseExit();
+        shot.list.setEnabled(false);
+        shot.list.update();
+        ok &= shot.save(out, "lists-filters-disabled.png");
+    }
+    {
+        QImage pieces(resources.filePath(QStringLiteral("tabs.png")));
+        if (pieces.isNull()) {
+            std::fprintf(stderr, "cannot read the tab picture in %s\n", argv[1]);
+            return 1;
+        }
+        const QString path = out.filePath(QStringLiteral("lists-tabs.png"));
+        ok &= TabsShot(pieces).save(path, "PNG");
+    }
+    ok &= PresetsShot(out);
+    return ok ? 0 : 1;
+}
