@@ -4,15 +4,19 @@
 //     lists_screenshots RESOURCES_DIR OUTPUT_DIR
 //
 // lists-filters-{enabled,hover,pressed,selected,disabled}.png: the document
-// window's filter list with every filter in its section; lists-tabs.png: the
+// window's filter list with every filter of the registry in its section; lists-tabs.png: the
 // tab strip with each tab chosen, pressed, and in an inactive window;
 // lists-presets.png: the presets list with a few presets of each kind.
 
 #include "controls/FilterSelector.h"
-#include "controls/FilterSelectorActionListener.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
+#include "controls/TextActionListener.h"
 #include "controls/VirtualTabs.h"
+#include "engine/Globals.h"
+#include "engine/TextFilter.h"
+#include "engine/TextFilterDictionary.h"
+#include "engine/filters/SpecialTFFixAll.h"
 #include "engine/TextCleaner.h"
 #include "presets/CommandActionStorage.h"
 #include "presets/PresetsFile.h"
@@ -36,16 +40,10 @@ namespace {
 
 using Getter = std::string (*)(std::string_view);
 
-struct Filter
-{
-    Getter name;
-    Getter help; // null: none
-};
-
 struct Section
 {
     Getter title;
-    std::vector<Filter> filters;
+    std::vector<const char*> ids; // registry ids; "" stands for Fix all
 };
 
 // The document window's sections and filters, in list order.
@@ -53,55 +51,22 @@ std::vector<Section> DocumentSections()
 {
     using namespace Locales;
     return {
-        {kMainWDQuickCleanSECTION, {{kMainWDFixAllTEXT, nullptr}}},
+        {kMainWDQuickCleanSECTION, {""}},
         {kMainWDFixSECTION,
-         {{kMainWDFixParagraphsTEXT, kMainWDFixParagraphsEXPLANATION},
-          {kMainWDFixSpacesTEXT, kMainWDFixSpacesEXPLANATION},
-          {kMainWDReplaceTabsWithSpacesTEXT, kMainWDReplaceTabsWithSpacesEXPLANATION},
-          {kMainWDReplaceSpacesWithTabsTEXT, kMainWDReplaceSpacesWithTabsEXPLANATION},
-          {kMainWDRemoveQuotingCharactersTEXT, kMainWDRemoveQuotingCharactersEXPLANATION},
-          {kMainWDAddQuotingCharactersTEXT, kMainWDAddQuotingCharactersEXPLANATION},
-          {kMainWDRemoveReturnsTEXT, kMainWDRemoveReturnsEXPLANATION},
-          {kMainWDRemoveMultiReturnsTEXT, kMainWDRemoveMultiReturnsEXPLANATION}}},
+         {"TFFixParagraphs", "TFFixSpaces", "CTFReplaceTabsWithSpaces", "CTFReplaceSpacesWithTabs",
+          "TFRemoveQuotingCharacters", "TFAddQuotingCharacters", "TFRemoveReturns", "TFRemoveMultiReturns"}},
         {kMainWDTransformSECTION,
-         {{kMainWDConvertSmartQuotesTEXT, kMainWDConvertSmartQuotesEXPLANATION},
-          {kMainWDConvertStraightQuotesTEXT, kMainWDConvertStraightQuotesEXPLANATION},
-          {kMainWDShiftTextRightTEXT, kMainWDShiftTextRightEXPLANATION},
-          {kMainWDShiftTextLeftTEXT, kMainWDShiftTextLeftEXPLANATION},
-          {kMainWDSortLinesAscendingTEXT, kMainWDSortLinesAscendingEXPLANATION},
-          {kMainWDSortLinesDescendingTEXT, kMainWDSortLinesDescendingEXPLANATION},
-          {kMainWDRemoveDuplicateLinesTEXT, kMainWDRemoveDuplicateLinesEXPLANATION}}},
+         {"TFConvertSmartQuotes", "TFConvertStraightQuotes", "CTFShiftTextRight", "CTFShiftTextLeft",
+          "TFSortLinesAsc", "TFSortLinesDesc", "TFRemoveDuplicateLines"}},
         {kMainWDTextCaseSECTION,
-         {{kMainWDCapitalizeSentencesTEXT, kMainWDCapitalizeSentencesEXPLANATION},
-          {kMainWDCapitalizeWordsTEXT, kMainWDCapitalizeWordsEXPLANATION},
-          {kMainWDUppercaseTEXT, nullptr},
-          {kMainWDLowercaseTEXT, nullptr},
-          {kMainWDRandomcaseTEXT, kMainWDRandomCaseEXPLANATION}}},
+         {"TFCapitalizeSentences", "TFCapitalizeWords", "TFUppercase", "TFLowercase", "TFrAndOMCasE"}},
         {kMainWDConvertSECTION,
-         {{kMainWDLineBreaksMacTEXT, kMainWDLineBreaksMacEXPLANATION},
-          {kMainWDLineBreaksUnixTEXT, kMainWDLineBreaksUnixEXPLANATION},
-          {kMainWDLineBreaksWinTEXT, kMainWDLineBreaksWinEXPLANATION},
-          {kMainWDRot13TEXT, kMainWDRot13EXPLANATION},
-          {kMainWDToEllipsisTEXT, kMainWDToEllipsisEXPLANATION},
-          {kMainWDFromEllipsisTEXT, kMainWDFromEllipsisEXPLANATION},
-          {kMainWDEncodingMac2WinTEXT, kMainWDEncodingMac2WinEXPLANATION},
-          {kMainWDEncodingWin2MacTEXT, kMainWDEncodingWin2MacEXPLANATION},
-          {kMainWDStripNonAsciiTEXT, kMainWDStripNonAsciiEXPLANATION}}},
-        {kMainWDReverseSECTION,
-         {{kMainWDReverseCharactersTEXT, kMainWDReverseCharactersEXPLANATION},
-          {kMainWDReverseEachWordTEXT, kMainWDReverseEachWordEXPLANATION},
-          {kMainWDReverseWordsTEXT, kMainWDReverseWordsEXPLANATION}}},
-        {kMainWDFunSECTION,
-         {{kMainWDupsideDownTEXT, kMainWDUpsideDownEXPLANATION}, {kMainWDMirrorTEXT, kMainWDMirrorEXPLANATION}}},
+         {"TFConvertLineBreaksCR", "TFConvertLineBreaksLF", "TFConvertLineBreaksCRLF", "TFRot13", "TFToEllipsis",
+          "TFFromEllipsis", "TFEncodingMac2Win", "TFEncodingWin2Mac", "TFStripNonAscii"}},
+        {kMainWDReverseSECTION, {"TFReverseChar", "TFReverseEachWord", "TFReverseWords"}},
+        {kMainWDFunSECTION, {"TFupsideDown", "TFMirror"}},
     };
 }
-
-// A filter that changed the text: shown pressed, selected on release.
-class ChangingListener : public FilterSelectorActionListener
-{
-public:
-    bool Action() override { return false; }
-};
 
 QString Q(const std::string& text)
 {
@@ -113,14 +78,22 @@ class FilterListShot
 public:
     FilterListShot()
     {
+        // Built as the document window builds it: one listener per filter,
+        // the shared filters from the registry, a Fix all of its own.
+        if (!Globals::TextFilterMap)
+            Globals::InitTextFilterMap();
+        cleaner.BeforeCleaning = [] { return std::string("text"); };
+        cleaner.CleaningDone = [](const std::string&, FilterSelectorElement*) {};
         const auto sections = DocumentSections();
         for (std::size_t s = 0; s < sections.size(); ++s) {
             auto section = std::make_shared<FilterSelectorSection>(Q(sections[s].title({})), s + 1 == sections.size());
-            for (const Filter& filter : sections[s].filters) {
-                auto element = std::make_shared<FilterSelectorElement>(Q(filter.name({})),
-                                                                       filter.help ? Q(filter.help({})) : QString());
-                element->setActionListener(std::make_shared<ChangingListener>());
-                section->add(element);
+            for (const char* id : sections[s].ids) {
+                std::shared_ptr<TextFilter> filter;
+                if (*id == '\0')
+                    filter = std::make_shared<SpecialTFFixAll>();
+                else
+                    filter = Globals::TextFilterMap->Value(id);
+                listeners.push_back(TextActionListener::Create(filter, *section, &cleaner));
                 ++count;
             }
             list.add(section);
@@ -168,6 +141,8 @@ public:
         return true;
     }
 
+    TextCleaner cleaner;
+    std::vector<std::shared_ptr<TextActionListener>> listeners;
     FilterSelector list;
     int count = 0;
 };
