@@ -1,5 +1,7 @@
 #include "platform/BinaryPlist.h"
 
+#include "engine/strings/Utf8.h"
+
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -11,62 +13,6 @@ namespace {
 constexpr std::string_view kMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
-
-// --- UTF-8 <-> UTF-16 -------------------------------------------------------
-
-// Decodes one UTF-8 character at `i`; invalid or truncated sequences give
-// U+FFFD and advance one byte.
-char32_t decodeUtf8(std::string_view s, std::size_t& i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // --- Writer -----------------------------------------------------------------
 
@@ -162,7 +108,7 @@ private:
         std::vector<char16_t> units;
         units.reserve(s.size());
         for (std::size_t i = 0; i < s.size();) {
-            char32_t cp = decodeUtf8(s, i);
+            char32_t cp = Utf8::Decode(s, i);
             if (cp >= 0x10000) {
                 cp -= 0x10000;
                 units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -407,7 +353,7 @@ private:
                         ++k;
                     }
                 }
-                appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+                Utf8::Append(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
             }
             return PrefValue::MakeString(std::move(out));
         }
