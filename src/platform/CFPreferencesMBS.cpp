@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BinaryPlist.h"
+#include "platform/XdgFolders.h"
 
 #include <plist/plist.h>
 
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -130,15 +129,7 @@ CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder))
 
 fs::path CFPreferencesMBS::DefaultFolder()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg && fs::path(xdg).is_absolute())
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
-    }
-    return fs::path(home) / ".config";
+    return XdgFolders::ConfigHome();
 }
 
 CFPreferencesMBS& CFPreferencesMBS::Shared()

@@ -1,23 +1,15 @@
 #include "presets/PresetsFolder.h"
 
 #include "presets/PresetsAlerts.h"
+#include "platform/XdgFolders.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace PresetsFolder
 {
 std::filesystem::path Path()
 {
-    std::filesystem::path data;
-    // Only an absolute $XDG_DATA_HOME counts, as the base directory rules say.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        data = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        data = std::filesystem::path(home) / ".local" / "share";
-    else
-        data = std::filesystem::current_path() / ".local" / "share";
-    return data / "Korvia" / "Sivlo";
+    return XdgFolders::DataHome() / "Korvia" / "Sivlo";
 }
 
 bool Ensure()
