@@ -90,13 +90,33 @@ ysed a ɒ b d c ɔ d b e ɘ f ʇ g ϱ h н j ɩ k ʞ m м n и p q q p r ɿ s ƨ
      '[' ']' ']' '[' '(' ')' ')' '(' '{' '}' '}' '{' '<' '>' '>' '<' / '\' > "$work/mirror.sed"
 export UPSIDE_SED=$work/upside.sed MIRROR_SED=$work/mirror.sed
 
+# The rules of "Fix spaces" for sed, one expression per step in the same
+# order (blanks, the six punctuation rules, line starts and ends), so that sed
+# does the same work but for the protection of web addresses. "\xA0" is the
+# no-break space, written out for sed.
+nbsp=$(printf '\xc2\xa0')
+b="[ \t$nbsp]"
+cat > "$work/fixspaces.sed" <<SED
+s/[\t$nbsp]+/ /g
+s/[ ]{2,}/ /g
+s/$b*(\.\.\.|\?|!|;|\))$b*([^[:space:].,!?"'\)])/\1 \2/g
+s/([^0-9])$b*(,|\.|:)("|'|\))?$b*([^[:space:].,!?0-9"'\)])/\1\2\3 \4/g
+s/([^0-9])$b*(,|\.|:)$b+([^[:space:].,!?0-9])/\1\2 \3/g
+s/([0-9])$b*(,|\.|:)("|'|\))?$b*([^[:space:].,!?0-9"'\)])/\1\2\3 \4/g
+s/([0-9])$b*(,|\.|:)$b+([^[:space:].,!?0-9])/\1\2 \3/g
+s/([^0-9])$b*(,|\.|:)("|')?$b*([0-9])/\1\2\3 \4/g
+s/^[ \t$nbsp\x01]+//
+s/$b+\$//
+SED
+export FIXSPACES_SED=$work/fixspaces.sed
+
 # The word characters of the word reversers, for perl.
 export WORD='A-Za-z0-9_\x{C0}-\x{CF}\x{D1}-\x{D6}\x{D8}-\x{DC}\x{DF}-\x{EF}\x{F1}-\x{F6}\x{F8}-\x{FC}\x{FF}\x{152}\x{153}\x{178}\x{1E9E}'
 
 # id | check | Unix command (reads $IN, writes standard output)
 rows=$(cat <<'EOF'
 TFFixParagraphs|ends|awk 'BEGIN { RS = ""; ORS = "\n\n" } { gsub(/[ \t]*\n/, " "); sub(/[ \t]+$/, ""); print }' "$IN"
-TFFixSpaces|-|LC_ALL=C sed -E 's/[[:blank:]]+/ /g; s/ *([.,:;?!)]) *([^[:space:].,:;?!)0-9])/\1 \2/g; s/^ +//; s/ +$//' "$IN"
+TFFixSpaces|-|LC_ALL=$U8 sed -E -f "$FIXSPACES_SED" "$IN"
 CTFReplaceTabsWithSpaces|same|LC_ALL=C sed 's/\t/    /g' "$IN"
 CTFReplaceSpacesWithTabs|ends|LC_ALL=C sed -E 's/ +/\t/g' "$IN"
 TFRemoveQuotingCharacters|same|LC_ALL=C sed -E 's/^[ \t]*>+[ \t]*//' "$IN"
@@ -129,7 +149,7 @@ TFReverseEachWord|same|perl -CSD -pe 's/([$ENV{WORD}]+)/reverse $1/ge' "$IN"
 TFReverseWords|same|perl -CSD -0777 -ne 'print reverse /[$ENV{WORD}]+|[^$ENV{WORD}]+/g' "$IN"
 TFupsideDown|turn|LC_ALL=$U8 rev "$IN" | tac | LC_ALL=$U8 sed -f "$UPSIDE_SED"
 TFMirror|turn|LC_ALL=$U8 rev "$IN" | tac | LC_ALL=$U8 sed -f "$MIRROR_SED"
-SpecialTFFixAll|-|LC_ALL=C sed -E 's/^[ \t]*>+[ \t]*//; s/^[ \t]+//' "$IN" | awk 'BEGIN { RS = ""; ORS = "\n\n" } { gsub(/[ \t]*\n/, " "); sub(/[ \t]+$/, ""); print }' | LC_ALL=C sed -E 's/[[:blank:]]+/ /g; s/ *([.,:;?!)]) *([^[:space:].,:;?!)0-9])/\1 \2/g; s/^ +//; s/ +$//'
+SpecialTFFixAll|-|LC_ALL=C sed -E 's/^[ \t]*>+[ \t]*//; s/^[ \t]+//' "$IN" | awk 'BEGIN { RS = ""; ORS = "\n\n" } { gsub(/[ \t]*\n/, " "); sub(/[ \t]+$/, ""); print }' | LC_ALL=$U8 sed -E -f "$FIXSPACES_SED"
 EOF
 )
 

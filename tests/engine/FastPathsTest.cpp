@@ -3,6 +3,8 @@
 // it reads a file.
 
 #include "engine/LineEndRun.h"
+#include "engine/filters/TFSortLines.h"
+#include "engine/strings/CaseFold.h"
 #include "engine/strings/StringMethods.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,48 @@ TEST(FastPaths, LeaveGivesBackTheInputsLineEnd)
         LineEndRun run;
         run.enter(row.input);
         EXPECT_EQ(run.leave(row.result), row.expected) << row.name;
+    }
+}
+
+// The described quicksort, comparing whole lines without regard to case.
+void ReferenceQuickSort(std::vector<std::string>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
+{
+    const std::string pivot = v[static_cast<std::size_t>((lo + hi) / 2)];
+    std::ptrdiff_t i = lo, j = hi;
+    do {
+        while (CaseFold::Compare(v[static_cast<std::size_t>(i)], pivot) < 0)
+            ++i;
+        while (CaseFold::Compare(pivot, v[static_cast<std::size_t>(j)]) < 0)
+            --j;
+        if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
+    } while (i <= j);
+    if (lo < j) ReferenceQuickSort(v, lo, j);
+    if (i < hi) ReferenceQuickSort(v, i, hi);
+}
+
+// Lines that agree in their first sixteen folded bytes, or differ only in
+// case or in characters that fold to ASCII, sort as whole lines compare.
+TEST(FastPaths, SortByFoldedPrefixesKeepsTheOrder)
+{
+    static const std::vector<std::string> pieces = {"The quick brown ", "the QUICK brown ", "fox", "Fox", "a", "",
+                                                    "\u212A", "k", "K", "\u017F", "s", "S", "\u1E9E", "ss", "\xC3\x9F",
+                                                    "é", "É", "😀", "\xEF\xBF\xBD", "0123456789abcdef", " ", "\t"};
+    std::mt19937 random(41);
+    TFSortLines sorter(true);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> lines(1 + random() % 40);
+        for (auto& line : lines)
+            for (std::size_t k = random() % 5; k > 0; --k)
+                line += pieces[random() % pieces.size()];
+        if (lines.back().empty()) lines.back() = "last";
+        std::string text;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            text += (k ? "\r" : "") + lines[k];
+        ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
+        std::string expected;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            expected += (k ? "\r" : "") + lines[k];
+        ASSERT_EQ(sorter.transform(text), expected) << "round " << round;
     }
 }
 

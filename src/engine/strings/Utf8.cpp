@@ -41,7 +41,14 @@ std::size_t FirstInvalidByte(std::string_view text)
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
-        // Skip ASCII eight bytes at a time: most texts are mostly ASCII.
+        // Skip ASCII 32 and then eight bytes at a time: most texts are mostly
+        // ASCII, and every text handed in from outside passes here.
+        while (i + 32 <= n) {
+            unsigned long long w[4];
+            std::memcpy(w, text.data() + i, 32);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) break;
+            i += 32;
+        }
         while (i + 8 <= n) {
             unsigned long long w;
             std::memcpy(&w, text.data() + i, 8);
