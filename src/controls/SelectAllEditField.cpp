@@ -1,5 +1,6 @@
 #include "controls/SelectAllEditField.h"
 
+#include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
@@ -17,32 +18,9 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-const char* const kContextItems[] = {"MenuEditUndo", "MenuEditRedo", "",           "MenuEditCut",
-                                     "MenuEditCopy", "MenuEditPaste", "MenuEditClear", "",
-                                     "MenuEditSelectAll"};
-
-bool ClipboardHasText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
-}
-
-QString ClipboardText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data ? data->text() : QString();
-}
-
-void CopyToClipboard(const QString& text)
-{
-    auto* data = new QMimeData;
-    data->setText(text);
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-} // namespace
+using EditMenuSupport::ClipboardHasText;
+using EditMenuSupport::ClipboardText;
+using EditMenuSupport::CopyToClipboard;
 
 SelectAllEditField::SelectAllEditField(QWidget* parent) : QLineEdit(parent)
 {
@@ -199,17 +177,7 @@ void SelectAllEditField::TextChangeHandler()
 void SelectAllEditField::EnableMenuItems(MenuEnabling& menu)
 {
     Guarded("SelectAllEditField.EnableMenuItems", [&] {
-        const qint64 length = TextLength();
-        const qint64 selected = SelLength();
-        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
-        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
-        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
-        const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
-        menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
-        menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
-        const bool clipboardText = ClipboardHasText();
-        menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
-        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
+        EditMenuSupport::EnableTextItems(menu, TextLength(), SelLength());
         doEnableMenuItems(menu);
     });
 }
@@ -280,25 +248,7 @@ bool SelectAllEditField::MenuEditSelectAll()
 
 QMenu* SelectAllEditField::CreateEditMenu(QWidget* parent)
 {
-    LocalMenuEnabling enabling;
-    EnableMenuItems(enabling);
-    auto* menu = new QMenu(parent);
-    for (const char* item : kContextItems) {
-        const QString name = QString::fromLatin1(item);
-        if (name.isEmpty()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(EditMenuCaption(name));
-        action->setObjectName(name);
-        action->setEnabled(enabling.IsEnabled(name));
-        QPointer<SelectAllEditField> self(this);
-        connect(action, &QAction::triggered, this, [self, name] {
-            if (self)
-                self->MenuHandler(name);
-        });
-    }
-    return menu;
+    return EditMenuSupport::CreateContextMenu(parent, this, this);
 }
 
 void SelectAllEditField::contextMenuEvent(QContextMenuEvent* e)
@@ -313,10 +263,7 @@ void SelectAllEditField::contextMenuEvent(QContextMenuEvent* e)
 
 void SelectAllEditField::runShortcut(const QString& itemName)
 {
-    LocalMenuEnabling enabling;
-    EnableMenuItems(enabling);
-    if (enabling.IsEnabled(itemName))
-        MenuHandler(itemName);
+    EditMenuSupport::RunShortcut(*this, itemName);
 }
 
 // ---- Keys -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "controls/SelectAllTextArea.h"
 
+#include "controls/EditMenuSupport.h"
 #include "controls/QtTextConversion.h"
 #include "errors/GuardedHandler.h"
 #include "texts/Locales.h"
@@ -16,36 +17,6 @@
 #include <QTextBlock>
 
 #include <algorithm>
-
-namespace {
-
-// The items of the context menu, in the Edit menu's order; empty names are
-// separators.
-const char* const kContextItems[] = {"MenuEditUndo", "MenuEditRedo", "",           "MenuEditCut",
-                                     "MenuEditCopy", "MenuEditPaste", "MenuEditClear", "",
-                                     "MenuEditSelectAll"};
-
-} // namespace
-
-QString EditMenuCaption(const QString& item)
-{
-    std::string caption;
-    if (item == u"MenuEditUndo")
-        caption = Locales::kMENUEditUndo();
-    else if (item == u"MenuEditRedo")
-        caption = Locales::kMENUEditRedo();
-    else if (item == u"MenuEditCut")
-        caption = Locales::kMENUEditCut();
-    else if (item == u"MenuEditCopy")
-        caption = Locales::kMENUEditCopy();
-    else if (item == u"MenuEditPaste")
-        caption = Locales::kMENUEditPaste();
-    else if (item == u"MenuEditClear")
-        caption = Locales::kMENUEditClear();
-    else
-        caption = Locales::kMENUEditSelectAll();
-    return Utf8ToQString(caption);
-}
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -213,17 +184,7 @@ void SelectAllTextArea::ForeignTextChange()
 void SelectAllTextArea::EnableMenuItems(MenuEnabling& menu)
 {
     Guarded("SelectAllTextArea.EnableMenuItems", [&] {
-        const qint64 length = exact_->Length();
-        const qint64 selected = SelLength();
-        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), selected != length);
-        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected > 0);
-        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), length > 0);
-        const bool copy = menu.IsEnabled(QStringLiteral("MenuEditCopy"));
-        menu.SetEnabled(QStringLiteral("MenuEditCut"), copy);
-        menu.SetEnabled(QStringLiteral("MenuEditClear"), copy);
-        const bool clipboardText = ClipboardHasText();
-        menu.SetEnabled(QStringLiteral("MenuEditPaste"), clipboardText);
-        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
+        EditMenuSupport::EnableTextItems(menu, exact_->Length(), SelLength());
         doEnableMenuItems(menu);
     });
 }
@@ -295,44 +256,22 @@ bool SelectAllTextArea::MenuEditSelectAll()
 
 void SelectAllTextArea::CopyToClipboard(const QString& text)
 {
-    auto* data = new QMimeData;
-    data->setText(text);
-    QGuiApplication::clipboard()->setMimeData(data);
+    EditMenuSupport::CopyToClipboard(text);
 }
 
 bool SelectAllTextArea::ClipboardHasText()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
+    return EditMenuSupport::ClipboardHasText();
 }
 
 QString SelectAllTextArea::ClipboardText()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data ? data->text() : QString();
+    return EditMenuSupport::ClipboardText();
 }
 
 QMenu* SelectAllTextArea::CreateEditMenu(QWidget* parent)
 {
-    LocalMenuEnabling enabling;
-    EnableMenuItems(enabling);
-    auto* menu = new QMenu(parent);
-    for (const char* item : kContextItems) {
-        const QString name = QString::fromLatin1(item);
-        if (name.isEmpty()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(EditMenuCaption(name));
-        action->setObjectName(name);
-        action->setEnabled(enabling.IsEnabled(name));
-        QPointer<SelectAllTextArea> self(this);
-        connect(action, &QAction::triggered, this, [self, name] {
-            if (self)
-                self->MenuHandler(name);
-        });
-    }
-    return menu;
+    return EditMenuSupport::CreateContextMenu(parent, this, this);
 }
 
 void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
@@ -347,12 +286,7 @@ void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
 
 void SelectAllTextArea::runShortcut(const QString& itemName)
 {
-    // The shortcut reached the control itself (no menu bar took it): enable
-    // as the menu bar would, and answer only an enabled item.
-    LocalMenuEnabling enabling;
-    EnableMenuItems(enabling);
-    if (enabling.IsEnabled(itemName))
-        MenuHandler(itemName);
+    EditMenuSupport::RunShortcut(*this, itemName);
 }
 
 // ---- Keys -------------------------------------------------------------------

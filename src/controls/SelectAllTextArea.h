@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/EditKeys.h"
+#include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/UndoItem.h"
 #include "controls/UserEdit.h"
@@ -9,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,23 +157,4 @@ private:
     bool dragFromHere_ = false;
     bool droppedHere_ = false;
     QPoint dragStartPosition_;
-};
-
-// The caption of an Edit-menu item in the controls' context menus.
-QString EditMenuCaption(const QString& itemName);
-
-// An enabling pass of its own, for the context menu and for shortcuts that
-// reach a control outside a window with the menu bar.
-class LocalMenuEnabling : public MenuEnabling
-{
-public:
-    void SetEnabled(const QString& itemName, bool enabled) override { items_[itemName] = enabled; }
-    bool IsEnabled(const QString& itemName) const override
-    {
-        const auto it = items_.find(itemName);
-        return it != items_.end() && it->second;
-    }
-
-private:
-    std::map<QString, bool> items_;
 };

@@ -215,22 +215,28 @@ void TextBlockIndex::Replace(std::int64_t first, std::int64_t last, std::vector<
                    std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
-TextBlockIndex::Where TextBlockIndex::LocateUnit(std::int64_t unit) const
+namespace {
+
+// Walks to the block a position falls in: whole chunks are passed while
+// `pastChunk` says the position lies beyond them, then blocks until
+// `inEntry` says it lies in one. The last chunk and the last block of a
+// chunk take what lies beyond them.
+template <class Chunks, class PastChunk, class InEntry>
+TextBlockIndex::Where Locate(const Chunks& chunks, PastChunk pastChunk, InEntry inEntry)
 {
-    unit = std::clamp<std::int64_t>(unit, 0, units_);
-    Where where;
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-        const Chunk& chunk = chunks_[c];
-        const bool lastChunk = c + 1 == chunks_.size();
-        if (!lastChunk && unit >= where.unitStart + chunk.units) {
+    TextBlockIndex::Where where;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const auto& chunk = chunks[c];
+        const bool lastChunk = c + 1 == chunks.size();
+        if (!lastChunk && pastChunk(where, chunk)) {
             where.unitStart += chunk.units;
             where.codePointStart += chunk.codePoints;
             where.block += static_cast<std::int64_t>(chunk.entries.size());
             continue;
         }
         for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const Entry& e = chunk.entries[i];
-            if (unit <= where.unitStart + e.units || i + 1 == chunk.entries.size()) {
+            const TextBlockIndex::Entry& e = chunk.entries[i];
+            if (inEntry(where, e) || i + 1 == chunk.entries.size()) {
                 where.entry = e;
                 return where;
             }
@@ -242,32 +248,27 @@ TextBlockIndex::Where TextBlockIndex::LocateUnit(std::int64_t unit) const
     return where;
 }
 
+} // namespace
+
+TextBlockIndex::Where TextBlockIndex::LocateUnit(std::int64_t unit) const
+{
+    unit = std::clamp<std::int64_t>(unit, 0, units_);
+    return Locate(
+        chunks_, [unit](const Where& where, const Chunk& chunk) { return unit >= where.unitStart + chunk.units; },
+        [unit](const Where& where, const Entry& e) { return unit <= where.unitStart + e.units; });
+}
+
 TextBlockIndex::Where TextBlockIndex::LocateCodePoint(std::int64_t codePoint) const
 {
     codePoint = std::clamp<std::int64_t>(codePoint, 0, codePoints_);
-    Where where;
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-        const Chunk& chunk = chunks_[c];
-        const bool lastChunk = c + 1 == chunks_.size();
-        if (!lastChunk && codePoint >= where.codePointStart + chunk.codePoints) {
-            where.unitStart += chunk.units;
-            where.codePointStart += chunk.codePoints;
-            where.block += static_cast<std::int64_t>(chunk.entries.size());
-            continue;
-        }
-        for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const Entry& e = chunk.entries[i];
-            if (codePoint < where.codePointStart + e.codePoints + LineEndCodePoints(e.end)
-                || i + 1 == chunk.entries.size()) {
-                where.entry = e;
-                return where;
-            }
-            where.unitStart += e.units + LineEndUnits(e.end);
-            where.codePointStart += e.codePoints + LineEndCodePoints(e.end);
-            ++where.block;
-        }
-    }
-    return where;
+    return Locate(
+        chunks_,
+        [codePoint](const Where& where, const Chunk& chunk) {
+            return codePoint >= where.codePointStart + chunk.codePoints;
+        },
+        [codePoint](const Where& where, const Entry& e) {
+            return codePoint < where.codePointStart + e.codePoints + LineEndCodePoints(e.end);
+        });
 }
 
 LineEnd TextBlockIndex::FirstLineEnd() const

@@ -24,6 +24,26 @@ void RemoveRecord(std::vector<UndoHistory::ItemRef>& stack, const UndoHistory::I
         stack.erase(std::next(it).base());
 }
 
+// Applies the newest record of `from` to the text and keeps its opposite
+// on `to`; null, with nothing changed, when the record no longer fits the
+// text or has no opposite. The record stays on `from` for the caller to
+// take out once its events are raised.
+UndoHistory::ItemRef ApplyNewest(std::vector<UndoHistory::ItemRef>& from, std::vector<UndoHistory::ItemRef>& to,
+                                 UndoableTextControl& host)
+{
+    if (from.empty())
+        return nullptr;
+    UndoHistory::ItemRef record = from.back();
+    if (!record->Fits(host.TextLength()))
+        return nullptr;
+    UndoHistory::ItemRef opposite = record->getOpposite(&host);
+    if (!opposite)
+        return nullptr;
+    record->ApplyUndo(&host);
+    to.push_back(std::move(opposite));
+    return record;
+}
+
 } // namespace
 
 std::int32_t UndoHistory::UndoLevels()
@@ -110,16 +130,9 @@ void UndoHistory::resetUndoActions()
 
 void UndoHistory::Undo()
 {
-    if (actions.empty())
+    const ItemRef record = ApplyNewest(actions, redoActions, host_);
+    if (!record)
         return;
-    const ItemRef record = actions.back();
-    if (!record->Fits(host_.TextLength()))
-        return;
-    ItemRef opposite = record->getOpposite(&host_);
-    if (!opposite)
-        return;
-    record->ApplyUndo(&host_);
-    redoActions.push_back(std::move(opposite));
 
     const UndoAttachmentRef attachment = record->getAttachment();
     if (IsPasteMarker(attachment)) {
@@ -140,16 +153,9 @@ void UndoHistory::Undo()
 
 void UndoHistory::Redo()
 {
-    if (redoActions.empty())
+    const ItemRef record = ApplyNewest(redoActions, actions, host_);
+    if (!record)
         return;
-    const ItemRef record = redoActions.back();
-    if (!record->Fits(host_.TextLength()))
-        return;
-    ItemRef opposite = record->getOpposite(&host_);
-    if (!opposite)
-        return;
-    record->ApplyUndo(&host_);
-    actions.push_back(std::move(opposite));
 
     const UndoAttachmentRef attachment = record->getAttachment();
     if (IsPasteMarker(attachment))

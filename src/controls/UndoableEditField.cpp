@@ -1,8 +1,8 @@
 #include "controls/UndoableEditField.h"
 
-#include "controls/AttachmentShouldRedoAttach.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
+#include "controls/UndoableEditing.h"
 #include "errors/Guarded.h"
 
 #include <QClipboard>
@@ -125,8 +125,7 @@ void UndoableEditField::TextChangeHandler()
 void UndoableEditField::doEnableMenuItems(MenuEnabling& menu)
 {
     Guarded("UndoableEditField.doEnableMenuItems", [&] {
-        menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
-        menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+        UndoableEditing::EnableUndoItems(menu, history_);
     });
 }
 
@@ -142,9 +141,8 @@ bool UndoableEditField::MenuHandler(const QString& itemName)
 bool UndoableEditField::MenuEditClear()
 {
     return Guarded("UndoableEditField.MenuEditClear", [&]() -> bool {
-        if (isReadOnly() || SelLength() == 0)
+        if (isReadOnly() || !UndoableEditing::RecordSelectionDeleted(*this, *this))
             return true;
-        TextDeleted(SelStart(), SelText(), false, nullptr);
         SelectAllEditField::SetSelText({});
         return true;
     }, false);
@@ -163,9 +161,8 @@ bool UndoableEditField::MenuEditCopy()
 bool UndoableEditField::MenuEditCut()
 {
     return Guarded("UndoableEditField.MenuEditCut", [&]() -> bool {
-        if (isReadOnly() || SelLength() == 0)
+        if (isReadOnly() || !UndoableEditing::RecordSelectionDeleted(*this, *this))
             return true;
-        TextDeleted(SelStart(), SelText(), false, nullptr);
         SelectAllEditField::MenuEditCopy();
         SelectAllEditField::SetSelText({});
         return true;
@@ -191,14 +188,7 @@ void UndoableEditField::doPaste()
         const UnderTheHood guard(*this);
         changedByMouse = false;
         const QString text = data->text();
-        const std::int64_t length = CountCodePoints(text);
-        auto marker = std::make_shared<AttachmentShouldRedoAttach>();
-        const std::int64_t start = SelStart();
-        const std::int64_t selected = SelLength();
-        if (selected == 0)
-            TextAdded(start, length, marker);
-        else
-            TextChanged(start, start, selected, length, marker);
+        UndoableEditing::RecordPaste(*this, *this, text);
         SetSelText(QStringToUtf8(text));
         emit ResetFilters();
         setFinalize();
@@ -207,29 +197,10 @@ void UndoableEditField::doPaste()
 
 bool UndoableEditField::MenuEditUndo()
 {
-    if (!history_.CanUndo())
-        return false;
-    if (isReadOnly())
-        return true;
-    const UnderTheHood guard(*this);
-    try {
-        history_.Undo();
-    } catch (...) {
-        // A failing step changes nothing and is not reported.
-    }
-    return true;
+    return UndoableEditing::StepHistory<UnderTheHood>(*this, history_, false, [] {});
 }
 
 bool UndoableEditField::MenuEditRedo()
 {
-    if (!history_.CanRedo())
-        return false;
-    if (isReadOnly())
-        return true;
-    const UnderTheHood guard(*this);
-    try {
-        history_.Redo();
-    } catch (...) {
-    }
-    return true;
+    return UndoableEditing::StepHistory<UnderTheHood>(*this, history_, true, [] {});
 }

@@ -1,8 +1,8 @@
 #include "controls/UndoableTextArea.h"
 
-#include "controls/AttachmentShouldRedoAttach.h"
 #include "controls/CodePoints.h"
 #include "controls/QtTextConversion.h"
+#include "controls/UndoableEditing.h"
 #include "errors/Guarded.h"
 
 UndoableTextArea::UndoableTextArea(QWidget* parent) : SelectAllTextArea(parent), history_(*this, *this) {}
@@ -178,8 +178,7 @@ void UndoableTextArea::ForeignTextChange()
 void UndoableTextArea::doEnableMenuItems(MenuEnabling& menu)
 {
     Guarded("UndoableTextArea.doEnableMenuItems", [&] {
-        menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
-        menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+        UndoableEditing::EnableUndoItems(menu, history_);
     });
 }
 
@@ -195,9 +194,8 @@ bool UndoableTextArea::MenuHandler(const QString& itemName)
 bool UndoableTextArea::MenuEditClear()
 {
     return Guarded("UndoableTextArea.MenuEditClear", [&]() -> bool {
-        if (isReadOnly() || SelLength() == 0)
+        if (isReadOnly() || !UndoableEditing::RecordSelectionDeleted(*this, *this))
             return true;
-        TextDeleted(SelStart(), SelText(), false, nullptr);
         SelectAllTextArea::SetSelText({});
         return true;
     }, false);
@@ -216,9 +214,8 @@ bool UndoableTextArea::MenuEditCopy()
 bool UndoableTextArea::MenuEditCut()
 {
     return Guarded("UndoableTextArea.MenuEditCut", [&]() -> bool {
-        if (isReadOnly() || SelLength() == 0)
+        if (isReadOnly() || !UndoableEditing::RecordSelectionDeleted(*this, *this))
             return true;
-        TextDeleted(SelStart(), SelText(), false, nullptr);
         SelectAllTextArea::MenuEditCopy();
         SelectAllTextArea::SetSelText({});
         return true;
@@ -243,14 +240,7 @@ void UndoableTextArea::doPaste()
         const WorkingUnderTheHood guard(*this);
         changedByMouse = false;
         const QString text = ClipboardText();
-        const std::int64_t length = CountCodePoints(text);
-        auto marker = std::make_shared<AttachmentShouldRedoAttach>();
-        const std::int64_t start = SelStart();
-        const std::int64_t selected = SelLength();
-        if (selected == 0)
-            TextAdded(start, length, marker);
-        else
-            TextChanged(start, start, selected, length, marker);
+        UndoableEditing::RecordPaste(*this, *this, text);
         SetSelText(QStringToUtf8(text));
         emit ResetFilters();
         setFinalize();
@@ -259,31 +249,10 @@ void UndoableTextArea::doPaste()
 
 bool UndoableTextArea::MenuEditUndo()
 {
-    if (!history_.CanUndo())
-        return false;
-    if (isReadOnly())
-        return true;
-    pending_ = {};
-    const WorkingUnderTheHood guard(*this);
-    try {
-        history_.Undo();
-    } catch (...) {
-        // A failing step changes nothing and is not reported.
-    }
-    return true;
+    return UndoableEditing::StepHistory<WorkingUnderTheHood>(*this, history_, false, [this] { pending_ = {}; });
 }
 
 bool UndoableTextArea::MenuEditRedo()
 {
-    if (!history_.CanRedo())
-        return false;
-    if (isReadOnly())
-        return true;
-    pending_ = {};
-    const WorkingUnderTheHood guard(*this);
-    try {
-        history_.Redo();
-    } catch (...) {
-    }
-    return true;
+    return UndoableEditing::StepHistory<WorkingUnderTheHood>(*this, history_, true, [this] { pending_ = {}; });
 }
