@@ -42,12 +42,11 @@ std::size_t LetterAt(const unsigned char* s, std::size_t i, std::size_t n)
 }
 
 // "^" with CR, LF and CR LF as line ends: the start of the text, or after a
-// line end but not between the CR and the LF of one.
-bool LineStartAt(const unsigned char* s, std::size_t i, std::size_t n)
+// CR or an LF. (Inside a CR LF pair the expression may or may not see a line
+// start; the LF is white space, so the same letter follows either way.)
+bool LineStartAt(const unsigned char* s, std::size_t i)
 {
-    if (i == 0) return true;
-    if (s[i - 1] == '\n') return true;
-    return s[i - 1] == '\r' && (i >= n || s[i] != '\n');
+    return i == 0 || s[i - 1] == '\n' || s[i - 1] == '\r';
 }
 
 } // namespace
@@ -107,7 +106,7 @@ bool TFCapitalizeSentences::NextSentenceStart(std::string_view text, std::size_t
     // begins a sentence.
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    bool armed = from <= n && LineStartAt(s, from, n);
+    bool armed = from <= n && LineStartAt(s, from);
     std::size_t i = from;
     while (i < n) {
         if (s[i] >= 'a' || (s[i] >= 'A' && s[i] <= 'Z')) {
@@ -128,7 +127,7 @@ bool TFCapitalizeSentences::NextSentenceStart(std::string_view text, std::size_t
             i += k;
         } else if (const std::size_t k = SpaceAt(s, i, n)) {
             i += k;
-            armed = armed || LineStartAt(s, i, n);
+            armed = armed || LineStartAt(s, i);
         } else {
             armed = false;
             i += s[i] < 0x80 ? 1 : Utf8::ValidSequenceLength(text, i);
