@@ -349,6 +349,13 @@ bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& match
     return true;
 }
 
+const std::size_t* RegEx::FoundOffsets() const
+{
+    return matchData_ ? pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_)) : nullptr;
+}
+
+int RegEx::FoundGroupCount() const { return compiled_ ? compiled_->groupCount : 0; }
+
 std::string RegEx::Replace(std::string_view text)
 {
     limitReached_ = false;
