@@ -211,6 +211,13 @@ RegEx::~RegEx()
 
 std::shared_ptr<const RegEx::Compiled> RegEx::compiled()
 {
+    // Most searches use the pattern and options of the search before: those
+    // are compared in place, without building the cache key for every one of
+    // the many short searches that some filters make.
+    if (compiled_ && compiledKey_.size() == SearchPattern.size() + 2 &&
+        compiledKey_[0] == (Options.CaseSensitive ? 'c' : 'i') && compiledKey_[1] == (Options.DotMatchAll ? 's' : '-') &&
+        std::string_view(compiledKey_).substr(2) == SearchPattern)
+        return compiled_;
     std::string key;
     key.reserve(SearchPattern.size() + 2);
     key.push_back(Options.CaseSensitive ? 'c' : 'i');
