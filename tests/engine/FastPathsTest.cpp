@@ -2,7 +2,14 @@
 // line ends to carriage returns and back, and sivlo_filter reading a pipe as
 // it reads a file.
 
+#include "engine/Globals.h"
 #include "engine/LineEndRun.h"
+#include "engine/TextFilter.h"
+#include "engine/TextFilterDictionary.h"
+#include "engine/filters/FilterRegEx.h"
+#include "engine/filters/NearMarks.h"
+#include "engine/filters/TFFixSpaces.h"
+#include "engine/strings/RegEx.h"
 #include "engine/filters/TFSortLines.h"
 #include "engine/strings/CaseFold.h"
 #include "engine/strings/StringMethods.h"
@@ -12,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -119,6 +127,101 @@ TEST(FastPaths, SortByFoldedPrefixesKeepsTheOrder)
         for (std::size_t k = 0; k < lines.size(); ++k)
             expected += (k ? "\r" : "") + lines[k];
         ASSERT_EQ(sorter.transform(text), expected) << "round " << round;
+    }
+}
+
+// The filters that do a replacement by hand give what the described
+// replacement with the regular expression gives.
+TEST(FastPaths, HandMadeReplacementsAgreeWithTheirPatterns)
+{
+    Globals::InitTextFilterMap();
+    auto filter = [](const char* id) { return Globals::TextFilterMap->Value(id); };
+    auto trimmed = [](const std::string& t) { return std::string(StringMethods::Trim(t)); };
+    struct Row
+    {
+        const char* id;
+        std::function<std::string(const std::string&)> reference;
+    };
+    const std::vector<Row> rows = {
+        {"TFConvertLineBreaksCR", [](const std::string& t) { return FilterRegEx::Replace(t, "(\\r\\n|\\r|\\n)", "\r"); }},
+        {"TFConvertLineBreaksLF", [](const std::string& t) { return FilterRegEx::Replace(t, "(\\r\\n|\\r|\\n)", "\n"); }},
+        {"TFConvertLineBreaksCRLF",
+         [](const std::string& t) { return FilterRegEx::Replace(t, "(\\r\\n|\\r|\\n)", "\r\n"); }},
+        {"TFRemoveReturns",
+         [&](const std::string& t) { return trimmed(FilterRegEx::Replace(t, "(\\r\\n|\\r|\\n)", " ")); }},
+        {"TFRemoveMultiReturns",
+         [&](const std::string& t) { return trimmed(FilterRegEx::Replace(t, "(\\r\\n+|\\r+|\\n+)", "\\r")); }},
+        {"TFAddQuotingCharacters",
+         [](const std::string& t) {
+             FilterRegEx::DotMatchAllScope dotMatchesAll;
+             return FilterRegEx::Replace(t, "^(.)", ">$1");
+         }},
+        {"TFStripNonAscii", [](const std::string& t) { return FilterRegEx::Replace(t, "[^\\x01-\\x7F]", ""); }},
+        {"CTFShiftTextRight",
+         [](const std::string& t) { return "    " + FilterRegEx::Replace(t, "[\\n\\r]", "\r    "); }},
+        {"TFConvertSmartQuotes",
+         [](const std::string& t) {
+             std::string r = FilterRegEx::Replace(t, R"re("\b|"(?="))re", "\u201C");
+             r = FilterRegEx::Replace(r, R"re(\b"|(?=")")re", "\u201D");
+             r = FilterRegEx::Replace(r, "\\b['`\u00B4]", "\u2019");
+             return FilterRegEx::Replace(r, "['`\u00B4]\\b", "\u2018");
+         }},
+    };
+    static const std::vector<std::string> pieces = {"a", "word", " ", "  ", "\t", "\r", "\n", "\r\n", "\n\r", "\r\r",
+                                                    "\"", "'", "`", "´", "é", "😀", "\x01", "0", ".", "\xC2\xA0"};
+    std::mt19937 random(43);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        for (std::size_t k = random() % 30; k > 0; --k)
+            text += pieces[random() % pieces.size()];
+        for (const Row& row : rows)
+            ASSERT_EQ(filter(row.id)->transform(text), row.reference(text)) << row.id << " on \"" << text << "\"";
+    }
+}
+
+// The searches of "Fix spaces" near the characters every match holds give what
+// the plain searches give.
+TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
+{
+    struct Rule
+    {
+        const char* pattern;
+        const char* replacement;
+        const char* marks;
+        bool lead;
+    };
+    const std::vector<Rule> rules = {
+        {R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re", ".?!;)", false},
+        {R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re", R"re(\1\2\3 \4)re", ",.:", true},
+        {R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:", true},
+        {R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re", R"re(\1\2\3 \4)re", ",.:", true},
+        {R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:", true},
+        {R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:", true},
+    };
+    static const std::vector<std::string> pieces = {
+        "a", "Word", "1", "22", " ", "  ", "\t", "\xC2\xA0", "\r", ",", ".", ":", ";", "?", "!", ")", "...", "\"", "'",
+        "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A"};
+    std::mt19937 random(47);
+    RegEx url(TFFixSpaces::kURLPattern);
+    RegEx plainUrl(TFFixSpaces::kURLPattern);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (std::size_t k = random() % 30; k > 0; --k)
+            text += pieces[random() % pieces.size()];
+        for (const Rule& rule : rules)
+            ASSERT_EQ(NearMarks::Replace(text, rule.pattern, rule.replacement, rule.marks, rule.lead),
+                      FilterRegEx::Replace(text, rule.pattern, rule.replacement))
+                << rule.pattern << " on \"" << text << "\"";
+        std::size_t from = 0, s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+        for (;;) {
+            const bool expected = plainUrl.Find(text, from, s1, e1);
+            const bool got = NearMarks::FindURL(url, text, from, s2, e2);
+            ASSERT_EQ(got, expected) << "\"" << text << "\" from " << from;
+            if (!got) break;
+            ASSERT_EQ(s2, s1) << "\"" << text << "\" from " << from;
+            ASSERT_EQ(e2, e1) << "\"" << text << "\" from " << from;
+            from = e1;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/filters/CTFShiftTextRight.h"
 
 #include "engine/strings/StringMethods.h"
+#include "engine/strings/LineEndScan.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
 
@@ -30,8 +31,8 @@ std::string CTFShiftTextRight::Transformation(std::string_view text, std::int32_
     out.reserve(size);
     out.append(spaces);
     std::size_t i = 0;
-    for (std::size_t p = text.find_first_of("\r\n"); p != std::string_view::npos;
-         p = text.find_first_of("\r\n", i)) {
+    for (std::size_t p = StringMethods::FindLineEnd(text, i); p < text.size();
+         p = StringMethods::FindLineEnd(text, i)) {
         out.append(text.substr(i, p - i));
         out.append(eol);
         out.append(spaces);

@@ -42,12 +42,11 @@ std::size_t LetterAt(const unsigned char* s, std::size_t i, std::size_t n)
 }
 
 // "^" with CR, LF and CR LF as line ends: the start of the text, or after a
-// line end but not between the CR and the LF of one.
-bool LineStartAt(const unsigned char* s, std::size_t i, std::size_t n)
+// CR or an LF. (Inside a CR LF pair the expression may or may not see a line
+// start; the LF is white space, so the same letter follows either way.)
+bool LineStartAt(const unsigned char* s, std::size_t i)
 {
-    if (i == 0) return true;
-    if (s[i - 1] == '\n') return true;
-    return s[i - 1] == '\r' && (i >= n || s[i] != '\n');
+    return i == 0 || s[i - 1] == '\n' || s[i - 1] == '\r';
 }
 
 } // namespace
@@ -65,34 +64,41 @@ bool TFCapitalizeSentences::NextAddress(RegEx& address, std::string_view text, s
     // Every address holds a ":", an "@" or "www." (any case), and before the
     // first of them inside the address stand only letters, digits, ".", "_",
     // "-" and ":" (and the look-alikes that a caseless "[a-z]" takes, the long
-    // s and the Kelvin sign). So no address starts before the run of such
-    // characters that ends at the next marker, and the search can start there
-    // instead of trying every position of the text.
+    // s and the Kelvin sign). So an address whose first such marker is the
+    // next one starts within the run of those characters that ends at the
+    // marker, and the expression is tried, anchored, only there; an address
+    // that starts later holds a later marker.
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::size_t m = from;
-    for (; m < n; ++m) {
-        const unsigned char b = s[m];
-        if (b == ':' || b == '@') break;
-        if ((b | 0x20) == 'w' && m + 3 < n && (s[m + 1] | 0x20) == 'w' && (s[m + 2] | 0x20) == 'w' && s[m + 3] == '.')
-            break;
-    }
-    if (m >= n) return false;
-    std::size_t run = m;
-    while (run > from) {
-        const unsigned char b = s[run - 1];
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' || b == '_' ||
-            b == '-' || b == ':') {
-            --run;
-        } else if (run - from >= 2 && b == 0xBF && s[run - 2] == 0xC5) {
-            run -= 2;  // the long s
-        } else if (run - from >= 3 && b == 0xAA && s[run - 2] == 0x84 && s[run - 3] == 0xE2) {
-            run -= 3;  // the Kelvin sign
-        } else {
-            break;
+    std::size_t pos = from;
+    for (;;) {
+        std::size_t m = pos;
+        for (; m < n; ++m) {
+            const unsigned char b = s[m];
+            if (b == ':' || b == '@') break;
+            if ((b | 0x20) == 'w' && m + 3 < n && (s[m + 1] | 0x20) == 'w' && (s[m + 2] | 0x20) == 'w' &&
+                s[m + 3] == '.')
+                break;
         }
+        if (m >= n) return false;
+        std::size_t run = m;
+        while (run > pos) {
+            const unsigned char b = s[run - 1];
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '.' ||
+                b == '_' || b == '-' || b == ':') {
+                --run;
+            } else if (run - pos >= 2 && b == 0xBF && s[run - 2] == 0xC5) {
+                run -= 2;  // the long s
+            } else if (run - pos >= 3 && b == 0xAA && s[run - 2] == 0x84 && s[run - 3] == 0xE2) {
+                run -= 3;  // the Kelvin sign
+            } else {
+                break;
+            }
+        }
+        for (std::size_t at = run; at <= m; at += s[at] < 0x80 ? 1 : Utf8::ValidSequenceLength(text, at))
+            if (address.Find(text, at, start, end, true)) return true;
+        pos = m + 1;
     }
-    return address.Find(text, run, start, end);
 }
 
 const char* const TFCapitalizeSentences::kSentenceStart =
@@ -107,7 +113,7 @@ bool TFCapitalizeSentences::NextSentenceStart(std::string_view text, std::size_t
     // begins a sentence.
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    bool armed = from <= n && LineStartAt(s, from, n);
+    bool armed = from <= n && LineStartAt(s, from);
     std::size_t i = from;
     while (i < n) {
         if (s[i] >= 'a' || (s[i] >= 'A' && s[i] <= 'Z')) {
@@ -128,7 +134,7 @@ bool TFCapitalizeSentences::NextSentenceStart(std::string_view text, std::size_t
             i += k;
         } else if (const std::size_t k = SpaceAt(s, i, n)) {
             i += k;
-            armed = armed || LineStartAt(s, i, n);
+            armed = armed || LineStartAt(s, i);
         } else {
             armed = false;
             i += s[i] < 0x80 ? 1 : Utf8::ValidSequenceLength(text, i);

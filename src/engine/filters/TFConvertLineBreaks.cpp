@@ -1,7 +1,7 @@
 #include "engine/filters/TFConvertLineBreaks.h"
 
 #include "engine/Globals.h"
-#include "engine/filters/FilterRegEx.h"
+#include "engine/strings/LineEndScan.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
 
@@ -36,5 +36,18 @@ TFConvertLineBreaks::TFConvertLineBreaks(std::int32_t kind) : TextFilter("TFConv
 
 std::string TFConvertLineBreaks::Transformation(std::string_view text)
 {
-    return FilterRegEx::Replace(text, R"re((\r\n|\r|\n))re", replaceWith);
+    // The replacement of "(\r\n|\r|\n)" by the chosen line end, done by hand:
+    // a CR LF pair is one line break, a lone CR or LF another.
+    std::string out;
+    out.reserve(text.size() + (replaceWith.size() > 1 ? text.size() / 32 : 0));
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t p = StringMethods::FindLineEnd(text, i);
+        out.append(text.substr(i, p - i));
+        if (p == n) break;
+        out.append(replaceWith);
+        i = p + (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n' ? 2 : 1);
+    }
+    return out;
 }

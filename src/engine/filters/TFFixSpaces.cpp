@@ -2,6 +2,7 @@
 
 #include "engine/Globals.h"
 #include "engine/filters/FilterRegEx.h"
+#include "engine/filters/NearMarks.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
@@ -41,7 +42,7 @@ std::string ProtectURLs(std::string_view text, URLTable& urls)
     out.reserve(text.size() + text.size() / 8);
     std::size_t cur = kRoom;
     std::size_t s = 0, e = 0;
-    while (cur < work.size() && re.Find(work, cur, s, e)) {
+    while (cur < work.size() && NearMarks::FindURL(re, work, cur, s, e)) {
         out.append(work, cur, s - cur);
         if (e == s) {  // the pattern never matches empty; never loop if it did
             out.push_back(work[s]);
@@ -105,14 +106,18 @@ std::string TFFixSpaces::Transformation(std::string_view text)
     t = FilterRegEx::Replace(t, R"re([ ]{2,})re", " ");
     t = ProtectURLs(t, urls);
 
-    t = FilterRegEx::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re");
-    t = FilterRegEx::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
-                             R"re(\1\2\3 \4)re");
-    t = FilterRegEx::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re");
-    t = FilterRegEx::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
-                             R"re(\1\2\3 \4)re");
-    t = FilterRegEx::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re");
-    t = FilterRegEx::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re");
+    t = NearMarks::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re",
+                         ".?!;)", false);
+    t = NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
+                         R"re(\1\2\3 \4)re", ",.:", true);
+    t = NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
+                         true);
+    t = NearMarks::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
+                         R"re(\1\2\3 \4)re", ",.:", true);
+    t = NearMarks::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
+                         true);
+    t = NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:",
+                         true);
 
     t = RestoreURLs(t, urls);
     t = FilterRegEx::Replace(t, R"re(^[ \t\xA0\x01]+)re", "");

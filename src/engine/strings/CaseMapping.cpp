@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -74,7 +73,8 @@ void AppendAscii(std::string& out, std::string_view t, Kind kind)
     }
 }
 
-// ICU works on lengths of int32_t; larger pieces are cut at a character start.
+// ICU works on lengths of int32_t; larger pieces (16 MB without white space)
+// are cut at a character start.
 constexpr std::size_t kMaxIcuPiece = std::size_t{1} << 24;
 
 void AppendIcuPiece(std::string& out, std::string_view t, Kind kind)
@@ -110,6 +110,8 @@ void AppendIcuPiece(std::string& out, std::string_view t, Kind kind)
         out.resize(old + static_cast<std::size_t>(written));
         return;
     }
+    out.resize(old);
+    throw UnsupportedFormatException("Case mapping failed: the result did not fit");
 }
 
 void AppendIcu(std::string& out, std::string_view t, Kind kind)
@@ -135,10 +137,14 @@ CodePoint DecodeAt(std::string_view t, std::size_t i)
 {
     const auto b = static_cast<unsigned char>(t[i]);
     if (b < 0x80) return {b, 1};
-    int32_t k = static_cast<int32_t>(i);
+    // Decoded from the character's own bytes, so that offsets beyond the
+    // range of ICU's int32_t never matter.
+    const char* p = t.data() + i;
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(t.size() - i, 4));
+    int32_t k = 0;
     UChar32 c = 0;
-    U8_NEXT(t.data(), k, static_cast<int32_t>(std::min<std::size_t>(t.size(), std::numeric_limits<int32_t>::max())), c);
-    return {c, static_cast<std::size_t>(k) - i};
+    U8_NEXT(p, k, length, c);
+    return {c, static_cast<std::size_t>(k)};
 }
 
 // The full mappings of the characters of one and two UTF-8 bytes, taken from

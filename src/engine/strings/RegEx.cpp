@@ -211,6 +211,13 @@ RegEx::~RegEx()
 
 std::shared_ptr<const RegEx::Compiled> RegEx::compiled()
 {
+    // Most searches use the pattern and options of the search before: those
+    // are compared in place, without building the cache key for every one of
+    // the many short searches that some filters make.
+    if (compiled_ && compiledKey_.size() == SearchPattern.size() + 2 &&
+        compiledKey_[0] == (Options.CaseSensitive ? 'c' : 'i') && compiledKey_[1] == (Options.DotMatchAll ? 's' : '-') &&
+        std::string_view(compiledKey_).substr(2) == SearchPattern)
+        return compiled_;
     std::string key;
     key.reserve(SearchPattern.size() + 2);
     key.push_back(Options.CaseSensitive ? 'c' : 'i');
@@ -348,6 +355,13 @@ bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& match
     matchEnd = ov[1];
     return true;
 }
+
+const std::size_t* RegEx::FoundOffsets() const
+{
+    return matchData_ ? pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_)) : nullptr;
+}
+
+int RegEx::FoundGroupCount() const { return compiled_ ? compiled_->groupCount : 0; }
 
 std::string RegEx::Replace(std::string_view text)
 {

@@ -99,6 +99,11 @@ public:
     // caller never takes a half-done search for "no match".
     bool Find(std::string_view subject, std::size_t start, std::size_t& matchStart, std::size_t& matchEnd,
               bool anchored = false);
+    // After a Find that found something: the byte offsets of the whole match
+    // and of each group (start and end pairs, kUnset for a group that took no
+    // part), valid until the next search; and how many pairs there are.
+    const std::size_t* FoundOffsets() const;
+    int FoundGroupCount() const;
 
     // True when the last Search or Replace stopped at a backtracking limit.
     bool LimitReached() const { return limitReached_; }

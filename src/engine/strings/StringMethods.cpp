@@ -1,6 +1,7 @@
 #include "engine/strings/StringMethods.h"
 
 #include "engine/Globals.h"
+#include "engine/strings/LineEndScan.h"
 #include "engine/strings/MD5.h"
 #include "engine/strings/Utf8.h"
 #include "errors/Guarded.h"
@@ -10,7 +11,6 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace StringMethods {
@@ -213,29 +213,18 @@ std::string_view Trim(std::string_view text)
 std::string ReplaceLineEndings(std::string_view text)
 {
     // Every text handed to the filters passes here: the stretches between
-    // line ends are copied whole, eight bytes at a time searched for CR or LF.
+    // line ends are copied whole.
     std::string out(text.size(), '\0');
-    const char* s = text.data();
     char* o = out.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t p = i;
-        for (; p + 8 <= n; p += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, s + p, 8);
-            const std::uint64_t cr = w ^ 0x0D0D0D0D0D0D0D0Dull;
-            const std::uint64_t lf = w ^ 0x0A0A0A0A0A0A0A0Aull;
-            const std::uint64_t zero = ((cr - 0x0101010101010101ull) & ~cr) | ((lf - 0x0101010101010101ull) & ~lf);
-            if (zero & 0x8080808080808080ull) break;
-        }
-        while (p < n && s[p] != '\r' && s[p] != '\n')
-            ++p;
-        std::memcpy(o, s + i, p - i);
+        const std::size_t p = FindLineEnd(text, i);
+        std::memcpy(o, text.data() + i, p - i);
         o += p - i;
         if (p == n) break;
         *o++ = '\r';
-        i = p + (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n' ? 2 : 1);
+        i = p + (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n' ? 2 : 1);
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;

@@ -1,0 +1,108 @@
+#include "engine/filters/NearMarks.h"
+
+#include "engine/strings/RegEx.h"
+#include "engine/strings/Utf8.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace NearMarks {
+namespace {
+
+// Start of the code point that ends just before byte `at`.
+std::size_t PreviousCharacter(const unsigned char* s, std::size_t at)
+{
+    std::size_t p = at - 1;
+    for (int k = 0; k < 3 && p > 0 && (s[p] & 0xC0) == 0x80; ++k)
+        --p;
+    return p;
+}
+
+// A word character of "\w" (letters, digits and "_") or one of "-:/~@": what
+// an address holds before its first ".".
+bool URLLeadCharacter(std::string_view text, std::size_t at)
+{
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80)
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '-' ||
+               b == ':' || b == '/' || b == '~' || b == '@';
+    std::size_t pos = at;
+    const char32_t c = Utf8::Decode(text, pos);
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+} // namespace
+
+// Every address holds a "." (its host has one), and before the first "." in
+// it stand only the characters of URLLeadCharacter. So an address whose first
+// "." is the next one starts within the run of such characters before it, and
+// the expression is tried, anchored, only there; one that starts later holds a
+// later ".".
+bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t pos = from;
+    for (;;) {
+        const std::size_t m = text.find('.', pos);
+        if (m == std::string_view::npos) return false;
+        std::size_t run = m;
+        while (run > pos) {
+            const std::size_t previous = PreviousCharacter(s, run);
+            if (previous < pos || !URLLeadCharacter(text, previous)) break;
+            run = previous;
+        }
+        for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at))
+            if (re.Find(text, at, start, end, true)) return true;
+        pos = m + 1;
+    }
+}
+
+// A match whose first mark is the next one starts within the short stretch
+// of blanks (spaces, tabs, no-break spaces) and lead character before it, so
+// the expression is tried, anchored, only there.
+std::string Replace(std::string_view text, const char* pattern, std::string_view replacement,
+                             std::string_view marks, bool leadCharacter)
+{
+    RegEx re(pattern);
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    bool isMark[256] = {};
+    for (char c : marks)
+        isMark[static_cast<unsigned char>(c)] = true;
+    std::string out;
+    out.reserve(n + n / 16);
+    std::size_t copied = 0;
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t m = pos;
+        while (m < n && !isMark[s[m]])
+            ++m;
+        if (m == n) break;
+        std::size_t run = m;
+        for (;;) {
+            if (run > pos && (s[run - 1] == ' ' || s[run - 1] == '\t'))
+                --run;
+            else if (run >= pos + 2 && s[run - 1] == 0xA0 && s[run - 2] == 0xC2)
+                run -= 2;
+            else
+                break;
+        }
+        if (leadCharacter && run > pos) run = std::max(pos, PreviousCharacter(s, run));
+        bool found = false;
+        for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at)) {
+            std::size_t start = 0, end = 0;
+            if (!re.Find(text, at, start, end, true)) continue;
+            out.append(text.substr(copied, start - copied));
+            RegEx::Expand(out, replacement, text, re.FoundOffsets(), re.FoundGroupCount());
+            copied = pos = end;
+            found = true;
+            break;
+        }
+        if (!found) pos = m + 1;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+} // namespace NearMarks
