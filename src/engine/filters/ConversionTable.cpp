@@ -42,9 +42,18 @@ std::string ConversionTable::ConvertReversed(std::string_view text) const
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     std::string out;
-    // Replacements are up to three bytes for one: start with room for half as
-    // much again and double when a step could run past the end.
-    out.resize(text.size() + text.size() / 2 + 8);
+    // With ASCII keys only (both tables), the size of the result is known
+    // after one quick pass, and it is made once; otherwise it starts with room
+    // for half as much again and doubles when a step could run past the end.
+    std::size_t size = text.size() + text.size() / 2;
+    if (others_.empty()) {
+        size = 0;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            size += b < 0x80 ? ascii_[b].length : 1;
+        }
+    }
+    out.resize(size + 8);
     std::size_t o = 0;
     std::size_t pos = text.size();
     while (pos > 0) {
