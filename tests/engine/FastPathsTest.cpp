@@ -13,6 +13,7 @@
 #include "engine/filters/TFSortLines.h"
 #include "engine/strings/CaseFold.h"
 #include "engine/strings/StringMethods.h"
+#include "engine/strings/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,90 @@ TEST(FastPaths, ReplaceLineEndingsAgreesWithReference)
         ASSERT_EQ(StringMethods::ReplaceLineEndings(text), ReferenceReplaceLineEndings(text)) << "text of "
                                                                                               << text.size();
     }
+}
+
+// The vector UTF-8 check names the same first bad byte as the byte-by-byte
+// check, wherever the bad sequence falls against its 32-byte blocks.
+TEST(FastPaths, Utf8CheckFindsTheBadByteAtEveryPlaceInABlock)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bad;
+        std::size_t where = 0;  // of the first bad byte within `bad`
+    };
+    const std::vector<Row> rows = {
+        {"lone_continuation", "\x80"},
+        {"overlong_two_bytes", "\xC0\xAF"},
+        {"overlong_c1", "\xC1\xBF"},
+        {"overlong_three_bytes", "\xE0\x9F\xBF"},
+        {"overlong_four_bytes", "\xF0\x8F\xBF\xBF"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"above_10ffff", "\xF4\x90\x80\x80"},
+        {"lead_f5", "\xF5\x80\x80\x80"},
+        {"byte_ff", "\xFF"},
+        {"two_bytes_cut_by_ascii", "\xC3" "a"},
+        {"three_bytes_cut_by_ascii", "\xE2\x82" "a"},
+        {"four_bytes_cut_by_a_lead", "\xF0\x9F\x98\xC3\xA9"},
+        {"continuation_after_a_whole_character", "\xC3\xA9\x80", 2},
+        {"four_bytes_cut_short", "\xF0\x9F\x98"},
+    };
+    for (const Row& row : rows) {
+        for (const std::string pad : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+            for (std::size_t offset = 0; offset < 100; offset += pad.size()) {
+                std::string text;
+                while (text.size() < offset)
+                    text += pad;
+                const std::size_t at = text.size() + row.where;
+                text += row.bad;
+                for (const std::string tail : {"", "bcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnop"}) {
+                    const std::string all = text + tail;
+                    ASSERT_EQ(Utf8::FirstInvalidByte(all), at) << row.name << " after " << offset << " bytes";
+                }
+            }
+        }
+    }
+}
+
+TEST(FastPaths, Utf8CheckAgreesWithByteByByteCheck)
+{
+    std::mt19937 random(23);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t target = random() % 400;
+        while (text.size() < target)
+            text += RandomText(random, 8);
+        // Cut it anywhere, or spoil a byte or two.
+        if (!text.empty()) {
+            switch (random() % 4) {
+            case 0: text.resize(random() % text.size()); break;
+            case 1: text[random() % text.size()] = static_cast<char>(random()); break;
+            case 2:
+                text[random() % text.size()] = static_cast<char>(0x80 | random());
+                text[random() % text.size()] = static_cast<char>(0xC0 | random());
+                break;
+            default: break;
+            }
+        }
+        ASSERT_EQ(Utf8::FirstInvalidByte(text), Utf8::FirstInvalidByteScalar(text)) << "round " << round;
+    }
+}
+
+TEST(FastPaths, Utf8CheckOfLargeValidText)
+{
+    std::mt19937 random(29);
+    std::string text;
+    while (text.size() < 200000)
+        text += RandomText(random, 40);
+    EXPECT_EQ(Utf8::FirstInvalidByte(text), std::string::npos);
+    // Where the processor has the vector check, it passes every whole block of
+    // a valid text rather than leaving it to the byte-by-byte check.
+    const std::size_t blocks = Utf8::ValidBlocksPrefix(text);
+    if (blocks != 0) {
+        EXPECT_EQ(blocks, text.size() / 32 * 32);
+    }
+    text[150001] = '\xFE';
+    EXPECT_EQ(Utf8::FirstInvalidByte(text), Utf8::FirstInvalidByteScalar(text));
 }
 
 TEST(FastPaths, LeaveGivesBackTheInputsLineEnd)
@@ -200,7 +285,8 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
     };
     static const std::vector<std::string> pieces = {
         "a", "Word", "1", "22", " ", "  ", "\t", "\xC2\xA0", "\r", ",", ".", ":", ";", "?", "!", ")", "...", "\"", "'",
-        "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A"};
+        "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A",
+        "com", "de", ".", "."};
     std::mt19937 random(47);
     RegEx url(TFFixSpaces::kURLPattern);
     RegEx plainUrl(TFFixSpaces::kURLPattern);
@@ -212,6 +298,9 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(NearMarks::Replace(text, rule.pattern, rule.replacement, rule.marks, rule.lead),
                       FilterRegEx::Replace(text, rule.pattern, rule.replacement))
                 << rule.pattern << " on \"" << text << "\"";
+        ASSERT_EQ(TFFixSpaces::CollapseBlanks(text),
+                  FilterRegEx::Replace(FilterRegEx::Replace(text, R"re([\t\xA0]+)re", " "), R"re([ ]{2,})re", " "))
+            << "\"" << text << "\"";
         std::size_t from = 0, s1 = 0, e1 = 0, s2 = 0, e2 = 0;
         for (;;) {
             const bool expected = plainUrl.Find(text, from, s1, e1);

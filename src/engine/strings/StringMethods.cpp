@@ -1,7 +1,6 @@
 #include "engine/strings/StringMethods.h"
 
 #include "engine/Globals.h"
-#include "engine/strings/LineEndScan.h"
 #include "engine/strings/MD5.h"
 #include "engine/strings/Utf8.h"
 #include "errors/Guarded.h"
@@ -12,6 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace StringMethods {
 
@@ -212,20 +215,46 @@ std::string_view Trim(std::string_view text)
 
 std::string ReplaceLineEndings(std::string_view text)
 {
-    // Every text handed to the filters passes here: the stretches between
-    // line ends are copied whole.
+    // Every text handed to the filters passes here. Sixteen bytes at a time
+    // while a block holds no carriage return (a Linux text never does): each
+    // line feed simply becomes one. A block with a carriage return goes byte
+    // by byte up to its last one, since a CR LF pair shrinks to one byte.
     std::string out(text.size(), '\0');
+    const char* s = text.data();
     char* o = out.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n) {
-        const std::size_t p = FindLineEnd(text, i);
-        std::memcpy(o, text.data() + i, p - i);
-        o += p - i;
-        if (p == n) break;
-        *o++ = '\r';
-        i = p + (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n' ? 2 : 1);
+    auto step = [&] {
+        const char c = s[i];
+        if (c == '\r') {
+            *o++ = '\r';
+            i += i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
+        } else {
+            *o++ = c == '\n' ? '\r' : c;
+            ++i;
+        }
+    };
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        if (crs == 0) {
+            const __m128i lfs = _mm_cmpeq_epi8(block, lf);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_or_si128(_mm_andnot_si128(lfs, block), _mm_and_si128(lfs, cr)));
+            o += 16;
+            i += 16;
+            continue;
+        }
+        const std::size_t end = i + static_cast<std::size_t>(31 - __builtin_clz(crs)) + 1;
+        while (i < end)
+            step();
     }
+#endif
+    while (i < n)
+        step();
     out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace Utf8 {
 
 std::size_t ValidSequenceLength(std::string_view text, std::size_t pos)
@@ -36,13 +40,124 @@ static bool IsValidAt(std::string_view text, std::size_t pos, std::size_t& len)
     return b < 0x80 || len > 1;
 }
 
-std::size_t FirstInvalidByte(std::string_view text)
+#if defined(__x86_64__)
+// The vector check of whole 32-byte blocks (after Keiser and Lemire,
+// "Validating UTF-8 in less than one instruction per byte"): each byte is
+// classified with the one before it through three 16-entry tables, and the
+// bytes that must continue a three- or four-byte character are checked apart.
+namespace {
+
+constexpr char kTooShort = 1 << 0;    // lead or ASCII, then a lead or ASCII
+constexpr char kTooLong = 1 << 1;     // ASCII, then a continuation
+constexpr char kOverlong3 = 1 << 2;   // E0 80..9F
+constexpr char kTooLarge = 1 << 3;    // above U+10FFFF
+constexpr char kSurrogate = 1 << 4;   // ED A0..BF
+constexpr char kOverlong2 = 1 << 5;   // C0 or C1
+constexpr char kTooLarge1000 = 1 << 6;
+constexpr char kOverlong4 = 1 << 6;   // F0 80..8F
+constexpr char kTwoConts = static_cast<char>(1 << 7);  // a continuation after a continuation
+constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
+
+template <int Shift>
+__attribute__((target("avx2"))) inline __m256i Prev(__m256i in, __m256i prev)
 {
+    // The block moved `Shift` bytes on, the last bytes of the previous block in front.
+    return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(prev, in, 0x21), 16 - Shift);
+}
+
+__attribute__((target("avx2"))) std::size_t ValidBlocksAvx2(const unsigned char* s, std::size_t n)
+{
+    const __m256i byte1High = _mm256_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+        kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+        kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+        kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
+    const __m256i byte1Low = _mm256_setr_epi8(
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+        kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+        kLarge | kSurrogate, kLarge, kLarge,
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+        kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+        kLarge | kSurrogate, kLarge, kLarge);
+    constexpr char kCont1000 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+    constexpr char kCont1001 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
+    constexpr char kCont101 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
+    const __m256i byte2High = _mm256_setr_epi8(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        kCont1000, kCont1001, kCont101, kCont101, kTooShort, kTooShort, kTooShort, kTooShort,
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        kCont1000, kCont1001, kCont101, kCont101, kTooShort, kTooShort, kTooShort, kTooShort);
+    // A block that ends inside a character: any of its last three bytes a lead
+    // that needs more bytes than the block still has.
+    const __m256i lastLeads = _mm256_setr_epi8(
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+
+    __m256i prev = zero;
+    __m256i unfinished = zero;
     std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (_mm256_movemask_epi8(in) == 0) {
+            if (!_mm256_testz_si256(unfinished, unfinished)) return i;
+            prev = in;
+            continue;
+        }
+        const __m256i prev1 = Prev<1>(in, prev);
+        const __m256i high1 = _mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4));
+        const __m256i lowNibble1 = _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, low4));
+        const __m256i high2 = _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), low4));
+        const __m256i special = _mm256_and_si256(_mm256_and_si256(high1, lowNibble1), high2);
+        // Two and three bytes after a lead of three or four bytes there must be
+        // a continuation: those are the only places where two continuations in
+        // a row are right.
+        const __m256i third = _mm256_subs_epu8(Prev<2>(in, prev), _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+        const __m256i fourth = _mm256_subs_epu8(Prev<3>(in, prev), _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+        const __m256i must = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+        const __m256i error = _mm256_xor_si256(must, special);
+        if (!_mm256_testz_si256(error, error)) return i;
+        unfinished = _mm256_subs_epu8(in, lastLeads);
+        prev = in;
+    }
+    return i;
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();  // this may run before the runtime's own set-up
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+} // namespace
+#endif
+
+std::size_t ValidBlocksPrefix(std::string_view text)
+{
+#if defined(__x86_64__)
+    if (HasAvx2()) return ValidBlocksAvx2(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+#endif
+    (void)text;
+    return 0;
+}
+
+std::size_t FirstInvalidByteScalar(std::string_view text, std::size_t from)
+{
+    std::size_t i = from;
     const std::size_t n = text.size();
     while (i < n) {
         // Skip ASCII 32 and then eight bytes at a time: most texts are mostly
-        // ASCII, and every text handed in from outside passes here.
+        // ASCII.
         while (i + 32 <= n) {
             unsigned long long w[4];
             std::memcpy(w, text.data() + i, 32);
@@ -61,6 +176,21 @@ std::size_t FirstInvalidByte(std::string_view text)
         i += len;
     }
     return std::string_view::npos;
+}
+
+std::size_t FirstInvalidByte(std::string_view text)
+{
+    // Every text handed in from outside passes here, and a text with a few
+    // accented letters per line defeats any ASCII shortcut: the vector check
+    // runs over whole blocks, and the byte-wise check takes over at the block
+    // where it first sees something wrong (or at the tail), from the start of
+    // the character that block begins in, to name the exact byte.
+    const std::size_t checked = ValidBlocksPrefix(text);
+    std::size_t from = checked < 3 ? 0 : checked - 3;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    while (from < checked && IsContinuation(s[from]))
+        ++from;
+    return FirstInvalidByteScalar(text, from);
 }
 
 bool IsValid(std::string_view text) { return FirstInvalidByte(text) == std::string_view::npos; }

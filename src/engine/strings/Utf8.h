@@ -28,6 +28,15 @@ bool IsValid(std::string_view text);
 // Byte offset of the first byte that makes `text` invalid, or npos.
 std::size_t FirstInvalidByte(std::string_view text);
 
+// The same, checking byte by byte from `from`, which must be the start of a
+// character; the reference for the vector check.
+std::size_t FirstInvalidByteScalar(std::string_view text, std::size_t from = 0);
+
+// Bytes at the start of `text`, in whole 32-byte blocks, that the vector check
+// passed: no error lies wholly before them, though a character may still run
+// on past them. 0 where the processor has no vector check.
+std::size_t ValidBlocksPrefix(std::string_view text);
+
 // `text` with every ill-formed sequence replaced by U+FFFD.
 std::string Sanitize(std::string_view text);
 
