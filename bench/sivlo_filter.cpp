@@ -107,7 +107,7 @@ private:
 void PrepareHeap(std::size_t textBytes)
 {
     if (textBytes < (std::size_t{4} << 20)) return;
-    const std::size_t bytes = 3 * textBytes + (std::size_t{16} << 20);
+    const std::size_t bytes = 5 * textBytes + (std::size_t{16} << 20);
     void* block = std::malloc(bytes);
     if (!block) return;
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;

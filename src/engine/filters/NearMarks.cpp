@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NearMarks {
 namespace {
 
@@ -32,6 +36,53 @@ bool URLLeadCharacter(std::string_view text, std::size_t at)
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
+// The bytes of a few marks, found sixteen bytes at a time: marks are a small
+// part of a text, and every pass of "Fix spaces" looks for them in all of it.
+class MarkSet
+{
+public:
+    explicit MarkSet(std::string_view marks)
+    {
+        for (char c : marks)
+            is_[static_cast<unsigned char>(c)] = true;
+#if defined(__SSE2__)
+        count_ = marks.size() <= kMost ? marks.size() : 0;  // more: byte by byte
+        for (std::size_t k = 0; k < count_; ++k)
+            vectors_[k] = _mm_set1_epi8(marks[k]);
+#endif
+    }
+
+    // Offset of the first mark at or after `pos`, or the size of the text.
+    std::size_t next(std::string_view text, std::size_t pos) const
+    {
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
+#if defined(__SSE2__)
+        if (count_ > 0) {
+            for (; pos + 16 <= n; pos += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+                __m128i hits = _mm_cmpeq_epi8(block, vectors_[0]);
+                for (std::size_t k = 1; k < count_; ++k)
+                    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, vectors_[k]));
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+                if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
+            }
+        }
+#endif
+        while (pos < n && !is_[s[pos]])
+            ++pos;
+        return pos;
+    }
+
+private:
+    bool is_[256] = {};
+#if defined(__SSE2__)
+    static constexpr std::size_t kMost = 8;
+    __m128i vectors_[kMost];
+    std::size_t count_ = 0;
+#endif
+};
+
 } // namespace
 
 // Every address holds a "." (its host has one), and before the first "." in
@@ -46,6 +97,17 @@ bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& st
     for (;;) {
         const std::size_t m = text.find('.', pos);
         if (m == std::string_view::npos) return false;
+        // The first "." of an address is followed by its next label or its
+        // top-level domain, so by a word character or a hyphen: most full
+        // stops of a text end a sentence and start no address.
+        if (m + 1 >= text.size()) return false;
+        const unsigned char next = s[m + 1];
+        const bool letterOrDigit = static_cast<unsigned char>((next | 0x20) - 'a') < 26 ||
+                                   static_cast<unsigned char>(next - '0') < 10;
+        if (next < 0x80 && !letterOrDigit && next != '_' && next != '-') {
+            pos = m + 1;
+            continue;
+        }
         std::size_t run = m;
         while (run > pos) {
             const std::size_t previous = PreviousCharacter(s, run);
@@ -61,23 +123,19 @@ bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& st
 // A match whose first mark is the next one starts within the short stretch
 // of blanks (spaces, tabs, no-break spaces) and lead character before it, so
 // the expression is tried, anchored, only there.
-std::string Replace(std::string_view text, const char* pattern, std::string_view replacement,
-                             std::string_view marks, bool leadCharacter)
+void Replace(std::string_view text, const char* pattern, std::string_view replacement, std::string_view marks,
+             bool leadCharacter, std::string& out)
 {
     RegEx re(pattern);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    bool isMark[256] = {};
-    for (char c : marks)
-        isMark[static_cast<unsigned char>(c)] = true;
-    std::string out;
+    const MarkSet isMark(marks);
+    out.clear();
     out.reserve(n + n / 16);
     std::size_t copied = 0;
     std::size_t pos = 0;
     while (pos < n) {
-        std::size_t m = pos;
-        while (m < n && !isMark[s[m]])
-            ++m;
+        const std::size_t m = isMark.next(text, pos);
         if (m == n) break;
         std::size_t run = m;
         for (;;) {
@@ -102,6 +160,13 @@ std::string Replace(std::string_view text, const char* pattern, std::string_view
         if (!found) pos = m + 1;
     }
     out.append(text.substr(copied));
+}
+
+std::string Replace(std::string_view text, const char* pattern, std::string_view replacement,
+                    std::string_view marks, bool leadCharacter)
+{
+    std::string out;
+    Replace(text, pattern, replacement, marks, leadCharacter, out);
     return out;
 }
 

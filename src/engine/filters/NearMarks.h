@@ -21,4 +21,9 @@ bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& st
 std::string Replace(std::string_view text, const char* pattern, std::string_view replacement,
                     std::string_view marks, bool leadCharacter);
 
+// The same, into `out` (emptied first), whose memory serves again: a run of
+// such replacements over a large text can take turns between two buffers.
+void Replace(std::string_view text, const char* pattern, std::string_view replacement, std::string_view marks,
+             bool leadCharacter, std::string& out);
+
 } // namespace NearMarks

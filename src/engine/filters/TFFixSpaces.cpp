@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const char* const TFFixSpaces::kURLPattern =
     R"re(((ht|f)tp(s?)\:\/\/|~/|/)?(\w+:\w+@)?([a-zA-Z]([\w\-]+\.)+(ac|ae|af|ag|ai|am|an|ao|aq|ar|as|at|au|aw|az|ba|bb|bd|be|bf|bg|bh|bi|bj|bm|bn|bo|br|bs|bt|bv|bw|by|bz|ca|cc|cd|cf|cg|ch|ci|ck|cl|cm|cn|co|cr|cu|cv|cx|cy|cz|de|dj|dk|dm|do|dz|ec|ee|eg|er|es|et|eu|fi|fj|fk|fm|fo|fr|ga|gd|ge|gf|gg|gh|gi|gl|gm|gn|gp|gq|gr|gs|gt|gu|gw|gy|hk|hm|hn|hr|ht|hu|id|ie|im|iq|ir|is|it|je|jm|jo|jp|ke|kg|kh|ki|km|kn|kr|kw|ky|kz|la|lb|lc|lk|lr|ls|lt|lu|lv|ly|ma|mc|md|mg|mh|mk|ml|mm|mn|mo|mp|mq|mr|ms|mt|mu|mv|mw|mx|my|mz|na|nc|ne|nf|ng|ni|nl|no|np|nr|nu|nz|om|pa|pe|pf|pg|ph|pk|pl|pm|pn|pr|ps|pt|pw|py|qa|re|ro|ru|rw|sa|sb|sc|sd|se|sg|sh|si|sk|sl|sm|sn|sr|st|sv|sy|sz|tc|td|tf|tg|th|tj|tk|tl|tm|tn|to|tr|tt|tv|tw|tz|ua|ug|uk|us|uy|uz|va|vc|ve|vg|vn|vu|wf|ws|ye|yt|yu|za|com|edu|gov|info|int|mil|name|net|org|pro|aero|cat|coop|jobs|museum|travel|arpa|root|mobi|post|tel|pdf|xml|xsl|app)(?![a-z]))(:[\d]{1,5})?((/?\w+/)+|/?)(\w+\.\w{3,4})?((\?\w+=\w+)?(&\w+=\w+)*)?)re";
 
@@ -90,6 +94,61 @@ std::string RestoreURLs(std::string_view text, const URLTable& urls)
 
 } // namespace
 
+std::string TFFixSpaces::CollapseBlanks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    auto blankAt = [&](std::size_t i) -> std::size_t {  // its length in bytes, 0 when none
+        if (s[i] == ' ' || s[i] == '\t') return 1;
+        return s[i] == '\xC2' && i + 1 < n && s[i + 1] == '\xA0' ? 2 : 0;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        // Copy up to the next blank that changes whole: a single space
+        // between two words, the most common blank, stays as it is.
+        std::size_t b = i;
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'),
+                      nbspLead = _mm_set1_epi8(static_cast<char>(0xC2));
+        for (; b + 17 <= n; b += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + b));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + b + 1));
+            const __m128i blankAfter = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, space), _mm_cmpeq_epi8(after, tab)),
+                                                    _mm_cmpeq_epi8(after, nbspLead));
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(here, tab), _mm_cmpeq_epi8(here, nbspLead)),
+                                              _mm_and_si128(_mm_cmpeq_epi8(here, space), blankAfter));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (mask != 0) {
+                b += static_cast<std::size_t>(__builtin_ctz(mask));
+                break;
+            }
+        }
+#endif
+        while (b < n) {
+            const char c = s[b];
+            if (c == '\t' || c == '\xC2') break;
+            if (c == ' ' && b + 1 < n && (s[b + 1] == ' ' || s[b + 1] == '\t' || s[b + 1] == '\xC2')) break;
+            ++b;
+        }
+        out.append(s + i, b - i);
+        i = b;
+        if (i == n) break;
+        std::size_t len = blankAt(i);
+        if (len == 0) {  // a C2 that leads another character
+            out.push_back(s[i++]);
+            continue;
+        }
+        // A single space stays; any other run of blanks becomes one space.
+        out.push_back(' ');
+        do
+            i += len;
+        while (i < n && (len = blankAt(i)) != 0);
+    }
+    return out;
+}
+
 TFFixSpaces::TFFixSpaces() : TextFilter("TFFixSpaces")
 {
     Guarded("TFFixSpaces.Constructor", [&] {
@@ -102,22 +161,23 @@ TFFixSpaces::TFFixSpaces() : TextFilter("TFFixSpaces")
 std::string TFFixSpaces::Transformation(std::string_view text)
 {
     URLTable urls;
-    std::string t = FilterRegEx::Replace(text, R"re([\t\xA0]+)re", " ");
-    t = FilterRegEx::Replace(t, R"re([ ]{2,})re", " ");
-    t = ProtectURLs(t, urls);
+    std::string t = ProtectURLs(CollapseBlanks(text), urls);
 
-    t = NearMarks::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re",
-                         ".?!;)", false);
-    t = NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
-                         R"re(\1\2\3 \4)re", ",.:", true);
-    t = NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
-                         true);
-    t = NearMarks::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
-                         R"re(\1\2\3 \4)re", ",.:", true);
-    t = NearMarks::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
-                         true);
-    t = NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:",
-                         true);
+    // The punctuation rules, each on the result of the one before; two
+    // buffers take turns, so that a large text costs two copies, not six.
+    std::string u;
+    NearMarks::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re", ".?!;)",
+                       false, u);
+    NearMarks::Replace(u, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
+                       R"re(\1\2\3 \4)re", ",.:", true, t);
+    NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
+                       true, u);
+    NearMarks::Replace(u, R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
+                       R"re(\1\2\3 \4)re", ",.:", true, t);
+    NearMarks::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
+                       true, u);
+    NearMarks::Replace(u, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:",
+                       true, t);
 
     t = RestoreURLs(t, urls);
     t = FilterRegEx::Replace(t, R"re(^[ \t\xA0\x01]+)re", "");

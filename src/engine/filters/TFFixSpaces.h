@@ -15,6 +15,11 @@ public:
     // rules leave alone.
     static const char* const kURLPattern;
 
+    // Every run of spaces, tabs and no-break spaces made one space: the
+    // replace-all of "[\t\xA0]+" by a space and then of "[ ]{2,}" by a
+    // space, in one pass.
+    static std::string CollapseBlanks(std::string_view text);
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

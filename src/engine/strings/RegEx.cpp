@@ -17,6 +17,7 @@ struct RegEx::Compiled
 {
     pcre2_code* code = nullptr;
     pcre2_code* anchored = nullptr;
+    bool anchoredJit = false;  // the anchored compilation runs as machine code
     int groupCount = 0;  // including group 0
     ~Compiled()
     {
@@ -58,6 +59,7 @@ private:
         pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
         pcre2_set_bsr(context, PCRE2_BSR_ANYCRLF);
         auto compiled = std::make_shared<RegEx::Compiled>();
+        bool jit = false;
         auto make = [&](std::uint32_t extra) {
             int error = 0;
             PCRE2_SIZE errorOffset = 0;
@@ -70,11 +72,12 @@ private:
                 throw RegExSearchPatternException(std::string(reinterpret_cast<const char*>(buffer)) +
                                                   " at offset " + std::to_string(errorOffset));
             }
-            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
+            jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;  // without JIT the interpreter runs
             return code;
         };
         compiled->code = make(0);
         compiled->anchored = make(PCRE2_ANCHORED);
+        compiled->anchoredJit = jit;
         pcre2_compile_context_free(context);
         std::uint32_t captures = 0;
         pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &captures);
@@ -209,7 +212,7 @@ RegEx::~RegEx()
     if (jitStack_) pcre2_jit_stack_free(static_cast<pcre2_jit_stack*>(jitStack_));
 }
 
-std::shared_ptr<const RegEx::Compiled> RegEx::compiled()
+const std::shared_ptr<const RegEx::Compiled>& RegEx::compiled()
 {
     // Most searches use the pattern and options of the search before: those
     // are compared in place, without building the cache key for every one of
@@ -335,11 +338,17 @@ bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& match
 {
     limitReached_ = false;
     if (start > subject.size()) return false;
-    auto c = compiled();
+    const auto& c = compiled();  // held by this object for the whole search
     ensureMatchData(*c);
-    const int rc = pcre2_match(anchored ? c->anchored : c->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                               subject.size(), start, 0, static_cast<pcre2_match_data*>(matchData_),
-                               static_cast<pcre2_match_context*>(matchContext_));
+    // The anchored searches are the many short ones some filters make at
+    // chosen places; they go straight to the machine code, without the
+    // general entry's checks.
+    const auto* data = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    auto* md = static_cast<pcre2_match_data*>(matchData_);
+    auto* mc = static_cast<pcre2_match_context*>(matchContext_);
+    const int rc = anchored && c->anchoredJit ? pcre2_jit_match(c->anchored, data, subject.size(), start, 0, md, mc)
+                                              : pcre2_match(anchored ? c->anchored : c->code, data, subject.size(),
+                                                            start, 0, md, mc);
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
     if (rc < 0) {
         if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
@@ -391,5 +400,13 @@ std::string RegEx::Replace(std::string_view text)
 void RegEx::Expand(std::string& out, std::string_view replacement, std::string_view subject,
                    const std::size_t* offsets, int groupCount)
 {
-    ApplyPieces(out, ParseReplacement(replacement), subject, offsets, groupCount);
+    // Callers expand one replacement at many matches in a row: it is read
+    // once for all of them.
+    thread_local std::string lastReplacement;
+    thread_local std::vector<Piece> lastPieces;
+    if (replacement != lastReplacement || lastPieces.empty()) {
+        lastPieces = ParseReplacement(replacement);
+        lastReplacement.assign(replacement);
+    }
+    ApplyPieces(out, lastPieces, subject, offsets, groupCount);
 }

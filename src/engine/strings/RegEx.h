@@ -128,7 +128,7 @@ public:
 private:
     struct SubjectFlags;
 
-    std::shared_ptr<const Compiled> compiled();
+    const std::shared_ptr<const Compiled>& compiled();
     // One search at `start`; returns false for no match (or a limit reached).
     bool matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart);
     // The next match from `pos`, applying the empty-match rule. Updates pos and
