@@ -5,6 +5,8 @@
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
 
+#include <cstring>
+
 TFFixParagraphs::TFFixParagraphs() : TextFilter("TFFixParagraphs")
 {
     Guarded("TFFixParagraphs.Constructor", [&] {
@@ -17,31 +19,30 @@ TFFixParagraphs::TFFixParagraphs() : TextFilter("TFFixParagraphs")
 std::string TFFixParagraphs::RemoveBlanksBeforeReturns(std::string_view text)
 {
     // A regular expression would retry inside every long run of blanks that is
-    // not followed by a line end, which is quadratic in the run's length.
+    // not followed by a line end, which is quadratic in the run's length. From
+    // each carriage return the run of blanks before it is found backwards
+    // instead, and the text between is copied whole.
     std::string out;
     out.reserve(text.size());
+    const char* s = text.data();
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        const bool nbsp = c == '\xC2' && i + 1 < n && text[i + 1] == '\xA0';
-        if (c != ' ' && c != '\t' && !nbsp) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < n) {
-            if (text[j] == ' ' || text[j] == '\t')
-                ++j;
-            else if (text[j] == '\xC2' && j + 1 < n && text[j + 1] == '\xA0')
-                j += 2;
+    std::size_t copied = 0;
+    for (const void* found = std::memchr(s, '\r', n); found;) {
+        const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - s);
+        std::size_t run = cr;
+        for (;;) {
+            if (run > copied && (s[run - 1] == ' ' || s[run - 1] == '\t'))
+                --run;
+            else if (run >= copied + 2 && s[run - 1] == '\xA0' && s[run - 2] == '\xC2')
+                run -= 2;
             else
                 break;
         }
-        if (j >= n || text[j] != '\r') out.append(text.substr(i, j - i));
-        i = j;
+        out.append(s + copied, run - copied);
+        copied = cr;  // the carriage return goes with the next stretch
+        found = cr + 1 < n ? std::memchr(s + cr + 1, '\r', n - cr - 1) : nullptr;
     }
+    out.append(s + copied, n - copied);
     return out;
 }
 
