@@ -242,6 +242,8 @@ TEST(FastPaths, HandMadeReplacementsAgreeWithTheirPatterns)
              return FilterRegEx::Replace(t, "^(.)", ">$1");
          }},
         {"TFStripNonAscii", [](const std::string& t) { return FilterRegEx::Replace(t, "[^\\x01-\\x7F]", ""); }},
+        {"CTFReplaceSpacesWithTabs",
+         [&](const std::string& t) { return trimmed(FilterRegEx::Replace(t, " +", "\\t")); }},
         {"CTFShiftTextRight",
          [](const std::string& t) { return "    " + FilterRegEx::Replace(t, "[\\n\\r]", "\r    "); }},
         {"TFConvertSmartQuotes",
