@@ -103,7 +103,9 @@ private:
 // Where every page of fresh memory is dear (a virtual machine backs it when
 // it is first touched), the copies of a large text cost more than the filter.
 // The heap is grown once to hold them, with huge pages asked for, and given
-// back to the allocator, which hands the same stretch out again.
+// back to the allocator, which hands the same stretch out again. Five copies:
+// the text with carriage returns, the two buffers that filters of several
+// passes take turns with, and room for results that grow.
 void PrepareHeap(std::size_t textBytes)
 {
     if (textBytes < (std::size_t{4} << 20)) return;
