@@ -6,6 +6,7 @@
 #include "engine/filters/TFUppercase.h"
 #include "engine/filters/TFrAndOMCasE.h"
 #include "engine/strings/CaseMapping.h"
+#include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/RegEx.h"
 #include "engine/strings/Utf8.h"
 
@@ -90,7 +91,7 @@ TEST(CaseFilters, SentenceStartsAgreeWithThePattern)
 // from every position finds.
 TEST(CaseFilters, AddressSearchAgreesWithThePattern)
 {
-    RegEx address(TFCapitalizeSentences::kAddress);
+    AnchoredRegEx address(TFCapitalizeSentences::kAddress);
     RegEx everywhere(TFCapitalizeSentences::kAddress);
     std::mt19937 random(23);
     const std::vector<std::string> pieces = {

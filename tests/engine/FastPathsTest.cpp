@@ -9,6 +9,7 @@
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
 #include "engine/filters/TFFixSpaces.h"
+#include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/RegEx.h"
 #include "engine/filters/TFSortLines.h"
 #include "engine/strings/CaseFold.h"
@@ -290,7 +291,7 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
         "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A",
         "com", "de", ".", "."};
     std::mt19937 random(47);
-    RegEx url(TFFixSpaces::kURLPattern);
+    AnchoredRegEx url(TFFixSpaces::kURLPattern);
     RegEx plainUrl(TFFixSpaces::kURLPattern);
     for (int round = 0; round < 2000; ++round) {
         std::string text;

@@ -1,5 +1,6 @@
 #include "engine/filters/NearMarks.h"
 
+#include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/RegEx.h"
 #include "engine/strings/Utf8.h"
 
@@ -90,7 +91,7 @@ private:
 // "." is the next one starts within the run of such characters before it, and
 // the expression is tried, anchored, only there; one that starts later holds a
 // later ".".
-bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end)
+bool FindURL(AnchoredRegEx& re, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t pos = from;
@@ -114,8 +115,21 @@ bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& st
             if (previous < pos || !URLLeadCharacter(text, previous)) break;
             run = previous;
         }
+        // The host begins with a letter, before its first ".": a run of
+        // digits and signs alone ("3.14") starts no address. (Outside ASCII
+        // the expression decides: caseless, it takes the Kelvin sign for a k.)
+        bool letter = false;
+        for (std::size_t k = run; k < m && !letter; ++k)
+            letter = s[k] >= 0x80 || static_cast<unsigned char>((s[k] | 0x20) - 'a') < 26;
+        if (!letter) {
+            pos = m + 1;
+            continue;
+        }
         for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at))
-            if (re.Find(text, at, start, end, true)) return true;
+            if (re.MatchAt(text, at, end)) {
+                start = at;
+                return true;
+            }
         pos = m + 1;
     }
 }
@@ -126,7 +140,7 @@ bool FindURL(RegEx& re, std::string_view text, std::size_t from, std::size_t& st
 void Replace(std::string_view text, const char* pattern, std::string_view replacement, std::string_view marks,
              bool leadCharacter, std::string& out)
 {
-    RegEx re(pattern);
+    AnchoredRegEx re(pattern);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const MarkSet isMark(marks);
@@ -149,9 +163,9 @@ void Replace(std::string_view text, const char* pattern, std::string_view replac
         if (leadCharacter && run > pos) run = std::max(pos, PreviousCharacter(s, run));
         bool found = false;
         for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at)) {
-            std::size_t start = 0, end = 0;
-            if (!re.Find(text, at, start, end, true)) continue;
-            out.append(text.substr(copied, start - copied));
+            std::size_t end = 0;
+            if (!re.MatchAt(text, at, end)) continue;
+            out.append(text.substr(copied, at - copied));
             RegEx::Expand(out, replacement, text, re.FoundOffsets(), re.FoundGroupCount());
             copied = pos = end;
             found = true;

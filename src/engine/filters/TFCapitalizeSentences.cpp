@@ -1,7 +1,7 @@
 #include "engine/filters/TFCapitalizeSentences.h"
 
 #include "engine/strings/CaseMapping.h"
-#include "engine/strings/RegEx.h"
+#include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/Utf8.h"
 #include "engine/strings/WordTokens.h"
 #include "errors/Guarded.h"
@@ -58,7 +58,7 @@ const char* const TFCapitalizeSentences::kAddress =
     "|www\\.[a-z0-9.-_]+(/[a-z0-9.-_#%&=$]*)*"
     "|(mailto:)?[a-z0-9._-]+@[a-z0-9._-]+";
 
-bool TFCapitalizeSentences::NextAddress(RegEx& address, std::string_view text, std::size_t from,
+bool TFCapitalizeSentences::NextAddress(AnchoredRegEx& address, std::string_view text, std::size_t from,
                                         std::size_t& start, std::size_t& end)
 {
     // Every address holds a ":", an "@" or "www." (any case), and before the
@@ -96,7 +96,10 @@ bool TFCapitalizeSentences::NextAddress(RegEx& address, std::string_view text, s
             }
         }
         for (std::size_t at = run; at <= m; at += s[at] < 0x80 ? 1 : Utf8::ValidSequenceLength(text, at))
-            if (address.Find(text, at, start, end, true)) return true;
+            if (address.MatchAt(text, at, end)) {
+                start = at;
+                return true;
+            }
         pos = m + 1;
     }
 }
@@ -157,7 +160,7 @@ std::string TFCapitalizeSentences::Transformation(std::string_view text)
     std::string out;
     out.reserve(text.size());
 
-    RegEx address(kAddress);
+    AnchoredRegEx address(kAddress);
 
     // The address known so far, [addressStart, addressEnd) in bytes.
     std::size_t addressStart = 0;

@@ -2,7 +2,7 @@
 
 #include "engine/TextFilter.h"
 
-class RegEx;
+class AnchoredRegEx;
 
 // Sentence case: the whole text in lower case except the first letter of each
 // sentence and of each line, which goes to upper case. A sentence starts after
@@ -29,7 +29,7 @@ public:
     static const char* const kAddress;
     // The search for kAddress (in `address`) from byte `from`, started just
     // before the next place where an address can be.
-    static bool NextAddress(RegEx& address, std::string_view text, std::size_t from, std::size_t& start,
+    static bool NextAddress(AnchoredRegEx& address, std::string_view text, std::size_t from, std::size_t& start,
                             std::size_t& end);
 
 protected:

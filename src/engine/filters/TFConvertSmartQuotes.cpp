@@ -1,6 +1,6 @@
 #include "engine/filters/TFConvertSmartQuotes.h"
 
-#include "engine/strings/RegEx.h"
+#include "engine/strings/AnchoredRegEx.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
 
@@ -58,7 +58,7 @@ std::size_t NextQuoteByte(std::string_view text, std::size_t c, bool doubleQuote
 void ReplaceAtQuotes(std::string_view text, const char* pattern, bool doubleQuote, std::string_view replacement,
                      std::string& out)
 {
-    RegEx re(pattern);
+    AnchoredRegEx re(pattern);
     out.clear();
     out.reserve(text.size() + text.size() / 64);  // a no-op while the buffer is large enough
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -66,8 +66,8 @@ void ReplaceAtQuotes(std::string_view text, const char* pattern, bool doubleQuot
     std::size_t copied = 0;
     for (std::size_t c = NextQuoteByte(text, 0, doubleQuote); c < n; c = NextQuoteByte(text, c + 1, doubleQuote)) {
         if (s[c] == 0xC2 && !(c + 1 < n && s[c + 1] == 0xB4)) continue;
-        std::size_t start = 0, end = 0;
-        if (!re.Find(text, c, start, end, true)) continue;
+        std::size_t end = 0;
+        if (!re.MatchAt(text, c, end)) continue;
         out.append(text.substr(copied, c - copied));
         out.append(replacement);
         copied = end;

@@ -1,8 +1,8 @@
 #include "engine/filters/TFFixSpaces.h"
 
-#include "engine/Globals.h"
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
+#include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
@@ -33,8 +33,7 @@ using URLTable = std::unordered_map<std::string, std::string>;
 // that no key ever ends up inside another and none is left in the result.
 std::string ProtectURLs(std::string_view text, URLTable& urls)
 {
-    RegEx& re = Globals::getRegEx();
-    re.SearchPattern = TFFixSpaces::kURLPattern;
+    AnchoredRegEx re(TFFixSpaces::kURLPattern);
 
     // The text sits behind room for one key, so that a key can be written right
     // before the text that follows an address and both searched as one.
@@ -58,8 +57,8 @@ std::string ProtectURLs(std::string_view text, URLTable& urls)
             const std::string key = std::string(kKeyPrefix) + StringMethods::MD5hex(url);
             const std::size_t keyStart = e - key.size();  // e >= kRoom > key size
             std::copy(key.begin(), key.end(), work.begin() + static_cast<std::ptrdiff_t>(keyStart));
-            std::size_t s2 = 0, e2 = 0;
-            if (re.Find(work, keyStart, s2, e2, true) && e2 > e) {
+            std::size_t e2 = 0;
+            if (re.MatchAt(work, keyStart, e2) && e2 > e) {
                 url.append(work, e, e2 - e);
                 e = e2;
                 continue;

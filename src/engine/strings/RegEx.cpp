@@ -2,29 +2,10 @@
 
 #include "engine/strings/Utf8.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "engine/strings/RegExCompiled.h"
 
 #include <map>
 #include <mutex>
-
-// A pattern compiled twice: as written, and anchored at the start offset.
-// JIT matching cannot anchor at match time (pcre2_match would fall back to
-// the interpreter, which rescans the rest of the subject at every call), so
-// the anchored searches (the retry after an empty match, Find with anchored)
-// use the second compilation.
-struct RegEx::Compiled
-{
-    pcre2_code* code = nullptr;
-    pcre2_code* anchored = nullptr;
-    bool anchoredJit = false;  // the anchored compilation runs as machine code
-    int groupCount = 0;  // including group 0
-    ~Compiled()
-    {
-        if (code) pcre2_code_free(code);
-        if (anchored) pcre2_code_free(anchored);
-    }
-};
 
 namespace {
 
@@ -162,6 +143,29 @@ void ApplyPieces(std::string& out, const std::vector<Piece>& pieces, std::string
 
 } // namespace
 
+namespace {
+
+// The cache key of a pattern under options: the two options, then the pattern.
+std::string CacheKey(std::string_view pattern, const RegExOptions& options)
+{
+    std::string key;
+    key.reserve(pattern.size() + 2);
+    key.push_back(options.CaseSensitive ? 'c' : 'i');
+    key.push_back(options.DotMatchAll ? 's' : '-');
+    key.append(pattern);
+    return key;
+}
+
+} // namespace
+
+std::shared_ptr<const RegEx::Compiled> RegEx::Compile(std::string_view pattern, const RegExOptions& options)
+{
+    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
+    if (!options.CaseSensitive) flags |= PCRE2_CASELESS;
+    if (options.DotMatchAll) flags |= PCRE2_DOTALL;
+    return Cache().get(CacheKey(pattern, options), pattern, flags);
+}
+
 // ---------------------------------------------------------------- RegExMatch
 
 RegExMatch::RegExMatch(std::shared_ptr<const std::string> subject, std::vector<std::size_t> offsets)
@@ -221,16 +225,9 @@ const std::shared_ptr<const RegEx::Compiled>& RegEx::compiled()
         compiledKey_[0] == (Options.CaseSensitive ? 'c' : 'i') && compiledKey_[1] == (Options.DotMatchAll ? 's' : '-') &&
         std::string_view(compiledKey_).substr(2) == SearchPattern)
         return compiled_;
-    std::string key;
-    key.reserve(SearchPattern.size() + 2);
-    key.push_back(Options.CaseSensitive ? 'c' : 'i');
-    key.push_back(Options.DotMatchAll ? 's' : '-');
-    key.append(SearchPattern);
+    std::string key = CacheKey(SearchPattern, Options);
     if (!compiled_ || key != compiledKey_) {
-        std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
-        if (!Options.CaseSensitive) options |= PCRE2_CASELESS;
-        if (Options.DotMatchAll) options |= PCRE2_DOTALL;
-        compiled_ = Cache().get(key, SearchPattern, options);
+        compiled_ = Compile(SearchPattern, Options);
         compiledKey_ = std::move(key);
     }
     return compiled_;

@@ -124,6 +124,9 @@ public:
     static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
 
     struct Compiled;
+    // `pattern` compiled under `options`, from the process-wide cache. Throws
+    // RegExSearchPatternException when it does not compile.
+    static std::shared_ptr<const Compiled> Compile(std::string_view pattern, const RegExOptions& options);
 
 private:
     struct SubjectFlags;
