@@ -108,6 +108,14 @@ bool PresetsFile::writeGeneral(KorviaPrefsDictionary before)
     return false;
 }
 
+bool PresetsFile::writeSection(KorviaPrefs& section) const
+{
+    const auto result = section.writeToFile();
+    section.forgetChanges();
+    reportWriteFailure(result);
+    return static_cast<bool>(result);
+}
+
 void PresetsFile::reportWriteFailure(const KorviaWriteResult& result) const
 {
     using Status = KorviaWriteResult::Status;
@@ -212,12 +220,8 @@ std::int32_t PresetsFile::createNewPreset(const std::string& name)
                 return -1;
             if (!stray.isEmpty()) {
                 stray.removeAllValues();
-                const auto result = stray.writeToFile();
-                stray.forgetChanges();
-                if (!result) {
-                    reportWriteFailure(result);
+                if (!writeSection(stray))
                     return -1;
-                }
             }
         }
         const auto k = presets.size();
@@ -255,9 +259,7 @@ bool PresetsFile::deletePreset(std::int32_t index)
         if (!keepSection) {
             KorviaPrefs section(presetFile, name);
             section.removeAllValues();
-            const auto result = section.writeToFile();
-            section.forgetChanges();
-            reportWriteFailure(result);
+            writeSection(section);
         }
         notify();
         return true;
@@ -287,12 +289,8 @@ std::int32_t PresetsFile::duplicatePreset(std::int32_t index)
         {
             KorviaPrefs copy(presetFile, candidate);
             copy.replaceValues(source->values());
-            const auto result = copy.writeToFile();
-            copy.forgetChanges();
-            if (!result) {
-                reportWriteFailure(result);
+            if (!writeSection(copy))
                 return -1;
-            }
         }
 
         const auto k = presets.size();
@@ -391,12 +389,8 @@ bool PresetsFile::renamePreset(std::int32_t index, const std::string& name)
         {
             KorviaPrefs moved(presetFile, name);
             moved.replaceValues(oldSection->values());
-            const auto result = moved.writeToFile();
-            moved.forgetChanges();
-            if (!result) {
-                reportWriteFailure(result);
+            if (!writeSection(moved))
                 return false;
-            }
         }
         const bool sameSection = PresetsText::SameName(name, old);
 
@@ -416,9 +410,7 @@ bool PresetsFile::renamePreset(std::int32_t index, const std::string& name)
         if (!sameSection && !sharedByAnother(index, old)) {
             KorviaPrefs left(presetFile, old);
             left.removeAllValues();
-            const auto result = left.writeToFile();
-            left.forgetChanges();
-            reportWriteFailure(result);
+            writeSection(left);
         }
         notify();
         return true;
@@ -451,13 +443,7 @@ bool PresetsFile::setActionsForPreset(std::int32_t index, const std::vector<Text
                 return false;
             }
         }
-        const auto result = section->writeToFile();
-        section->forgetChanges();
-        if (!result) {
-            reportWriteFailure(result);
-            return false;
-        }
-        return true;
+        return writeSection(*section);
     });
 }
 

@@ -102,6 +102,9 @@ private:
     bool prepareChange();
     bool writeGeneral(KorviaPrefsDictionary before);
     void reportWriteFailure(const KorviaWriteResult& result) const;
+    // Writes the changes of `section` to the file and forgets them either
+    // way; a failure is reported. True when they were written.
+    bool writeSection(KorviaPrefs& section) const;
     bool reportReadFailure(const KorviaPrefs& section) const;
     void checkIndex(std::int32_t index, const char* operation) const;
     bool sharedByAnother(std::int32_t index, std::string_view name) const;
