@@ -16,6 +16,8 @@
 #include "engine/strings/StringMethods.h"
 #include "engine/strings/Utf8.h"
 
+#include "ReferenceSort.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -172,22 +174,6 @@ TEST(FastPaths, LeaveGivesBackTheInputsLineEnd)
         run.enter(row.input);
         EXPECT_EQ(run.leave(row.result), row.expected) << row.name;
     }
-}
-
-// The described quicksort, comparing whole lines without regard to case.
-void ReferenceQuickSort(std::vector<std::string>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
-{
-    const std::string pivot = v[static_cast<std::size_t>((lo + hi) / 2)];
-    std::ptrdiff_t i = lo, j = hi;
-    do {
-        while (CaseFold::Compare(v[static_cast<std::size_t>(i)], pivot) < 0)
-            ++i;
-        while (CaseFold::Compare(pivot, v[static_cast<std::size_t>(j)]) < 0)
-            --j;
-        if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
-    } while (i <= j);
-    if (lo < j) ReferenceQuickSort(v, lo, j);
-    if (i < hi) ReferenceQuickSort(v, i, hi);
 }
 
 // Lines that agree in their first sixteen folded bytes, or differ only in

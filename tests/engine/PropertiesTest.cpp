@@ -7,6 +7,7 @@
 #include "engine/strings/CaseFold.h"
 
 #include "EngineTestSupport.h"
+#include "ReferenceSort.h"
 
 #include <functional>
 #include <vector>
@@ -85,22 +86,6 @@ TEST_F(Properties, Rot13AgreesWithTheAlphabet)
         }
         ExpectSameText(Visible(text), Run("TFRot13", text), expected);
     }
-}
-
-// The line sort as described: a recursive Hoare quicksort on the middle line.
-void ReferenceQuickSort(std::vector<std::string>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
-{
-    const std::string pivot = v[static_cast<std::size_t>((lo + hi) / 2)];
-    std::ptrdiff_t i = lo, j = hi;
-    do {
-        while (CaseFold::Compare(v[static_cast<std::size_t>(i)], pivot) < 0)
-            ++i;
-        while (CaseFold::Compare(pivot, v[static_cast<std::size_t>(j)]) < 0)
-            --j;
-        if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
-    } while (i <= j);
-    if (lo < j) ReferenceQuickSort(v, lo, j);
-    if (i < hi) ReferenceQuickSort(v, i, hi);
 }
 
 TEST_F(Properties, SortKeepsTheOrderOfTheDescribedQuicksort)

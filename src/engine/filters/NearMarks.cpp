@@ -1,16 +1,13 @@
 #include "engine/filters/NearMarks.h"
 
 #include "engine/strings/AnchoredRegEx.h"
+#include "engine/strings/ByteSet.h"
 #include "engine/strings/RegEx.h"
 #include "engine/strings/Utf8.h"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace NearMarks {
 namespace {
@@ -37,53 +34,6 @@ bool URLLeadCharacter(std::string_view text, std::size_t at)
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-// The bytes of a few marks, found sixteen bytes at a time: marks are a small
-// part of a text, and every pass of "Fix spaces" looks for them in all of it.
-class MarkSet
-{
-public:
-    explicit MarkSet(std::string_view marks)
-    {
-        for (char c : marks)
-            is_[static_cast<unsigned char>(c)] = true;
-#if defined(__SSE2__)
-        count_ = marks.size() <= kMost ? marks.size() : 0;  // more: byte by byte
-        for (std::size_t k = 0; k < count_; ++k)
-            vectors_[k] = _mm_set1_epi8(marks[k]);
-#endif
-    }
-
-    // Offset of the first mark at or after `pos`, or the size of the text.
-    std::size_t next(std::string_view text, std::size_t pos) const
-    {
-        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-        const std::size_t n = text.size();
-#if defined(__SSE2__)
-        if (count_ > 0) {
-            for (; pos + 16 <= n; pos += 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
-                __m128i hits = _mm_cmpeq_epi8(block, vectors_[0]);
-                for (std::size_t k = 1; k < count_; ++k)
-                    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, vectors_[k]));
-                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-                if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(mask));
-            }
-        }
-#endif
-        while (pos < n && !is_[s[pos]])
-            ++pos;
-        return pos;
-    }
-
-private:
-    bool is_[256] = {};
-#if defined(__SSE2__)
-    static constexpr std::size_t kMost = 8;
-    __m128i vectors_[kMost];
-    std::size_t count_ = 0;
-#endif
-};
-
 } // namespace
 
 // Every address holds a "." (its host has one), and before the first "." in
@@ -103,9 +53,8 @@ bool FindURL(AnchoredRegEx& re, std::string_view text, std::size_t from, std::si
         // stops of a text end a sentence and start no address.
         if (m + 1 >= text.size()) return false;
         const unsigned char next = s[m + 1];
-        const bool letterOrDigit = static_cast<unsigned char>((next | 0x20) - 'a') < 26 ||
-                                   static_cast<unsigned char>(next - '0') < 10;
-        if (next < 0x80 && !letterOrDigit && next != '_' && next != '-') {
+        const bool wordOrHyphen = Utf8::IsAsciiLetter(next) || (next >= '0' && next <= '9') || next == '_' || next == '-';
+        if (next < 0x80 && !wordOrHyphen) {
             pos = m + 1;
             continue;
         }
@@ -120,7 +69,7 @@ bool FindURL(AnchoredRegEx& re, std::string_view text, std::size_t from, std::si
         // the expression decides: caseless, it takes the Kelvin sign for a k.)
         bool letter = false;
         for (std::size_t k = run; k < m && !letter; ++k)
-            letter = s[k] >= 0x80 || static_cast<unsigned char>((s[k] | 0x20) - 'a') < 26;
+            letter = s[k] >= 0x80 || Utf8::IsAsciiLetter(s[k]);
         if (!letter) {
             pos = m + 1;
             continue;
@@ -143,13 +92,13 @@ void Replace(std::string_view text, const char* pattern, std::string_view replac
     AnchoredRegEx re(pattern);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    const MarkSet isMark(marks);
+    const ByteSet markBytes(marks);
     out.clear();
     out.reserve(n + n / 16);
     std::size_t copied = 0;
     std::size_t pos = 0;
     while (pos < n) {
-        const std::size_t m = isMark.next(text, pos);
+        const std::size_t m = markBytes.next(text, pos);
         if (m == n) break;
         std::size_t run = m;
         for (;;) {

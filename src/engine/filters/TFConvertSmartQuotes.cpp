@@ -1,14 +1,9 @@
 #include "engine/filters/TFConvertSmartQuotes.h"
 
 #include "engine/strings/AnchoredRegEx.h"
+#include "engine/strings/ByteSet.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
-
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 TFConvertSmartQuotes::TFConvertSmartQuotes() : TextFilter("TFConvertSmartQuotes")
 {
@@ -20,34 +15,6 @@ TFConvertSmartQuotes::TFConvertSmartQuotes() : TextFilter("TFConvertSmartQuotes"
 }
 
 namespace {
-
-// Offset of the next byte at or after `c` that may start a quote character:
-// the straight double quote, or the apostrophe, the grave accent and the lead
-// byte of the acute accent. Sixteen bytes at a time, since quotes are rare.
-std::size_t NextQuoteByte(std::string_view text, std::size_t c, bool doubleQuote)
-{
-    const char* s = text.data();
-    const std::size_t n = text.size();
-    if (doubleQuote) {
-        const void* p = c < n ? std::memchr(s + c, '"', n - c) : nullptr;
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - s) : n;
-    }
-#if defined(__SSE2__)
-    const __m128i apostrophe = _mm_set1_epi8('\'');
-    const __m128i grave = _mm_set1_epi8('`');
-    const __m128i acuteLead = _mm_set1_epi8(static_cast<char>(0xC2));
-    for (; c + 16 <= n; c += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, apostrophe), _mm_cmpeq_epi8(block, grave)),
-                                          _mm_cmpeq_epi8(block, acuteLead));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) return c + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-#endif
-    while (c < n && s[c] != '\'' && s[c] != '`' && s[c] != '\xC2')
-        ++c;
-    return c;
-}
 
 // One replace-all of a pattern whose every match is one quote character at
 // its start (the word boundaries and the look-ahead only look around it): the
@@ -64,7 +31,9 @@ void ReplaceAtQuotes(std::string_view text, const char* pattern, bool doubleQuot
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t copied = 0;
-    for (std::size_t c = NextQuoteByte(text, 0, doubleQuote); c < n; c = NextQuoteByte(text, c + 1, doubleQuote)) {
+    // The bytes that may start a quote character: the acute accent is C2 B4.
+    const ByteSet quoteBytes(doubleQuote ? "\"" : "'`\xC2");
+    for (std::size_t c = quoteBytes.next(text, 0); c < n; c = quoteBytes.next(text, c + 1)) {
         if (s[c] == 0xC2 && !(c + 1 < n && s[c + 1] == 0xB4)) continue;
         std::size_t end = 0;
         if (!re.MatchAt(text, c, end)) continue;

@@ -3,26 +3,21 @@
 #include "engine/strings/RegExCompiled.h"
 
 #include <new>
-#include <string>
 
 AnchoredRegEx::AnchoredRegEx(std::string_view pattern, const RegExOptions& options)
     : compiled_(RegEx::Compile(pattern, options))
 {
-    auto* data = pcre2_match_data_create(static_cast<std::uint32_t>(compiled_->groupCount), nullptr);
-    auto* context = pcre2_match_context_create(nullptr);
-    if (!data || !context) {
-        if (data) pcre2_match_data_free(data);
-        if (context) pcre2_match_context_free(context);
-        throw std::bad_alloc();
-    }
-    matchData_ = data;
-    matchContext_ = context;
     // The same limits and stack as RegEx's searches.
-    pcre2_set_match_limit(context, options.MatchLimit ? options.MatchLimit : 10'000'000);
-    pcre2_set_depth_limit(context, options.DepthLimit ? options.DepthLimit : 10'000'000);
-    if (auto* stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr)) {
-        jitStack_ = stack;
-        pcre2_jit_stack_assign(context, nullptr, stack);
+    pcre2_jit_stack* stack = nullptr;
+    auto* context = RegExInternals::NewMatchContext(stack);
+    matchContext_ = context;
+    jitStack_ = stack;
+    RegExInternals::SetMatchLimits(context, options.MatchLimit, options.DepthLimit);
+    matchData_ = pcre2_match_data_create(static_cast<std::uint32_t>(compiled_->groupCount), nullptr);
+    if (!matchData_) {
+        pcre2_match_context_free(context);
+        if (stack) pcre2_jit_stack_free(stack);
+        throw std::bad_alloc();
     }
 }
 
@@ -47,10 +42,7 @@ bool AnchoredRegEx::MatchAt(std::string_view subject, std::size_t at, std::size_
         return true;
     }
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-    PCRE2_UCHAR buffer[256];
-    pcre2_get_error_message(rc, buffer, sizeof buffer);
-    throw RegExException(reinterpret_cast<const char*>(buffer));
+    RegExInternals::ThrowMatchError(rc);
 }
 
 const std::size_t* AnchoredRegEx::FoundOffsets() const

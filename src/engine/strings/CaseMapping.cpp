@@ -1,5 +1,6 @@
 #include "engine/strings/CaseMapping.h"
 
+#include "engine/strings/Utf8.h"
 #include "errors/RuntimeException.h"
 
 #include <unicode/uchar.h>
@@ -283,7 +284,7 @@ void AppendMapped(std::string& out, std::string_view t, Kind kind)
 
 // ------------------------------------------------------------------ title
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using Utf8::IsAsciiLetter;
 
 bool IsAsciiWordChar(unsigned char c)
 {

@@ -9,6 +9,17 @@
 
 namespace {
 
+// The cache key of a pattern under options: the two options, then the pattern.
+std::string CacheKey(std::string_view pattern, const RegExOptions& options)
+{
+    std::string key;
+    key.reserve(pattern.size() + 2);
+    key.push_back(options.CaseSensitive ? 'c' : 'i');
+    key.push_back(options.DotMatchAll ? 's' : '-');
+    key.append(pattern);
+    return key;
+}
+
 // Compiled patterns shared by every expression object. pcre2_code is read-only
 // once compiled, so one compilation serves every thread; the map is guarded.
 class CompileCache
@@ -40,7 +51,6 @@ private:
         pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
         pcre2_set_bsr(context, PCRE2_BSR_ANYCRLF);
         auto compiled = std::make_shared<RegEx::Compiled>();
-        bool jit = false;
         auto make = [&](std::uint32_t extra) {
             int error = 0;
             PCRE2_SIZE errorOffset = 0;
@@ -53,12 +63,14 @@ private:
                 throw RegExSearchPatternException(std::string(reinterpret_cast<const char*>(buffer)) +
                                                   " at offset " + std::to_string(errorOffset));
             }
-            jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;  // without JIT the interpreter runs
+            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
             return code;
         };
         compiled->code = make(0);
         compiled->anchored = make(PCRE2_ANCHORED);
-        compiled->anchoredJit = jit;
+        std::size_t jitSize = 0;
+        pcre2_pattern_info(compiled->anchored, PCRE2_INFO_JITSIZE, &jitSize);
+        compiled->anchoredJit = jitSize != 0;
         pcre2_compile_context_free(context);
         std::uint32_t captures = 0;
         pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &captures);
@@ -143,21 +155,6 @@ void ApplyPieces(std::string& out, const std::vector<Piece>& pieces, std::string
 
 } // namespace
 
-namespace {
-
-// The cache key of a pattern under options: the two options, then the pattern.
-std::string CacheKey(std::string_view pattern, const RegExOptions& options)
-{
-    std::string key;
-    key.reserve(pattern.size() + 2);
-    key.push_back(options.CaseSensitive ? 'c' : 'i');
-    key.push_back(options.DotMatchAll ? 's' : '-');
-    key.append(pattern);
-    return key;
-}
-
-} // namespace
-
 std::shared_ptr<const RegEx::Compiled> RegEx::Compile(std::string_view pattern, const RegExOptions& options)
 {
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
@@ -165,6 +162,41 @@ std::shared_ptr<const RegEx::Compiled> RegEx::Compile(std::string_view pattern, 
     if (options.DotMatchAll) flags |= PCRE2_DOTALL;
     return Cache().get(CacheKey(pattern, options), pattern, flags);
 }
+
+// ------------------------------------------------------------ RegExInternals
+
+namespace RegExInternals {
+
+pcre2_match_context* NewMatchContext(pcre2_jit_stack*& stack)
+{
+    pcre2_match_context* context = pcre2_match_context_create(nullptr);
+    if (!context) throw std::bad_alloc();
+    stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+    if (stack) pcre2_jit_stack_assign(context, nullptr, stack);
+    return context;
+}
+
+void SetMatchLimits(pcre2_match_context* context, std::uint32_t matchLimit, std::uint32_t depthLimit)
+{
+    pcre2_set_match_limit(context, matchLimit ? matchLimit : 10'000'000);
+    pcre2_set_depth_limit(context, depthLimit ? depthLimit : 10'000'000);
+}
+
+bool IsLimit(int rc)
+{
+    return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+           rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+void ThrowMatchError(int rc)
+{
+    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    PCRE2_UCHAR buffer[256];
+    pcre2_get_error_message(rc, buffer, sizeof buffer);
+    throw RegExException(reinterpret_cast<const char*>(buffer));
+}
+
+} // namespace RegExInternals
 
 // ---------------------------------------------------------------- RegExMatch
 
@@ -244,20 +276,14 @@ void RegEx::ensureMatchData(const Compiled& c)
         matchDataPairs_ = static_cast<std::uint32_t>(c.groupCount);
     }
     if (!matchContext_) {
-        matchContext_ = pcre2_match_context_create(nullptr);
-        if (!matchContext_) throw std::bad_alloc();
-        // A larger stack than the default 32 KB lets long subjects match
-        // complex patterns under JIT instead of failing at the stack limit.
-        jitStack_ = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
-        if (jitStack_)
-            pcre2_jit_stack_assign(static_cast<pcre2_match_context*>(matchContext_), nullptr,
-                                   static_cast<pcre2_jit_stack*>(jitStack_));
+        pcre2_jit_stack* stack = nullptr;
+        matchContext_ = RegExInternals::NewMatchContext(stack);
+        jitStack_ = stack;
         contextMatchLimit_ = contextDepthLimit_ = ~0u;
     }
     if (contextMatchLimit_ != Options.MatchLimit || contextDepthLimit_ != Options.DepthLimit) {
-        auto* mc = static_cast<pcre2_match_context*>(matchContext_);
-        pcre2_set_match_limit(mc, Options.MatchLimit ? Options.MatchLimit : 10'000'000);
-        pcre2_set_depth_limit(mc, Options.DepthLimit ? Options.DepthLimit : 10'000'000);
+        RegExInternals::SetMatchLimits(static_cast<pcre2_match_context*>(matchContext_), Options.MatchLimit,
+                                       Options.DepthLimit);
         contextMatchLimit_ = Options.MatchLimit;
         contextDepthLimit_ = Options.DepthLimit;
     }
@@ -271,15 +297,11 @@ bool RegEx::matchOnce(const Compiled& c, std::string_view subject, std::size_t s
                                static_cast<pcre2_match_context*>(matchContext_));
     if (rc >= 0) return true;
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    if (RegExInternals::IsLimit(rc)) {
         limitReached_ = true;
         return false;
     }
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-    PCRE2_UCHAR buffer[256];
-    pcre2_get_error_message(rc, buffer, sizeof buffer);
-    throw RegExException(reinterpret_cast<const char*>(buffer));
+    RegExInternals::ThrowMatchError(rc);
 }
 
 bool RegEx::nextMatch(const Compiled& c, std::string_view subject, std::size_t& pos, bool& lastWasEmpty)
@@ -337,24 +359,13 @@ bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& match
     if (start > subject.size()) return false;
     const auto& c = compiled();  // held by this object for the whole search
     ensureMatchData(*c);
-    // The anchored searches are the many short ones some filters make at
-    // chosen places; they go straight to the machine code, without the
-    // general entry's checks.
-    const auto* data = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    auto* md = static_cast<pcre2_match_data*>(matchData_);
-    auto* mc = static_cast<pcre2_match_context*>(matchContext_);
-    const int rc = anchored && c->anchoredJit ? pcre2_jit_match(c->anchored, data, subject.size(), start, 0, md, mc)
-                                              : pcre2_match(anchored ? c->anchored : c->code, data, subject.size(),
-                                                            start, 0, md, mc);
+    const int rc = pcre2_match(anchored ? c->anchored : c->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), start, 0, static_cast<pcre2_match_data*>(matchData_),
+                               static_cast<pcre2_match_context*>(matchContext_));
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
     if (rc < 0) {
-        if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-        if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-            rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            limitReached_ = true;
-        PCRE2_UCHAR buffer[256];
-        pcre2_get_error_message(rc, buffer, sizeof buffer);
-        throw RegExException(reinterpret_cast<const char*>(buffer));
+        limitReached_ = RegExInternals::IsLimit(rc);
+        RegExInternals::ThrowMatchError(rc);
     }
     const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));
     matchStart = ov[0];

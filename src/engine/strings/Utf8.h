@@ -10,6 +10,8 @@ namespace Utf8 {
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // Number of bytes that the lead byte `b` announces (1 for ASCII, a stray
 // continuation byte and an invalid lead byte).
 inline std::size_t SequenceLength(unsigned char b)

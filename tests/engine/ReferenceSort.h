@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/strings/CaseFold.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The line sort as described: a recursive Hoare quicksort on the middle line,
+// comparing whole lines without regard to case. The reference that the
+// filter's faster sort must agree with, equal lines' order included.
+inline void ReferenceQuickSort(std::vector<std::string>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)
+{
+    const std::string pivot = v[static_cast<std::size_t>((lo + hi) / 2)];
+    std::ptrdiff_t i = lo, j = hi;
+    do {
+        while (CaseFold::Compare(v[static_cast<std::size_t>(i)], pivot) < 0)
+            ++i;
+        while (CaseFold::Compare(pivot, v[static_cast<std::size_t>(j)]) < 0)
+            --j;
+        if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
+    } while (i <= j);
+    if (lo < j) ReferenceQuickSort(v, lo, j);
+    if (i < hi) ReferenceQuickSort(v, i, hi);
+}
