@@ -3,6 +3,7 @@
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/ByteSet.h"
 #include "engine/strings/RegEx.h"
+#include "engine/strings/StringMethods.h"
 #include "engine/strings/Utf8.h"
 
 #include <unicode/uchar.h>
@@ -100,15 +101,7 @@ void Replace(std::string_view text, const char* pattern, std::string_view replac
     while (pos < n) {
         const std::size_t m = markBytes.next(text, pos);
         if (m == n) break;
-        std::size_t run = m;
-        for (;;) {
-            if (run > pos && (s[run - 1] == ' ' || s[run - 1] == '\t'))
-                --run;
-            else if (run >= pos + 2 && s[run - 1] == 0xA0 && s[run - 2] == 0xC2)
-                run -= 2;
-            else
-                break;
-        }
+        std::size_t run = StringMethods::BlankRunStart(text, m, pos);
         if (leadCharacter && run > pos) run = std::max(pos, PreviousCharacter(s, run));
         bool found = false;
         for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at)) {

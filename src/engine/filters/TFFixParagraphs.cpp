@@ -29,15 +29,7 @@ std::string TFFixParagraphs::RemoveBlanksBeforeReturns(std::string_view text)
     std::size_t copied = 0;
     for (const void* found = std::memchr(s, '\r', n); found;) {
         const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - s);
-        std::size_t run = cr;
-        for (;;) {
-            if (run > copied && (s[run - 1] == ' ' || s[run - 1] == '\t'))
-                --run;
-            else if (run >= copied + 2 && s[run - 1] == '\xA0' && s[run - 2] == '\xC2')
-                run -= 2;
-            else
-                break;
-        }
+        const std::size_t run = StringMethods::BlankRunStart(text, cr, copied);
         out.append(s + copied, run - copied);
         copied = cr;  // the carriage return goes with the next stretch
         found = cr + 1 < n ? std::memchr(s + cr + 1, '\r', n - cr - 1) : nullptr;

@@ -213,6 +213,20 @@ std::string_view Trim(std::string_view text)
     return text.substr(b, e - b);
 }
 
+std::size_t BlankRunStart(std::string_view text, std::size_t end, std::size_t limit)
+{
+    const char* s = text.data();
+    std::size_t run = end;
+    for (;;) {
+        if (run > limit && (s[run - 1] == ' ' || s[run - 1] == '\t'))
+            --run;
+        else if (run >= limit + 2 && s[run - 1] == '\xA0' && s[run - 2] == '\xC2')
+            run -= 2;
+        else
+            return run;
+    }
+}
+
 std::string ReplaceLineEndings(std::string_view text)
 {
     // Every text handed to the filters passes here. Sixteen bytes at a time

@@ -69,6 +69,10 @@ void SplitWords(std::string_view text, bool withSeparators, std::vector<std::str
 // `text` without the spaces, tabs, carriage returns and line feeds at both ends.
 std::string_view Trim(std::string_view text);
 
+// Start of the run of blanks (spaces, tabs, no-break spaces) that ends just
+// before byte `end`, going back no further than `limit`; `end` when none.
+std::size_t BlankRunStart(std::string_view text, std::size_t end, std::size_t limit);
+
 // `text` with every line end (CR LF, CR, LF) turned into one carriage return.
 std::string ReplaceLineEndings(std::string_view text);
 
