@@ -20,7 +20,7 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "engine/strings/Utf8.h"
-#include "errors/ErrorException.h"
+#include "errors/core/ErrorException.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Benchmarks of the document text area. Run a Release build:
 //   build-release/bench/textarea_bench
-#include "controls/CodePoints.h"
+#include "controls/core/CodePoints.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "prefs/GlobalsSettings.h"

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the settings-file reader: it must refuse or read
 // them without a crash, a leak or a hang, and what it reads must write back.
-#include "platform/BinaryPlist.h"
+#include "platform/core/BinaryPlist.h"
 
 #include <cstddef>
 #include <cstdint>

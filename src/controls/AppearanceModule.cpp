@@ -1,7 +1,7 @@
 #include "controls/AppearanceModule.h"
 
 #include "controls/GlobalsGraphics.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
 
 #include <QApplication>

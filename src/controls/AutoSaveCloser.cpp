@@ -1,7 +1,7 @@
 #include "controls/AutoSaveCloser.h"
 
 #include "errors/GuardedHandler.h"
-#include "platform/CFPreferencesMBS.h"
+#include "platform/core/CFPreferencesMBS.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "controls/AutoSavePropertyCheckBox.h"
 
 #include "errors/GuardedHandler.h"
-#include "platform/CFPreferencesMBS.h"
+#include "platform/core/CFPreferencesMBS.h"
 
 #include <QEvent>
 #include <QMouseEvent>

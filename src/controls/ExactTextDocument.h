@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/TextBlockIndex.h"
+#include "controls/core/TextBlockIndex.h"
 
 #include <QObject>
 #include <QPointer>

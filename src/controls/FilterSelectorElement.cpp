@@ -3,7 +3,7 @@
 #include "controls/FilterSelectorActionListener.h"
 #include "controls/FilterSelectorGlobal.h"
 #include "controls/FilterSelectorGraphics.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 namespace {
 constexpr int kLeftMargin = 10;

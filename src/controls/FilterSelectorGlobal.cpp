@@ -1,7 +1,7 @@
 #include "controls/FilterSelectorGlobal.h"
 
 #include "controls/FilterSelectorGraphics.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <QApplication>
 #include <QColor>

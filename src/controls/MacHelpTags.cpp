@@ -1,6 +1,6 @@
 #include "controls/MacHelpTags.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <QToolTip>
 

@@ -2,7 +2,7 @@
 
 #include "controls/MacHelpTags.h"
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QWidget>
 

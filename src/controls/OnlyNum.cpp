@@ -1,6 +1,6 @@
 #include "controls/OnlyNum.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/EditKeys.h"
-#include "controls/UndoItem.h"
+#include "controls/core/UndoItem.h"
 #include "controls/UserEdit.h"
 #include "menus/MenuTarget.h"
 

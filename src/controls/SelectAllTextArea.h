@@ -3,7 +3,7 @@
 #include "controls/EditKeys.h"
 #include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
-#include "controls/UndoItem.h"
+#include "controls/core/UndoItem.h"
 #include "controls/UserEdit.h"
 #include "menus/MenuTarget.h"
 

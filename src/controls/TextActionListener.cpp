@@ -4,7 +4,7 @@
 #include "controls/FilterSelectorSection.h"
 #include "engine/TextCleaner.h"
 #include "engine/TextFilter.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <cxxabi.h>
 

@@ -3,7 +3,7 @@
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableEditing.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/SelectAllEditField.h"
-#include "controls/UndoChange.h"
-#include "controls/UndoHistory.h"
+#include "controls/core/UndoChange.h"
+#include "controls/core/UndoHistory.h"
 
 // The single-line twin of UndoableTextArea, on SelectAllEditField: the same
 // records, rules, events and Edit-menu answers for a one-line field.

@@ -1,8 +1,8 @@
 #include "controls/UndoableEditing.h"
 
-#include "controls/AttachmentShouldRedoAttach.h"
+#include "controls/core/AttachmentShouldRedoAttach.h"
 #include "controls/ExactTextDocument.h"
-#include "controls/UndoItem.h"
+#include "controls/core/UndoItem.h"
 #include "controls/UserEdit.h"
 #include "menus/MenuTarget.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/UndoHistory.h"
+#include "controls/core/UndoHistory.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "controls/UndoableTextArea.h"
 
-#include "controls/CodePoints.h"
+#include "controls/core/CodePoints.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableEditing.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 UndoableTextArea::UndoableTextArea(QWidget* parent) : SelectAllTextArea(parent), history_(*this, *this) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/SelectAllTextArea.h"
-#include "controls/UndoChange.h"
-#include "controls/UndoHistory.h"
+#include "controls/core/UndoChange.h"
+#include "controls/core/UndoHistory.h"
 
 
 // The document's text area: every edit is an undo step, up to the number of

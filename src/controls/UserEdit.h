@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/UndoItem.h"
+#include "controls/core/UndoItem.h"
 
 #include <QMetaType>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "controls/FilterSelectorGlobal.h"
 #include "controls/GlobalsGraphics.h"
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "engine/ConfigurableTextFilter.h"
 
-#include "errors/Guarded.h"
-#include "platform/CFPreferencesMBS.h"
+#include "errors/core/Guarded.h"
+#include "platform/core/CFPreferencesMBS.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "engine/Globals.h"
 
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 #include "engine/strings/CaseFold.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/strings/RegEx.h"
+#include "engine/strings/StringMethods.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,11 +17,8 @@ class TextFilterDictionary;
 // The text engine's part of the program-wide module Globals.
 namespace Globals {
 
-// The engine's line end and tab. The application sets them at start-up before
-// it builds the filter registry; they start with the same values so that the
-// engine also works on its own (tests, sivlo_filter).
-inline std::string cr = "\r";
-inline std::string tb = "\t";
+// The engine's line end and tab, Globals::cr and Globals::tb, are declared
+// with the string helpers (engine/strings/StringMethods.h), which read them.
 
 // The one expression object shared by the filters, made on first use with
 // ReplaceAllMatches on. Its patterns and options persist between users: every

@@ -1,7 +1,7 @@
 #include "engine/TextCleaner.h"
 
-#include "errors/RuntimeException.h"
-#include "errors/Guarded.h"
+#include "errors/core/RuntimeException.h"
+#include "errors/core/Guarded.h"
 
 void TextCleaner::Event_Open()
 {

@@ -1,6 +1,6 @@
 #include "engine/TextFilter.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <new>
 #include <string>

@@ -1,6 +1,6 @@
 #include "engine/TextFilterDictionary.h"
 
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 #include "engine/strings/CaseFold.h"
 
 std::ptrdiff_t TextFilterDictionary::indexOf(std::string_view id) const

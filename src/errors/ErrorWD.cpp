@@ -1,6 +1,6 @@
 #include "errors/ErrorWD.h"
 
-#include "errors/ExceptionHandler.h"
+#include "errors/core/ExceptionHandler.h"
 #include "texts/KorviaDebugLocalizable.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "errors/GuardedApplication.h"
 
-#include "errors/ErrorException.h"
-#include "errors/ExceptionHandler.h"
+#include "errors/core/ErrorException.h"
+#include "errors/core/ExceptionHandler.h"
 
 #include <QThread>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "errors/GuardedApplication.h"
 
 #include <cxxabi.h>

@@ -1,10 +1,10 @@
 // ErrorException::ShowError lives here, beside the report window it opens,
 // so that the engine's error type carries no window code.
 
-#include "errors/ErrorException.h"
-#include "errors/ErrorReport.h"
+#include "errors/core/ErrorException.h"
+#include "errors/core/ErrorReport.h"
 #include "errors/ErrorWD.h"
-#include "errors/ExceptionHandler.h"
+#include "errors/core/ExceptionHandler.h"
 
 #include <QApplication>
 #include <QSysInfo>

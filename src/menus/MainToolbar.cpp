@@ -1,6 +1,6 @@
 #include "menus/MainToolbar.h"
 
-#include "app/Resources.h"
+#include "platform/Resources.h"
 #include "texts/Locales.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "menus/Menu.h"
 
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "menus/WindowMenu.h"
 #include "texts/Locales.h"

@@ -1,6 +1,6 @@
 #include "menus/SearchFieldToolbarItem.h"
 
-#include "app/Resources.h"
+#include "platform/Resources.h"
 #include "errors/GuardedHandler.h"
 #include "menus/PopupRunner.h"
 

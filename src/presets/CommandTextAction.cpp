@@ -2,9 +2,9 @@
 
 #include "engine/ConfigurableTextFilter.h"
 #include "engine/TextFilter.h"
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
-#include "platform/CFPreferencesMBS.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
+#include "platform/core/CFPreferencesMBS.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "presets/KorviaPrefs.h"
 
-#include "errors/Guarded.h"
-#include "platform/AtomicFile.h"
+#include "errors/core/Guarded.h"
+#include "platform/core/AtomicFile.h"
 #include "presets/KorviaPrefsFormat.h"
 #include "presets/PresetsText.h"
 

@@ -1,7 +1,7 @@
 #include "presets/PresetsFile.h"
 
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 #include "presets/PresetsAlerts.h"
 #include "presets/PresetsText.h"
 #include "texts/Locales.h"

@@ -1,7 +1,7 @@
 #include "presets/PresetsFolder.h"
 
 #include "presets/PresetsAlerts.h"
-#include "platform/XdgFolders.h"
+#include "platform/core/XdgFolders.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #include "presets/ReplaceAction.h"
 
-#include "errors/AbortCleaningException.h"
-#include "errors/Guarded.h"
+#include "errors/core/AbortCleaningException.h"
+#include "errors/core/Guarded.h"
 #include "engine/Globals.h"
 #include "engine/strings/RegEx.h"
 #include "engine/strings/StringMethods.h"

@@ -1,7 +1,7 @@
 #include "presets/ReplaceActionStorage.h"
 
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 #include "presets/KorviaPrefs.h"
 #include "presets/PresetsAlerts.h"
 #include "presets/PresetsText.h"

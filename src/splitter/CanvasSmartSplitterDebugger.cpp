@@ -4,7 +4,7 @@
 #include "splitter/SmartSplitter.h"
 #include "splitter/SplitterGrey.h"
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "splitter/CanvasSmartSplitterDebugger.h"
 #include "splitter/SplitterGrey.h"
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QEvent>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 // derives for each from its side, its kind and its locks.
 #include "splitter/SmartSplitter.h"
 
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 
 #include <algorithm>
 #include <cstdlib>

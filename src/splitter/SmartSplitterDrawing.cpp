@@ -5,7 +5,7 @@
 
 #include "splitter/SplitterGrey.h"
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QPaintEvent>
 #include <QPainter>

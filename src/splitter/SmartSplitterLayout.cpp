@@ -2,8 +2,8 @@
 #include "splitter/SmartSplitter.h"
 
 #include "splitter/CanvasSmartSplitterDebugger.h"
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // set its place.
 #include "splitter/SmartSplitter.h"
 
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "controls/AutoSaveEditField.h"
 #include "controls/AutoSavePropertyCheckBox.h"
-#include "platform/CFPreferencesMBS.h"
+#include "platform/core/CFPreferencesMBS.h"
 
 #include <QTest>
 #include <QVBoxLayout>

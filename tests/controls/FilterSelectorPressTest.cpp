@@ -1,7 +1,7 @@
 #include "ListTestSupport.h"
 
 #include "controls/MyTooltip.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 #include "prefs/GlobalsSettings.h"
 
 #include <QEvent>

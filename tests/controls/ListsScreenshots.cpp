@@ -20,7 +20,7 @@
 #include "engine/TextCleaner.h"
 #include "presets/CommandActionStorage.h"
 #include "presets/PresetsFile.h"
-#include "presets/PresetsManager.h"
+#include "controls/PresetsManager.h"
 #include "presets/ReplaceActionStorage.h"
 #include "texts/Locales.h"
 

@@ -3,7 +3,7 @@
 #include "controls/TextActionListener.h"
 #include "engine/TextCleaner.h"
 #include "engine/TextFilter.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "FakeTextControl.h"
 #include "WidgetTestSupport.h"
 
-#include "controls/AttachmentShouldRedoAttach.h"
+#include "controls/core/AttachmentShouldRedoAttach.h"
 #include "controls/UndoableTextArea.h"
 #include "prefs/GlobalsSettings.h"
 

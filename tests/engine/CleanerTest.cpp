@@ -6,7 +6,7 @@
 #include "engine/TextCleaner.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "engine/strings/Utf8.h"
-#include "errors/ErrorException.h"
+#include "errors/core/ErrorException.h"
 
 #include "EngineTestSupport.h"
 

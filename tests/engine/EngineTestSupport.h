@@ -5,9 +5,9 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/strings/StringMethods.h"
 #include "engine/strings/Utf8.h"
-#include "errors/ErrorException.h"
-#include "platform/CFPreferencesMBS.h"
-#include "platform/PrefValue.h"
+#include "errors/core/ErrorException.h"
+#include "platform/core/CFPreferencesMBS.h"
+#include "platform/core/PrefValue.h"
 
 #include <gtest/gtest.h>
 

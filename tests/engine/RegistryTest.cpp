@@ -3,7 +3,7 @@
 
 #include "engine/ConfigurableTextFilter.h"
 #include "engine/filters/SpecialTFFixAll.h"
-#include "errors/ErrorException.h"
+#include "errors/core/ErrorException.h"
 #include "texts/Locales.h"
 
 #include "EngineTestSupport.h"

@@ -1,8 +1,8 @@
 // sivlo_filter from the outside: a filter over standard input, counts from
 // the preferences domain, and its refusals.
 
-#include "platform/CFPreferencesMBS.h"
-#include "platform/PrefValue.h"
+#include "platform/core/CFPreferencesMBS.h"
+#include "platform/core/PrefValue.h"
 
 #include <gtest/gtest.h>
 

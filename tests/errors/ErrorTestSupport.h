@@ -1,7 +1,7 @@
 #pragma once
 
 #include "errors/ErrorWD.h"
-#include "errors/ExceptionHandler.h"
+#include "errors/core/ExceptionHandler.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,12 +1,12 @@
 #include "ErrorTestSupport.h"
 
-#include "errors/AbortCleaningException.h"
-#include "errors/ErrorException.h"
-#include "errors/ExceptionHandler.h"
+#include "errors/core/AbortCleaningException.h"
+#include "errors/core/ErrorException.h"
+#include "errors/core/ExceptionHandler.h"
 #include "errors/ErrorWD.h"
 #include "errors/GuardedApplication.h"
 #include "errors/GuardedHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,10 +2,10 @@
 #include "ErrorTestSupport.h"
 
 #include "app/AppIdentity.h"
-#include "errors/ErrorException.h"
-#include "errors/ExceptionHandler.h"
+#include "errors/core/ErrorException.h"
+#include "errors/core/ExceptionHandler.h"
 #include "errors/GuardedApplication.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // menus-help-menu.png, written into the folder named by SIVLO_SCREENSHOT_DIR;
 // does nothing without it.
 
-#include "app/Resources.h"
+#include "platform/Resources.h"
 #include "menus/MainToolbar.h"
 #include "menus/Menu.h"
 #include "menus/SearchFieldToolbarItem.h"

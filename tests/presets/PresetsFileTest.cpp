@@ -1,4 +1,4 @@
-#include "errors/ErrorException.h"
+#include "errors/core/ErrorException.h"
 #include "presets/PresetsAlerts.h"
 #include "presets/PresetsFile.h"
 #include "presets/PresetsFolder.h"

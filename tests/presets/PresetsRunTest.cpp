@@ -8,9 +8,9 @@
 #include "engine/Globals.h"
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
-#include "errors/AbortCleaningException.h"
-#include "errors/ErrorException.h"
-#include "platform/CFPreferencesMBS.h"
+#include "errors/core/AbortCleaningException.h"
+#include "errors/core/ErrorException.h"
+#include "platform/core/CFPreferencesMBS.h"
 
 #include "TestFiles.h"
 

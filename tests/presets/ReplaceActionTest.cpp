@@ -1,7 +1,7 @@
 #include "presets/ReplaceAction.h"
 #include "presets/ReplaceActionStorage.h"
 
-#include "errors/AbortCleaningException.h"
+#include "errors/core/AbortCleaningException.h"
 #include "presets/KorviaPrefs.h"
 #include "presets/PresetsAlerts.h"
 

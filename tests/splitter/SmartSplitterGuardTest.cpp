@@ -1,10 +1,10 @@
 // Failures inside the bar reach the error guard with the bar's locations.
 #include "SplitterTestSupport.h"
 
-#include "errors/ErrorException.h"
+#include "errors/core/ErrorException.h"
 #include "errors/ErrorWD.h"
-#include "errors/ExceptionHandler.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/ExceptionHandler.h"
+#include "errors/core/RuntimeException.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

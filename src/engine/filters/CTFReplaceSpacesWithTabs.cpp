@@ -1,7 +1,7 @@
 #include "engine/filters/CTFReplaceSpacesWithTabs.h"
 
 #include "engine/strings/StringMethods.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 CTFReplaceSpacesWithTabs::CTFReplaceSpacesWithTabs() : ConfigurableTextFilter("CTFReplaceSpacesWithTabs")

@@ -1,7 +1,7 @@
 #include "engine/filters/ConversionTable.h"
 
 #include "engine/strings/Utf8.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "engine/filters/SpecialTFFixAll.h"
 
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 #include "engine/Globals.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/FilterRegEx.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 SpecialTFFixAll::SpecialTFFixAll() : TextFilter("SpecialTFFixAll")

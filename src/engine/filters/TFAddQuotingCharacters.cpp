@@ -1,7 +1,7 @@
 #include "engine/filters/TFAddQuotingCharacters.h"
 
 #include "engine/strings/LineEndScan.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFAddQuotingCharacters::TFAddQuotingCharacters() : TextFilter("TFAddQuotingCharacters")

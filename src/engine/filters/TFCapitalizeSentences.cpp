@@ -4,7 +4,7 @@
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/Utf8.h"
 #include "engine/strings/WordTokens.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 namespace {

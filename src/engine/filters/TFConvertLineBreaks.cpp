@@ -2,7 +2,7 @@
 
 #include "engine/Globals.h"
 #include "engine/strings/LineEndScan.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFConvertLineBreaks::TFConvertLineBreaks(std::int32_t kind) : TextFilter("TFConvertLineBreaks")

@@ -2,7 +2,7 @@
 
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/ByteSet.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFConvertSmartQuotes::TFConvertSmartQuotes() : TextFilter("TFConvertSmartQuotes")

@@ -1,6 +1,6 @@
 #include "engine/filters/TFConvertStraightQuotes.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFConvertStraightQuotes::TFConvertStraightQuotes() : TextFilter("TFConvertStraightQuotes")

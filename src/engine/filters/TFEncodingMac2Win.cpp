@@ -2,7 +2,7 @@
 
 #include "engine/filters/CharacterMap.h"
 #include "engine/strings/WesternCharsets.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFEncodingMac2Win::TFEncodingMac2Win() : TextFilter("TFEncodingMac2Win")

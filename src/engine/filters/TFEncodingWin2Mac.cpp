@@ -2,7 +2,7 @@
 
 #include "engine/filters/CharacterMap.h"
 #include "engine/strings/WesternCharsets.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFEncodingWin2Mac::TFEncodingWin2Mac() : TextFilter("TFEncodingWin2Mac")

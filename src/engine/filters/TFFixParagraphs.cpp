@@ -2,7 +2,7 @@
 
 #include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "engine/filters/NearMarks.h"
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/StringMethods.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/filters/TFFromEllipsis.h"
 
 #include "engine/filters/PlainReplace.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFFromEllipsis::TFFromEllipsis() : TextFilter("TFFromEllipsis")

@@ -1,7 +1,7 @@
 #include "engine/filters/TFLowercase.h"
 
 #include "engine/strings/CaseMapping.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFLowercase::TFLowercase() : TextFilter("TFLowercase")

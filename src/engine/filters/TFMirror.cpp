@@ -1,6 +1,6 @@
 #include "engine/filters/TFMirror.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFMirror::TFMirror() : TextFilter("TFMirror")

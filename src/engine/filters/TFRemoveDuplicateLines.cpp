@@ -3,7 +3,7 @@
 #include "engine/strings/CaseFold.h"
 #include "engine/strings/MemBlockString.h"
 #include "engine/strings/StringMethods.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 #include <unordered_set>

@@ -1,7 +1,7 @@
 #include "engine/filters/TFRemoveQuotingCharacters.h"
 
 #include "engine/filters/FilterRegEx.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFRemoveQuotingCharacters::TFRemoveQuotingCharacters() : TextFilter("TFRemoveQuotingCharacters")

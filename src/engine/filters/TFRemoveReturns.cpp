@@ -2,7 +2,7 @@
 
 #include "engine/strings/StringMethods.h"
 #include "engine/strings/LineEndScan.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFRemoveReturns::TFRemoveReturns() : TextFilter("TFRemoveReturns")

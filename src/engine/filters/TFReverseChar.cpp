@@ -1,7 +1,7 @@
 #include "engine/filters/TFReverseChar.h"
 
 #include "engine/strings/ReverseChar.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFReverseChar::TFReverseChar() : TextFilter("TFReverseChar")

@@ -2,7 +2,7 @@
 
 #include "engine/strings/ReverseChar.h"
 #include "engine/strings/WordTokens.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFReverseEachWord::TFReverseEachWord() : TextFilter("TFReverseEachWord")

@@ -1,7 +1,7 @@
 #include "engine/filters/TFReverseWords.h"
 
 #include "engine/strings/WordTokens.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFReverseWords::TFReverseWords() : TextFilter("TFReverseWords")

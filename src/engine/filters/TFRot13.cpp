@@ -1,6 +1,6 @@
 #include "engine/filters/TFRot13.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFRot13::TFRot13() : TextFilter("TFRot13")

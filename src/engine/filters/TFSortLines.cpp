@@ -4,7 +4,7 @@
 #include "engine/strings/MemBlockString.h"
 #include "engine/strings/StringMethods.h"
 #include "engine/strings/Utf8.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 #include <unicode/uchar.h>

@@ -1,6 +1,6 @@
 #include "engine/filters/TFStripNonAscii.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFStripNonAscii::TFStripNonAscii() : TextFilter("TFStripNonAscii")

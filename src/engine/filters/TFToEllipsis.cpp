@@ -1,7 +1,7 @@
 #include "engine/filters/TFToEllipsis.h"
 
 #include "engine/filters/PlainReplace.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFToEllipsis::TFToEllipsis() : TextFilter("TFToEllipsis")

@@ -1,7 +1,7 @@
 #include "engine/filters/TFUppercase.h"
 
 #include "engine/strings/CaseMapping.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFUppercase::TFUppercase() : TextFilter("TFUppercase")

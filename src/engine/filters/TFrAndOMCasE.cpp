@@ -1,6 +1,6 @@
 #include "engine/filters/TFrAndOMCasE.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 #include <unicode/uchar.h>

@@ -1,6 +1,6 @@
 #include "engine/filters/TFupsideDown.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "texts/Locales.h"
 
 TFupsideDown::TFupsideDown() : TextFilter("TFupsideDown")

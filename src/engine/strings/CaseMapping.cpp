@@ -1,7 +1,7 @@
 #include "engine/strings/CaseMapping.h"
 
 #include "engine/strings/Utf8.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>

@@ -1,7 +1,7 @@
 #include "engine/strings/MemBlockString.h"
 
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 
 #include <utility>
 

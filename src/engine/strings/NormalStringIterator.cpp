@@ -1,8 +1,8 @@
 #include "engine/strings/NormalStringIterator.h"
 
 #include "engine/strings/Utf8.h"
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 
 NormalStringIterator::NormalStringIterator(std::string_view text, std::int32_t step)
     : inc(step), lenstrng(0), pos(0)

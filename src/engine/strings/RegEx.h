@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/RuntimeException.h"
+#include "errors/core/RuntimeException.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #include "engine/strings/StringMethods.h"
 
-#include "engine/Globals.h"
 #include "engine/strings/MD5.h"
 #include "engine/strings/Utf8.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 #include <unicode/uchar.h>
 #include <unicode/udat.h>

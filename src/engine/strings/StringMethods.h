@@ -8,6 +8,18 @@
 #include <string_view>
 #include <vector>
 
+// Part of the program-wide module Globals, kept here so that the string
+// helpers need nothing from the engine above them.
+namespace Globals {
+
+// The engine's line end and tab. The application sets them at start-up before
+// it builds the filter registry; they start with the same values so that the
+// engine also works on its own (tests, sivlo_filter).
+inline std::string cr = "\r";
+inline std::string tb = "\t";
+
+} // namespace Globals
+
 // String helpers shared by the filters, the find functions, the statistics
 // and the preferences. Offsets inside the engine count bytes; the helpers
 // that report characters (SubExpressionStart, SetString) count code points.

@@ -1,0 +1,67 @@
+#include "controls/ApplyPresetFilterSelectorElement.h"
+
+#include "controls/FilterSelector.h"
+
+#include "engine/TextCleaner.h"
+#include "errors/core/AbortCleaningException.h"
+#include "errors/core/Guarded.h"
+#include "presets/PresetsFile.h"
+
+#include <QMessageBox>
+
+namespace {
+
+void ShowPlainMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+ApplyPresetFilterSelectorElement::MessageBox& CurrentMessageBox()
+{
+    static ApplyPresetFilterSelectorElement::MessageBox box = ShowPlainMessage;
+    return box;
+}
+
+} // namespace
+
+ApplyPresetFilterSelectorElement::ApplyPresetFilterSelectorElement(const QString& name, std::int32_t idx,
+                                                                   PresetsFile* file, TextCleaner* cleaner)
+    : FilterSelectorElement(name, QString()), cleaner(cleaner), file(file), idx(idx)
+{
+    Guarded("ApplyPresetFilterSelectorElement.Constructor", [&] { setActionListener(this); });
+}
+
+ApplyPresetFilterSelectorElement::MessageBox ApplyPresetFilterSelectorElement::SetMessageBox(MessageBox box)
+{
+    MessageBox previous = std::move(CurrentMessageBox());
+    CurrentMessageBox() = box ? std::move(box) : MessageBox(ShowPlainMessage);
+    return previous;
+}
+
+bool ApplyPresetFilterSelectorElement::Action()
+{
+    // No guard of its own: any other failure goes on to the list, which
+    // drops it with the document's text untouched.
+    try {
+        // Read anew at every press: the presets may have changed since.
+        const auto actions = file->getActionsForPreset(idx);
+        std::string text = cleaner->getText();
+        for (const auto& action : actions)
+            if (action)
+                text = action->performAction(text);
+        // One change, however many actions ran.
+        cleaner->setText(text, this);
+        return true;
+    } catch (const AbortCleaningException& abort) {
+        // The texts of the program's tables break lines with carriage returns.
+        QString message = QString::fromStdString(abort.Message());
+        message.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        CurrentMessageBox()(messageParent, message);
+        // Nothing was applied, so nothing is to be shown as applied.
+        return true;
+    }
+}

@@ -1,0 +1,314 @@
+#include "controls/core/TextBlockIndex.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+std::u16string_view LineEndText(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::None: return u"";
+    case LineEnd::LF: return u"\n";
+    case LineEnd::CR: return u"\r";
+    case LineEnd::CRLF: return u"\r\n";
+    case LineEnd::ParagraphSeparator: return u"\u2029";
+    case LineEnd::FrameStart: return u"\uFDD0";
+    case LineEnd::FrameEnd: return u"\uFDD1";
+    }
+    return u"";
+}
+
+std::vector<TextBlockIndex::Entry> TextBlockIndex::Split(std::u16string_view text)
+{
+    std::vector<Entry> entries;
+    Entry line;
+    std::int64_t units = 0;
+    std::int64_t codePoints = 0;
+    const auto finish = [&](LineEnd end) {
+        line.units = static_cast<std::int32_t>(units);
+        line.codePoints = static_cast<std::int32_t>(codePoints);
+        line.end = end;
+        entries.push_back(line);
+        units = 0;
+        codePoints = 0;
+    };
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        const bool plain = c > u'\r' && c != u'\u2029' && (c < 0xD800 || (c > 0xDFFF && c != u'\uFDD0' && c != u'\uFDD1'));
+        if (plain) {
+            ++units;
+            ++codePoints;
+            continue;
+        }
+        switch (c) {
+        case u'\n': finish(LineEnd::LF); continue;
+        case u'\r':
+            if (i + 1 < n && text[i + 1] == u'\n') {
+                ++i;
+                finish(LineEnd::CRLF);
+            } else {
+                finish(LineEnd::CR);
+            }
+            continue;
+        case u'\u2029': finish(LineEnd::ParagraphSeparator); continue;
+        case u'\uFDD0': finish(LineEnd::FrameStart); continue;
+        case u'\uFDD1': finish(LineEnd::FrameEnd); continue;
+        default: break;
+        }
+        ++units;
+        // The low half of a surrogate pair belongs to the code point its high
+        // half began; a lone half counts as one.
+        const bool lowAfterHigh = c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800
+                                  && text[i - 1] <= 0xDBFF;
+        if (!lowAfterHigh)
+            ++codePoints;
+    }
+    finish(LineEnd::None);
+    return entries;
+}
+
+TextBlockIndex::TextBlockIndex()
+{
+    Reset({Entry{}});
+}
+
+void TextBlockIndex::count(const Entry& e, int sign)
+{
+    counts_[static_cast<int>(e.end)] += sign;
+}
+
+void TextBlockIndex::sum(Chunk& chunk) const
+{
+    chunk.units = 0;
+    chunk.codePoints = 0;
+    for (const Entry& e : chunk.entries) {
+        chunk.units += e.units + LineEndUnits(e.end);
+        chunk.codePoints += e.codePoints + LineEndCodePoints(e.end);
+    }
+}
+
+void TextBlockIndex::Reset(std::vector<Entry> entries)
+{
+    if (entries.empty())
+        entries.push_back(Entry{});
+    chunks_.clear();
+    counts_.fill(0);
+    blocks_ = 0;
+    units_ = 0;
+    codePoints_ = 0;
+    Replace(0, -1, std::move(entries));
+}
+
+std::pair<std::size_t, std::size_t> TextBlockIndex::chunkOf(std::int64_t block) const
+{
+    std::int64_t first = 0;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const auto size = static_cast<std::int64_t>(chunks_[c].entries.size());
+        if (block < first + size)
+            return {c, static_cast<std::size_t>(block - first)};
+        first += size;
+    }
+    throw std::out_of_range("TextBlockIndex: no such line");
+}
+
+const TextBlockIndex::Entry& TextBlockIndex::At(std::int64_t block) const
+{
+    const auto [c, offset] = chunkOf(block);
+    return chunks_[c].entries[offset];
+}
+
+void TextBlockIndex::Replace(std::int64_t first, std::int64_t last, std::vector<Entry> entries)
+{
+    if (chunks_.empty()) {
+        // Filling a fresh index: only Reset comes here.
+        for (const Entry& e : entries)
+            count(e, +1);
+        blocks_ = static_cast<std::int64_t>(entries.size());
+        std::size_t at = 0;
+        while (at < entries.size()) {
+            const std::size_t take = entries.size() - at > kMaxChunk ? kTargetChunk : entries.size() - at;
+            Chunk chunk;
+            chunk.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                                 entries.begin() + static_cast<std::ptrdiff_t>(at + take));
+            sum(chunk);
+            units_ += chunk.units;
+            codePoints_ += chunk.codePoints;
+            chunks_.push_back(std::move(chunk));
+            at += take;
+        }
+        return;
+    }
+    if (first < 0 || last < first || last >= blocks_ || entries.empty())
+        throw std::out_of_range("TextBlockIndex: no such lines");
+
+    // The common case, typing within a line: change one entry in place.
+    if (first == last && entries.size() == 1) {
+        const auto [c, offset] = chunkOf(first);
+        Chunk& chunk = chunks_[c];
+        Entry& old = chunk.entries[offset];
+        const std::int64_t du = (entries[0].units + LineEndUnits(entries[0].end)) - (old.units + LineEndUnits(old.end));
+        const std::int64_t dc = (entries[0].codePoints + LineEndCodePoints(entries[0].end))
+                                - (old.codePoints + LineEndCodePoints(old.end));
+        count(old, -1);
+        count(entries[0], +1);
+        old = entries[0];
+        chunk.units += du;
+        chunk.codePoints += dc;
+        units_ += du;
+        codePoints_ += dc;
+        return;
+    }
+
+    auto [cFirst, oFirst] = chunkOf(first);
+    const auto [cLastFound, oLast] = chunkOf(last);
+    std::size_t cLast = cLastFound;
+    const std::size_t oLastEnd = oLast + 1; // one past the last replaced entry in cLast
+
+    std::vector<Entry> merged;
+    merged.reserve(oFirst + entries.size() + (chunks_[cLast].entries.size() - oLastEnd));
+    merged.insert(merged.end(), chunks_[cFirst].entries.begin(),
+                  chunks_[cFirst].entries.begin() + static_cast<std::ptrdiff_t>(oFirst));
+    merged.insert(merged.end(), entries.begin(), entries.end());
+    merged.insert(merged.end(), chunks_[cLast].entries.begin() + static_cast<std::ptrdiff_t>(oLastEnd),
+                  chunks_[cLast].entries.end());
+    // Keep chunks from shrinking to nothing: a small remainder joins its
+    // neighbour.
+    if (merged.size() < kMinChunk && chunks_.size() > cLast - cFirst + 1) {
+        if (cLast + 1 < chunks_.size()) {
+            ++cLast;
+            merged.insert(merged.end(), chunks_[cLast].entries.begin(), chunks_[cLast].entries.end());
+        } else {
+            --cFirst;
+            merged.insert(merged.begin(), chunks_[cFirst].entries.begin(), chunks_[cFirst].entries.end());
+        }
+    }
+
+    for (std::size_t c = cFirst; c <= cLast; ++c) {
+        for (const Entry& e : chunks_[c].entries)
+            count(e, -1);
+        units_ -= chunks_[c].units;
+        codePoints_ -= chunks_[c].codePoints;
+        blocks_ -= static_cast<std::int64_t>(chunks_[c].entries.size());
+    }
+
+    std::vector<Chunk> fresh;
+    std::size_t at = 0;
+    do {
+        const std::size_t remaining = merged.size() - at;
+        const std::size_t take = remaining > kMaxChunk ? kTargetChunk : remaining;
+        Chunk chunk;
+        chunk.entries.assign(merged.begin() + static_cast<std::ptrdiff_t>(at),
+                             merged.begin() + static_cast<std::ptrdiff_t>(at + take));
+        sum(chunk);
+        for (const Entry& e : chunk.entries)
+            count(e, +1);
+        units_ += chunk.units;
+        codePoints_ += chunk.codePoints;
+        blocks_ += static_cast<std::int64_t>(chunk.entries.size());
+        fresh.push_back(std::move(chunk));
+        at += take;
+    } while (at < merged.size());
+
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(cFirst),
+                  chunks_.begin() + static_cast<std::ptrdiff_t>(cLast + 1));
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(cFirst),
+                   std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+namespace {
+
+// Walks to the block a position falls in: whole chunks are passed while
+// `pastChunk` says the position lies beyond them, then blocks until
+// `inEntry` says it lies in one. The last chunk and the last block of a
+// chunk take what lies beyond them.
+template <class Chunks, class PastChunk, class InEntry>
+TextBlockIndex::Where Locate(const Chunks& chunks, PastChunk pastChunk, InEntry inEntry)
+{
+    TextBlockIndex::Where where;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const auto& chunk = chunks[c];
+        const bool lastChunk = c + 1 == chunks.size();
+        if (!lastChunk && pastChunk(where, chunk)) {
+            where.unitStart += chunk.units;
+            where.codePointStart += chunk.codePoints;
+            where.block += static_cast<std::int64_t>(chunk.entries.size());
+            continue;
+        }
+        for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
+            const TextBlockIndex::Entry& e = chunk.entries[i];
+            if (inEntry(where, e) || i + 1 == chunk.entries.size()) {
+                where.entry = e;
+                return where;
+            }
+            where.unitStart += e.units + LineEndUnits(e.end);
+            where.codePointStart += e.codePoints + LineEndCodePoints(e.end);
+            ++where.block;
+        }
+    }
+    return where;
+}
+
+} // namespace
+
+TextBlockIndex::Where TextBlockIndex::LocateUnit(std::int64_t unit) const
+{
+    unit = std::clamp<std::int64_t>(unit, 0, units_);
+    return Locate(
+        chunks_, [unit](const Where& where, const Chunk& chunk) { return unit >= where.unitStart + chunk.units; },
+        [unit](const Where& where, const Entry& e) { return unit <= where.unitStart + e.units; });
+}
+
+TextBlockIndex::Where TextBlockIndex::LocateCodePoint(std::int64_t codePoint) const
+{
+    codePoint = std::clamp<std::int64_t>(codePoint, 0, codePoints_);
+    return Locate(
+        chunks_,
+        [codePoint](const Where& where, const Chunk& chunk) {
+            return codePoint >= where.codePointStart + chunk.codePoints;
+        },
+        [codePoint](const Where& where, const Entry& e) {
+            return codePoint < where.codePointStart + e.codePoints + LineEndCodePoints(e.end);
+        });
+}
+
+LineEnd TextBlockIndex::FirstLineEnd() const
+{
+    return chunks_.front().entries.front().end;
+}
+
+std::vector<LineEnd> TextBlockIndex::LineEnds(std::int64_t first, std::int64_t howMany) const
+{
+    std::vector<LineEnd> ends;
+    if (howMany <= 0)
+        return ends;
+    ends.reserve(static_cast<std::size_t>(howMany));
+    auto [c, offset] = chunkOf(first);
+    for (; c < chunks_.size() && static_cast<std::int64_t>(ends.size()) < howMany; ++c, offset = 0) {
+        const auto& entries = chunks_[c].entries;
+        for (std::size_t i = offset; i < entries.size() && static_cast<std::int64_t>(ends.size()) < howMany; ++i)
+            ends.push_back(entries[i].end);
+    }
+    return ends;
+}
+
+bool TextBlockIndex::Consistent() const
+{
+    std::int64_t blocks = 0, units = 0, codePoints = 0;
+    std::array<std::int64_t, kLineEndKinds> counts{};
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        Chunk copy = chunks_[c];
+        sum(copy);
+        if (copy.units != chunks_[c].units || copy.codePoints != chunks_[c].codePoints || copy.entries.empty())
+            return false;
+        for (std::size_t i = 0; i < copy.entries.size(); ++i) {
+            const bool lastLine = c + 1 == chunks_.size() && i + 1 == copy.entries.size();
+            if ((copy.entries[i].end == LineEnd::None) != lastLine)
+                return false;
+            ++counts[static_cast<int>(copy.entries[i].end)];
+        }
+        blocks += static_cast<std::int64_t>(copy.entries.size());
+        units += copy.units;
+        codePoints += copy.codePoints;
+    }
+    return blocks == blocks_ && units == units_ && codePoints == codePoints_ && counts == counts_;
+}

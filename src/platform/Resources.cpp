@@ -1,0 +1,139 @@
+#include "platform/Resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+
+namespace Resources {
+
+namespace {
+
+QString& FolderForTesting()
+{
+    static QString folder;
+    return folder;
+}
+
+QStringList Candidates()
+{
+    QStringList folders;
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        folders << exeDir + QStringLiteral("/share/sivlo") << exeDir + QStringLiteral("/../share/sivlo");
+    }
+    folders << QStringLiteral(SIVLO_BUILD_DATA_DIR) << QStringLiteral(SIVLO_DATA_DIR);
+    return folders;
+}
+
+// Pictures read once stay for the whole run: the caches are never freed.
+const QPixmap* Picture(PictureResource*& cache, const char* fileName)
+{
+    if (!cache)
+        cache = new PictureResource(QString::fromUtf8(fileName));
+    return cache->Get();
+}
+
+} // namespace
+
+QString ResourcesFolder()
+{
+    if (!FolderForTesting().isEmpty())
+        return QFileInfo(FolderForTesting()).isDir() ? FolderForTesting() : QString();
+    for (const QString& folder : Candidates()) {
+        if (QFileInfo(folder).isDir())
+            return QDir::cleanPath(folder);
+    }
+    return {};
+}
+
+void SetResourcesFolderForTesting(const QString& folder)
+{
+    FolderForTesting() = folder;
+}
+
+PictureResource::PictureResource(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+PictureResource::~PictureResource() = default;
+
+const QPixmap* PictureResource::Get()
+{
+    if (m_picture)
+        return m_picture.get();
+    const QString folder = ResourcesFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    auto picture = std::make_unique<QPixmap>();
+    if (picture->load(QDir(folder).filePath(m_fileName)) && !picture->isNull())
+        m_picture = std::move(picture);
+    return m_picture.get();
+}
+
+TextResource::TextResource(QString fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+const std::string& TextResource::Get()
+{
+    if (m_loaded)
+        return m_text;
+    // Marked first: whatever happens below, the file is tried only once.
+    m_loaded = true;
+    const QString folder = ResourcesFolder();
+    if (folder.isEmpty())
+        return m_text;
+    QFile file(QDir(folder).filePath(m_fileName));
+    if (file.open(QIODevice::ReadOnly))
+        m_text = file.readAll().toStdString();
+    return m_text;
+}
+
+#define SIVLO_PICTURE(accessor, file)            \
+    const QPixmap* accessor()                    \
+    {                                            \
+        static PictureResource* cache = nullptr; \
+        return Picture(cache, file);             \
+    }
+
+SIVLO_PICTURE(KorviaLogo, "Korvia Logo.tif")
+SIVLO_PICTURE(ActionsPict, "ActionsPict.png")
+SIVLO_PICTURE(appicon320, "appicon320.tif")
+SIVLO_PICTURE(appicon321, "appicon321.tif")
+SIVLO_PICTURE(appicon322, "appicon322.tif")
+SIVLO_PICTURE(appicon323, "appicon323.tif")
+SIVLO_PICTURE(back_available, "back_available.png")
+SIVLO_PICTURE(forward_available, "forward_available.png")
+SIVLO_PICTURE(icon_iconize, "icon_iconize.png")
+SIVLO_PICTURE(PrefsDateAndTimeIcon, "PrefsDateAndTimeIcon.png")
+SIVLO_PICTURE(PrefsGeneralIcon, "PrefsGeneralIcon.png")
+SIVLO_PICTURE(PrefsTextIcon, "PrefsTextIcon.png")
+SIVLO_PICTURE(PrefsVersionCheckIcon, "PrefsVersionCheckIcon.png")
+SIVLO_PICTURE(tabs, "tabs.bmp")
+SIVLO_PICTURE(ToolbarCopyAllIcon, "ToolbarCopyAllIcon.png")
+SIVLO_PICTURE(ToolBarFindIcon, "ToolBarFindIcon.png")
+SIVLO_PICTURE(ToolbarFixClipboard, "ToolbarFixClipboard.png")
+SIVLO_PICTURE(ToolbarNewWindow, "ToolbarNewWindow.png")
+SIVLO_PICTURE(ToolbarPasteIcon, "ToolbarPasteIcon.png")
+SIVLO_PICTURE(ToolbarPasteOverIcon, "ToolbarPasteOverIcon.png")
+SIVLO_PICTURE(ToolbarStatisticsIcon, "ToolbarStatisticsIcon.png")
+
+#undef SIVLO_PICTURE
+
+const std::string& LicenseAgreement()
+{
+    static TextResource document(QStringLiteral("License Agreement.rtf"));
+    return document.Get();
+}
+
+const std::string& Acknowledgements()
+{
+    static TextResource document(QStringLiteral("Acknowledgements.rtf"));
+    return document.Get();
+}
+
+} // namespace Resources

@@ -1,0 +1,189 @@
+#include "platform/core/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AtomicFile
+{
+namespace
+{
+std::string SystemError(int err)
+{
+    return std::strerror(err);
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded (a late write error
+    // can show up only here).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::filesystem::path WriteTarget(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        auto target = std::filesystem::canonical(path, ec);
+        if (!ec)
+            return target;
+    }
+    return path;
+}
+
+std::string RandomSuffix()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += kDigits[generator() % (sizeof kDigits - 1)];
+    return suffix;
+}
+} // namespace
+
+ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes)
+{
+    ReadResult result;
+    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw < 0) {
+        const int err = errno;
+        result.status = err == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+        result.error = SystemError(err);
+        return result;
+    }
+    FileDescriptor fd(raw);
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0) {
+        result.error = SystemError(errno);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = "not a regular file";
+        return result;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        result.status = ReadStatus::TooLarge;
+        return result;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = SystemError(errno);
+            return result;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > maxBytes) {
+            result.status = ReadStatus::TooLarge;
+            return result;
+        }
+    }
+    result.status = ReadStatus::Ok;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error)
+{
+    const auto target = WriteTarget(path);
+    auto folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    mode_t mode = 0;
+    bool keepMode = false;
+    struct stat old{};
+    if (::stat(target.c_str(), &old) == 0) {
+        // An old file that was read-only for its owner stays writable after the
+        // write, as the program always unlocked a locked presets file.
+        mode = (old.st_mode & 07777) | S_IWUSR;
+        keepMode = true;
+    }
+
+    std::filesystem::path temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = folder / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
+        // 0666 lets the user's umask decide the permissions of a new file.
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) {
+            error = SystemError(errno);
+            return false;
+        }
+    }
+    if (raw < 0) {
+        error = SystemError(EEXIST);
+        return false;
+    }
+    FileDescriptor fd(raw);
+    auto fail = [&](int err) {
+        error = SystemError(err);
+        ::unlink(temp.c_str());
+        return false;
+    };
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    if (keepMode && ::fchmod(fd.get(), mode) != 0)
+        return fail(errno);
+    if (::fsync(fd.get()) != 0)
+        return fail(errno);
+    if (!fd.close())
+        return fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail(errno);
+
+    // Makes the rename itself durable; a failure here loses nothing already written.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool Remove(const std::filesystem::path& path, std::string& error)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    error = SystemError(errno);
+    return false;
+}
+} // namespace AtomicFile

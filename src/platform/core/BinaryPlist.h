@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/core/PrefValue.h"
+
+#include <string>
+#include <string_view>
+
+// The binary property-list format ("bplist00") of the preferences domain.
+// Our own codec: it keeps every string byte-exact, NUL characters included,
+// which the property-list library of the platform does not.
+namespace BinaryPlist {
+
+// Encodes `top` and everything below it. Strings that are not valid UTF-8
+// have their invalid bytes stored as U+FFFD.
+std::string Write(const PrefValue& top);
+
+// Decodes a whole file. Every offset, count and reference is checked against
+// the data; a file that fails any check gives null and a reason in `error`.
+PrefRef Read(std::string_view bytes, std::string* error = nullptr);
+
+} // namespace BinaryPlist

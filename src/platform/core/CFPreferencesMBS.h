@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/core/PrefValue.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <limits>
+#include <string>
+
+// The application's preferences domain: a binary property list named after the
+// application id ("com.korvia.Sivlo.plist") in $XDG_CONFIG_HOME. Values live in
+// memory; AppSynchronize writes the domain atomically.
+//
+// A domain file that cannot be read or is damaged never stops the program: it is
+// kept aside under the same name with ".bad" appended and the domain starts empty.
+class CFPreferencesMBS
+{
+public:
+    // The current application's identifier; the domain file is this plus ".plist".
+    static const std::string kCurrentApplication;
+
+    // A handle over the domains in `folder` (default: $XDG_CONFIG_HOME, else ~/.config).
+    explicit CFPreferencesMBS(std::filesystem::path folder = DefaultFolder());
+
+    static std::filesystem::path DefaultFolder();
+
+    // The program's one handle (MainApp.prefSV); ResetShared makes it anew over
+    // the current $XDG_CONFIG_HOME, dropping unsaved values (tests use it).
+    static CFPreferencesMBS& Shared();
+    static void ResetShared();
+
+    // The value under `key`, or null when the key is absent.
+    PrefRef CopyAppValue(const std::string& key, const std::string& appID) const;
+    // Stores `value` under `key`; a null value removes the key.
+    void SetAppValue(const std::string& key, PrefRef value, const std::string& appID);
+    // Writes the domain to its file. False, with LastError set, when it could
+    // not be written; the previous file is then left as it was.
+    bool AppSynchronize(const std::string& appID);
+
+    std::string LastError() const;
+    std::filesystem::path DomainFile(const std::string& appID) const;
+    // Whether the domain file existed when the domain was first read.
+    bool DomainFileExisted(const std::string& appID) const;
+    // Where a damaged domain file was kept aside, or empty.
+    std::filesystem::path KeptAsideFile(const std::string& appID) const;
+
+private:
+    struct Domain
+    {
+        bool loaded = false;
+        bool existed = false;
+        std::filesystem::path keptAside;
+        PrefValue::Dictionary values;
+    };
+    Domain& domain(const std::string& appID) const;
+    void load(const std::string& appID, Domain& d) const;
+
+    std::filesystem::path folder_;
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, Domain> domains_;
+    mutable std::string lastError_;
+};

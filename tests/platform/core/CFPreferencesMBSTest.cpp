@@ -1,0 +1,233 @@
+#include "platform/core/CFPreferencesMBS.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& app = CFPreferencesMBS::kCurrentApplication;
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class PreferencesStore : public ::testing::Test
+{
+protected:
+    fs::path folder = fs::path(std::getenv("XDG_CONFIG_HOME"));
+    fs::path file = folder / "com.korvia.Sivlo.plist";
+};
+
+} // namespace
+
+TEST(TestIsolation, HomeIsTemporary)
+{
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_NE(std::string(home).find("sivlo-test."), std::string::npos);
+}
+
+TEST_F(PreferencesStore, DomainFileIsNamedAfterTheApplicationInTheConfigFolder)
+{
+    EXPECT_EQ(CFPreferencesMBS::DefaultFolder(), folder);
+    EXPECT_EQ(CFPreferencesMBS().DomainFile(app), file);
+}
+
+TEST_F(PreferencesStore, EveryKindSurvivesASaveAndAFreshRead)
+{
+    struct Row
+    {
+        const char* key;
+        PrefRef value;
+    };
+    const Row rows[] = {
+        {"text_with_line_ends", PrefValue::MakeString("one\rtwo\r\nthree\nfour")},
+        {"text_with_nul", PrefValue::MakeString(std::string("a\0b", 3))},
+        {"text_with_emoji", PrefValue::MakeString("caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA6")},
+        {"control_characters", PrefValue::MakeString("\x01\x02\t\x1b")},
+        {"empty_text", PrefValue::MakeString("")},
+        {"long_text", PrefValue::MakeString(std::string(100000, 'x') + "\xC3\xA9")},
+        {"negative", PrefValue::MakeInteger(-1)},
+        {"int32_min", PrefValue::MakeInteger(-2147483648LL)},
+        {"big", PrefValue::MakeInteger(4294967296LL)},
+        {"zero", PrefValue::MakeInteger(0)},
+        {"real", PrefValue::MakeReal(-0.1)},
+        {"true", PrefValue::MakeBoolean(true)},
+        {"false", PrefValue::MakeBoolean(false)},
+        {"date", PrefValue::MakeDate(819244800.5)},
+        {"array_of_strings", PrefValue::MakeArray({PrefValue::MakeString("Sivlo"), PrefValue::MakeString("Sivlo 2")})},
+        {"empty_array", PrefValue::MakeArray({})},
+        {"array_of_dictionaries",
+         PrefValue::MakeArray({PrefValue::MakeDictionary(
+             {{"MainWDLeft", PrefValue::MakeInteger(50)},
+              {"MainWDLastTextModified", PrefValue::MakeString("x\ry")}})})},
+    };
+    {
+        CFPreferencesMBS prefs;
+        for (const Row& row : rows)
+            prefs.SetAppValue(row.key, row.value, app);
+        ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+    }
+    CFPreferencesMBS fresh;
+    EXPECT_TRUE(fresh.DomainFileExisted(app));
+    for (const Row& row : rows) {
+        PrefRef read = fresh.CopyAppValue(row.key, app);
+        ASSERT_TRUE(read) << row.key;
+        EXPECT_TRUE(*read == *row.value) << row.key;
+    }
+    EXPECT_EQ(fresh.CopyAppValue("text_with_nul", app)->stringValue().size(), 3u);
+}
+
+TEST_F(PreferencesStore, AbsentKeysAreNullAndPresentFalsyValuesAreNot)
+{
+    CFPreferencesMBS prefs;
+    EXPECT_EQ(prefs.CopyAppValue("Missing", app), nullptr);
+    prefs.SetAppValue("Zero", PrefValue::MakeInteger(0), app);
+    prefs.SetAppValue("Empty", PrefValue::MakeString(""), app);
+    ASSERT_NE(prefs.CopyAppValue("Zero", app), nullptr);
+    ASSERT_NE(prefs.CopyAppValue("Empty", app), nullptr);
+    prefs.SetAppValue("Zero", nullptr, app);
+    EXPECT_EQ(prefs.CopyAppValue("Zero", app), nullptr);
+}
+
+TEST_F(PreferencesStore, KeysAreCaseSensitive)
+{
+    CFPreferencesMBS prefs;
+    prefs.SetAppValue("DateFormat", PrefValue::MakeInteger(2), app);
+    EXPECT_EQ(prefs.CopyAppValue("dateformat", app), nullptr);
+}
+
+TEST_F(PreferencesStore, ReadsHandOutTheStoredValueWithoutCopyingIt)
+{
+    CFPreferencesMBS prefs;
+    prefs.SetAppValue("Text", PrefValue::MakeString(std::string(1 << 20, 'a')), app);
+    EXPECT_EQ(prefs.CopyAppValue("Text", app).get(), prefs.CopyAppValue("Text", app).get());
+}
+
+TEST_F(PreferencesStore, AMissingFileGivesAnEmptyDomainAndIsCreatedOnSave)
+{
+    CFPreferencesMBS prefs;
+    EXPECT_FALSE(prefs.DomainFileExisted(app));
+    EXPECT_FALSE(fs::exists(file));
+    prefs.SetAppValue("PreferencesVersion", PrefValue::MakeInteger(200), app);
+    ASSERT_TRUE(prefs.AppSynchronize(app));
+    EXPECT_EQ(readFile(file).substr(0, 8), "bplist00");
+}
+
+TEST_F(PreferencesStore, ADamagedFileIsKeptAsideAndTheDomainStartsEmpty)
+{
+    const std::string damaged[] = {
+        "",
+        "bplist00",
+        "bplist00\xd1\x01\x02",
+        std::string("bplist00") + std::string(32, '\xff'),
+        "<?xml version=\"1.0\"?><plist><dict><key>a</key>",
+        "garbage that is no property list at all",
+    };
+    for (const std::string& bytes : damaged) {
+        writeFile(file, bytes);
+        fs::remove(fs::path(file.string() + ".bad"));
+        CFPreferencesMBS prefs;
+        EXPECT_EQ(prefs.CopyAppValue("PreferencesVersion", app), nullptr);
+        EXPECT_EQ(prefs.KeptAsideFile(app), fs::path(file.string() + ".bad")) << bytes;
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readFile(file.string() + ".bad"), bytes);
+        EXPECT_NE(prefs.LastError().find(file.string()), std::string::npos);
+        // Start-up goes on: the next save writes a sound file again.
+        prefs.SetAppValue("PreferencesVersion", PrefValue::MakeInteger(200), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("PreferencesVersion", app)->integerValue(), 200);
+        fs::remove(file);
+    }
+}
+
+TEST_F(PreferencesStore, ATopLevelThatIsNoDictionaryIsDamage)
+{
+    // An array holding one integer, written by hand.
+    const std::string bytes = std::string("bplist00\xa1\x01\x10\x05\x08\x0a", 12) + std::string(6, '\0')
+                              + std::string("\x01\x01", 2) + std::string(7, '\0') + "\x02" + std::string(8, '\0')
+                              + std::string(7, '\0') + "\x0a";
+    writeFile(file, bytes);
+    CFPreferencesMBS prefs;
+    EXPECT_FALSE(prefs.KeptAsideFile(app).empty());
+}
+
+TEST_F(PreferencesStore, AHandEditedXmlFileIsRead)
+{
+    writeFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<plist version=\"1.0\"><dict>"
+                    "<key>MainWDTextSize</key><integer>13</integer>"
+                    "<key>SoundEffects</key><false/>"
+                    "<key>MainWDTitle</key><string>Sivlo &#8230;</string>"
+                    "</dict></plist>");
+    CFPreferencesMBS prefs;
+    EXPECT_EQ(prefs.CopyAppValue("MainWDTextSize", app)->integerValue(), 13);
+    EXPECT_FALSE(prefs.CopyAppValue("SoundEffects", app)->booleanValue());
+    EXPECT_EQ(prefs.CopyAppValue("MainWDTitle", app)->stringValue(), "Sivlo \xE2\x80\xA6");
+}
+
+TEST_F(PreferencesStore, AFailedWriteIsReportedAndKeepsThePreviousFile)
+{
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Kept", PrefValue::MakeInteger(1), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+    }
+    const std::string before = readFile(file);
+    // A folder where the domain file should be makes the rename fail, even as root.
+    const fs::path blocked = folder / "blocked";
+    CFPreferencesMBS prefs(blocked);
+    prefs.SetAppValue("Kept", PrefValue::MakeInteger(2), app);
+    fs::create_directories(blocked / "com.korvia.Sivlo.plist");
+    EXPECT_FALSE(prefs.AppSynchronize(app));
+    EXPECT_NE(prefs.LastError().find("com.korvia.Sivlo.plist"), std::string::npos);
+    EXPECT_EQ(readFile(file), before);
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(blocked))
+        EXPECT_EQ(entry.path().filename(), "com.korvia.Sivlo.plist");
+}
+
+TEST_F(PreferencesStore, AFolderThatCannotBeCreatedIsReported)
+{
+    writeFile(folder / "plainfile", "x");
+    CFPreferencesMBS prefs(folder / "plainfile" / "sub");
+    prefs.SetAppValue("A", PrefValue::MakeInteger(1), app);
+    EXPECT_FALSE(prefs.AppSynchronize(app));
+    EXPECT_FALSE(prefs.LastError().empty());
+}
+
+TEST_F(PreferencesStore, TheSharedHandleFollowsTheConfigFolder)
+{
+    CFPreferencesMBS::ResetShared();
+    CFPreferencesMBS::Shared().SetAppValue("MainWDShiftSpaces", PrefValue::MakeInteger(4), app);
+    ASSERT_TRUE(CFPreferencesMBS::Shared().AppSynchronize(app));
+    EXPECT_TRUE(fs::exists(file));
+    CFPreferencesMBS::ResetShared();
+    EXPECT_EQ(CFPreferencesMBS::Shared().CopyAppValue("MainWDShiftSpaces", app)->integerValue(), 4);
+}
+
+TEST(PrefValueConversions, LenientReadersTakeWhatFits)
+{
+    EXPECT_EQ(PrefValue::MakeReal(12.9)->toInteger(), 12);
+    EXPECT_EQ(PrefValue::MakeBoolean(true)->toInteger(), 1);
+    EXPECT_EQ(PrefValue::MakeString("12")->toInteger(), std::nullopt);
+    EXPECT_EQ(PrefValue::MakeReal(1e300)->toInteger(), std::nullopt);
+    EXPECT_EQ(PrefValue::MakeInteger(0)->toBoolean(), false);
+    EXPECT_EQ(PrefValue::MakeString("true")->toBoolean(), std::nullopt);
+    EXPECT_EQ(PrefValue::MakeInteger(3)->toReal(), 3.0);
+}
