@@ -171,6 +171,40 @@ TEST(RegExBudget, OneBudgetForTheWholeOperation)
     EXPECT_FALSE(re.LimitReached());
 }
 
+TEST(RegExBudget, CountsEveryPlaceOfOneSearch)
+{
+    // One search that finds nothing: each place it tries backtracks through
+    // a run of 15 "x", well under any per-place limit, and there are many
+    // places. The budget counts them all.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text.append(15, 'x').push_back(' ');
+    text += "y";
+    RegExBudget budget(text.size());
+    RegEx re("(x+x+)+y");
+    re.SetBudget(&budget);
+    EXPECT_FALSE(re.Search(text));
+    EXPECT_TRUE(re.LimitReached());
+    EXPECT_TRUE(budget.Exhausted());
+}
+
+TEST(RegExBudget, CountIsDeterministic)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "one two, three; ";
+    std::uint64_t spent[2] = {};
+    for (auto& s : spent) {
+        RegExBudget budget(text.size());
+        RegEx re("(\\w+)[,;]");
+        re.ReplacementPattern = "<$1>";
+        re.Options.ReplaceAllMatches = true;
+        re.SetBudget(&budget);
+        re.Replace(text);
+        s = budget.Spent();
+    }
+    EXPECT_EQ(spent[0], spent[1]);
+    EXPECT_GT(spent[0], text.size() / 2);
+}
+
 TEST(RegExBudget, OrdinaryPatternsNeverMeetIt)
 {
     // Many matches, empty matches, long scans without a match: each stays far
