@@ -3,6 +3,8 @@
 
 #include "engine/strings/RegEx.h"
 
+#include "engine/strings/AnchoredRegEx.h"
+
 #include "EngineTestSupport.h"
 
 #include <vector>
@@ -267,6 +269,31 @@ TEST(RegEx, FindIsAnchoredWhenAsked)
     ASSERT_TRUE(re.Find("ab", 0, s, e, false));
     EXPECT_EQ(s, 1u);
     EXPECT_EQ(e, 2u);
+}
+
+// Repeated groups over a long subject need more stack than the machine
+// code's fixed one: the search still ends with the match, never an error.
+TEST(RegEx, LongRepeatsNeverRunOutOfStack)
+{
+    std::string chain;
+    for (int i = 0; i < 200000; ++i) chain += "a/";
+    const std::string subject = "x " + chain + " end";
+    RegEx re("(/?\\w+/)+");
+    std::size_t s = 0, e = 0;
+    ASSERT_TRUE(re.Find(subject, 0, s, e));
+    EXPECT_EQ(s, 2u);
+    EXPECT_EQ(e, 2 + chain.size());
+    re.ReplacementPattern = "-";
+    EXPECT_EQ(re.Replace(subject), "x - end");
+    AnchoredRegEx anchored("(/?\\w+/)+");
+    ASSERT_TRUE(anchored.MatchAt(subject, 2, e));
+    EXPECT_EQ(e, 2 + chain.size());
+    // Under a budget the same search is an ordinary one.
+    RegExBudget budget(subject.size());
+    re.SetBudget(&budget);
+    ASSERT_TRUE(re.Find(subject, 0, s, e));
+    EXPECT_EQ(e, 2 + chain.size());
+    EXPECT_FALSE(budget.Exhausted());
 }
 
 } // namespace

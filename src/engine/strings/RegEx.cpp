@@ -197,7 +197,11 @@ bool IsLimit(int rc)
 
 void ThrowMatchError(int rc)
 {
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    // Running out of memory or stack is no fault of the pattern: reported as
+    // what it is, never as a pattern error.
+    if (rc == PCRE2_ERROR_NOMEMORY || rc == PCRE2_ERROR_HEAPLIMIT) throw std::bad_alloc();
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
+        throw StackOverflowException("The search ran out of stack");
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(rc, buffer, sizeof buffer);
     throw RegExException(reinterpret_cast<const char*>(buffer));
@@ -251,6 +255,11 @@ std::string_view RegExMatch::SubExpressionView(int n) const
 std::string RegExMatch::SubExpressionString(int n) const { return std::string(SubExpressionView(n)); }
 
 // --------------------------------------------------------------------- RegEx
+
+namespace {
+// PCRE2's own default: memory runs out before it is reached.
+constexpr std::uint32_t kNoHeapLimit = 20'000'000;
+} // namespace
 
 // A subject checked once to be valid UTF-8 is matched without PCRE2's own
 // check, which would otherwise read the rest of the subject at every search
@@ -344,9 +353,11 @@ int RegEx::runMatch(const void* code, std::string_view subject, std::size_t star
         // The budget bounds the steps; the depth limit, the memory of one
         // search.
         applyLimits(0, RegExBudget::kDepthLimit);
+        pcre2_set_heap_limit(context, RegExBudget::kHeapLimitKiB);
         pcre2_set_callout(context, &RegEx::countStep, this);
     } else {
         applyLimits(Options.MatchLimit, Options.DepthLimit);
+        pcre2_set_heap_limit(context, kNoHeapLimit);
         pcre2_set_callout(context, nullptr, nullptr);
     }
     int rc = call(0);

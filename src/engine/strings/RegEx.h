@@ -81,8 +81,11 @@ class RegExBudget
 public:
     static constexpr std::uint64_t kStepsPerByte = 200;
     static constexpr std::uint64_t kBaseSteps = 20'000'000;
-    // The deepest nesting of backtracking one search may reach.
-    static constexpr std::uint32_t kDepthLimit = 100'000;
+    // The deepest nesting of backtracking one search may reach, and the
+    // memory (in KiB) it may hold for it: a group repeated over a long run
+    // nests once per repetition.
+    static constexpr std::uint32_t kDepthLimit = 2'000'000;
+    static constexpr std::size_t kHeapLimitKiB = 512 * 1024;
 
     // The budget of an operation on a text of `textBytes` bytes.
     explicit RegExBudget(std::size_t textBytes);
