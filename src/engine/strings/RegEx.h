@@ -23,6 +23,9 @@
 // pattern at every run compiles it once. A pattern that does not compile
 // throws RegExSearchPatternException; any other failure of the matcher throws
 // RegExException.
+//
+// Patterns typed by the user run under a RegExBudget (see below) shared by all
+// the searches of one operation, so that no pattern can hang the program.
 
 struct RegExOptions
 {
@@ -30,13 +33,13 @@ struct RegExOptions
     bool DotMatchAll = false;
     // Replace replaces every non-overlapping match instead of the first one.
     bool ReplaceAllMatches = false;
-    // Backtracking limits of one search; 0 keeps PCRE2's defaults. A search
-    // that reaches a limit counts as a failed search (see LimitReached).
+    // Backtracking limits of one search; 0 sets none. A search that reaches a
+    // limit counts as a failed search (see LimitReached).
     std::uint32_t MatchLimit = 0;
     std::uint32_t DepthLimit = 0;
 
-    // The limits under which patterns typed by the user run, so that a
-    // catastrophic pattern fails quickly instead of hanging the program.
+    // Per-search limits for a pattern typed by the user where no budget is
+    // used (see RegExBudget, which bounds a whole operation instead).
     static constexpr std::uint32_t kUserMatchLimit = 5'000'000;
     static constexpr std::uint32_t kUserDepthLimit = 100'000;
     void UseUserPatternLimits()
@@ -44,6 +47,64 @@ struct RegExOptions
         MatchLimit = kUserMatchLimit;
         DepthLimit = kUserDepthLimit;
     }
+};
+
+// The work allowed to one whole operation with a user's pattern: a replace
+// entry run over a text, quick replace's Apply, Replace All, one Find Next or
+// Find Previous. The operation makes one budget for the text it searches and
+// hands it to each RegEx it uses (RegEx::SetBudget); every search made under it
+// draws its matcher steps from it: one per pattern item the matcher tries, and
+// one per character it moves over between two items, at every place it tries,
+// so that the count follows the real work. Each search is also held to a
+// nesting depth. The allowance grows linearly with the text, kStepsPerByte per
+// byte above kBaseSteps; ordinary patterns take a few steps per byte, while a
+// pattern that backtracks badly at every place runs out of it. The count is
+// deterministic: the same pattern on the same text spends the same steps.
+//
+// When the budget runs out, the search that ran out counts as a failed search
+// (Search returns nothing, Find returns false, Replace stops copying the rest
+// unchanged) and Exhausted() turns true, as does the expression's
+// LimitReached(): the caller then reports "too complex for this text" or takes
+// it as "not found", and never as a syntax error. Every later search under an
+// exhausted budget fails at once.
+//
+//     RegExBudget budget(text.size());
+//     RegEx expression(pattern);
+//     expression.SetBudget(&budget);
+//     const std::string result = expression.Replace(text);
+//     if (budget.Exhausted()) { /* too complex: keep the text */ }
+//
+// A budget is not shared between threads; it must outlive the searches that
+// use it (SetBudget(nullptr) detaches it).
+class RegExBudget
+{
+public:
+    static constexpr std::uint64_t kStepsPerByte = 200;
+    static constexpr std::uint64_t kBaseSteps = 20'000'000;
+    // The deepest nesting of backtracking one search may reach, and the
+    // memory (in KiB) it may hold for it: a group repeated over a long run
+    // nests once per repetition.
+    static constexpr std::uint32_t kDepthLimit = 2'000'000;
+    static constexpr std::size_t kHeapLimitKiB = 512 * 1024;
+
+    // The budget of an operation on a text of `textBytes` bytes.
+    explicit RegExBudget(std::size_t textBytes);
+
+    // Steps allowed in all, steps already drawn, and those left.
+    std::uint64_t Total() const { return total_; }
+    std::uint64_t Spent() const { return spent_; }
+    std::uint64_t Remaining() const { return total_ - spent_; }
+    // True once a search ran out of the budget (or reached the depth limit).
+    bool Exhausted() const { return exhausted_; }
+
+private:
+    friend class RegEx;
+    // Takes `steps` from the budget; false (and exhausted) when they are not
+    // all left.
+    bool draw(std::uint64_t steps);
+    std::uint64_t total_;
+    std::uint64_t spent_ = 0;
+    bool exhausted_ = false;
 };
 
 // One match: byte offsets of the whole match (group 0) and of its groups in
@@ -105,8 +166,16 @@ public:
     const std::size_t* FoundOffsets() const;
     int FoundGroupCount() const;
 
-    // True when the last Search or Replace stopped at a backtracking limit.
+    // True when the last Search, Replace or Find (under a budget) stopped at a
+    // backtracking limit or ran out of the budget.
     bool LimitReached() const { return limitReached_; }
+
+    // Runs every following search under `budget` (see RegExBudget), which then
+    // takes the place of Options.MatchLimit and Options.DepthLimit; under a
+    // budget, Find returns false instead of throwing when the budget runs out.
+    // nullptr returns to the per-search limits of Options.
+    void SetBudget(RegExBudget* budget) { budget_ = budget; }
+    RegExBudget* Budget() const { return budget_; }
 
     // Throws RegExSearchPatternException when SearchPattern does not compile
     // under the current options.
@@ -126,12 +195,20 @@ public:
     struct Compiled;
     // `pattern` compiled under `options`, from the process-wide cache. Throws
     // RegExSearchPatternException when it does not compile.
-    static std::shared_ptr<const Compiled> Compile(std::string_view pattern, const RegExOptions& options);
+    // With `counted`, the compilation calls back before each item, which the
+    // searches under a budget count.
+    static std::shared_ptr<const Compiled> Compile(std::string_view pattern, const RegExOptions& options,
+                                                   bool counted = false);
 
 private:
     struct SubjectFlags;
 
     const std::shared_ptr<const Compiled>& compiled();
+    // The callout of a search under a budget: draws the step from it.
+    static int countStep(struct pcre2_callout_block_8* block, void* self);
+    // One pcre2_match call under the limits or the budget in force.
+    int runMatch(const void* code, std::string_view subject, std::size_t start, std::uint32_t flags);
+    void applyLimits(std::uint32_t matchLimit, std::uint32_t depthLimit);
     // One search at `start`; returns false for no match (or a limit reached).
     bool matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart);
     // The next match from `pos`, applying the empty-match rule. Updates pos and
@@ -148,6 +225,8 @@ private:
     void* jitStack_ = nullptr;      // pcre2_jit_stack_8*
     std::uint32_t contextMatchLimit_ = 0;
     std::uint32_t contextDepthLimit_ = 0;
+    RegExBudget* budget_ = nullptr;
+    std::size_t lastStepPosition_ = 0;
 
     std::shared_ptr<const std::string> subject_;
     bool subjectValid_ = false;
