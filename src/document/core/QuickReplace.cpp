@@ -1,0 +1,28 @@
+#include "document/core/QuickReplace.h"
+
+#include "document/core/DocumentSearch.h"
+#include "document/core/TextPositions.h"
+
+QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view find, std::string_view replace,
+                                         bool ignoreCase, bool isRegEx, bool wholeWordsOnly)
+{
+    Result result;
+    auto expression = DocumentSearch::getInitedSearch(find, replace, !ignoreCase, isRegEx, wholeWordsOnly);
+    expression->Options.ReplaceAllMatches = true;
+    DocumentSearch::applyUserBudget(*expression, text.size());
+    try {
+        result.newText = expression->Replace(text);
+        // A pattern stopped by its budget would leave the text half replaced:
+        // to the user it is a pattern that cannot be used.
+        result.validPattern = !expression->LimitReached();
+    } catch (const RegExException&) {
+        result.validPattern = false;
+    }
+    if (!result.validPattern) {
+        result.newText.clear();
+        return result;
+    }
+    result.oldLength = TextPositions::Chars(text);
+    result.newLength = TextPositions::Chars(result.newText);
+    return result;
+}
