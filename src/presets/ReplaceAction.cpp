@@ -61,19 +61,27 @@ std::string ReplaceAction::performAction(const std::string& text) const
     }
     expression.Options.CaseSensitive = matchCase;
     expression.Options.ReplaceAllMatches = true;
-    expression.Options.UseUserPatternLimits();
+    // Every search of this entry over the text draws from one budget, so a
+    // pattern that backtracks badly at every match cannot hang the program.
+    RegExBudget budget(text.size());
+    expression.SetBudget(&budget);
+    const auto abort = [&](std::string (*explanation)(std::string_view)) {
+        return AbortCleaningException(Locales::kReplaceTextActionRegExError() + std::string(2, kLineEnd)
+                                      + Globals::FormatString(explanation({}), replaceT));
+    };
     std::string result;
-    bool usable = true;
     try {
         result = expression.Replace(text);
-        // A pattern that runs into the backtracking limits would leave the text
-        // half replaced: to the user it is a pattern that cannot be used.
-        usable = !expression.LimitReached();
+    } catch (const RegExSearchPatternException&) {
+        throw abort(&Locales::kReplaceTextActionRegExExplanation);
     } catch (const RegExException&) {
-        usable = false;
+        // Any other failure of the matcher comes from what the pattern asks
+        // of this text, not from how it is written.
+        throw abort(&Locales::kReplaceTextActionRegExTooComplex);
     }
-    if (!usable)
-        throw AbortCleaningException(Locales::kReplaceTextActionRegExError() + std::string(2, kLineEnd)
-                                     + Globals::FormatString(Locales::kReplaceTextActionRegExExplanation(), replaceT));
+    // A search that ran out of the budget would leave the text half replaced:
+    // the text is kept as it was and the user told the pattern is too complex.
+    if (budget.Exhausted() || expression.LimitReached())
+        throw abort(&Locales::kReplaceTextActionRegExTooComplex);
     return result;
 }

@@ -29,9 +29,10 @@ public:
     std::string getDescriptiveText() const override;
 
     // The text with every match replaced, from the start, matches never
-    // overlapping. An empty literal find text changes nothing. A pattern that
-    // does not compile, or that runs into the match limits, throws
-    // AbortCleaningException with the message for the user; the caller keeps
-    // its text.
+    // overlapping. An empty literal find text changes nothing. All the
+    // searches over the text share one RegExBudget. A pattern that does not
+    // compile throws AbortCleaningException with the syntax-error message; one
+    // that runs out of the budget, with the message that it is too complex for
+    // this text. Either way the caller keeps its text.
     std::string performAction(const std::string& text) const override;
 };

@@ -316,8 +316,8 @@ SIVLO_LOCALE(kEditReplacePresetWDMatchCaseCHK, "Match case")
 SIVLO_LOCALE(kEditReplacePresetWDNewReplaceBTN, "Add New")
 
 // Preset files and replace entries: the duplicate's name suffix (with its
-// leading blank), the damaged-file message and the message that stops a
-// replace preset with an invalid pattern.
+// leading blank), the damaged-file message and the messages that stop a
+// replace preset with an invalid pattern or one too complex for the text.
 SIVLO_LOCALE(kPresetsFileCopySuffix, " Copy")
 SIVLO_LOCALE(kCommandActionStoragePresetCorruptedMESSAGE,
              "Your Command Presets file seems to be corrupted.")
@@ -327,6 +327,9 @@ SIVLO_LOCALE(kReplaceTextActionRegExError, "Modify aborted.")
 SIVLO_LOCALE(kReplaceTextActionRegExExplanation,
              "There is a syntax error in the search pattern \"%1\" of the preset. Please "
              "correct it and try again.")
+SIVLO_LOCALE(kReplaceTextActionRegExTooComplex,
+             "The search pattern \"%1\" of the preset is too complex for this text. Please "
+             "simplify it and try again.")
 
 // The About box, the two document viewers, the dock menu, the file name Save As
 // proposes and the maker's addresses.

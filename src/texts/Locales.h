@@ -267,13 +267,14 @@ std::string kEditReplacePresetWDMatchCaseCHK(std::string_view language = {});
 std::string kEditReplacePresetWDNewReplaceBTN(std::string_view language = {});
 
 // Preset files and replace entries: the duplicate's name suffix (with its
-// leading blank), the damaged-file message and the message that stops a
-// replace preset with an invalid pattern.
+// leading blank), the damaged-file message and the messages that stop a
+// replace preset with an invalid pattern or one too complex for the text.
 std::string kPresetsFileCopySuffix(std::string_view language = {});
 std::string kCommandActionStoragePresetCorruptedMESSAGE(std::string_view language = {});
 std::string kCommandActionStoragePresetCorruptedEXPLANATION(std::string_view language = {});
 std::string kReplaceTextActionRegExError(std::string_view language = {});
 std::string kReplaceTextActionRegExExplanation(std::string_view language = {});
+std::string kReplaceTextActionRegExTooComplex(std::string_view language = {});
 
 // The About box, the two document viewers, the dock menu, the file name Save As
 // proposes and the maker's addresses.

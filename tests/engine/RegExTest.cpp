@@ -125,6 +125,86 @@ TEST(RegEx, UserPatternLimitCountsAsAFailedSearch)
     EXPECT_THROW(re.Find(subject, 0, s, e), RegExException);
 }
 
+// A text of `runs` runs of 21 "x", each closed by "z": "(x+x+)+y|z" finds
+// every "z", but only after backtracking through the run before it.
+std::string BacktrackingRuns(std::size_t runs)
+{
+    std::string text;
+    for (std::size_t i = 0; i < runs; ++i) text.append(21, 'x').push_back('z');
+    return text;
+}
+
+TEST(RegExBudget, GrowsWithTheText)
+{
+    EXPECT_EQ(RegExBudget(0).Total(), RegExBudget::kBaseSteps);
+    EXPECT_EQ(RegExBudget(1000).Total(), RegExBudget::kBaseSteps + 1000 * RegExBudget::kStepsPerByte);
+    const RegExBudget fresh(10);
+    EXPECT_EQ(fresh.Spent(), 0u);
+    EXPECT_EQ(fresh.Remaining(), fresh.Total());
+    EXPECT_FALSE(fresh.Exhausted());
+}
+
+TEST(RegExBudget, OneBudgetForTheWholeOperation)
+{
+    // Each search stays under a per-search limit; together they would run
+    // for minutes. Under one budget the replace stops, and says so.
+    const std::string text = BacktrackingRuns(4000);
+    RegExBudget budget(text.size());
+    RegEx re("(x+x+)+y|z");
+    re.ReplacementPattern = "-";
+    re.Options.ReplaceAllMatches = true;
+    re.SetBudget(&budget);
+    re.Replace(text);
+    EXPECT_TRUE(budget.Exhausted());
+    EXPECT_TRUE(re.LimitReached());
+    EXPECT_EQ(budget.Remaining(), 0u);
+    // Once spent, every search under it fails at once, whatever the method.
+    std::size_t s = 0, e = 0;
+    EXPECT_FALSE(re.Find(text, 0, s, e));
+    EXPECT_TRUE(re.LimitReached());
+    re.SearchPattern = "z";
+    EXPECT_FALSE(re.Search(text));
+    EXPECT_TRUE(re.LimitReached());
+    // Without it, the same expression searches as before.
+    re.SetBudget(nullptr);
+    EXPECT_TRUE(re.Search(text));
+    EXPECT_FALSE(re.LimitReached());
+}
+
+TEST(RegExBudget, OrdinaryPatternsNeverMeetIt)
+{
+    // Many matches, empty matches, long scans without a match: each stays far
+    // below the allowance of its text.
+    struct Row
+    {
+        const char* pattern;
+        std::string text;
+        std::size_t matches;
+    };
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += "word, ";
+    const std::vector<Row> rows = {
+        {"\\w+", words, 20000},
+        {".", std::string(100000, 'a'), 100000},
+        {"x*", std::string(50000, 'a'), 50001},
+        {"needle", std::string(200000, 'n'), 0},
+        {"^.*(needle)?.*$", words, 1},
+        {"(\\w+),\\s*\\1", words, 10000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        RegExBudget budget(row.text.size());
+        RegEx re(row.pattern);
+        re.SetBudget(&budget);
+        std::size_t count = 0;
+        for (auto m = re.Search(row.text); m; m = re.Search()) ++count;
+        EXPECT_EQ(count, row.matches);
+        EXPECT_FALSE(budget.Exhausted());
+        EXPECT_FALSE(re.LimitReached());
+        EXPECT_LT(budget.Spent(), budget.Total() / 4);
+    }
+}
+
 TEST(RegEx, PatternAndOptionsCanChangeBetweenUses)
 {
     RegEx re("a");

@@ -84,6 +84,29 @@ TEST(ReplaceActionTest, InvalidPatternAborts)
     }
 }
 
+TEST(ReplaceActionTest, PatternTooComplexForTheTextAborts)
+{
+    // Every match backtracks through the run of "x" before it: each search is
+    // short enough, all of them together are not. The text stays as it was.
+    std::string text;
+    for (int i = 0; i < 9000; ++i) text.append(21, 'x').push_back('z');
+    for (const bool matchCase : {false, true}) {
+        SCOPED_TRACE(matchCase);
+        const ReplaceAction action("(x+x+)+y|z", "-", true, matchCase);
+        try {
+            action.performAction(text);
+            ADD_FAILURE() << "no exception";
+        } catch (const AbortCleaningException& abort) {
+            EXPECT_EQ(std::string(abort.what()),
+                      "Modify aborted.\r\rThe search pattern \"(x+x+)+y|z\" of the preset is too complex for this "
+                      "text. Please simplify it and try again.");
+        }
+    }
+    // The same pattern on a text that asks little of it is applied.
+    const ReplaceAction action("(x+x+)+y|z", "-", true, false);
+    EXPECT_EQ(action.performAction("xxxz xz"), "xxx- x-");
+}
+
 TEST(ReplaceActionTest, SameTextsAsLiteralNeverAbort)
 {
     for (const bool matchCase : {false, true}) {

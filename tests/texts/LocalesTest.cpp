@@ -288,6 +288,8 @@ const TextRow kPresetTexts[] = {
     ROW(kReplaceTextActionRegExError, "Modify aborted."),
     ROW(kReplaceTextActionRegExExplanation,
         "There is a syntax error in the search pattern \"%1\" of the preset. Please correct it and try again."),
+    ROW(kReplaceTextActionRegExTooComplex,
+        "The search pattern \"%1\" of the preset is too complex for this text. Please simplify it and try again."),
 };
 
 const TextRow kOtherTexts[] = {
@@ -317,7 +319,7 @@ const Area kAreas[] = {
     {"menus", std::begin(kMenuTexts), std::end(kMenuTexts), 49},
     {"preferences window", std::begin(kPreferencesWindowTexts), std::end(kPreferencesWindowTexts), 30},
     {"find, statistics and drop windows", std::begin(kSmallWindowTexts), std::end(kSmallWindowTexts), 30},
-    {"presets", std::begin(kPresetTexts), std::end(kPresetTexts), 20},
+    {"presets", std::begin(kPresetTexts), std::end(kPresetTexts), 21},
     {"about box and others", std::begin(kOtherTexts), std::end(kOtherTexts), 10},
 };
 
@@ -355,7 +357,7 @@ TEST_F(LocalesTest, EachAreaHasItsCountOfTexts)
         EXPECT_EQ(static_cast<std::size_t>(area.end - area.begin), area.expectedCount) << area.name;
         total += static_cast<std::size_t>(area.end - area.begin);
     }
-    EXPECT_EQ(total, 244u);
+    EXPECT_EQ(total, 245u);
 }
 
 TEST_F(LocalesTest, NamesAreUnique)
@@ -382,7 +384,7 @@ TEST_F(LocalesTest, HeaderDeclaresExactlyTheTableGetters)
     for (const TextRow& row : AllRows())
         listed.insert(row.name);
     EXPECT_EQ(declared, listed);
-    EXPECT_EQ(declared.size(), 244u);
+    EXPECT_EQ(declared.size(), 245u);
 }
 
 TEST_F(LocalesTest, WithoutTranslationEveryGetterReturnsItsEnglishText)

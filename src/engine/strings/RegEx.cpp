@@ -4,6 +4,7 @@
 
 #include "engine/strings/RegExCompiled.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -198,6 +199,25 @@ void ThrowMatchError(int rc)
 
 } // namespace RegExInternals
 
+// --------------------------------------------------------------- RegExBudget
+
+RegExBudget::RegExBudget(std::size_t textBytes)
+    : total_(kBaseSteps + kStepsPerByte * static_cast<std::uint64_t>(textBytes))
+{
+}
+
+namespace {
+
+// The limit of a search's first try under a budget. PCRE2 does not tell how
+// many steps a search took, so a search under a budget runs with a limit that
+// doubles at each try until it ends or the budget is spent, and is charged the
+// limits it ran with: at most about four times the steps it really took, and
+// at least this much, which stays far below kStepsPerByte even when every
+// character is a match.
+constexpr std::uint64_t kFirstTryLimit = 128;
+
+} // namespace
+
 // ---------------------------------------------------------------- RegExMatch
 
 RegExMatch::RegExMatch(std::shared_ptr<const std::string> subject, std::vector<std::size_t> offsets)
@@ -281,20 +301,51 @@ void RegEx::ensureMatchData(const Compiled& c)
         jitStack_ = stack;
         contextMatchLimit_ = contextDepthLimit_ = ~0u;
     }
-    if (contextMatchLimit_ != Options.MatchLimit || contextDepthLimit_ != Options.DepthLimit) {
-        RegExInternals::SetMatchLimits(static_cast<pcre2_match_context*>(matchContext_), Options.MatchLimit,
-                                       Options.DepthLimit);
-        contextMatchLimit_ = Options.MatchLimit;
-        contextDepthLimit_ = Options.DepthLimit;
+}
+
+void RegEx::applyLimits(std::uint32_t matchLimit, std::uint32_t depthLimit)
+{
+    if (contextMatchLimit_ != matchLimit || contextDepthLimit_ != depthLimit) {
+        RegExInternals::SetMatchLimits(static_cast<pcre2_match_context*>(matchContext_), matchLimit, depthLimit);
+        contextMatchLimit_ = matchLimit;
+        contextDepthLimit_ = depthLimit;
+    }
+}
+
+int RegEx::runMatch(const void* code, std::string_view subject, std::size_t start, std::uint32_t flags)
+{
+    auto call = [&] {
+        return pcre2_match(static_cast<const pcre2_code*>(code), reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                           subject.size(), start, flags, static_cast<pcre2_match_data*>(matchData_),
+                           static_cast<pcre2_match_context*>(matchContext_));
+    };
+    if (!budget_) {
+        applyLimits(Options.MatchLimit, Options.DepthLimit);
+        return call();
+    }
+    RegExBudget& budget = *budget_;
+    std::uint64_t limit = kFirstTryLimit;
+    for (;;) {
+        if (budget.exhausted_ || budget.Remaining() == 0) {
+            budget.exhausted_ = true;
+            return PCRE2_ERROR_MATCHLIMIT;
+        }
+        const std::uint64_t tryLimit = std::min({limit, budget.Remaining(), std::uint64_t{UINT32_MAX}});
+        applyLimits(static_cast<std::uint32_t>(tryLimit), RegExBudget::kDepthLimit);
+        const int rc = call();
+        budget.spent_ += tryLimit;
+        if (rc != PCRE2_ERROR_MATCHLIMIT) {
+            if (RegExInternals::IsLimit(rc)) budget.exhausted_ = true;
+            return rc;
+        }
+        limit = tryLimit * 2;
     }
 }
 
 bool RegEx::matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart)
 {
     const std::uint32_t flags = (notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | subjectFlags_;
-    const int rc = pcre2_match(notEmptyAtStart ? c.anchored : c.code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                               subject.size(), start, flags, static_cast<pcre2_match_data*>(matchData_),
-                               static_cast<pcre2_match_context*>(matchContext_));
+    const int rc = runMatch(notEmptyAtStart ? c.anchored : c.code, subject, start, flags);
     if (rc >= 0) return true;
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
     if (RegExInternals::IsLimit(rc)) {
@@ -359,12 +410,13 @@ bool RegEx::Find(std::string_view subject, std::size_t start, std::size_t& match
     if (start > subject.size()) return false;
     const auto& c = compiled();  // held by this object for the whole search
     ensureMatchData(*c);
-    const int rc = pcre2_match(anchored ? c->anchored : c->code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                               subject.size(), start, 0, static_cast<pcre2_match_data*>(matchData_),
-                               static_cast<pcre2_match_context*>(matchContext_));
+    const int rc = runMatch(anchored ? c->anchored : c->code, subject, start, 0);
     if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
     if (rc < 0) {
         limitReached_ = RegExInternals::IsLimit(rc);
+        // Under a budget, running out is a failed search that the caller
+        // reads from the budget.
+        if (limitReached_ && budget_) return false;
         RegExInternals::ThrowMatchError(rc);
     }
     const auto* ov = pcre2_get_ovector_pointer(static_cast<pcre2_match_data*>(matchData_));

@@ -23,6 +23,9 @@
 // pattern at every run compiles it once. A pattern that does not compile
 // throws RegExSearchPatternException; any other failure of the matcher throws
 // RegExException.
+//
+// Patterns typed by the user run under a RegExBudget (see below) shared by all
+// the searches of one operation, so that no pattern can hang the program.
 
 struct RegExOptions
 {
@@ -44,6 +47,55 @@ struct RegExOptions
         MatchLimit = kUserMatchLimit;
         DepthLimit = kUserDepthLimit;
     }
+};
+
+// The work allowed to one whole operation with a user's pattern: a replace
+// entry run over a text, quick replace's Apply, Replace All, one Find Next or
+// Find Previous. The operation makes one budget for the text it searches and
+// hands it to each RegEx it uses (RegEx::SetBudget); every search made under it
+// draws its matcher steps (PCRE2's match-limit units) from it, and each search
+// is also held to a nesting depth. The allowance grows linearly with the text,
+// kStepsPerByte per byte above kBaseSteps, which no ordinary pattern ever
+// approaches; a pattern that backtracks badly at every place runs out of it.
+//
+// When the budget runs out, the search that ran out counts as a failed search
+// (Search returns nothing, Find returns false, Replace stops copying the rest
+// unchanged) and Exhausted() turns true, as does the expression's
+// LimitReached(): the caller then reports "too complex for this text" or takes
+// it as "not found", and never as a syntax error. Every later search under an
+// exhausted budget fails at once.
+//
+//     RegExBudget budget(text.size());
+//     RegEx expression(pattern);
+//     expression.SetBudget(&budget);
+//     const std::string result = expression.Replace(text);
+//     if (budget.Exhausted()) { /* too complex: keep the text */ }
+//
+// A budget is not shared between threads; it must outlive the searches that
+// use it (SetBudget(nullptr) detaches it).
+class RegExBudget
+{
+public:
+    static constexpr std::uint64_t kStepsPerByte = 1000;
+    static constexpr std::uint64_t kBaseSteps = 10'000'000;
+    // The deepest nesting of backtracking one search may reach.
+    static constexpr std::uint32_t kDepthLimit = 100'000;
+
+    // The budget of an operation on a text of `textBytes` bytes.
+    explicit RegExBudget(std::size_t textBytes);
+
+    // Steps allowed in all, steps already drawn, and those left.
+    std::uint64_t Total() const { return total_; }
+    std::uint64_t Spent() const { return spent_; }
+    std::uint64_t Remaining() const { return total_ - spent_; }
+    // True once a search ran out of the budget (or reached the depth limit).
+    bool Exhausted() const { return exhausted_; }
+
+private:
+    friend class RegEx;
+    std::uint64_t total_;
+    std::uint64_t spent_ = 0;
+    bool exhausted_ = false;
 };
 
 // One match: byte offsets of the whole match (group 0) and of its groups in
@@ -105,8 +157,16 @@ public:
     const std::size_t* FoundOffsets() const;
     int FoundGroupCount() const;
 
-    // True when the last Search or Replace stopped at a backtracking limit.
+    // True when the last Search, Replace or Find (under a budget) stopped at a
+    // backtracking limit or ran out of the budget.
     bool LimitReached() const { return limitReached_; }
+
+    // Runs every following search under `budget` (see RegExBudget), which then
+    // takes the place of Options.MatchLimit and Options.DepthLimit; under a
+    // budget, Find returns false instead of throwing when the budget runs out.
+    // nullptr returns to the per-search limits of Options.
+    void SetBudget(RegExBudget* budget) { budget_ = budget; }
+    RegExBudget* Budget() const { return budget_; }
 
     // Throws RegExSearchPatternException when SearchPattern does not compile
     // under the current options.
@@ -132,6 +192,9 @@ private:
     struct SubjectFlags;
 
     const std::shared_ptr<const Compiled>& compiled();
+    // One pcre2_match call under the limits or the budget in force.
+    int runMatch(const void* code, std::string_view subject, std::size_t start, std::uint32_t flags);
+    void applyLimits(std::uint32_t matchLimit, std::uint32_t depthLimit);
     // One search at `start`; returns false for no match (or a limit reached).
     bool matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart);
     // The next match from `pos`, applying the empty-match rule. Updates pos and
@@ -148,6 +211,7 @@ private:
     void* jitStack_ = nullptr;      // pcre2_jit_stack_8*
     std::uint32_t contextMatchLimit_ = 0;
     std::uint32_t contextDepthLimit_ = 0;
+    RegExBudget* budget_ = nullptr;
 
     std::shared_ptr<const std::string> subject_;
     bool subjectValid_ = false;
