@@ -13,6 +13,28 @@ namespace {
 
 using Status = DocumentSearch::FindResult::Status;
 
+// One budget for the whole of one operation of the window's search (one Find
+// Next with its wrap-around, one Find Previous), so that a pattern that
+// backtracks badly fails as "not found" instead of hanging the window. The
+// search outlives the operation: the budget is detached when it ends.
+class OperationBudget
+{
+public:
+    OperationBudget(RegEx& expression, std::size_t textBytes) : budget(textBytes), expression(expression)
+    {
+        expression.SetBudget(&budget);
+    }
+    ~OperationBudget() { expression.SetBudget(nullptr); }
+    OperationBudget(const OperationBudget&) = delete;
+    OperationBudget& operator=(const OperationBudget&) = delete;
+
+    bool Exhausted() const { return budget.Exhausted(); }
+
+private:
+    RegExBudget budget;
+    RegEx& expression;
+};
+
 // The first match at or after `startByte`. With skipEmptyAtStart an empty
 // match right at `startByte` is the one selected already: the search then
 // looks for a longer match there, else moves on, so that Find Next never
@@ -95,7 +117,7 @@ DocumentSearch::FindResult DocumentSearch::findNext(bool forward, std::string_vi
     if (!forward) return findPrevious(text, selStart);
     try {
         RegEx& expression = *searching;
-        applyUserBudget(expression, text.size());
+        const OperationBudget budget(expression, text.size());
         const std::int64_t end = std::max<std::int64_t>(selStart, 0) + std::max<std::int64_t>(selLength, 0);
         const std::size_t endByte = TextPositions::ByteOffset(text, end);
         const bool onEmptyMatch =
@@ -104,13 +126,13 @@ DocumentSearch::FindResult DocumentSearch::findNext(bool forward, std::string_vi
         std::int64_t startChars = end;
         std::size_t startByte = endByte;
         auto match = SearchFrom(expression, text, endByte, onEmptyMatch);
-        if (!match && !expression.LimitReached()) {
+        if (!match && !budget.Exhausted()) {
             // Wrap-around, also when the first search began at the start.
             startChars = 0;
             startByte = 0;
             match = SearchFrom(expression, text, 0, false);
         }
-        if (expression.LimitReached() || !match) return {Status::NotFound, {}};
+        if (budget.Exhausted() || !match) return {Status::NotFound, {}};
         const auto matchByte = static_cast<std::size_t>(match->SubExpressionStartB(0));
         const std::int64_t at = startChars + TextPositions::Chars(text.substr(startByte, matchByte - startByte));
         return {Status::Found, MakeMatch(expression, *match, text, at)};
@@ -130,10 +152,10 @@ DocumentSearch::FindResult DocumentSearch::findPrevious(std::string_view text, s
     // fails, by its syntax or by its budget, gathers nothing: a beep.
     std::vector<RegExMatch> matches;
     try {
-        applyUserBudget(expression, text.size());
+        const OperationBudget budget(expression, text.size());
         for (auto match = expression.Search(text, 0); match; match = expression.Search())
             matches.push_back(std::move(*match));
-        if (expression.LimitReached()) matches.clear();
+        if (budget.Exhausted()) matches.clear();
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
@@ -166,12 +188,4 @@ std::optional<DocumentSearch::ReplaceEdit> DocumentSearch::replaceOne()
     edit.NewLength = TextPositions::Chars(match.replacement);
     edit.Text = std::move(match.replacement);
     return edit;
-}
-
-void DocumentSearch::applyUserBudget(RegEx& expression, std::size_t textBytes)
-{
-    // Until the whole-operation budget exists, each search of a user pattern
-    // runs under the per-search limits for typed patterns.
-    (void)textBytes;
-    expression.Options.UseUserPatternLimits();
 }

@@ -95,10 +95,6 @@ public:
     // without one (the window runs Find Next first in that case).
     std::optional<ReplaceEdit> replaceOne();
 
-    // The budget of one whole operation of a user pattern over a text of
-    // `textBytes` bytes; a search that runs over it fails with LimitReached.
-    static void applyUserBudget(RegEx& expression, std::size_t textBytes);
-
 private:
     std::unique_ptr<RegEx> searching;
     std::string searchingString_;

@@ -7,14 +7,17 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
                                          bool ignoreCase, bool isRegEx, bool wholeWordsOnly)
 {
     Result result;
+    // One budget for the whole replacement, made before the expression that
+    // uses it so that it outlives it.
+    RegExBudget budget(text.size());
     auto expression = DocumentSearch::getInitedSearch(find, replace, !ignoreCase, isRegEx, wholeWordsOnly);
     expression->Options.ReplaceAllMatches = true;
-    DocumentSearch::applyUserBudget(*expression, text.size());
+    expression->SetBudget(&budget);
     try {
         result.newText = expression->Replace(text);
         // A pattern stopped by its budget would leave the text half replaced:
         // to the user it is a pattern that cannot be used.
-        result.validPattern = !expression->LimitReached();
+        result.validPattern = !budget.Exhausted();
     } catch (const RegExException&) {
         result.validPattern = false;
     }

@@ -324,3 +324,31 @@ TEST(QuickReplace, ReplacementCountsOnALargerText)
 }
 
 } // namespace
+
+namespace {
+
+// Ordinary patterns never meet the budget, even with a match at every word of
+// a large text: Find Previous gathers them all, Apply replaces them all.
+TEST(DocumentSearch, OrdinaryPatternsStayWithinTheBudgetOnALargeText)
+{
+    std::string text;
+    for (int i = 0; i < 50'000; ++i)
+        text += kEmoji + " w" + std::to_string(i % 10) + "\r";
+    const auto chars = static_cast<std::int64_t>(50'000) * 5;
+
+    DocumentSearch search;
+    search.initSearch("\\w+", "", false, true, false);
+    auto previous = search.findNext(false, text, chars, 0);
+    ASSERT_EQ(previous.status, Status::Found);
+    EXPECT_EQ(previous.match.SelStart, chars - 3);
+    EXPECT_EQ(previous.match.SelLength, 2);
+    auto next = search.findNext(true, text, chars - 1, 0);
+    ASSERT_EQ(next.status, Status::Found);
+    EXPECT_EQ(next.match.SelStart, 2);
+
+    const auto result = QuickReplace::Apply(text, "w(\\d)", "<$1>", true, true, false);
+    ASSERT_TRUE(result.validPattern);
+    EXPECT_EQ(result.newLength - result.oldLength, 50'000);
+}
+
+} // namespace
