@@ -134,6 +134,12 @@ DocumentSearch::FindResult DocumentSearch::findNext(bool forward, std::string_vi
         }
         if (budget.Exhausted() || !match) return {Status::NotFound, {}};
         const auto matchByte = static_cast<std::size_t>(match->SubExpressionStartB(0));
+        if (matchByte < startByte) {
+            // Not expected of a search from startByte; counted from the start
+            // rather than trusted.
+            startChars = 0;
+            startByte = 0;
+        }
         const std::int64_t at = startChars + TextPositions::Chars(text.substr(startByte, matchByte - startByte));
         return {Status::Found, MakeMatch(expression, *match, text, at)};
     } catch (abi::__forced_unwind&) {

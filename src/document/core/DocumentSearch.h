@@ -15,6 +15,10 @@
 //
 // Positions and lengths here count characters (code points) of the UTF-8
 // text; the expressions search bytes, and every conversion happens inside.
+// A user's pattern runs under one budget per Find Next or Find Previous; a
+// pattern that runs out of it finds nothing. Find Next absorbs every failure;
+// initSearch, getInitedSearch and findPrevious let unexpected ones pass to the
+// window, whose routines guard them.
 class DocumentSearch
 {
 public:

@@ -7,6 +7,13 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
                                          bool ignoreCase, bool isRegEx, bool wholeWordsOnly)
 {
     Result result;
+    if (find.empty()) {
+        // An empty find text matches nothing, rather than the empty gap
+        // between every two characters (the window offers no Apply for it).
+        result.newText = text;
+        result.oldLength = result.newLength = TextPositions::Chars(text);
+        return result;
+    }
     // One budget for the whole replacement, made before the expression that
     // uses it so that it outlives it.
     RegExBudget budget(text.size());

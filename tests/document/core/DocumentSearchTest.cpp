@@ -282,6 +282,8 @@ TEST(QuickReplace, ApplyReplacesEveryMatchOfTheWholeText)
         {"selection_plays_no_part", "x y x", "x", "z", true, false, false, true, "z y z"},
         {"line_ends_any_style", "ab\r\ncb\rdb\n", "b$", "X", true, true, false, true, "aX\r\ncX\rdX\n"},
         {"nothing_matches", "abc", "z", "y", true, false, false, true, "abc"},
+        {"empty_find_changes_nothing", "abc", "", "y", true, false, false, true, "abc"},
+        {"empty_find_regex_changes_nothing", "abc", "", "y", true, true, false, true, "abc"},
         {"invalid_pattern", "a(b", "(", "x", true, true, false, false, ""},
         {"over_budget_is_invalid", kCatastrophic, "(a+)+$", "x", true, true, false, false, ""},
     };
