@@ -35,44 +35,62 @@ private:
     RegEx& expression;
 };
 
+// A match as byte offsets into the searched text: start and end of the whole
+// match, then of each group (RegEx::kUnset for a group that took no part).
+struct Found
+{
+    std::vector<std::size_t> offsets;
+    std::size_t Start() const { return offsets[0]; }
+    std::size_t End() const { return offsets[1]; }
+    int GroupCount() const { return static_cast<int>(offsets.size() / 2); }
+};
+
+Found FromMatch(const RegExMatch& match)
+{
+    Found found;
+    found.offsets.reserve(static_cast<std::size_t>(2 * match.SubExpressionCount()));
+    for (int g = 0; g < match.SubExpressionCount(); ++g) {
+        const std::int64_t s = match.SubExpressionStartB(g);
+        found.offsets.push_back(s < 0 ? RegEx::kUnset : static_cast<std::size_t>(s));
+        found.offsets.push_back(s < 0 ? RegEx::kUnset : static_cast<std::size_t>(s) + match.SubExpressionLengthB(g));
+    }
+    return found;
+}
+
 // The first match at or after `startByte`. With skipEmptyAtStart an empty
 // match right at `startByte` is the one selected already: the search then
 // looks for a longer match there, else moves on, so that Find Next never
 // stays on an empty match.
-std::optional<RegExMatch> SearchFrom(RegEx& expression, std::string_view text, std::size_t startByte,
-                                     bool skipEmptyAtStart)
+std::optional<Found> SearchFrom(RegEx& expression, std::string_view text, std::size_t startByte,
+                                bool skipEmptyAtStart)
 {
+    if (!skipEmptyAtStart) {
+        // One search straight on the text, which is not copied.
+        std::size_t s = 0, e = 0;
+        if (!expression.Find(text, startByte, s, e)) return std::nullopt;
+        const std::size_t* ov = expression.FoundOffsets();
+        return Found{std::vector<std::size_t>(ov, ov + 2 * expression.FoundGroupCount())};
+    }
     auto match = expression.Search(text, startByte);
-    if (match && skipEmptyAtStart && match->SubExpressionLengthB(0) == 0 &&
+    if (match && match->SubExpressionLengthB(0) == 0 &&
         match->SubExpressionStartB(0) == static_cast<std::int64_t>(startByte))
         match = expression.Search();
-    return match;
+    if (!match) return std::nullopt;
+    return FromMatch(*match);
 }
 
-// The search's replacement with the groups of `match`, found in `text`.
-std::string Replacement(const RegEx& expression, const RegExMatch& match, std::string_view text)
-{
-    if (expression.ReplacementPattern.empty()) return {};
-    std::vector<std::size_t> offsets;
-    offsets.reserve(static_cast<std::size_t>(2 * match.SubExpressionCount()));
-    for (int g = 0; g < match.SubExpressionCount(); ++g) {
-        const std::int64_t s = match.SubExpressionStartB(g);
-        offsets.push_back(s < 0 ? RegEx::kUnset : static_cast<std::size_t>(s));
-        offsets.push_back(s < 0 ? RegEx::kUnset : static_cast<std::size_t>(s) + match.SubExpressionLengthB(g));
-    }
-    std::string out;
-    RegEx::Expand(out, expression.ReplacementPattern, text, offsets.data(), match.SubExpressionCount());
-    return out;
-}
-
-DocumentSearch::SearchMatch MakeMatch(const RegEx& expression, const RegExMatch& match, std::string_view text,
+DocumentSearch::SearchMatch MakeMatch(const RegEx& expression, const Found& found, std::string_view text,
                                       std::int64_t selStart)
 {
-    DocumentSearch::SearchMatch found;
-    found.SelStart = selStart;
-    found.SelLength = TextPositions::Chars(match.SubExpressionView(0));
-    found.replacement = Replacement(expression, match, text);
-    return found;
+    DocumentSearch::SearchMatch match;
+    match.SelStart = selStart;
+    const std::size_t end = std::max(found.Start(), found.End());
+    match.SelLength = TextPositions::Chars(text.substr(found.Start(), end - found.Start()));
+    // The replacement with this match's groups, found in `text`.
+    if (!expression.ReplacementPattern.empty())
+        RegEx::Expand(match.replacement, expression.ReplacementPattern, text, found.offsets.data(),
+                      found.GroupCount());
+    return match;
 }
 
 } // namespace
@@ -133,7 +151,7 @@ DocumentSearch::FindResult DocumentSearch::findNext(bool forward, std::string_vi
             match = SearchFrom(expression, text, 0, false);
         }
         if (budget.Exhausted() || !match) return {Status::NotFound, {}};
-        const auto matchByte = static_cast<std::size_t>(match->SubExpressionStartB(0));
+        const std::size_t matchByte = match->Start();
         if (matchByte < startByte) {
             // Not expected of a search from startByte; counted from the start
             // rather than trusted.
@@ -178,9 +196,9 @@ DocumentSearch::FindResult DocumentSearch::findPrevious(std::string_view text, s
                                             return caret < static_cast<std::size_t>(m.SubExpressionStartB(0)) +
                                                                m.SubExpressionLengthB(0);
                                         });
-    const RegExMatch& chosen = after == matches.begin() ? matches.back() : *(after - 1);
-    const auto matchByte = static_cast<std::size_t>(chosen.SubExpressionStartB(0));
-    return {Status::Found, MakeMatch(expression, chosen, text, TextPositions::Chars(text.substr(0, matchByte)))};
+    const Found chosen = FromMatch(after == matches.begin() ? matches.back() : *(after - 1));
+    return {Status::Found,
+            MakeMatch(expression, chosen, text, TextPositions::Chars(text.substr(0, chosen.Start())))};
 }
 
 std::optional<DocumentSearch::ReplaceEdit> DocumentSearch::replaceOne()
