@@ -3,6 +3,8 @@
 
 #include "engine/strings/RegEx.h"
 
+#include "engine/strings/AnchoredRegEx.h"
+
 #include "EngineTestSupport.h"
 
 #include <vector>
@@ -171,6 +173,40 @@ TEST(RegExBudget, OneBudgetForTheWholeOperation)
     EXPECT_FALSE(re.LimitReached());
 }
 
+TEST(RegExBudget, CountsEveryPlaceOfOneSearch)
+{
+    // One search that finds nothing: each place it tries backtracks through
+    // a run of 15 "x", well under any per-place limit, and there are many
+    // places. The budget counts them all.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text.append(15, 'x').push_back(' ');
+    text += "y";
+    RegExBudget budget(text.size());
+    RegEx re("(x+x+)+y");
+    re.SetBudget(&budget);
+    EXPECT_FALSE(re.Search(text));
+    EXPECT_TRUE(re.LimitReached());
+    EXPECT_TRUE(budget.Exhausted());
+}
+
+TEST(RegExBudget, CountIsDeterministic)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "one two, three; ";
+    std::uint64_t spent[2] = {};
+    for (auto& s : spent) {
+        RegExBudget budget(text.size());
+        RegEx re("(\\w+)[,;]");
+        re.ReplacementPattern = "<$1>";
+        re.Options.ReplaceAllMatches = true;
+        re.SetBudget(&budget);
+        re.Replace(text);
+        s = budget.Spent();
+    }
+    EXPECT_EQ(spent[0], spent[1]);
+    EXPECT_GT(spent[0], text.size() / 2);
+}
+
 TEST(RegExBudget, OrdinaryPatternsNeverMeetIt)
 {
     // Many matches, empty matches, long scans without a match: each stays far
@@ -233,6 +269,31 @@ TEST(RegEx, FindIsAnchoredWhenAsked)
     ASSERT_TRUE(re.Find("ab", 0, s, e, false));
     EXPECT_EQ(s, 1u);
     EXPECT_EQ(e, 2u);
+}
+
+// Repeated groups over a long subject need more stack than the machine
+// code's fixed one: the search still ends with the match, never an error.
+TEST(RegEx, LongRepeatsNeverRunOutOfStack)
+{
+    std::string chain;
+    for (int i = 0; i < 200000; ++i) chain += "a/";
+    const std::string subject = "x " + chain + " end";
+    RegEx re("(/?\\w+/)+");
+    std::size_t s = 0, e = 0;
+    ASSERT_TRUE(re.Find(subject, 0, s, e));
+    EXPECT_EQ(s, 2u);
+    EXPECT_EQ(e, 2 + chain.size());
+    re.ReplacementPattern = "-";
+    EXPECT_EQ(re.Replace(subject), "x - end");
+    AnchoredRegEx anchored("(/?\\w+/)+");
+    ASSERT_TRUE(anchored.MatchAt(subject, 2, e));
+    EXPECT_EQ(e, 2 + chain.size());
+    // Under a budget the same search is an ordinary one.
+    RegExBudget budget(subject.size());
+    re.SetBudget(&budget);
+    ASSERT_TRUE(re.Find(subject, 0, s, e));
+    EXPECT_EQ(e, 2 + chain.size());
+    EXPECT_FALSE(budget.Exhausted());
 }
 
 } // namespace

@@ -35,8 +35,11 @@ bool AnchoredRegEx::MatchAt(std::string_view subject, std::size_t at, std::size_
     auto* md = static_cast<pcre2_match_data*>(matchData_);
     auto* mc = static_cast<pcre2_match_context*>(matchContext_);
     const pcre2_code* code = compiled_->anchored;
-    const int rc = compiled_->anchoredJit ? pcre2_jit_match(code, data, subject.size(), at, 0, md, mc)
+    int rc = compiled_->anchoredJit ? pcre2_jit_match(code, data, subject.size(), at, 0, md, mc)
                                           : pcre2_match(code, data, subject.size(), at, 0, md, mc);
+    // Out of the machine code's fixed stack (a long run of repeated groups),
+    // the interpreter, which backtracks on the heap, takes the search over.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = pcre2_match(code, data, subject.size(), at, PCRE2_NO_JIT, md, mc);
     if (rc >= 0) {
         end = pcre2_get_ovector_pointer(md)[1];
         return true;

@@ -4,19 +4,20 @@
 
 #include "engine/strings/RegExCompiled.h"
 
-#include <algorithm>
 #include <map>
 #include <mutex>
 
 namespace {
 
-// The cache key of a pattern under options: the two options, then the pattern.
-std::string CacheKey(std::string_view pattern, const RegExOptions& options)
+// The cache key of a pattern under options: the two options, whether its
+// steps are counted, then the pattern.
+std::string CacheKey(std::string_view pattern, const RegExOptions& options, bool counted)
 {
     std::string key;
-    key.reserve(pattern.size() + 2);
+    key.reserve(pattern.size() + 3);
     key.push_back(options.CaseSensitive ? 'c' : 'i');
     key.push_back(options.DotMatchAll ? 's' : '-');
+    key.push_back(counted ? 'b' : '-');
     key.append(pattern);
     return key;
 }
@@ -156,12 +157,17 @@ void ApplyPieces(std::string& out, const std::vector<Piece>& pieces, std::string
 
 } // namespace
 
-std::shared_ptr<const RegEx::Compiled> RegEx::Compile(std::string_view pattern, const RegExOptions& options)
+std::shared_ptr<const RegEx::Compiled> RegEx::Compile(std::string_view pattern, const RegExOptions& options,
+                                                      bool counted)
 {
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
     if (!options.CaseSensitive) flags |= PCRE2_CASELESS;
     if (options.DotMatchAll) flags |= PCRE2_DOTALL;
-    return Cache().get(CacheKey(pattern, options), pattern, flags);
+    // A counted pattern calls back before each of its items. Without
+    // possessive repeats made up by the compiler, giving characters back to a
+    // repeat passes through a call too; the result is the same.
+    if (counted) flags |= PCRE2_AUTO_CALLOUT | PCRE2_NO_AUTO_POSSESS;
+    return Cache().get(CacheKey(pattern, options, counted), pattern, flags);
 }
 
 // ------------------------------------------------------------ RegExInternals
@@ -179,8 +185,8 @@ pcre2_match_context* NewMatchContext(pcre2_jit_stack*& stack)
 
 void SetMatchLimits(pcre2_match_context* context, std::uint32_t matchLimit, std::uint32_t depthLimit)
 {
-    pcre2_set_match_limit(context, matchLimit ? matchLimit : 10'000'000);
-    pcre2_set_depth_limit(context, depthLimit ? depthLimit : 10'000'000);
+    pcre2_set_match_limit(context, matchLimit ? matchLimit : UINT32_MAX);
+    pcre2_set_depth_limit(context, depthLimit ? depthLimit : UINT32_MAX);
 }
 
 bool IsLimit(int rc)
@@ -191,7 +197,11 @@ bool IsLimit(int rc)
 
 void ThrowMatchError(int rc)
 {
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    // Running out of memory or stack is no fault of the pattern: reported as
+    // what it is, never as a pattern error.
+    if (rc == PCRE2_ERROR_NOMEMORY || rc == PCRE2_ERROR_HEAPLIMIT) throw std::bad_alloc();
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
+        throw StackOverflowException("The search ran out of stack");
     PCRE2_UCHAR buffer[256];
     pcre2_get_error_message(rc, buffer, sizeof buffer);
     throw RegExException(reinterpret_cast<const char*>(buffer));
@@ -206,17 +216,17 @@ RegExBudget::RegExBudget(std::size_t textBytes)
 {
 }
 
-namespace {
-
-// The limit of a search's first try under a budget. PCRE2 does not tell how
-// many steps a search took, so a search under a budget runs with a limit that
-// doubles at each try until it ends or the budget is spent, and is charged the
-// limits it ran with: at most about four times the steps it really took, and
-// at least this much, which stays far below kStepsPerByte even when every
-// character is a match.
-constexpr std::uint64_t kFirstTryLimit = 128;
-
-} // namespace
+bool RegExBudget::draw(std::uint64_t steps)
+{
+    if (exhausted_) return false;
+    if (steps > total_ - spent_) {
+        spent_ = total_;
+        exhausted_ = true;
+        return false;
+    }
+    spent_ += steps;
+    return true;
+}
 
 // ---------------------------------------------------------------- RegExMatch
 
@@ -246,6 +256,11 @@ std::string RegExMatch::SubExpressionString(int n) const { return std::string(Su
 
 // --------------------------------------------------------------------- RegEx
 
+namespace {
+// PCRE2's own default: memory runs out before it is reached.
+constexpr std::uint32_t kNoHeapLimit = 20'000'000;
+} // namespace
+
 // A subject checked once to be valid UTF-8 is matched without PCRE2's own
 // check, which would otherwise read the rest of the subject at every search
 // where the interpreter runs. An invalid one is still matched safely: invalid
@@ -273,13 +288,14 @@ const std::shared_ptr<const RegEx::Compiled>& RegEx::compiled()
     // Most searches use the pattern and options of the search before: those
     // are compared in place, without building the cache key for every one of
     // the many short searches that some filters make.
-    if (compiled_ && compiledKey_.size() == SearchPattern.size() + 2 &&
+    const bool counted = budget_ != nullptr;
+    if (compiled_ && compiledKey_.size() == SearchPattern.size() + 3 &&
         compiledKey_[0] == (Options.CaseSensitive ? 'c' : 'i') && compiledKey_[1] == (Options.DotMatchAll ? 's' : '-') &&
-        std::string_view(compiledKey_).substr(2) == SearchPattern)
+        compiledKey_[2] == (counted ? 'b' : '-') && std::string_view(compiledKey_).substr(3) == SearchPattern)
         return compiled_;
-    std::string key = CacheKey(SearchPattern, Options);
+    std::string key = CacheKey(SearchPattern, Options, counted);
     if (!compiled_ || key != compiledKey_) {
-        compiled_ = Compile(SearchPattern, Options);
+        compiled_ = Compile(SearchPattern, Options, counted);
         compiledKey_ = std::move(key);
     }
     return compiled_;
@@ -312,34 +328,45 @@ void RegEx::applyLimits(std::uint32_t matchLimit, std::uint32_t depthLimit)
     }
 }
 
+int RegEx::countStep(pcre2_callout_block_8* block, void* self)
+{
+    // One step for the item, and one for each character the matcher moved
+    // over since the last item: a repeat that runs along the text, or a jump
+    // to the next place to try, costs what it scans.
+    auto& re = *static_cast<RegEx*>(self);
+    const std::size_t at = block->current_position;
+    const std::size_t moved = at > re.lastStepPosition_ ? at - re.lastStepPosition_ : re.lastStepPosition_ - at;
+    re.lastStepPosition_ = at;
+    return re.budget_->draw(1 + moved) ? 0 : PCRE2_ERROR_MATCHLIMIT;
+}
+
 int RegEx::runMatch(const void* code, std::string_view subject, std::size_t start, std::uint32_t flags)
 {
-    auto call = [&] {
+    auto* context = static_cast<pcre2_match_context*>(matchContext_);
+    auto call = [&](std::uint32_t extra) {
+        lastStepPosition_ = start;
         return pcre2_match(static_cast<const pcre2_code*>(code), reinterpret_cast<PCRE2_SPTR>(subject.data()),
-                           subject.size(), start, flags, static_cast<pcre2_match_data*>(matchData_),
-                           static_cast<pcre2_match_context*>(matchContext_));
+                           subject.size(), start, flags | extra, static_cast<pcre2_match_data*>(matchData_), context);
     };
-    if (!budget_) {
+    if (budget_) {
+        if (budget_->Exhausted()) return PCRE2_ERROR_MATCHLIMIT;
+        // The budget bounds the steps; the depth limit, the memory of one
+        // search.
+        applyLimits(0, RegExBudget::kDepthLimit);
+        pcre2_set_heap_limit(context, RegExBudget::kHeapLimitKiB);
+        pcre2_set_callout(context, &RegEx::countStep, this);
+    } else {
         applyLimits(Options.MatchLimit, Options.DepthLimit);
-        return call();
+        pcre2_set_heap_limit(context, kNoHeapLimit);
+        pcre2_set_callout(context, nullptr, nullptr);
     }
-    RegExBudget& budget = *budget_;
-    std::uint64_t limit = kFirstTryLimit;
-    for (;;) {
-        if (budget.exhausted_ || budget.Remaining() == 0) {
-            budget.exhausted_ = true;
-            return PCRE2_ERROR_MATCHLIMIT;
-        }
-        const std::uint64_t tryLimit = std::min({limit, budget.Remaining(), std::uint64_t{UINT32_MAX}});
-        applyLimits(static_cast<std::uint32_t>(tryLimit), RegExBudget::kDepthLimit);
-        const int rc = call();
-        budget.spent_ += tryLimit;
-        if (rc != PCRE2_ERROR_MATCHLIMIT) {
-            if (RegExInternals::IsLimit(rc)) budget.exhausted_ = true;
-            return rc;
-        }
-        limit = tryLimit * 2;
-    }
+    int rc = call(0);
+    // The machine code's stack has a fixed size: a search that runs out of
+    // it runs again in the interpreter, which keeps its backtracking on the
+    // heap, so that a long subject never fails where a short one works.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = call(PCRE2_NO_JIT);
+    if (budget_ && RegExInternals::IsLimit(rc)) budget_->exhausted_ = true;
+    return rc;
 }
 
 bool RegEx::matchOnce(const Compiled& c, std::string_view subject, std::size_t start, bool notEmptyAtStart)

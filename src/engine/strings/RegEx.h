@@ -33,13 +33,13 @@ struct RegExOptions
     bool DotMatchAll = false;
     // Replace replaces every non-overlapping match instead of the first one.
     bool ReplaceAllMatches = false;
-    // Backtracking limits of one search; 0 keeps PCRE2's defaults. A search
-    // that reaches a limit counts as a failed search (see LimitReached).
+    // Backtracking limits of one search; 0 sets none. A search that reaches a
+    // limit counts as a failed search (see LimitReached).
     std::uint32_t MatchLimit = 0;
     std::uint32_t DepthLimit = 0;
 
-    // The limits under which patterns typed by the user run, so that a
-    // catastrophic pattern fails quickly instead of hanging the program.
+    // Per-search limits for a pattern typed by the user where no budget is
+    // used (see RegExBudget, which bounds a whole operation instead).
     static constexpr std::uint32_t kUserMatchLimit = 5'000'000;
     static constexpr std::uint32_t kUserDepthLimit = 100'000;
     void UseUserPatternLimits()
@@ -53,10 +53,13 @@ struct RegExOptions
 // entry run over a text, quick replace's Apply, Replace All, one Find Next or
 // Find Previous. The operation makes one budget for the text it searches and
 // hands it to each RegEx it uses (RegEx::SetBudget); every search made under it
-// draws its matcher steps (PCRE2's match-limit units) from it, and each search
-// is also held to a nesting depth. The allowance grows linearly with the text,
-// kStepsPerByte per byte above kBaseSteps, which no ordinary pattern ever
-// approaches; a pattern that backtracks badly at every place runs out of it.
+// draws its matcher steps from it: one per pattern item the matcher tries, and
+// one per character it moves over between two items, at every place it tries,
+// so that the count follows the real work. Each search is also held to a
+// nesting depth. The allowance grows linearly with the text, kStepsPerByte per
+// byte above kBaseSteps; ordinary patterns take a few steps per byte, while a
+// pattern that backtracks badly at every place runs out of it. The count is
+// deterministic: the same pattern on the same text spends the same steps.
 //
 // When the budget runs out, the search that ran out counts as a failed search
 // (Search returns nothing, Find returns false, Replace stops copying the rest
@@ -76,10 +79,13 @@ struct RegExOptions
 class RegExBudget
 {
 public:
-    static constexpr std::uint64_t kStepsPerByte = 1000;
-    static constexpr std::uint64_t kBaseSteps = 10'000'000;
-    // The deepest nesting of backtracking one search may reach.
-    static constexpr std::uint32_t kDepthLimit = 100'000;
+    static constexpr std::uint64_t kStepsPerByte = 200;
+    static constexpr std::uint64_t kBaseSteps = 20'000'000;
+    // The deepest nesting of backtracking one search may reach, and the
+    // memory (in KiB) it may hold for it: a group repeated over a long run
+    // nests once per repetition.
+    static constexpr std::uint32_t kDepthLimit = 2'000'000;
+    static constexpr std::size_t kHeapLimitKiB = 512 * 1024;
 
     // The budget of an operation on a text of `textBytes` bytes.
     explicit RegExBudget(std::size_t textBytes);
@@ -93,6 +99,9 @@ public:
 
 private:
     friend class RegEx;
+    // Takes `steps` from the budget; false (and exhausted) when they are not
+    // all left.
+    bool draw(std::uint64_t steps);
     std::uint64_t total_;
     std::uint64_t spent_ = 0;
     bool exhausted_ = false;
@@ -186,12 +195,17 @@ public:
     struct Compiled;
     // `pattern` compiled under `options`, from the process-wide cache. Throws
     // RegExSearchPatternException when it does not compile.
-    static std::shared_ptr<const Compiled> Compile(std::string_view pattern, const RegExOptions& options);
+    // With `counted`, the compilation calls back before each item, which the
+    // searches under a budget count.
+    static std::shared_ptr<const Compiled> Compile(std::string_view pattern, const RegExOptions& options,
+                                                   bool counted = false);
 
 private:
     struct SubjectFlags;
 
     const std::shared_ptr<const Compiled>& compiled();
+    // The callout of a search under a budget: draws the step from it.
+    static int countStep(struct pcre2_callout_block_8* block, void* self);
     // One pcre2_match call under the limits or the budget in force.
     int runMatch(const void* code, std::string_view subject, std::size_t start, std::uint32_t flags);
     void applyLimits(std::uint32_t matchLimit, std::uint32_t depthLimit);
@@ -212,6 +226,7 @@ private:
     std::uint32_t contextMatchLimit_ = 0;
     std::uint32_t contextDepthLimit_ = 0;
     RegExBudget* budget_ = nullptr;
+    std::size_t lastStepPosition_ = 0;
 
     std::shared_ptr<const std::string> subject_;
     bool subjectValid_ = false;

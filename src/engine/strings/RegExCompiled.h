@@ -34,7 +34,8 @@ namespace RegExInternals {
 // which the caller frees after the context. Throws std::bad_alloc.
 pcre2_match_context* NewMatchContext(pcre2_jit_stack*& stack);
 
-// The backtracking limits of one search; 0 keeps the defaults.
+// The backtracking limits of one search; 0 sets none (the filters' own
+// patterns, built to need no limit).
 void SetMatchLimits(pcre2_match_context* context, std::uint32_t matchLimit, std::uint32_t depthLimit);
 
 // True when a match failed at a backtracking or stack limit.
