@@ -48,11 +48,13 @@ MainApp::~MainApp()
     IDPrefApp.clear();
     MenuWDChecked = nullptr;
     prefSV = nullptr;
-    for (const QPointer<MainWindow>& window : vettoreFinestre) {
+    // A window that goes takes itself off the list: go through a copy.
+    const std::vector<QPointer<MainWindow>> windows = std::move(vettoreFinestre);
+    vettoreFinestre.clear();
+    for (const QPointer<MainWindow>& window : windows) {
         if (window)
             delete window.data();
     }
-    vettoreFinestre.clear();
     if (Menu* menu = Menu::Shared(); menu && menu->ApplicationTarget() == this)
         menu->SetApplicationTarget(nullptr);
     if (g_app == this)

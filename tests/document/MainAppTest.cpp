@@ -234,3 +234,35 @@ TEST(ResourceAccessors, TheBuildsDataFolderHoldsTheWindowsPictures)
     EXPECT_NE(Resources::ActionsPict(), nullptr);
     EXPECT_EQ(Resources::ActionsPict(), Resources::ActionsPict());
 }
+
+TEST_F(Windows, AWindowThatGoesWithoutClosingLeavesTheListAndTheMenu)
+{
+    New();
+    New();
+    QPointer<WindowMenu> entry = Numbered(1)->myMenu;
+    ASSERT_TRUE(entry);
+    delete Numbered(1);
+    // The entry leaves the menu at once and goes when the loop next runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Sivlo"}));
+    EXPECT_TRUE(entry.isNull());
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"Sivlo"}));
+}
+
+TEST_F(Windows, QuittingClosesEveryWindowWithoutMarkingThemClosedByTheUser)
+{
+    New();
+    New();
+    Globals::IsHidden = false;
+    MainWindow::appQuitting = true;
+    CloseEverything();
+    MainWindow::appQuitting = false;
+    EXPECT_FALSE(Globals::IsHidden);
+    EXPECT_TRUE(App()->vettoreFinestre.empty());
+    New();
+    Numbered(0)->_MenuFileClose_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Globals::IsHidden);
+    EXPECT_TRUE(App()->vettoreFinestre.empty());
+    Globals::IsHidden = false;
+}
