@@ -2,11 +2,12 @@
 // Run by hand on a real display (X11 or Xvfb with the xcb platform):
 //   document_screenshots FOLDER
 // writes document-tab-modify.png, document-tab-replace.png,
-// document-tab-macros.png, document-splitter-max.png and
-// document-window-menu.png into FOLDER.
+// document-tab-macros.png, document-spelling.png, document-splitter-max.png
+// and document-window-menu.png into FOLDER.
 
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
+#include "controls/SpellChecker.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
@@ -64,6 +65,14 @@ int main(int argc, char** argv)
     window->OptionsTAB()->setValue(1);
     Settle();
     ok &= Save(folder, "document-tab-replace.png", area);
+    // Spelling as the user types: the misspelt words in view are underlined.
+    window->MainFLD()->SetText("Dear team,\n\nthe minutes of Tuesday's meeting are below; plese read them\n"
+                               "before Friday. Three pionts are still open.\n");
+    if (SpellChecker* spelling = SpellChecker::Of(window->MainFLD()))
+        spelling->CheckNow();
+    Settle();
+    ok &= Save(folder, "document-spelling.png", area);
+    window->MainFLD()->SetText("");
     window->OptionsTAB()->setValue(2);
     Settle();
     ok &= Save(folder, "document-tab-macros.png", area);
