@@ -102,6 +102,50 @@ protected:
     }
 };
 
+// The text controls show their selection only while they have the focus.
+class HideSelectionWhenUnfocused : public QObject
+{
+public:
+    explicit HideSelectionWhenUnfocused(QWidget* control) : QObject(control), shown_(control->palette())
+    {
+        control->installEventFilter(this);
+        Hide(control);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control && event->type() == QEvent::FocusIn)
+            Show(control);
+        else if (control && event->type() == QEvent::FocusOut)
+            Hide(control);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Show(QWidget* control)
+    {
+        QPalette p = control->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Highlight, shown_.color(group, QPalette::Highlight));
+            p.setColor(group, QPalette::HighlightedText, shown_.color(group, QPalette::HighlightedText));
+        }
+        control->setPalette(p);
+    }
+    void Hide(QWidget* control)
+    {
+        QPalette p = control->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Highlight, p.color(group, QPalette::Base));
+            p.setColor(group, QPalette::HighlightedText, p.color(group, QPalette::Text));
+        }
+        control->setPalette(p);
+    }
+
+    QPalette shown_;
+};
+
 // A non-visual control: a name in the window's list of controls.
 class NonVisual : public QObject
 {
@@ -221,6 +265,7 @@ MainWindow::ChangeGroup MainWindow::MakeChangeGroup(int index, bool withSeparato
         controls_->Add(f, ControlKind::TextArea, locks, {true, false, false});
         controls_->SetBounds(f, bounds);
         new SpellChecker(f);
+        new HideSelectionWhenUnfocused(f);
         return f;
     };
     auto label = [&](const char* name, const std::string& caption, QRect bounds) {
@@ -313,6 +358,7 @@ void MainWindow::_CreateControls0()
     controls_->Add(mainField_, ControlKind::TextArea, kLTRB, {true, true, false});
     controls_->SetBounds(mainField_, QRect(6, 0, 530, 780));
     new SpellChecker(mainField_);
+    new HideSelectionWhenUnfocused(mainField_);
 
     hint_ = new QLabel(Q(Locales::kMainWDDragPasteTextModifyTEXT()), mainField_);
     hint_->setObjectName(QStringLiteral("text"));

@@ -462,3 +462,16 @@ TEST(Spelling, UnderlinesMisspeltWordsInViewOnlyWithADictionary)
     EXPECT_LT(checker->Underlined().size(), 100);
     SpellChecker::LoadDictionaryForTesting(QString(), QString());
 }
+
+TEST_F(DocumentWindow, TheSelectionShowsOnlyWhileTheTextHasTheFocus)
+{
+    UndoableTextArea* text = window->MainFLD();
+    const QPalette::ColorGroup group = QPalette::Active;
+    EXPECT_EQ(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(text, &in);
+    EXPECT_NE(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(text, &out);
+    EXPECT_EQ(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+}
