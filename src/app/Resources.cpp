@@ -124,16 +124,36 @@ SIVLO_PICTURE(ToolbarStatisticsIcon, "ToolbarStatisticsIcon.png")
 
 #undef SIVLO_PICTURE
 
-const std::string& LicenseAgreement()
+namespace {
+
+TextResource& LicenseDocument()
 {
     static TextResource document(QStringLiteral("License Agreement.rtf"));
-    return document.Get();
+    return document;
+}
+
+TextResource& AcknowledgementsDocument()
+{
+    static TextResource document(QStringLiteral("Acknowledgements.rtf"));
+    return document;
+}
+
+} // namespace
+
+const std::string& LicenseAgreement()
+{
+    return LicenseDocument().Get();
 }
 
 const std::string& Acknowledgements()
 {
-    static TextResource document(QStringLiteral("Acknowledgements.rtf"));
-    return document.Get();
+    return AcknowledgementsDocument().Get();
+}
+
+void ReleaseCachedDocuments()
+{
+    LicenseDocument().Release();
+    AcknowledgementsDocument().Release();
 }
 
 } // namespace Resources

@@ -1,6 +1,8 @@
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
+#include "app/Resources.h"
 #include "engine/Globals.h"
+#include "errors/GuardedHandler.h"
 #include "prefs/GlobalsSettings.h"
 
 #include <QWidget>
@@ -11,6 +13,7 @@ namespace {
 // in this order; the menu bar goes with the application object.
 void ReleaseModuleState()
 {
+    Resources::ReleaseCachedDocuments();
     Globals::GlobalRegEx.reset();
     Globals::MainWDTextFont.clear();
     Globals::PageSetupSettings.clear();
@@ -30,12 +33,16 @@ int main(int argc, char* argv[])
     {
         MainApp app(argc, argv);
         SetUpApplicationIdentity();
-        app._Startup();
-        // Closing the last document window quits in order, once.
-        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] { app.DoQuit(); });
-        // The settings store opens the last session's windows; until it does,
-        // the program starts with one empty document window.
-        app.CreateNewDocument();
+        // A failure here is reported, and the program quits when the report
+        // closes.
+        GuardedHandler("MainApp.Open", [&app] {
+            app._Startup();
+            // Closing the last document window quits in order, once.
+            QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] { app.DoQuit(); });
+            // The settings store opens the last session's windows; until it
+            // does, the program starts with one empty document window.
+            app.CreateNewDocument();
+        });
         exitCode = app.exec();
     }
     ReleaseModuleState();
