@@ -117,7 +117,8 @@ SpellChecker::SpellChecker(SelectAllTextArea* area) : QObject(area), area_(area)
     connect(timer_, &QTimer::timeout, this, &SpellChecker::CheckNow);
     connect(area, &SelectAllTextArea::TextChange, this, &SpellChecker::Schedule);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &SpellChecker::Schedule);
-    area->viewport()->installEventFilter(this);
+    viewport_ = area->viewport();
+    viewport_->installEventFilter(this);
 }
 
 SpellChecker::~SpellChecker() = default;
@@ -190,7 +191,8 @@ void SpellChecker::Schedule()
 
 bool SpellChecker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize)
+    // Compared by address only: the area may be on its way out.
+    if (watched == viewport_ && event->type() == QEvent::Resize)
         Schedule();
     return QObject::eventFilter(watched, event);
 }

@@ -55,6 +55,7 @@ private:
     void Schedule();
 
     QPointer<SelectAllTextArea> area_;
+    QObject* viewport_ = nullptr;
     QTimer* timer_ = nullptr;
     QList<QPair<int, int>> underlined_;
 };
