@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -140,7 +141,9 @@ void MainApp::CreateNewDocument()
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
         const bool first = vettoreFinestre.empty();
         nrFinestra = first ? 0 : nrFinestra + 1;
-        auto* window = new MainWindow;
+        // A window that fails on its way is not left behind, hidden.
+        auto made = std::make_unique<MainWindow>();
+        MainWindow* window = made.get();
         window->numeroFinestra = nrFinestra;
         if (first) {
             // The platform's default place.
@@ -157,44 +160,54 @@ void MainApp::CreateNewDocument()
                 window->move(mine.topLeft());
             }
         }
-        SmartSplitter* bar = window->theSplitter();
-        bar->MaxLimitOffset = window->OptionsTAB()->tabWidth() + 50;
-        bar->setPosition(706);
-        bar->setMaxLimit(window->centralWidget()->width() - 25);
-        bar->behave();
-        window->manageDragPasteTextMessage();
-        window->theSplitterMouseUp(true);
-        window->RightPANEL()->update();
-
-        WindowMenu* entry = nullptr;
-        if (first) {
-            entry = MenuAccessors::MenuWindowSV(0);
-            if (!entry)
-                throw NilObjectException("the Window menu has no first document entry");
-            entry->SetVisible(true);
-            entry->SetText(window->windowTitle());
-            entry->SetTag(window);
-            entry->SetChecked(true);
-            window->myMenu = entry;
-            MenuWDChecked = entry;
-        } else {
-            entry = new MenuWindowSV;
-            entry->SetText(window->windowTitle());
-            entry->SetTag(window);
-            window->myMenu = entry;
-            Globals::FinestraSelezionata(entry);
-        }
-        QPointer<WindowMenu> mine(entry);
-        connect(window, &MainWindow::Activated, this, [mine](MainWindow*) {
-            GuardedHandler("MainWindow.Activate", [&] {
-                if (mine)
-                    Globals::FinestraSelezionata(mine);
-            });
-        });
-        connect(window, &MainWindow::Closed, this, [this](MainWindow* w) { Forget(w); });
-        vettoreFinestre.emplace_back(window);
+        LayOutSidePanel(window, 706);
+        Enlist(window, first);
+        made.release();
         window->show();
     });
+}
+
+void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)
+{
+    SmartSplitter* bar = window->theSplitter();
+    bar->MaxLimitOffset = window->OptionsTAB()->tabWidth() + 50;
+    bar->setPosition(barPosition);
+    bar->setMaxLimit(window->centralWidget()->width() - 25);
+    bar->behave();
+    window->manageDragPasteTextMessage();
+    window->theSplitterMouseUp(true);
+    window->RightPANEL()->update();
+}
+
+void MainApp::Enlist(MainWindow* window, bool first)
+{
+    WindowMenu* entry = nullptr;
+    if (first) {
+        entry = MenuAccessors::MenuWindowSV(0);
+        if (!entry)
+            throw NilObjectException("the Window menu has no first document entry");
+        entry->SetVisible(true);
+        entry->SetText(window->windowTitle());
+        entry->SetTag(window);
+        entry->SetChecked(true);
+        window->myMenu = entry;
+        MenuWDChecked = entry;
+    } else {
+        entry = new MenuWindowSV;
+        entry->SetText(window->windowTitle());
+        entry->SetTag(window);
+        window->myMenu = entry;
+        Globals::FinestraSelezionata(entry);
+    }
+    QPointer<WindowMenu> mine(entry);
+    connect(window, &MainWindow::Activated, this, [mine](MainWindow*) {
+        GuardedHandler("MainWindow.Activate", [&] {
+            if (mine)
+                Globals::FinestraSelezionata(mine);
+        });
+    });
+    connect(window, &MainWindow::Closed, this, [this](MainWindow* w) { Forget(w); });
+    vettoreFinestre.emplace_back(window);
 }
 
 void MainApp::Forget(MainWindow* window)

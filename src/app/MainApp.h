@@ -49,6 +49,13 @@ public:
     // Opens one new empty document window and shows it; the caller finds it
     // at the end of vettoreFinestre.
     void CreateNewDocument();
+    // The steps every new or restored document window goes through: its side
+    // panel laid out with the bar at `barPosition`; then its Window-menu
+    // entry (entry 0 for the first window, a new entry otherwise), the check
+    // mark, and its place at the end of vettoreFinestre.
+    void LayOutSidePanel(MainWindow* window, int barPosition);
+    void Enlist(MainWindow* window, bool first);
+
     // Quits once: closes the document windows as a quit, then leaves the
     // event loop.
     void DoQuit();
