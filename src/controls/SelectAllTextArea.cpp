@@ -1,5 +1,7 @@
 #include "controls/SelectAllTextArea.h"
 
+#include "controls/SpellChecker.h"
+
 #include "controls/EditMenuSupport.h"
 #include "controls/QtTextConversion.h"
 #include "errors/GuardedHandler.h"
@@ -279,6 +281,8 @@ void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
     GuardedHandler("SelectAllTextArea.ConstructContextualMenu", [&] {
         QMenu* menu = CreateEditMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (SpellChecker* spelling = SpellChecker::Of(this))
+            spelling->AddSuggestions(menu, viewport()->mapFrom(this, e->pos()));
         menu->popup(e->globalPos());
         e->accept();
     });

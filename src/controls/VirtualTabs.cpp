@@ -1,5 +1,7 @@
 #include "controls/VirtualTabs.h"
 
+#include <QRegularExpression>
+
 #include "controls/FilterSelectorGlobal.h"
 #include "controls/GlobalsGraphics.h"
 #include "errors/GuardedHandler.h"
@@ -42,7 +44,10 @@ void VirtualTabs::Open()
             throw NilObjectException("the tab picture is missing");
         th = pieces.height() / 4;
         pw = pieces.width() / 5;
-        names = TabNames.split(QLatin1Char('\n'));
+        // The names come joined by the engine's line end (CR); any line end
+        // divides them.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        names = TabNames.split(lineEnd);
         clicked = -1;
         origClicked = -1;
         const QFontMetrics metrics(TabFont());

@@ -113,7 +113,7 @@ SIVLO_PICTURE(PrefsDateAndTimeIcon, "PrefsDateAndTimeIcon.png")
 SIVLO_PICTURE(PrefsGeneralIcon, "PrefsGeneralIcon.png")
 SIVLO_PICTURE(PrefsTextIcon, "PrefsTextIcon.png")
 SIVLO_PICTURE(PrefsVersionCheckIcon, "PrefsVersionCheckIcon.png")
-SIVLO_PICTURE(tabs, "tabs.bmp")
+SIVLO_PICTURE(tabs, "tabs.png")
 SIVLO_PICTURE(ToolbarCopyAllIcon, "ToolbarCopyAllIcon.png")
 SIVLO_PICTURE(ToolBarFindIcon, "ToolBarFindIcon.png")
 SIVLO_PICTURE(ToolbarFixClipboard, "ToolbarFixClipboard.png")
@@ -124,16 +124,36 @@ SIVLO_PICTURE(ToolbarStatisticsIcon, "ToolbarStatisticsIcon.png")
 
 #undef SIVLO_PICTURE
 
-const std::string& LicenseAgreement()
+namespace {
+
+TextResource& LicenseDocument()
 {
     static TextResource document(QStringLiteral("License Agreement.rtf"));
-    return document.Get();
+    return document;
+}
+
+TextResource& AcknowledgementsDocument()
+{
+    static TextResource document(QStringLiteral("Acknowledgements.rtf"));
+    return document;
+}
+
+} // namespace
+
+const std::string& LicenseAgreement()
+{
+    return LicenseDocument().Get();
 }
 
 const std::string& Acknowledgements()
 {
-    static TextResource document(QStringLiteral("Acknowledgements.rtf"));
-    return document.Get();
+    return AcknowledgementsDocument().Get();
+}
+
+void ReleaseCachedDocuments()
+{
+    LicenseDocument().Release();
+    AcknowledgementsDocument().Release();
 }
 
 } // namespace Resources

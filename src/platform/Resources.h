@@ -43,6 +43,8 @@ class TextResource
 public:
     explicit TextResource(QString fileName);
     const std::string& Get();
+    // Empties the kept text; it is not read again.
+    void Release() { m_text.clear(); m_text.shrink_to_fit(); }
 
 private:
     QString m_fileName;
@@ -76,5 +78,9 @@ const QPixmap* ToolbarStatisticsIcon();
 // The two rich-text documents' source text (empty when missing).
 const std::string& LicenseAgreement();
 const std::string& Acknowledgements();
+
+// At the end of the run: forgets the two documents' text (the pictures stay
+// until the process ends).
+void ReleaseCachedDocuments();
 
 } // namespace Resources

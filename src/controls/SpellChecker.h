@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class SelectAllTextArea;
+
+// Spelling checked as the user types in one text area: misspelt words of the
+// part of the text that is on screen are underlined, and the context menu
+// offers suggestions and "Ignore" at its top. The words are checked a moment
+// after the user stops typing or scrolling, and only those in view, so a
+// large text costs no more than a small one. With no dictionary for the
+// user's language nothing is underlined and nothing else changes.
+class SpellChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Checks `area` from now on; the area owns the checker.
+    explicit SpellChecker(SelectAllTextArea* area);
+    ~SpellChecker() override;
+
+    // The checker of a text area, or null.
+    static SpellChecker* Of(const QObject* area);
+
+    // Whether a dictionary is loaded. A dictionary is looked for once, for
+    // the user's language ("en_US" under the C locale), in the system's
+    // Hunspell folders.
+    static bool HasDictionary();
+    // The dictionary's verdict; true for every word without a dictionary.
+    static bool IsCorrect(const QString& word);
+    static QStringList Suggestions(const QString& word);
+    // Uses the dictionary files given (for tests); empty paths unload it.
+    static bool LoadDictionaryForTesting(const QString& affPath, const QString& dicPath);
+
+    // Checks the visible part now instead of after the pause.
+    void CheckNow();
+    // The underlined words' ranges in the text area's document, in order.
+    QList<QPair<int, int>> Underlined() const;
+
+    // Puts the suggestions for the word at `position` (viewport coordinates)
+    // at the top of `menu`; nothing when the word is spelt right.
+    void AddSuggestions(QMenu* menu, const QPoint& position);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Schedule();
+
+    QPointer<SelectAllTextArea> area_;
+    QObject* viewport_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QList<QPair<int, int>> underlined_;
+};

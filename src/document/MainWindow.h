@@ -1,0 +1,239 @@
+#pragma once
+
+#include "engine/TextCleaner.h"
+#include "menus/MenuHandlerTable.h"
+#include "menus/MenuTarget.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class AutoSaveEditField;
+class AutoSavePropertyCheckBox;
+class FilterSelector;
+class FilterSelectorElement;
+class MainToolbar;
+class MenuItem;
+class PresetsManager;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QStackedWidget;
+class QTimer;
+class SearchFieldToolbarItem;
+class SmartSplitter;
+class TextActionListener;
+class ToolItem;
+class UndoableTextArea;
+class VirtualTabs;
+class WindowControls;
+class WindowMenu;
+
+// The document window: one text on the left, a bar, and on the right a side
+// panel of three tabs (the filter list, three quick-replace groups, the preset
+// list). Its content area is 960 × 780 when made; the menu bar and the toolbar
+// lie outside it. Every control keeps its place and edge locks through the
+// window's control registry, so tests and the program see the same layout.
+//
+// The window is made hidden; MainApp.CreateNewDocument numbers it, lays out
+// its side panel, gives it its Window-menu entry and shows it.
+class MainWindow : public QMainWindow, public MenuTarget
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Set by the application while it quits: a window closed then is no
+    // closing of the user's.
+    static inline bool appQuitting = false;
+
+    // The window's number and its Window-menu entry, set by its creator.
+    std::int32_t numeroFinestra = 0;
+    QPointer<WindowMenu> myMenu;
+    // The title the window had when the last session was saved.
+    QString titoloPrecedenteFinestra;
+
+    // The controls, in the order they are made. A family member out of range
+    // gives null.
+    QObject* Recents() const { return recents_; }
+    TextCleaner* Cleaner() const { return cleaner_.get(); }
+    PresetsManager* MainPresetsManager() const { return presetsManager_; }
+    UndoableTextArea* MainFLD() const { return mainField_; }
+    QLabel* text(int index) const { return index == 0 ? hint_ : nullptr; }
+    QWidget* RightPANEL() const { return rightPanel_; }
+    QStackedWidget* FakeTabPANEL() const { return pages_; }
+    FilterSelector* CommandsFilterSelector() const { return commandsList_; }
+    QWidget* ChangeGROUP(int index) const;
+    AutoSaveEditField* ChangeFromFLD(int index) const;
+    QLabel* WithTEXT(int index) const;
+    AutoSaveEditField* ChangeToFLD(int index) const;
+    AutoSavePropertyCheckBox* WholeWordsOnlyCHECK(int index) const;
+    AutoSavePropertyCheckBox* RegExpCHECK(int index) const;
+    AutoSavePropertyCheckBox* MatchCaseCHECK(int index) const;
+    QFrame* ChangeSEPARATOR(int index) const;
+    QPushButton* ChangeApplyBTN(int index) const;
+    QLabel* ReplaceTEXT(int index) const;
+    FilterSelector* PresetsFilterSelector() const { return presetsList_; }
+    VirtualTabs* OptionsTAB() const { return tabs_; }
+    MainToolbar* Toolbar() const { return toolbar_; }
+    QWidget* MainFieldSide() const { return fieldSide_; }
+    SmartSplitter* theSplitter() const { return splitter_; }
+    QScrollBar* CommandsSCROLL() const { return commandsScroll_; }
+    QScrollBar* PresetsSCROLL() const { return presetsScroll_; }
+    SearchFieldToolbarItem* SearchTB() const { return searchField_; }
+    QTimer* ReadOnlyOffFieldTimer() const { return readOnlyTimer_; }
+    QTimer* UpdateStatsTimer() const { return statsTimer_; }
+
+    // The registry of the content area's controls (places, locks, pages).
+    WindowControls* Controls() const { return controls_; }
+    // The 28 controls' names in the order they were made ("text" for the
+    // hint label, family members without their index).
+    static const std::vector<const char*>& ControlOrder();
+
+    // Operations that the application and the other windows call.
+    void manageDragPasteTextMessage();
+    void theSplitterMouseUp(bool force);
+    void updatedPrefs();
+    void ShowHideStatWD();
+    void Iconize();
+    void resizeChangeGroup(int index);
+
+    // The font size the View menu asked for last; the shown size is never
+    // below 1 point.
+    double RequestedTextSize() const { return textSize_; }
+
+    // MenuTarget.
+    void EnableMenuItems(MenuEnabling& menu) override;
+    bool MenuHandler(const QString& itemName) override;
+
+    // The events of the window's life, run by Qt's events; public so that
+    // tests and the application drive them as the platform does.
+    void Event_Activate();
+    bool Event_CancelClose(bool appQuitting);
+    void Event_Close();
+    void Event_Deactivate();
+    void Event_Open();
+    void Event_Resized();
+    void Event_Resizing();
+
+    bool _MenuFileClose_Action();
+    bool _MenuViewBigger_Action();
+    bool _MenuViewSmaller_Action();
+    bool _MenuViewDefault_Action();
+
+    // The caption the case box shows for `room` pixels between its left edge
+    // and the Apply button: the whole caption when it fits, else the longest
+    // start of it that with "..." stays narrower than the room ("..." alone
+    // when none does). `width` measures a text.
+    static QString FitCaption(const QString& caption, int room, const std::function<int(const QString&)>& width);
+
+signals:
+    // The window became the front window (after its own activation steps).
+    void Activated(MainWindow* window);
+    // The window is closing; its Window-menu entry has been dealt with.
+    void Closed(MainWindow* window);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // One quick-replace group's controls.
+    struct ChangeGroup
+    {
+        QWidget* group = nullptr;
+        AutoSaveEditField* from = nullptr;
+        QLabel* with = nullptr;
+        AutoSaveEditField* to = nullptr;
+        AutoSavePropertyCheckBox* wholeWords = nullptr;
+        AutoSavePropertyCheckBox* regExp = nullptr;
+        AutoSavePropertyCheckBox* matchCase = nullptr;
+        QFrame* separator = nullptr;
+        QPushButton* apply = nullptr;
+        QLabel* replace = nullptr;
+    };
+
+    void Layout();
+    void _CreateControls0();
+    void OpenControls();
+    ChangeGroup MakeChangeGroup(int index, bool withSeparator);
+    void AddMenuHandlers();
+
+    // Handlers of the controls' events.
+    void Cleaner_Open();
+    void Cleaner_InitFilters();
+    void MainPresetsManager_Open();
+    void MainFLD_TextChange();
+    void MainFLD_SelChange();
+    void text_Open();
+    void FakeTabPANEL_Change();
+    void CommandsFilterSelector_Open();
+    void PresetsFilterSelector_Open();
+    void OptionsTAB_Change();
+    void OptionsTAB_Open();
+    void Toolbar_Open();
+    void theSplitter_MouseUp();
+    void theSplitter_Moved(int distance);
+    void theSplitter_Open();
+    void theSplitter_Paint(QPainter& g);
+    void CommandsSCROLL_ValueChanged();
+    void PresetsSCROLL_ValueChanged();
+    void ChangeFromFLD_TextChange(int index);
+    void RegExpCHECK_Action(int index);
+    void UpdateStatsTimer_Action();
+
+    void populateChangeTab();
+    void CheckApplyChangeEnabled(int index);
+    void ApplyTextSize();
+    void FollowPageScrollBars();
+
+    WindowControls* controls_ = nullptr;
+    QWidget* root_ = nullptr;
+
+    QObject* recents_ = nullptr;
+    std::unique_ptr<TextCleaner> cleaner_;
+    QObject* cleanerControl_ = nullptr;
+    PresetsManager* presetsManager_ = nullptr;
+    UndoableTextArea* mainField_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QWidget* rightPanel_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    FilterSelector* commandsList_ = nullptr;
+    std::vector<ChangeGroup> groups_;
+    FilterSelector* presetsList_ = nullptr;
+    VirtualTabs* tabs_ = nullptr;
+    MainToolbar* toolbar_ = nullptr;
+    QWidget* fieldSide_ = nullptr;
+    SmartSplitter* splitter_ = nullptr;
+    QScrollBar* commandsScroll_ = nullptr;
+    QScrollBar* presetsScroll_ = nullptr;
+    SearchFieldToolbarItem* searchField_ = nullptr;
+    QTimer* readOnlyTimer_ = nullptr;
+    QTimer* statsTimer_ = nullptr;
+
+    ToolItem* actionButton_ = nullptr;
+    std::unique_ptr<MenuItem> actionMenu_;
+
+    // Uses of each filter-list element now applied to the text.
+    struct FilterUse
+    {
+        std::weak_ptr<FilterSelectorElement> element;
+        std::int32_t count = 0;
+    };
+    std::map<const FilterSelectorElement*, FilterUse> filtersUsedTimes;
+    std::shared_ptr<TextActionListener> FixAllListener;
+
+    MenuHandlerTable handlers_;
+    double textSize_ = 0;
+    bool closed_ = false;
+    bool opened_ = false;
+};

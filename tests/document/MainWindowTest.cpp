@@ -1,0 +1,477 @@
+#include "app/MainApp.h"
+#include "controls/AutoSaveEditField.h"
+#include "controls/AutoSavePropertyCheckBox.h"
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorSection.h"
+#include "controls/GlobalsGraphics.h"
+#include "controls/SpellChecker.h"
+#include "controls/UndoableTextArea.h"
+#include "controls/VirtualTabs.h"
+#include "document/MainWindow.h"
+#include "menus/MainToolbar.h"
+#include "menus/SearchFieldToolbarItem.h"
+#include "platform/WindowControls.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "splitter/SmartSplitter.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+const ControlLocks kNone;
+const ControlLocks kL = ControlLock::Left;
+const ControlLocks kR = ControlLock::Right;
+const ControlLocks kLR = ControlLock::Left | ControlLock::Right;
+const ControlLocks kLTB = ControlLock::Left | ControlLock::Top | ControlLock::Bottom;
+const ControlLocks kTRB = ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
+const ControlLocks kLTRB = ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
+
+// A new document window as the program makes it; closed at the end.
+class DocumentWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App()->CreateNewDocument();
+        ASSERT_FALSE(App()->vettoreFinestre.empty());
+        window = App()->vettoreFinestre.back();
+        ASSERT_TRUE(window);
+    }
+    void TearDown() override
+    {
+        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
+            if (w)
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QWidget* Control(const std::string& name, int index)
+    {
+        MainWindow& w = *window;
+        const std::map<std::string, std::function<QWidget*()>> getters = {
+            {"MainFLD", [&] { return w.MainFLD(); }},
+            {"text", [&] { return w.text(index); }},
+            {"RightPANEL", [&] { return w.RightPANEL(); }},
+            {"FakeTabPANEL", [&] { return w.FakeTabPANEL(); }},
+            {"CommandsFilterSelector", [&] { return w.CommandsFilterSelector(); }},
+            {"ChangeGROUP", [&] { return w.ChangeGROUP(index); }},
+            {"ChangeFromFLD", [&] { return w.ChangeFromFLD(index); }},
+            {"WithTEXT", [&] { return w.WithTEXT(index); }},
+            {"ChangeToFLD", [&] { return w.ChangeToFLD(index); }},
+            {"WholeWordsOnlyCHECK", [&] { return w.WholeWordsOnlyCHECK(index); }},
+            {"RegExpCHECK", [&] { return w.RegExpCHECK(index); }},
+            {"MatchCaseCHECK", [&] { return w.MatchCaseCHECK(index); }},
+            {"ChangeSEPARATOR", [&] { return w.ChangeSEPARATOR(index); }},
+            {"ChangeApplyBTN", [&] { return w.ChangeApplyBTN(index); }},
+            {"ReplaceTEXT", [&] { return w.ReplaceTEXT(index); }},
+            {"PresetsFilterSelector", [&] { return w.PresetsFilterSelector(); }},
+            {"OptionsTAB", [&] { return w.OptionsTAB(); }},
+            {"MainFieldSide", [&] { return w.MainFieldSide(); }},
+            {"theSplitter", [&] { return w.theSplitter(); }},
+            {"CommandsSCROLL", [&] { return w.CommandsSCROLL(); }},
+            {"PresetsSCROLL", [&] { return w.PresetsSCROLL(); }},
+        };
+        return getters.at(name)();
+    }
+
+    QPointer<MainWindow> window;
+};
+
+QString Show(const QRect& r)
+{
+    return QStringLiteral("%1, %2, %3, %4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+struct GeometryRow
+{
+    const char* name;
+    int index;
+    QRect open;     // after the window is made, the bar at 706
+    QRect resized;  // after the content area grows to 1200 × 900
+    ControlLocks locks;
+};
+
+// The layout as made (the bar then moved from 534 to 706: everything right
+// of it moves 172 to the right and narrows by as much; the Apply buttons lie
+// 31 from the right edge and the fields end 2 beyond them), and after a
+// resize by 240 × 120 (the bar keeps the side panel's width; the fields keep
+// theirs, the Apply buttons follow the right edge).
+const GeometryRow kGeometry[] = {
+    {"MainFLD", 0, {6, 0, 702, 780}, {6, 0, 942, 900}, kLTRB},
+    {"RightPANEL", 0, {715, 0, 240, 780}, {955, 0, 240, 900}, kTRB},
+    {"FakeTabPANEL", 0, {715, 34, 238, 746}, {955, 34, 238, 866}, kTRB},
+    {"CommandsFilterSelector", 0, {718, 34, 224, 746}, {958, 34, 224, 866}, kTRB},
+    {"PresetsFilterSelector", 0, {719, 34, 222, 746}, {959, 34, 222, 866}, kTRB},
+    {"OptionsTAB", 0, {715, 6, 238, 28}, {955, 6, 238, 28}, kLR},
+    {"MainFieldSide", 0, {0, 0, 6, 780}, {0, 0, 6, 900}, kLTB},
+    {"theSplitter", 0, {706, 0, 10, 780}, {946, 0, 10, 900}, kTRB},
+    {"CommandsSCROLL", 0, {945, 34, 15, 731}, {1185, 34, 15, 851}, kTRB},
+    {"PresetsSCROLL", 0, {945, 34, 15, 731}, {1185, 34, 15, 851}, kTRB},
+    {"ChangeGROUP", 0, {722, 39, 215, 189}, {962, 39, 215, 189}, kLR},
+    {"ReplaceTEXT", 0, {733, 46, 74, 21}, {973, 46, 74, 21}, kNone},
+    {"ChangeFromFLD", 0, {814, 46, 117, 34}, {1054, 46, 117, 34}, kL},
+    {"WithTEXT", 0, {733, 91, 74, 21}, {973, 91, 74, 21}, kNone},
+    {"ChangeToFLD", 0, {814, 91, 117, 34}, {1054, 91, 117, 34}, kNone},
+    {"WholeWordsOnlyCHECK", 0, {733, 134, 184, 20}, {973, 134, 184, 20}, kL},
+    {"MatchCaseCHECK", 0, {733, 154, 155, 20}, {973, 154, 155, 20}, kL},
+    {"RegExpCHECK", 0, {733, 173, 184, 20}, {973, 173, 184, 20}, kL},
+    {"ChangeApplyBTN", 0, {857, 194, 72, 20}, {1097, 194, 72, 20}, kR},
+    {"ChangeSEPARATOR", 0, {730, 223, 198, 4}, {970, 223, 198, 4}, kLR},
+    {"ChangeGROUP", 1, {722, 233, 215, 189}, {962, 233, 215, 189}, kLR},
+    {"ChangeFromFLD", 1, {814, 240, 117, 34}, {1054, 240, 117, 34}, kL},
+    {"ChangeToFLD", 1, {814, 285, 117, 34}, {1054, 285, 117, 34}, kNone},
+    {"ChangeApplyBTN", 1, {857, 388, 72, 20}, {1097, 388, 72, 20}, kR},
+    {"ChangeSEPARATOR", 1, {730, 417, 198, 4}, {970, 417, 198, 4}, kLR},
+    {"ChangeGROUP", 2, {722, 427, 215, 189}, {962, 427, 215, 189}, kLR},
+    {"MatchCaseCHECK", 2, {733, 542, 155, 20}, {973, 542, 155, 20}, kL},
+    {"ChangeApplyBTN", 2, {857, 582, 72, 20}, {1097, 582, 72, 20}, kR},
+};
+
+} // namespace
+
+TEST_F(DocumentWindow, ContentAreaIsTheDescribedSize)
+{
+    EXPECT_EQ(window->centralWidget()->size(), QSize(960, 780));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Sivlo"));
+    // The last quick-replace group's bottom is the lowest the content goes.
+    EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(960, 616));
+}
+
+TEST_F(DocumentWindow, EachControlHasItsPlaceAndLocksAfterOpenAndAfterAResize)
+{
+    WindowControls* controls = window->Controls();
+    for (const GeometryRow& row : kGeometry) {
+        QWidget* control = Control(row.name, row.index);
+        ASSERT_NE(control, nullptr) << row.name << "(" << row.index << ")";
+        EXPECT_EQ(Show(controls->Bounds(control)), Show(row.open)) << row.name << "(" << row.index << ") after open";
+        EXPECT_EQ(controls->Locks(control), row.locks) << row.name << "(" << row.index << ")";
+    }
+    window->resize(window->size() + QSize(240, 120));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->centralWidget()->size(), QSize(1200, 900));
+    for (const GeometryRow& row : kGeometry) {
+        QWidget* control = Control(row.name, row.index);
+        EXPECT_EQ(Show(controls->Bounds(control)), Show(row.resized))
+            << row.name << "(" << row.index << ") after a resize";
+    }
+}
+
+TEST_F(DocumentWindow, ControlsAreMadeInTheirOrder)
+{
+    const std::vector<const char*>& order = MainWindow::ControlOrder();
+    ASSERT_EQ(order.size(), 28u);
+    WindowControls* controls = window->Controls();
+    // Member 0 of each family comes first; the further groups follow later.
+    std::vector<std::string> made;
+    for (int i = 0; i < controls->ControlCount() && made.size() < order.size(); ++i) {
+        const std::string name = controls->Control(i)->objectName().toStdString();
+        if (std::find(made.begin(), made.end(), name) == made.end())
+            made.push_back(name);
+    }
+    ASSERT_EQ(made.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(made[i], order[i]) << "control " << i;
+}
+
+TEST_F(DocumentWindow, FocusGoesFromTheTextThroughEachGroupInOrder)
+{
+    std::vector<QWidget*> expected{window->MainFLD()};
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back(window->ChangeFromFLD(i));
+        expected.push_back(window->ChangeToFLD(i));
+        expected.push_back(window->WholeWordsOnlyCHECK(i));
+        expected.push_back(window->MatchCaseCHECK(i));
+        expected.push_back(window->RegExpCHECK(i));
+        expected.push_back(window->ChangeApplyBTN(i));
+    }
+    std::vector<QWidget*> chain;
+    QWidget* w = window->MainFLD();
+    do {
+        if (std::find(expected.begin(), expected.end(), w) != expected.end())
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w && w != window->MainFLD() && chain.size() < expected.size());
+    ASSERT_EQ(chain.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(chain[i], expected[i]) << "focus step " << i << ": " << chain[i]->objectName().toStdString();
+    // The text takes the Tab key; the quick-replace fields pass it on.
+    EXPECT_FALSE(window->MainFLD()->tabChangesFocus());
+    EXPECT_TRUE(window->ChangeFromFLD(0)->tabChangesFocus());
+    EXPECT_EQ(window->OptionsTAB()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->CommandsFilterSelector()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(DocumentWindow, NewWindowStateAsDescribed)
+{
+    EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 0);
+    EXPECT_EQ(window->OptionsTAB()->Value(), 0);
+    EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
+    EXPECT_FALSE(window->ReadOnlyOffFieldTimer()->isActive());
+    EXPECT_FALSE(window->UpdateStatsTimer()->isActive());
+    EXPECT_EQ(window->UpdateStatsTimer()->interval(), 400);
+    EXPECT_EQ(window->ReadOnlyOffFieldTimer()->interval(), 1000);
+    // Three groups; the first two end with a line, the third has none.
+    EXPECT_NE(window->ChangeSEPARATOR(0), nullptr);
+    EXPECT_NE(window->ChangeSEPARATOR(1), nullptr);
+    EXPECT_EQ(window->ChangeSEPARATOR(2), nullptr);
+    EXPECT_EQ(window->ChangeGROUP(3), nullptr);
+    // The tab strip splits its names at the carriage returns: three tabs.
+    EXPECT_EQ(window->OptionsTAB()->tabRightEdges().size(), 3u);
+    EXPECT_EQ(window->OptionsTAB()->TabNames, QStringLiteral("Modify\rReplace\rMacros"));
+    // The splitter stops the side panel at the tabs' width plus 50.
+    EXPECT_EQ(window->theSplitter()->MaxLimitOffset, window->OptionsTAB()->tabWidth() + 50);
+}
+
+TEST_F(DocumentWindow, FilterListHoldsItsSevenSectionsAndPresetsListItsTwo)
+{
+    const auto& sections = window->CommandsFilterSelector()->getSections();
+    ASSERT_EQ(sections.size(), 7u);
+    std::size_t elements = 0;
+    for (const auto& section : sections)
+        elements += section->getElements().size();
+    EXPECT_EQ(elements, 35u);
+    EXPECT_EQ(window->PresetsFilterSelector()->getSections().size(), 2u);
+    EXPECT_EQ(window->Cleaner()->filterSel, window->CommandsFilterSelector());
+}
+
+TEST_F(DocumentWindow, ChoosingATabShowsItsPageAndHidesTheOtherBars)
+{
+    window->OptionsTAB()->setValue(1);
+    EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 1);
+    EXPECT_TRUE(window->CommandsSCROLL()->isHidden());
+    EXPECT_TRUE(window->PresetsSCROLL()->isHidden());
+    window->OptionsTAB()->setValue(2);
+    EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 2);
+    EXPECT_TRUE(window->CommandsSCROLL()->isHidden());
+    window->OptionsTAB()->setValue(0);
+    EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 0);
+    EXPECT_TRUE(window->PresetsSCROLL()->isHidden());
+    // The filter list does not fit beside 780 pixels of height at this width.
+    EXPECT_GT(window->CommandsSCROLL()->maximum(), 0);
+    EXPECT_FALSE(window->CommandsSCROLL()->isHidden());
+}
+
+TEST_F(DocumentWindow, HintShowsOverAnEmptyTextOnlyAndSitsAboveItsMiddle)
+{
+    QLabel* hint = window->text(0);
+    EXPECT_FALSE(hint->isHidden());
+    const QRect field = window->Controls()->Bounds(window->MainFLD());
+    const QRect label = window->Controls()->Bounds(hint);
+    EXPECT_EQ(label.left(), (field.width() - 16 - label.width()) / 2 + field.left());
+    EXPECT_EQ(label.top(), (field.height() - label.height()) / 2 + field.top() - 100);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), QColor(0x99, 0x99, 0x99));
+    EXPECT_TRUE(hint->font().bold());
+    window->MainFLD()->SetText("Some text");
+    EXPECT_TRUE(hint->isHidden());
+    window->MainFLD()->SetText("");
+    EXPECT_FALSE(hint->isHidden());
+}
+
+TEST_F(DocumentWindow, ViewSizesGoOnAsAskedAndTheShownFontNeverBelowOnePoint)
+{
+    Globals::MainWDTextSize = 12;
+    window->updatedPrefs();
+    for (int i = 0; i < 3; ++i)
+        window->_MenuViewBigger_Action();
+    EXPECT_EQ(window->RequestedTextSize(), 15);
+    EXPECT_EQ(window->MainFLD()->font().pointSizeF(), 15);
+    const QString family = window->MainFLD()->font().family();
+    window->_MenuViewDefault_Action();
+    EXPECT_EQ(window->RequestedTextSize(), 12);
+    EXPECT_EQ(window->MainFLD()->font().family(), family);
+    Globals::MainWDTextSize = 1;
+    window->updatedPrefs();
+    window->_MenuViewSmaller_Action();
+    window->_MenuViewSmaller_Action();
+    EXPECT_EQ(window->RequestedTextSize(), -1);
+    EXPECT_EQ(window->MainFLD()->font().pointSizeF(), 1);
+    window->_MenuViewBigger_Action();
+    window->_MenuViewBigger_Action();
+    window->_MenuViewBigger_Action();
+    EXPECT_EQ(window->MainFLD()->font().pointSizeF(), 2);
+    Globals::MainWDTextSize = 0;
+}
+
+TEST_F(DocumentWindow, ApplyFollowsTheFindTextAndRegExpDisablesFullWord)
+{
+    window->ChangeFromFLD(1)->SetText("x");
+    EXPECT_TRUE(window->ChangeApplyBTN(1)->isEnabled());
+    EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
+    window->ChangeFromFLD(1)->SetText("");
+    EXPECT_FALSE(window->ChangeApplyBTN(1)->isEnabled());
+    window->RegExpCHECK(2)->setChecked(true);
+    EXPECT_FALSE(window->WholeWordsOnlyCHECK(2)->isEnabled());
+    EXPECT_TRUE(window->WholeWordsOnlyCHECK(0)->isEnabled());
+    window->RegExpCHECK(2)->setChecked(false);
+    EXPECT_TRUE(window->WholeWordsOnlyCHECK(2)->isEnabled());
+}
+
+TEST_F(DocumentWindow, SplitterAtItsMaximumHidesAppliesSeparatorsAndBars)
+{
+    SmartSplitter* bar = window->theSplitter();
+    bar->moveDistance(10000, false);
+    window->theSplitterMouseUp(false);
+    EXPECT_EQ(bar->position(), 960 - 25);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(window->ChangeApplyBTN(i)->isHidden()) << i;
+    EXPECT_TRUE(window->ChangeSEPARATOR(0)->isHidden());
+    EXPECT_TRUE(window->ChangeSEPARATOR(1)->isHidden());
+    EXPECT_TRUE(window->CommandsSCROLL()->isHidden());
+    EXPECT_TRUE(window->PresetsSCROLL()->isHidden());
+    // The box now lies right of the Apply button's last place: no room to
+    // measure, so the caption stays whole in all three groups.
+    EXPECT_EQ(window->MatchCaseCHECK(0)->text(), QStringLiteral("Ignore case"));
+    EXPECT_EQ(window->MatchCaseCHECK(1)->text(), window->MatchCaseCHECK(0)->text());
+    bar->setPosition(706);
+    bar->behave();
+    window->theSplitterMouseUp(true);
+    EXPECT_FALSE(window->ChangeApplyBTN(0)->isHidden());
+    EXPECT_EQ(window->MatchCaseCHECK(2)->text(), QStringLiteral("Ignore case"));
+}
+
+TEST_F(DocumentWindow, ToolbarHoldsActionAtNineAndTheSearchFieldLast)
+{
+    MainToolbar* toolbar = window->Toolbar();
+    const char* names[] = {"Back", "Forward", "Sep1", "Paste", "PasteOver", "CopyAll", "Sep2", "Find",
+                           "Stats", "Action", "CleanClipboard", "Iconize", "NewWindow", "Sep4", "ToolItem1"};
+    ASSERT_EQ(toolbar->Count(), int(std::size(names)));
+    for (int i = 0; i < toolbar->Count(); ++i)
+        EXPECT_EQ(toolbar->Item(i)->Name().toStdString(), names[i]) << "position " << i;
+    EXPECT_EQ(toolbar->Item(9)->ButtonStyle(), ToolItem::MenuButton);
+    EXPECT_EQ(toolbar->Item(9)->Caption(), QStringLiteral("Action"));
+    ASSERT_NE(toolbar->Item(9)->DropDownMenu(), nullptr);
+    QStringList entries;
+    for (int i = 0; i < toolbar->Item(9)->DropDownMenu()->Count(); ++i)
+        entries << toolbar->Item(9)->DropDownMenu()->Item(i)->Text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Fix All"), QStringLiteral("-"), QStringLiteral("Insert Date"),
+                                    QStringLiteral("Insert Time"), QStringLiteral("Insert Date and Time")}));
+    EXPECT_EQ(toolbar->actions().last(), window->SearchTB()->ToolbarItem());
+    EXPECT_EQ(window->SearchTB()->Caption(), QStringLiteral("Quick Search"));
+    EXPECT_EQ(window->SearchTB()->MinWidth(), 100);
+    EXPECT_EQ(window->SearchTB()->MaxWidth(), 200);
+    EXPECT_FALSE(window->SearchTB()->CancelButton());
+}
+
+TEST_F(DocumentWindow, FindAndHistoryItemsFollowTheWindowsState)
+{
+    struct FakeMenu : MenuEnabling
+    {
+        std::map<QString, bool> items;
+        void SetEnabled(const QString& n, bool e) override { items[n] = e; }
+        bool IsEnabled(const QString& n) const override { return items.count(n) && items.at(n); }
+    } menu;
+    window->MainFLD()->SetText("one two");
+    window->EnableMenuItems(menu);
+    EXPECT_TRUE(menu.IsEnabled(QStringLiteral("MenuEditFind")));
+    EXPECT_FALSE(menu.IsEnabled(QStringLiteral("MenuEditFindNext")));
+    EXPECT_FALSE(menu.IsEnabled(QStringLiteral("MenuEditFindPrevious")));
+    EXPECT_FALSE(menu.IsEnabled(QStringLiteral("MenuEditFindUseSelection")));
+    EXPECT_FALSE(menu.IsEnabled(QStringLiteral("MenuEditFindScrollToSelection")));
+    window->MainFLD()->SetSelStart(0);
+    window->MainFLD()->SetSelLength(3);
+    window->Toolbar()->Item(0)->SetEnabled(true);
+    window->Toolbar()->Item(1)->SetEnabled(false);
+    window->EnableMenuItems(menu);
+    EXPECT_TRUE(menu.IsEnabled(QStringLiteral("MenuEditFindUseSelection")));
+    EXPECT_TRUE(menu.IsEnabled(QStringLiteral("MenuEditFindScrollToSelection")));
+    EXPECT_TRUE(menu.IsEnabled(QStringLiteral("MenuHistoryBack")));
+    EXPECT_FALSE(menu.IsEnabled(QStringLiteral("MenuHistoryForward")));
+}
+
+TEST_F(DocumentWindow, EveryWindowItemIsBoundAndAnswersWithoutAWindowOfItsOwn)
+{
+    for (const char* name : {"MenuEditCopyAll", "MenuEditFindNext", "MenuEditFindPanel", "MenuEditFindPrevious",
+                             "MenuEditFindScrollToSelection", "MenuEditFindUseSelection", "MenuEditPasteOver",
+                             "MenuFilePageSetup", "MenuFilePrint", "MenuFileSaveAs", "MenuHistoryBack",
+                             "MenuHistoryForward", "MENUEditFindQuick", "MenuViewBigger", "MenuViewSmaller",
+                             "MenuViewDefault"})
+        EXPECT_TRUE(window->MenuHandler(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(window->MenuHandler(QStringLiteral("MenuFileNewText")));
+}
+
+TEST(FitCaption, ShortensToTheLongestStartThatFitsAndStopsAtDotsAlone)
+{
+    // One pixel per character keeps the arithmetic visible.
+    const auto width = [](const QString& s) { return int(s.size()) * 10; };
+    const struct {
+        const char* name;
+        int room;
+        const char* expected;
+    } rows[] = {
+        {"fits", 200, "Ignore case"},
+        {"exactly_as_wide", 110, "Ignore case"},
+        {"one_short_keeps_the_blank", 109, "Ignore ..."},
+        {"two_short", 99, "Ignore..."},
+        {"room_for_two", 51, "Ig..."},
+        {"dots_alone", 30, "..."},
+        {"narrower_than_dots", 10, "..."},
+        {"nothing", 0, "..."},
+        {"negative_room_keeps_caption", -5, "Ignore case"},
+    };
+    for (const auto& row : rows) {
+        const QString fitted = MainWindow::FitCaption(QStringLiteral("Ignore case"), row.room, width);
+        EXPECT_EQ(fitted.toStdString(), row.expected) << row.name;
+        if (fitted != QStringLiteral("Ignore case") && fitted != QStringLiteral("...")) {
+            EXPECT_LT(width(fitted), row.room) << row.name;
+        }
+    }
+}
+
+TEST(Spelling, UnderlinesMisspeltWordsInViewOnlyWithADictionary)
+{
+    UndoableTextArea area;
+    area.resize(400, 200);
+    auto* checker = SpellChecker::Of(&area);
+    if (!checker)
+        checker = new SpellChecker(&area);
+    area.show();
+    area.SetText("Helo wrld, this is fine.");
+    SpellChecker::LoadDictionaryForTesting(QString(), QString());
+    checker->CheckNow();
+    EXPECT_TRUE(checker->Underlined().isEmpty());
+    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "no en_US dictionary installed";
+    checker->CheckNow();
+    const auto marks = checker->Underlined();
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0], qMakePair(0, 4));
+    EXPECT_EQ(marks[1], qMakePair(5, 4));
+    EXPECT_FALSE(SpellChecker::Suggestions(QStringLiteral("Helo")).isEmpty());
+    // A long text costs only what is on screen.
+    std::string longText;
+    for (int i = 0; i < 20000; ++i)
+        longText += "wrld line\n";
+    area.SetText(longText);
+    checker->CheckNow();
+    EXPECT_GT(checker->Underlined().size(), 0);
+    EXPECT_LT(checker->Underlined().size(), 100);
+    SpellChecker::LoadDictionaryForTesting(QString(), QString());
+}
+
+TEST_F(DocumentWindow, TheSelectionShowsOnlyWhileTheTextHasTheFocus)
+{
+    UndoableTextArea* text = window->MainFLD();
+    const QPalette::ColorGroup group = QPalette::Active;
+    EXPECT_EQ(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(text, &in);
+    EXPECT_NE(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(text, &out);
+    EXPECT_EQ(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+}

@@ -1,0 +1,16 @@
+#include "app/AppIdentity.h"
+#include "app/MainApp.h"
+
+#include <gtest/gtest.h>
+
+// Tests of the application and its windows run inside the program's own
+// application object, started as the program starts it (without its first
+// window): they make the windows the program makes.
+int main(int argc, char** argv)
+{
+    MainApp app(argc, argv);
+    SetUpApplicationIdentity();
+    app._Startup();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
