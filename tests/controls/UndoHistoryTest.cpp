@@ -4,7 +4,7 @@
 #include "controls/CodePoints.h"
 #include "controls/UndoChange.h"
 #include "controls/UndoHistory.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <gtest/gtest.h>
 
