@@ -88,7 +88,7 @@ LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvir
         if (IconizeAtStartup && hooks.Iconize)
             hooks.Iconize();
         return report;
-    });
+    }, LoadReport{{}, SavedSession{{SessionWindow{}}, {}, false}});
 }
 
 } // namespace Globals

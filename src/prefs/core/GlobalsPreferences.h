@@ -69,7 +69,8 @@ struct LoadReport
     // Every key that did not take its stored value, and why: the first-run
     // value of an absent or ill-typed key, a value held to its range.
     std::vector<SettingsTable::SettingMend> mends;
-    // The session as read, handed to RestoreSession too.
+    // The session as read, handed to RestoreSession too; one default window
+    // when a failure that the error guard absorbs ended the load.
     SavedSession session;
 };
 

@@ -123,23 +123,30 @@ inline constexpr std::array<Setting, 25> kSettings = [] {
     }};
 }();
 
-// The row of `key` (exact case), or null.
+// The index of `key` (exact case) in kSettings, or kSettings.size().
+constexpr std::size_t IndexOf(std::string_view key)
+{
+    std::size_t i = 0;
+    while (i < kSettings.size() && kSettings[i].key != key)
+        ++i;
+    return i;
+}
+
+// The row of `key`, or null.
 constexpr const Setting* Find(std::string_view key)
 {
-    for (const Setting& s : kSettings)
-        if (s.key == key)
-            return &s;
-    return nullptr;
+    const std::size_t i = IndexOf(key);
+    return i < kSettings.size() ? &kSettings[i] : nullptr;
 }
 
 // The row of a key known to be in the table; a misspelt key fails to compile
 // where it is used in a constant expression.
 constexpr const Setting& Get(std::string_view key)
 {
-    const Setting* s = Find(key);
-    if (!s)
+    const std::size_t i = IndexOf(key);
+    if (i == kSettings.size())
         throw "no such setting";
-    return *s;
+    return kSettings[i];
 }
 
 // Why a value read or committed is not the one that was stored or proposed.
@@ -188,7 +195,8 @@ PrefRef ToPref(const Setting& setting, const Value& value);
 
 // The count that a configurable filter runs with: the value stored under
 // `key` in `prefs`, read by the key's rule (the first-run value when it is
-// absent or no number, held to the key's range).
+// absent or no number, held to the key's range); 0 for a key that is no
+// integer setting of the table.
 std::int32_t ReadCount(const CFPreferencesMBS& prefs, std::string_view key);
 
 } // namespace SettingsTable

@@ -4,6 +4,9 @@
 
 #include "PrefsTestSupport.h"
 
+#include "errors/ErrorException.h"
+#include "errors/RuntimeException.h"
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -249,4 +252,26 @@ TEST_F(LoadPreferences, AnEmptyDomainLoadsEveryFirstRunValue)
         EXPECT_EQ(GlobalOf(row.key), row.firstRun) << row.key;
     ASSERT_EQ(report.session.windows.size(), 1u);
     EXPECT_EQ(report.session.windows[0], SessionWindow{});
+}
+
+TEST_F(LoadPreferences, AFailureOfTheRestoreLeavesWithTheLoadersLocation)
+{
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), SavedSession{}).ok);
+    Restart();
+    int shown = 0;
+    Globals::PreferencesHooks hooks;
+    hooks.RestoreSession = [](const SavedSession&) { throw NilObjectException("no window"); };
+    hooks.ShowStatistics = [&] { ++shown; };
+    try {
+        Globals::LoadPreferences(Prefs(), Desktop(), hooks);
+        ADD_FAILURE() << "no error";
+    } catch (const ErrorException& e) {
+        EXPECT_STREQ(e.what(), "NIL object assignment");
+        EXPECT_EQ(e.History(), "Error occurred on: Globals.LoadPreferences\r");
+    }
+    // The keys before the restore are loaded; nothing after it ran.
+    EXPECT_EQ(Globals::IconizeWDLeft, 1720);
+    EXPECT_EQ(Globals::StatWDHeight, 0);
+    EXPECT_EQ(shown, 0);
 }
