@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 using namespace PrefsTest;
@@ -274,4 +275,84 @@ TEST_F(LoadPreferences, AFailureOfTheRestoreLeavesWithTheLoadersLocation)
     EXPECT_EQ(Globals::IconizeWDLeft, 1720);
     EXPECT_EQ(Globals::StatWDHeight, 0);
     EXPECT_EQ(shown, 0);
+}
+
+// Whatever a hand-edited or foreign file holds, the load ends with every
+// setting in its range and at least one window to show.
+TEST_F(LoadPreferences, AnyDomainLoadsIntoRangeWithAWindowToShow)
+{
+    std::mt19937 random(20261214);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto anyValue = [&](int depth, auto& self) -> PrefRef {
+        switch (pick(depth > 1 ? 8 : 10)) {
+        case 0: return nullptr;
+        case 1: {
+            const std::int64_t numbers[] = {-kHuge, kInt32Min, -1, 0, 1, 4, 595, 10001, kInt32Max, kHuge};
+            return Int(numbers[pick(std::size(numbers))]);
+        }
+        case 2: {
+            const double numbers[] = {-1e300, -0.5, 0.0, 2.7, 3.9e9, std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::infinity()};
+            return Real(numbers[pick(std::size(numbers))]);
+        }
+        case 3: return Bool(pick(2) == 1);
+        case 4: return PrefValue::MakeString(std::string("Sivlo\0\r\n", 8).substr(0, pick(9)));
+        case 5: return Text("Sivlo");
+        case 6: return PrefValue::MakeData("\x01\x02");
+        case 7: return PrefValue::MakeDate(1.5);
+        case 8: {
+            PrefValue::Array items;
+            for (std::size_t i = pick(4); i > 0; --i)
+                items.push_back(self(depth + 1, self));
+            std::erase(items, nullptr);
+            return PrefValue::MakeArray(std::move(items));
+        }
+        default: {
+            PrefValue::Dictionary items;
+            const char* keys[] = {"MainWDLeft", "MainWDWidth", "MainWDFieldSelStart", "MainWDLastTextModified",
+                                  "MainWDTitle", "ToolbarVisible"};
+            for (const char* k : keys)
+                if (PrefRef v = self(depth + 1, self))
+                    items[k] = v;
+            return PrefValue::MakeDictionary(std::move(items));
+        }
+        }
+    };
+    std::vector<std::string> keys;
+    for (const auto& s : SettingsTable::kSettings)
+        keys.emplace_back(s.key);
+    for (const char* k : {"MainWDLeft", "MainWDTop", "MainWDWidth", "MainWDHeight", "MainWDSplitter",
+                          "ToolbarVisible", "MainWDOptionsTab", "MainWDFieldSelStart", "MainWDFieldSelLength",
+                          "MainWDFieldScrollPos", "MainWDLastTextModified", "MainWDTitle", "OpenDocuments",
+                          "OrderOpenDocuments"})
+        keys.emplace_back(k);
+
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Restart();
+        for (const std::string& key : keys)
+            Prefs().SetAppValue(key, anyValue(0, anyValue), app);
+        const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+        for (const auto& s : SettingsTable::kSettings) {
+            const Value v = GlobalOf(std::string(s.key));
+            if (const auto* n = std::get_if<std::int32_t>(&v)) {
+                EXPECT_GE(*n, s.min) << s.key;
+                EXPECT_LE(*n, s.max) << s.key;
+            }
+            if (const auto* d = std::get_if<double>(&v)) {
+                EXPECT_TRUE(std::isfinite(*d)) << s.key;
+            }
+        }
+        const SavedSession& session = report.session;
+        ASSERT_FALSE(session.windows.empty());
+        for (const SessionWindow& w : session.windows) {
+            EXPECT_GE(w.MainWDFieldSelStart, 0);
+            EXPECT_GE(w.MainWDFieldSelLength, 0);
+            EXPECT_GE(w.MainWDWidth, 0);
+        }
+        const std::vector<std::size_t> shown = session.ShowOrder();
+        ASSERT_FALSE(shown.empty());
+        for (std::size_t i : shown)
+            EXPECT_LT(i, session.windows.size());
+    }
 }
