@@ -44,8 +44,7 @@ Value RawFirstRunValue(const Setting& s, const PreferencesEnvironment& env)
     return s.fixed;
 }
 
-// `value` of the key's kind held to its range; `fallback` makes the first-run
-// value when the rule asks for it.
+// `value`, of the key's kind, held to the key's range by the key's rule.
 Reading Hold(const Setting& s, Value value, const PreferencesEnvironment& env)
 {
     if (s.kind() == Kind::Integer) {
@@ -61,7 +60,8 @@ Reading Hold(const Setting& s, Value value, const PreferencesEnvironment& env)
     return {std::move(value), Mend::None};
 }
 
-// An integer from a stored number of either kind, with whether it fitted in 32 bits.
+// An integer from a stored number of either kind (a fraction cut towards
+// zero); nullopt for anything else, a Boolean included.
 std::optional<std::int64_t> StoredInteger(const PrefValue& v)
 {
     if (!v.isNumber())

@@ -160,3 +160,23 @@ TEST_F(SaveAndStart, KeysOfOtherPartsSurviveASave)
     EXPECT_EQ(Prefs().CopyAppValue("ChangeFromFLD_0", app)->stringValue(), "find me");
     EXPECT_EQ(Prefs().CopyAppValue("SUFeedURL", app)->stringValue(), "https://example.invalid/feed.xml");
 }
+
+TEST_F(SaveAndStart, AFirstRunSaveThatFailsStillStartsWithTheFirstRunValues)
+{
+    Prefs().SetWriter([](const fs::path&, std::string_view, std::string& error) {
+        error = "Read-only file system";
+        return false;
+    });
+    ASSERT_TRUE(Globals::ExaminePreferencesFile(Prefs()).firstRun);
+    Globals::SetDefaultPreferences(Desktop());
+    const Globals::SaveResult saved = Globals::SavePreferences(Prefs(), SavedSession{});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("Read-only file system"), std::string::npos);
+    EXPECT_FALSE(fs::exists(file));
+    // The values are in the program's handle: the load finds every one.
+    ResetGlobals();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    EXPECT_TRUE(report.mends.empty());
+    EXPECT_EQ(Globals::MainWDUndoLevels, 40);
+    EXPECT_EQ(report.session.windows.at(0), SessionWindow{});
+}
