@@ -3,7 +3,7 @@
 #include "controls/core/CodePoints.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 #include "controls/GlobalsGraphics.h"
 #include "controls/MyTooltip.h"
 #include "errors/GuardedHandler.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
 #include <QMouseEvent>

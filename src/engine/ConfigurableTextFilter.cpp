@@ -3,18 +3,11 @@
 #include "errors/core/Guarded.h"
 #include "platform/core/CFPreferencesMBS.h"
 
-#include <algorithm>
-
 std::int32_t ConfigurableTextFilter::readCount() const
 {
-    const PrefRef value =
-        CFPreferencesMBS::Shared().CopyAppValue(preferencesKey, CFPreferencesMBS::kCurrentApplication);
     // Only a number counts: a missing value, or one of another kind, gives the
     // first-run count instead of failing the run.
-    if (!value || !value->isNumber()) return kDefaultCount;
-    const std::optional<std::int64_t> count = value->toInteger();
-    if (!count) return kDefaultCount;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(*count, -kMaxCount, kMaxCount));
+    return SettingsTable::ReadCount(CFPreferencesMBS::Shared(), preferencesKey);
 }
 
 std::string ConfigurableTextFilter::Transformation(std::string_view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TextFilter.h"
+#include "prefs/core/SettingsTable.h"
 
 #include <cstdint>
 #include <string>
@@ -18,12 +19,13 @@ public:
 
     // The count used when nothing, or something that is not a number, is
     // stored under the key: the first-run value of both counts.
-    static constexpr std::int32_t kDefaultCount = 4;
+    static constexpr std::int32_t kDefaultCount = SettingsTable::Get("MainWDShiftSpaces").fixed;
     // Larger counts are held to this: a few hundred thousand tabs times an
     // unchecked count would otherwise ask for gigabytes.
-    static constexpr std::int32_t kMaxCount = 100;
+    static constexpr std::int32_t kMaxCount = SettingsTable::Get("MainWDShiftSpaces").max;
 
-    // The count as the next run reads it.
+    // The count as the next run reads it, by the settings table's rule for
+    // the key (the same rule as the settings loader).
     std::int32_t readCount() const;
 
 protected:

@@ -7,6 +7,7 @@
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <limits>
+#include "prefs/core/SettingsTable.h"
 
 CommandTextAction::CommandTextAction(std::shared_ptr<TextFilter> textFilter) : filter(std::move(textFilter))
 {
@@ -27,16 +28,19 @@ std::int32_t CommandTextAction::getNumber() const
         const auto* configurable = dynamic_cast<const ConfigurableTextFilter*>(filter.get());
         if (!configurable)
             throw IllegalCastException("the filter has no count");
+        const SettingsTable::Setting* setting = SettingsTable::Find(configurable->preferencesKey);
+        if (!setting || setting->kind() != SettingsTable::Kind::Integer)
+            throw KeyNotFoundException("the count is no setting");
         const auto value = CFPreferencesMBS::Shared().CopyAppValue(configurable->preferencesKey,
                                                                    CFPreferencesMBS::kCurrentApplication);
-        if (!value)
+        // The same rule as the filter's own read, except that a missing or
+        // ill-typed count is an error here rather than the first-run count.
+        const SettingsTable::Reading count = SettingsTable::Read(*setting, value, PreferencesEnvironment{});
+        if (count.mend == SettingsTable::Mend::Absent)
             throw NilObjectException("no count in the preferences");
-        const auto number = value->toInteger();
-        if (!number || value->kind() == PrefValue::Kind::Boolean)
+        if (count.mend == SettingsTable::Mend::WrongKind)
             throw TypeMismatchException("the count is not a number");
-        if (*number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max())
-            throw OutOfBoundsException("the count is out of range");
-        return static_cast<std::int32_t>(*number);
+        return std::get<std::int32_t>(count.value);
     });
 }
 

@@ -4,7 +4,7 @@
 #include "controls/SelectAllTextArea.h"
 #include "controls/UndoableEditField.h"
 #include "controls/UndoableTextArea.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QMenu>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 
 #include "controls/MyTooltip.h"
 #include "errors/core/RuntimeException.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QEvent>
 #include <QPaintEvent>

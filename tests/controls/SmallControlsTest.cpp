@@ -5,7 +5,7 @@
 #include "controls/CmdEnterAwareDefaultPushButton.h"
 #include "controls/OnlyNum.h"
 #include "controls/UndoableEditField.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QDialog>
 #include <QShortcutEvent>

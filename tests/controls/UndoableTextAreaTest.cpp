@@ -3,7 +3,7 @@
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
 #include "controls/UndoableTextArea.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QDropEvent>
 #include <QSignalSpy>

@@ -125,7 +125,7 @@ PrefRef parseDomain(const std::string& bytes, std::string& why)
 
 } // namespace
 
-CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder)) {}
+CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder)), writer_(AtomicFile::Write) {}
 
 fs::path CFPreferencesMBS::DefaultFolder()
 {
@@ -198,12 +198,14 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     if (ec) {
         lastError_ = "The settings file " + file.string() + " is damaged (" + why
                      + ") and could not be kept aside: " + ec.message();
+        d.damage = lastError_;
         d.existed = true;
         return;
     }
     d.keptAside = aside;
     lastError_ = "The settings file " + file.string() + " was damaged (" + why + ") and was kept as "
                  + aside.string() + ".";
+    d.damage = lastError_;
 }
 
 PrefRef CFPreferencesMBS::CopyAppValue(const std::string& key, const std::string& appID) const
@@ -235,10 +237,22 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
     std::string error;
     if (ec)
         error = ec.message();
-    else if (AtomicFile::Write(file, bytes, error))
+    else if (writer_(file, bytes, error))
         return true;
     lastError_ = "Could not write " + file.string() + ": " + error;
     return false;
+}
+
+void CFPreferencesMBS::SetWriter(Writer writer)
+{
+    std::lock_guard lock(mutex_);
+    writer_ = writer ? std::move(writer) : Writer(AtomicFile::Write);
+}
+
+std::string CFPreferencesMBS::DamageReport(const std::string& appID) const
+{
+    std::lock_guard lock(mutex_);
+    return domain(appID).damage;
 }
 
 std::string CFPreferencesMBS::LastError() const

@@ -3,10 +3,12 @@
 #include "platform/core/PrefValue.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <limits>
 #include <string>
+#include <string_view>
 
 // The application's preferences domain: a binary property list named after the
 // application id ("com.korvia.Sivlo.plist") in $XDG_CONFIG_HOME. Values live in
@@ -44,6 +46,15 @@ public:
     bool DomainFileExisted(const std::string& appID) const;
     // Where a damaged domain file was kept aside, or empty.
     std::filesystem::path KeptAsideFile(const std::string& appID) const;
+    // Why the domain file could not be used when it was first read (damaged,
+    // unreadable), or empty when it was read or did not exist.
+    std::string DamageReport(const std::string& appID) const;
+
+    // Puts the domain's bytes into its file: AtomicFile::Write. Tests put a
+    // failing writer in its place, since file permissions do not stop root.
+    using Writer = std::function<bool(const std::filesystem::path& file, std::string_view bytes,
+                                      std::string& error)>;
+    void SetWriter(Writer writer);
 
 private:
     struct Domain
@@ -51,12 +62,14 @@ private:
         bool loaded = false;
         bool existed = false;
         std::filesystem::path keptAside;
+        std::string damage;
         PrefValue::Dictionary values;
     };
     Domain& domain(const std::string& appID) const;
     void load(const std::string& appID, Domain& d) const;
 
     std::filesystem::path folder_;
+    Writer writer_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, Domain> domains_;
     mutable std::string lastError_;

@@ -4,7 +4,7 @@
 #include "controls/core/CodePoints.h"
 #include "controls/core/UndoChange.h"
 #include "controls/core/UndoHistory.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 // The program's settings: one global each, named like the preference key it is
 // stored under. They start zero, False or empty (SUCheckAtStartup starts True);
 // the first-run defaults and the loader fill them, the subsystems read them.
+// SettingsTable.h gives each its key, kind, first-run value and valid range.
 namespace Globals {
 
 inline std::int32_t PreferencesVersion = 0;

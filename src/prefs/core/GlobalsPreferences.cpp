@@ -1,0 +1,94 @@
+#include "prefs/core/GlobalsPreferences.h"
+
+#include "errors/core/Guarded.h"
+#include "platform/core/CFPreferencesMBS.h"
+
+#include <algorithm>
+
+namespace Globals {
+
+namespace {
+
+using SettingsTable::Setting;
+
+const std::string& App() { return CFPreferencesMBS::kCurrentApplication; }
+
+void WriteSettings(CFPreferencesMBS& prefs, bool beforeSession)
+{
+    for (const Setting& s : SettingsTable::kSettings)
+        if (s.beforeSession() == beforeSession)
+            prefs.SetAppValue(std::string(s.key), SettingsTable::ToPref(s, SettingsTable::Current(s)), App());
+}
+
+void ReadSettings(const CFPreferencesMBS& prefs, const PreferencesEnvironment& env, bool beforeSession,
+                  std::vector<SettingsTable::SettingMend>& mends)
+{
+    std::vector<const Setting*> rows;
+    for (const Setting& s : SettingsTable::kSettings)
+        if (s.beforeSession() == beforeSession)
+            rows.push_back(&s);
+    std::sort(rows.begin(), rows.end(), [](const Setting* a, const Setting* b) { return a->loadStep < b->loadStep; });
+    for (const Setting* s : rows) {
+        const std::string key(s->key);
+        SettingsTable::Reading r = SettingsTable::Read(*s, prefs.CopyAppValue(key, App()), env);
+        SettingsTable::Store(*s, r.value);
+        if (r.mend != SettingsTable::Mend::None)
+            mends.push_back({key, r.mend});
+    }
+}
+
+} // namespace
+
+PreferencesFileState ExaminePreferencesFile(const CFPreferencesMBS& prefs)
+{
+    PreferencesFileState state;
+    state.firstRun = !prefs.DomainFileExisted(App());
+    state.warning = prefs.DamageReport(App());
+    return state;
+}
+
+void SetDefaultPreferences(const PreferencesEnvironment& environment, const PreferencesHooks& hooks)
+{
+    Guarded("Globals.SetDefaultPreferences", [&] {
+        for (const Setting& s : SettingsTable::kSettings)
+            if (s.firstRun != SettingsTable::FirstRun::ModuleValue)
+                SettingsTable::Store(s, SettingsTable::FirstRunValue(s, environment));
+        PageSetupSettings.clear();
+        if (StatWDOpened && hooks.ShowStatistics)
+            hooks.ShowStatistics();
+        isStatVisible = StatWDOpened;
+    });
+}
+
+SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open)
+{
+    return Guarded("Globals.SavePreferences", [&] {
+        WriteSettings(prefs, true);
+        open.Write(prefs, NewSessionsOpenWindowWith);
+        WriteSettings(prefs, false);
+        if (!prefs.AppSynchronize(App()))
+            return SaveResult{false, prefs.LastError()};
+        return SaveResult{true, {}};
+    }, SaveResult{false, "The settings could not be saved."});
+}
+
+LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvironment& environment,
+                           const PreferencesHooks& hooks)
+{
+    return Guarded("Globals.LoadPreferences", [&] {
+        LoadReport report;
+        ReadSettings(prefs, environment, true, report.mends);
+        report.session = SavedSession::Read(prefs, NewSessionsOpenWindowWith, &report.mends);
+        if (hooks.RestoreSession)
+            hooks.RestoreSession(report.session);
+        ReadSettings(prefs, environment, false, report.mends);
+        if (StatWDOpened && hooks.ShowStatistics)
+            hooks.ShowStatistics();
+        isStatVisible = StatWDOpened;
+        if (IconizeAtStartup && hooks.Iconize)
+            hooks.Iconize();
+        return report;
+    }, LoadReport{{}, SavedSession{{SessionWindow{}}, {}, false}});
+}
+
+} // namespace Globals

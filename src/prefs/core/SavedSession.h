@@ -1,0 +1,80 @@
+#pragma once
+
+#include "prefs/core/SettingsTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CFPreferencesMBS;
+
+// One document window as the session keeps it: the twelve window keys, named
+// like the keys. The defaults are what is written when no window is open: a
+// window at 50, 100 of 960 by 760, splitter at 706, toolbar shown, first tab,
+// no selection, empty text, titled "Sivlo".
+struct SessionWindow
+{
+    std::int32_t MainWDLeft = 50;
+    std::int32_t MainWDTop = 100;
+    std::int32_t MainWDWidth = 960;
+    std::int32_t MainWDHeight = 760;
+    std::int32_t MainWDSplitter = 706;
+    bool ToolbarVisible = true;
+    std::int32_t MainWDOptionsTab = 0;
+    // In characters (code points) from the start of the text.
+    std::int32_t MainWDFieldSelStart = 0;
+    std::int32_t MainWDFieldSelLength = 0;
+    // The first visible line.
+    std::int32_t MainWDFieldScrollPos = 0;
+    // The whole text, byte for byte (line ends, NUL and control characters included).
+    std::string MainWDLastTextModified;
+    std::string MainWDTitle = "Sivlo";
+
+    bool operator==(const SessionWindow&) const = default;
+};
+
+// The document windows of a session, apart from any window: the save takes
+// one filled from the open windows, the load gives one to the restore, and
+// the window code only copies fields between its windows and these structs.
+//
+// In the domain, window 0 is stored under the twelve keys at the top level,
+// every further window that holds text as one dictionary of the same keys in
+// "OpenDocuments", and the titles of all document windows, front-most first,
+// in "OrderOpenDocuments".
+struct SavedSession
+{
+    // The document windows in creation order (MainApp.vettoreFinestre); on
+    // load, windows[0] is the first window and is always there.
+    std::vector<SessionWindow> windows;
+    // The titles of the document windows in stacking order, front-most first.
+    std::vector<std::string> order;
+    // Loaded in mode 2: the first window takes the clipboard's text.
+    bool firstWindowTakesClipboard = false;
+
+    // Writes the session keys for the session mode `mode`
+    // ("NewSessionsOpenWindowWith"). Mode 0 writes window 0 at the top level
+    // (the default window when none is open) and one dictionary in
+    // "OpenDocuments" per further window whose text is not empty; the other
+    // modes leave the top-level keys as the last save in mode 0 wrote them and
+    // write an empty "OpenDocuments". "OrderOpenDocuments" is written in every mode.
+    void Write(CFPreferencesMBS& prefs, std::int32_t mode) const;
+
+    // Reads the session back for the mode `mode`. Every window key is read by
+    // its own rule: absent or of another kind, it takes the default above
+    // (recorded in `mends`); a selection, scroll position, size, splitter
+    // position or tab below zero becomes 0. Positions keep their sign. The first window's text is the stored one in mode 0 and
+    // empty in the others (mode 2 sets firstWindowTakesClipboard). An element
+    // of "OpenDocuments" that is no dictionary, or of "OrderOpenDocuments"
+    // that is no text, is left out.
+    static SavedSession Read(const CFPreferencesMBS& prefs, std::int32_t mode,
+                             std::vector<SettingsTable::SettingMend>* mends = nullptr);
+
+    // The windows to show, as indices into `windows`, back to front: every
+    // window whose title (ignoring case) is in `order`, each once, the window
+    // of the first title last so that it ends in front. A window named by no
+    // title stays hidden; when no window would be shown, window 0 is, so that
+    // a restore always leaves one window on screen.
+    std::vector<std::size_t> ShowOrder() const;
+};

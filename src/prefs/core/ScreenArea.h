@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A rectangle of the desktop in screen coordinates: a screen's available area
+// or a window's place and size.
+struct ScreenArea
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool operator==(const ScreenArea&) const = default;
+};
+
+// A window keeps the place it was saved at, negative coordinates included (a
+// screen left of or above the primary one), as long as some part of it lies on
+// one of `screens`. A window that would lie on no screen at all (the screen it
+// was on is gone) is moved onto screens[primary], whole where it fits, so that
+// it can never come back out of reach. No screens: the window as it is.
+ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);

@@ -1,0 +1,168 @@
+#include "prefs/core/SettingsTable.h"
+
+#include "platform/core/CFPreferencesMBS.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+double PreferencesEnvironment::CurrentTime() const
+{
+    if (Now)
+        return Now();
+    // Seconds from 1904-01-01 to 1970-01-01: dates in the settings count from 1904.
+    constexpr double kUnixOrigin = 2082844800.0;
+    const auto sinceUnix = std::chrono::system_clock::now().time_since_epoch();
+    return kUnixOrigin + std::chrono::duration<double>(sinceUnix).count();
+}
+
+namespace SettingsTable {
+
+namespace {
+
+std::int32_t ToInt32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kAnyMin, kAnyMax));
+}
+
+// The first-run value as it comes, before the range is applied.
+Value RawFirstRunValue(const Setting& s, const PreferencesEnvironment& env)
+{
+    const ScreenArea& screen = env.MainScreenAvailable;
+    switch (s.firstRun) {
+    case FirstRun::Fixed:
+    case FirstRun::ModuleValue:
+        if (s.kind() == Kind::Boolean)
+            return s.fixed != 0;
+        return s.fixed;
+    case FirstRun::ThemeFont: return env.ThemeSystemFont;
+    case FirstRun::ThemeFontSize: return env.ThemeSystemFontSize;
+    case FirstRun::Clock: return env.CurrentTime();
+    case FirstRun::ScreenRight: return ToInt32(std::int64_t{screen.left} + screen.width - 200);
+    case FirstRun::ScreenBottom: return ToInt32(std::int64_t{screen.top} + screen.height - 60);
+    }
+    return s.fixed;
+}
+
+// `value`, of the key's kind, held to the key's range by the key's rule.
+Reading Hold(const Setting& s, Value value, const PreferencesEnvironment& env)
+{
+    if (s.kind() == Kind::Integer) {
+        const std::int32_t v = std::get<std::int32_t>(value);
+        if (v >= s.min && v <= s.max)
+            return {std::move(value), Mend::None};
+        if (s.outOfRange == OutOfRange::ToFirstRun)
+            return {FirstRunValue(s, env), Mend::OutOfRange};
+        return {std::clamp(v, s.min, s.max), Mend::OutOfRange};
+    }
+    if (s.kind() == Kind::Real && !std::isfinite(std::get<double>(value)))
+        return {FirstRunValue(s, env), Mend::OutOfRange};
+    return {std::move(value), Mend::None};
+}
+
+// An integer from a stored number of either kind (a fraction cut towards
+// zero); nullopt for anything else, a Boolean included.
+std::optional<std::int64_t> StoredInteger(const PrefValue& v)
+{
+    if (!v.isNumber())
+        return std::nullopt;
+    return v.toInteger();
+}
+
+} // namespace
+
+Value FirstRunValue(const Setting& s, const PreferencesEnvironment& env)
+{
+    Value raw = RawFirstRunValue(s, env);
+    if (s.kind() == Kind::Integer)
+        return std::clamp(std::get<std::int32_t>(raw), s.min, s.max);
+    if (s.kind() == Kind::Real && !std::isfinite(std::get<double>(raw)))
+        return 0.0;
+    return raw;
+}
+
+Reading Read(const Setting& s, const PrefRef& stored, const PreferencesEnvironment& env)
+{
+    if (!stored)
+        return {FirstRunValue(s, env), Mend::Absent};
+    const Reading wrongKind{FirstRunValue(s, env), Mend::WrongKind};
+    switch (s.kind()) {
+    case Kind::Integer: {
+        const std::optional<std::int64_t> n = StoredInteger(*stored);
+        if (!n)
+            return wrongKind;
+        Reading r = Hold(s, ToInt32(*n), env);
+        // A number beyond 32 bits is out of range even when the range is all of them.
+        if (*n != ToInt32(*n) && r.mend == Mend::None)
+            r.mend = Mend::OutOfRange;
+        return r;
+    }
+    case Kind::Real: {
+        if (!stored->isNumber())
+            return wrongKind;
+        return Hold(s, *stored->toReal(), env);
+    }
+    case Kind::Boolean:
+        if (stored->kind() != PrefValue::Kind::Boolean)
+            return wrongKind;
+        return {stored->booleanValue(), Mend::None};
+    case Kind::String:
+        if (!stored->isString())
+            return wrongKind;
+        return {stored->stringValue(), Mend::None};
+    }
+    return wrongKind;
+}
+
+Reading Validate(const Setting& s, const Value& proposed, const PreferencesEnvironment& env)
+{
+    if (proposed.index() != s.global.index())
+        return {FirstRunValue(s, env), Mend::WrongKind};
+    return Hold(s, proposed, env);
+}
+
+Value Current(const Setting& s)
+{
+    if (s.savedFrom)
+        return *s.savedFrom;
+    return std::visit([](auto* global) -> Value { return *global; }, s.global);
+}
+
+void Store(const Setting& s, const Value& value)
+{
+    std::visit(
+        [&](auto* global) {
+            using T = std::remove_pointer_t<decltype(global)>;
+            *global = std::get<T>(value);
+        },
+        s.global);
+}
+
+Value Commit(const Setting& s, const Value& proposed, const PreferencesEnvironment& env)
+{
+    Reading r = Validate(s, proposed, env);
+    Store(s, r.value);
+    return r.value;
+}
+
+PrefRef ToPref(const Setting& s, const Value& value)
+{
+    switch (s.kind()) {
+    case Kind::Integer: return PrefValue::MakeInteger(std::get<std::int32_t>(value));
+    case Kind::Real: return PrefValue::MakeReal(std::get<double>(value));
+    case Kind::Boolean: return PrefValue::MakeBoolean(std::get<bool>(value));
+    case Kind::String: return PrefValue::MakeString(std::get<std::string>(value));
+    }
+    return nullptr;
+}
+
+std::int32_t ReadCount(const CFPreferencesMBS& prefs, std::string_view key)
+{
+    const Setting* s = Find(key);
+    if (!s || s->kind() != Kind::Integer)
+        return 0;
+    const PrefRef stored = prefs.CopyAppValue(std::string(key), CFPreferencesMBS::kCurrentApplication);
+    return std::get<std::int32_t>(Read(*s, stored, PreferencesEnvironment{}).value);
+}
+
+} // namespace SettingsTable
