@@ -139,6 +139,14 @@ void EditReplacePresetWD::CreateControls()
 
     ActionsLST = new PresetActionsList(this);
     ActionsLST->setRequiresSelection(true);
+    {
+        // The entries are drawn in black: on a dark desktop theme the list
+        // keeps a white ground so that they stay readable.
+        QPalette palette = ActionsLST->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        ActionsLST->setPalette(palette);
+    }
     Place(*controls, ActionsLST, "ActionsLST", ControlKind::Listbox, {20, 46, 224, 316},
           ControlLock::Left | ControlLock::Top | ControlLock::Bottom);
     ActionsLST->CellTextPaint = [this](QPainter& g, int row, int) {

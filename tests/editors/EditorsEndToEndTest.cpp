@@ -118,3 +118,34 @@ TEST_F(EditorsTest, PresetsMadeInTheEditorsAreAppliedFromTheDocumentList)
     Press(list, ElementIn(list, 1, QStringLiteral("Tidy")));
     EXPECT_EQ(document, "one two\u2014three");
 }
+
+TEST_F(EditorsTest, EveryOpenPresetsListFollowsAChangeAtOnce)
+{
+    storeReplacePreset("Dashes", {Entry("--", "-")});
+    FilterSelector first;
+    FilterSelector second;
+    TextCleaner cleaner;
+    PresetsManager one;
+    PresetsManager two;
+    for (auto [list, manager] : {std::pair{&first, &one}, std::pair{&second, &two}}) {
+        list->resize(240, 400);
+        manager->filterSel = list;
+        manager->cleaner = &cleaner;
+        manager->Open(*replace, *commands);
+    }
+    {
+        EditReplacePresetWD w(replace.get(), "Dashes", 0);
+        w.PresetNameEDIT->SetText("Hyphens");
+        w.OkBTN->click();
+    }
+    for (const FilterSelector* list : {&first, &second}) {
+        EXPECT_TRUE(ElementIn(*list, 1, QStringLiteral("Hyphens")));
+        EXPECT_FALSE(ElementIn(*list, 1, QStringLiteral("Dashes")));
+    }
+    {
+        EditPresetsWD w(replace.get(), std::make_shared<EditReplacePresetOpener>());
+        w.DuplicateBTN->click();
+    }
+    for (const FilterSelector* list : {&first, &second})
+        EXPECT_TRUE(ElementIn(*list, 1, QStringLiteral("Hyphens Copy")));
+}
