@@ -447,6 +447,17 @@ bool PresetsFile::setActionsForPreset(std::int32_t index, const std::vector<Text
     });
 }
 
+std::optional<PresetsAlert> PresetsFile::storeProblem(const std::vector<TextActionRef>& actions) const
+{
+    for (const auto& action : actions) {
+        if (!action)
+            throw NilObjectException("PresetsFile.storeProblem: no action");
+        if (auto problem = storage->storeProblem(*action))
+            return problem;
+    }
+    return std::nullopt;
+}
+
 std::string PresetsFile::runPreset(std::int32_t index, std::string text)
 {
     for (const auto& action : getActionsForPreset(index))

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,11 @@ public:
     // Stores the preset's actions. Refused, with nothing written, when one of
     // them cannot be stored.
     bool setActionsForPreset(std::int32_t index, const std::vector<TextActionRef>& actions);
+    // Why setActionsForPreset would refuse these actions (one of them is
+    // missing, of another kind, or holds a text the file cannot hold), for
+    // the user; nothing when they can be stored. Lets an editor refuse before
+    // it writes anything.
+    std::optional<PresetsAlert> storeProblem(const std::vector<TextActionRef>& actions) const;
     // Runs the preset's actions in order over the text. An action that stops the
     // run (an invalid pattern) throws, and the caller keeps its text.
     std::string runPreset(std::int32_t index, std::string text);
