@@ -3,8 +3,8 @@
 #include "controls/QtTextConversion.h"
 #include "editors/EditCommandPresetWD.h"
 #include "engine/TextFilter.h"
-#include "errors/Guarded.h"
-#include "errors/RuntimeException.h"
+#include "errors/core/Guarded.h"
+#include "errors/core/RuntimeException.h"
 #include "presets/CommandTextAction.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "editors/EditPresetWindow.h"
 
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "presets/PresetsFile.h"
 #include "presets/PresetsText.h"
 

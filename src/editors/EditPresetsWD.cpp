@@ -1,14 +1,14 @@
 #include "editors/EditPresetsWD.h"
 
-#include "presets/EditPresetsListener.h"
+#include "controls/EditPresetsListener.h"
 #include "controls/QtTextConversion.h"
 #include "editors/EditCommandPresetWD.h"
 #include "editors/EditPresetWindow.h"
 #include "editors/EditReplacePresetWD.h"
 #include "editors/PresetActionsList.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 #include "presets/PresetsFile.h"
 #include "texts/Locales.h"
 

@@ -5,7 +5,7 @@
 #include "controls/QtTextConversion.h"
 #include "editors/PresetActionsList.h"
 #include "editors/PresetTextField.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
 #include "platform/WindowControls.h"
 #include "presets/ReplaceAction.h"

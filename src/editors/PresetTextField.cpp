@@ -2,7 +2,7 @@
 
 #include "controls/EditMenuSupport.h"
 #include "controls/QtTextConversion.h"
-#include "errors/Guarded.h"
+#include "errors/core/Guarded.h"
 
 PresetTextField::PresetTextField(Check check, QWidget* parent) : SelectAllEditField(parent), check(std::move(check))
 {

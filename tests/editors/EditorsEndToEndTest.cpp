@@ -13,8 +13,8 @@
 #include "engine/TextCleaner.h"
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
-#include "presets/EditPresetsListener.h"
-#include "presets/PresetsManager.h"
+#include "controls/EditPresetsListener.h"
+#include "controls/PresetsManager.h"
 
 #include <QCheckBox>
 #include <QListWidget>

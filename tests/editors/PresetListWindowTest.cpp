@@ -6,7 +6,7 @@
 #include "editors/EditReplacePresetWD.h"
 #include "editors/PresetActionsList.h"
 #include "editors/PresetTextField.h"
-#include "prefs/GlobalsSettings.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QListWidget>
 #include <QPushButton>
