@@ -4,6 +4,10 @@
 #include "engine/strings/WordTokens.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <functional>
 #include <memory>
@@ -31,49 +35,6 @@ constexpr std::array<unsigned char, 128> MakeAsciiClasses()
     return t;
 }
 constexpr std::array<unsigned char, 128> kAsciiClasses = MakeAsciiClasses();
-
-// Calls f(word) for each word of the text, checking the stop token every few
-// thousand words. False when stopped.
-template <class F>
-bool ForEachWord(std::string_view text, const std::stop_token& stop, F&& f)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    std::int64_t untilLook = kWordsBetweenLooks;
-    std::size_t nextLook = kChunk;
-    while (i < n) {
-        std::size_t k = WordCharAt(s, i, n);
-        if (k == 0) {
-            ++i;
-            if (i >= nextLook) {
-                if (stop.stop_requested()) return false;
-                nextLook = i + kChunk;
-            }
-            continue;
-        }
-        const std::size_t start = i;
-        do {
-            i += k;
-        } while (i < n && (k = WordCharAt(s, i, n)) != 0);
-        f(std::string_view(text.data() + start, i - start));
-        if (--untilLook == 0) {
-            if (stop.stop_requested()) return false;
-            untilLook = kWordsBetweenLooks;
-        }
-    }
-    return !stop.stop_requested();
-}
-
-// Whether a word holds a capital that folding changes. Words hold only word
-// characters, so every byte at or above 0x80 belongs to an accented letter,
-// which FoldInto then looks at more closely.
-bool MayNeedFolding(std::string_view word)
-{
-    for (unsigned char c : word)
-        if ((c >= 'A' && c <= 'Z') || c >= 0x80) return true;
-    return false;
-}
 
 // Appends the word with its capitals made small. The word characters have
 // simple case pairs: A-Z, the Latin-1 capitals À to Þ (C3 80 to C3 9E), Œ, Ÿ
@@ -110,6 +71,20 @@ void FoldInto(std::string& out, std::string_view word)
 // Counts of folded words, in one open-addressed table. Keys point into the
 // measured text when the word needs no folding, else into the table's own
 // store, so most words are counted without a copy.
+// Per byte: the small form of an ASCII word character, 0 for any other
+// ASCII character, kOther for the bytes of other characters.
+constexpr unsigned char kOther = 0xFF;
+constexpr std::array<unsigned char, 256> MakeFoldTable()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 128; ++c)
+        if (WordTokens::detail::kAscii[c]) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (int c = 128; c < 256; ++c)
+        t[c] = kOther;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
 class WordCounter
 {
 public:
@@ -124,28 +99,69 @@ public:
 
     WordCounter() : slots_(1024) {}
 
-    void Add(std::string_view word)
+    // Counts every word of the text; false when stopped.
+    bool CountAll(std::string_view text, const std::stop_token& stop)
     {
-        std::string_view key = word;
-        if (MayNeedFolding(word)) {
-            folded_.clear();
-            FoldInto(folded_, word);
-            key = folded_;
-        }
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        std::size_t mask = slots_.size() - 1;
-        std::size_t at = hash & mask;
-        while (!slots_[at].key.empty()) {
-            Entry& e = slots_[at];
-            if (e.hash == hash && e.key == key) {
-                ++e.count;
-                return;
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
+        std::size_t i = 0;
+        std::int64_t untilLook = kWordsBetweenLooks;
+        std::size_t nextLook = kChunk;
+        while (i < n) {
+            // Between words: skip what is no word character.
+            const unsigned char first = kFold[s[i]];
+            if (first == 0 || (first == kOther && WordCharAt(s, i, n) == 0)) {
+                ++i;
+                if (i >= nextLook) {
+                    if (stop.stop_requested()) return false;
+                    nextLook = i + kChunk;
+                }
+                continue;
             }
-            at = (at + 1) & mask;
+            // One word: its hash over its small letters as it goes, for the
+            // usual word of ASCII letters; the rare word with other letters
+            // is folded into a buffer and hashed from there.
+            const std::size_t start = i;
+            std::uint64_t hash = kFnvOffset;
+            bool capitals = false;
+            bool other = false;
+            while (i < n) {
+                const unsigned char c = s[i];
+                const unsigned char f = kFold[c];
+                if (f == 0) break;
+                if (f == kOther) {
+                    const std::size_t k = WordCharAt(s, i, n);
+                    if (k == 0) break;
+                    other = true;
+                    i += k;
+                    continue;
+                }
+                capitals |= f != c;
+                hash = (hash ^ f) * kFnvPrime;
+                ++i;
+            }
+            const std::string_view word(text.data() + start, i - start);
+            if (other) {
+                folded_.clear();
+                FoldInto(folded_, word);
+                AddFolded(word, folded_, Hash(folded_), true);
+            } else {
+                AddAscii(word, Mix(hash), capitals);
+            }
+            if (--untilLook == 0) {
+                if (stop.stop_requested()) return false;
+                untilLook = kWordsBetweenLooks;
+            }
         }
-        if (key.data() == folded_.data()) key = Keep(key);
-        slots_[at] = Entry{key, word, hash, 1, used_++};
-        if (used_ * 2 > static_cast<std::int64_t>(slots_.size())) Grow();
+        return !stop.stop_requested();
+    }
+
+    static std::size_t Hash(std::string_view key)
+    {
+        std::uint64_t hash = kFnvOffset;
+        for (unsigned char c : key)
+            hash = (hash ^ c) * kFnvPrime;
+        return Mix(hash);
     }
 
     // The entries counted more than once.
@@ -158,6 +174,72 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+    static constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+    // FNV-1a mixes its low bits poorly, and the table takes its slot from them.
+    static std::size_t Mix(std::uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+
+    static bool SameAsciiFolded(std::string_view key, std::string_view word)
+    {
+        if (key.size() != word.size()) return false;
+        for (std::size_t k = 0; k < key.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(word[k]);
+            if (static_cast<unsigned char>(key[k]) != (c >= 'A' && c <= 'Z' ? c + 32u : c)) return false;
+        }
+        return true;
+    }
+
+    // A word of ASCII characters; with capitals its key is its folded copy.
+    void AddAscii(std::string_view word, std::size_t hash, bool capitals)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        while (!slots_[at].key.empty()) {
+            Entry& e = slots_[at];
+            if (e.hash == hash && (capitals ? SameAsciiFolded(e.key, word) : e.key == word)) {
+                ++e.count;
+                return;
+            }
+            at = (at + 1) & mask;
+        }
+        std::string_view key = word;
+        if (capitals) {
+            folded_.clear();
+            FoldInto(folded_, word);
+            key = Keep(folded_);
+        }
+        Insert(at, key, word, hash);
+    }
+
+    // A word whose folded form is `key`; `copy` when the key must be kept.
+    void AddFolded(std::string_view word, std::string_view key, std::size_t hash, bool copy)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        while (!slots_[at].key.empty()) {
+            Entry& e = slots_[at];
+            if (e.hash == hash && e.key == key) {
+                ++e.count;
+                return;
+            }
+            at = (at + 1) & mask;
+        }
+        Insert(at, copy ? Keep(key) : key, word, hash);
+    }
+
+    void Insert(std::size_t at, std::string_view key, std::string_view spelling, std::size_t hash)
+    {
+        slots_[at] = Entry{key, spelling, hash, 1, used_++};
+        if (used_ * 2 > static_cast<std::int64_t>(slots_.size())) Grow();
+    }
+
     std::string_view Keep(std::string_view key)
     {
         // Blocks never move once made, so the views into them stay valid.
@@ -195,68 +277,162 @@ private:
 
 } // namespace
 
-std::optional<StatsComputation::TextFigures> StatsComputation::Figures(std::string_view text, std::stop_token stop)
+namespace {
+
+// The running state of a figures pass, carried from one block to the next.
+struct FiguresPass
 {
-    TextFigures f;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
+    StatsComputation::TextFigures f;
+    std::int64_t lineEnds = 0;
     bool inWord = false;
     bool afterCR = false;
-    std::int64_t lineEnds = 0;
+
+    // One character at s[i]; returns the position after it.
+    std::size_t Step(const unsigned char* s, std::size_t i, std::size_t n)
+    {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            const unsigned char cls = kAsciiClasses[c];
+            ++f.characters;
+            if (cls & kWord) {
+                f.words += !inWord;
+                inWord = true;
+                afterCR = false;
+            } else {
+                inWord = false;
+                f.spaces += (cls & kSpace) != 0;
+                lineEnds += (cls & kCR) != 0 || ((cls & kLF) != 0 && !afterCR);
+                afterCR = (cls & kCR) != 0;
+            }
+            return i + 1;
+        }
+        afterCR = false;
+        const std::size_t k = WordCharAt(s, i, n);
+        if (k != 0) {
+            ++f.characters;
+            f.words += !inWord;
+            inWord = true;
+            return i + k;
+        }
+        inWord = false;
+        f.characters += !Utf8::IsContinuation(c);
+        return i + 1;
+    }
+
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at once: the masks of word characters, blanks and
+    // line ends give the word starts and line ends by shifting in the state
+    // of the byte before.
+    void AsciiBlock(__m128i v)
+    {
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const unsigned w = static_cast<unsigned>(_mm_movemask_epi8(word));
+        const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const unsigned starts = w & ~((w << 1) | static_cast<unsigned>(inWord));
+        f.words += __builtin_popcount(starts);
+        f.spaces += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+        lineEnds += __builtin_popcount(cr) + __builtin_popcount(lf & ~((cr << 1) | static_cast<unsigned>(afterCR)));
+        f.characters += 16;
+        inWord = (w >> 15) & 1;
+        afterCR = (cr >> 15) & 1;
+    }
+#endif
+};
+
+// Byte offset of the code point with index `index` (the text's size when
+// it has fewer): whole blocks of sixteen bytes are counted at once.
+std::size_t CodePointOffset(std::string_view text, std::size_t index)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Continuation bytes are 0x80 to 0xBF: below 0xC0 as signed bytes.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xC0));
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
+        const std::size_t starts = 16 - static_cast<std::size_t>(__builtin_popcount(continuation));
+        if (starts > index) break;
+        index -= starts;
+        i += 16;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (Utf8::IsContinuation(s[i])) continue;
+        if (index == 0) return i;
+        --index;
+    }
+    return n;
+}
+
+} // namespace
+
+std::optional<StatsComputation::TextFigures> StatsComputation::Figures(std::string_view text, std::stop_token stop)
+{
+    FiguresPass pass;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         if (stop.stop_requested()) return std::nullopt;
         const std::size_t end = std::min(n, i + kChunk);
         // A character may run past `end`; the next chunk starts after it.
         while (i < end) {
-            const unsigned char c = s[i];
-            if (c < 0x80) {
-                const unsigned char cls = kAsciiClasses[c];
-                ++f.characters;
-                if (cls & kWord) {
-                    f.words += !inWord;
-                    inWord = true;
-                    afterCR = false;
-                } else {
-                    inWord = false;
-                    f.spaces += (cls & kSpace) != 0;
-                    lineEnds += (cls & kCR) != 0 || ((cls & kLF) != 0 && !afterCR);
-                    afterCR = (cls & kCR) != 0;
+#if defined(__SSE2__)
+            if (i + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                if (_mm_movemask_epi8(v) == 0) {
+                    pass.AsciiBlock(v);
+                    i += 16;
+                    continue;
                 }
-                ++i;
+                // A block with other characters goes character by character.
+                const std::size_t blockEnd = i + 16;
+                while (i < blockEnd)
+                    i = pass.Step(s, i, n);
                 continue;
             }
-            afterCR = false;
-            const std::size_t k = WordCharAt(s, i, n);
-            if (k != 0) {
-                ++f.characters;
-                f.words += !inWord;
-                inWord = true;
-                i += k;
-            } else {
-                inWord = false;
-                f.characters += !Utf8::IsContinuation(c);
-                ++i;
-            }
+#endif
+            i = pass.Step(s, i, n);
         }
     }
     if (stop.stop_requested()) return std::nullopt;
-    f.lines = n == 0 ? 0 : lineEnds + 1;
-    return f;
+    pass.f.lines = n == 0 ? 0 : pass.lineEnds + 1;
+    return pass.f;
+}
+
+std::optional<StatsComputation::TextFigures> StatsComputation::FiguresReference(std::string_view text)
+{
+    FiguresPass pass;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();)
+        i = pass.Step(s, i, text.size());
+    pass.f.lines = text.empty() ? 0 : pass.lineEnds + 1;
+    return pass.f;
 }
 
 std::optional<std::int64_t> StatsComputation::CountWords(std::string_view text, std::stop_token stop)
 {
-    std::int64_t words = 0;
-    if (!ForEachWord(text, stop, [&](std::string_view) { ++words; })) return std::nullopt;
-    return words;
+    // The figures pass counts words sixteen bytes at a time; the other
+    // figures cost it next to nothing.
+    const std::optional<TextFigures> f = Figures(text, stop);
+    if (!f) return std::nullopt;
+    return f->words;
 }
 
 std::optional<std::vector<StatsComputation::FrequencyRow>> StatsComputation::WordsFrequency(std::string_view text,
                                                                                            std::stop_token stop)
 {
     WordCounter counter;
-    if (!ForEachWord(text, stop, [&](std::string_view word) { counter.Add(word); })) return std::nullopt;
+    if (!counter.CountAll(text, stop)) return std::nullopt;
     std::vector<const WordCounter::Entry*> repeated = counter.Repeated();
     std::sort(repeated.begin(), repeated.end(), [](const WordCounter::Entry* a, const WordCounter::Entry* b) {
         return a->count != b->count ? a->count > b->count : a->order < b->order;
@@ -275,12 +451,12 @@ std::optional<StatsComputation::CursorFigures> StatsComputation::Cursor(std::str
     CursorFigures f;
     if (text.empty()) return f;
     f.hasText = true;
-    const std::size_t start = Utf8::ByteOffsetOfCodePoint(text, static_cast<std::size_t>(std::max<std::int64_t>(selStart, 0)));
+    const std::size_t start = CodePointOffset(text, static_cast<std::size_t>(std::max<std::int64_t>(selStart, 0)));
     std::string_view measured;
     if (selLength > 0) {
         f.selection = true;
         const std::string_view rest = text.substr(start);
-        measured = rest.substr(0, Utf8::ByteOffsetOfCodePoint(rest, static_cast<std::size_t>(selLength)));
+        measured = rest.substr(0, CodePointOffset(rest, static_cast<std::size_t>(selLength)));
     } else {
         measured = text.substr(0, start);
     }

@@ -68,6 +68,10 @@ public:
     // Characters, spaces, words and lines, in one pass.
     static std::optional<TextFigures> Figures(std::string_view text, std::stop_token stop = {});
 
+    // The same figures character by character: the reference for the
+    // sixteen-bytes-at-a-time pass of Figures.
+    static std::optional<TextFigures> FiguresReference(std::string_view text);
+
     // The number of words.
     static std::optional<std::int64_t> CountWords(std::string_view text, std::stop_token stop = {});
 

@@ -54,11 +54,25 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const std::string> tex
     return start(Kind::WholeText, [post = post_, shared = std::weak_ptr<Shared>(shared_),
                                    text = std::move(text)](std::stop_token stop, std::uint64_t run) {
         try {
-            const auto figures = StatsComputation::Figures(*text, stop);
-            if (!figures) return;
-            deliver(post, shared, Kind::WholeText, run,
-                    [run, f = *figures](Sink& sink) { sink.FiguresReady(run, f); });
-            auto rows = StatsComputation::WordsFrequency(*text, stop);
+            // The figures are quick and shown first: they are counted beside
+            // the slower word list, on a thread of their own, and handed over
+            // as soon as they are ready.
+            std::exception_ptr figuresFailed;
+            std::optional<std::vector<StatsComputation::FrequencyRow>> rows;
+            {
+                std::jthread figures([&post, &shared, &text, &figuresFailed, stop, run] {
+                    try {
+                        const auto f = StatsComputation::Figures(*text, stop);
+                        if (f)
+                            deliver(post, shared, Kind::WholeText, run,
+                                    [run, f = *f](Sink& sink) { sink.FiguresReady(run, f); });
+                    } catch (...) {
+                        figuresFailed = std::current_exception();
+                    }
+                });
+                rows = StatsComputation::WordsFrequency(*text, stop);
+            }
+            if (figuresFailed) std::rethrow_exception(figuresFailed);
             if (!rows) return;
             deliver(post, shared, Kind::WholeText, run,
                     [run, r = std::make_shared<std::vector<StatsComputation::FrequencyRow>>(std::move(*rows))](

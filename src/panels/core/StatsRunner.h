@@ -15,7 +15,7 @@
 // measuring a long text never holds up typing.
 //
 // There are two kinds of run: the whole text (the figures, then the word
-// list) and the caret (the words of the selection or before the caret).
+// list; the two are counted side by side) and the caret (the words of the selection or before the caret).
 // Starting a run cancels the running one of its kind; ClearAll cancels both.
 // Every run has a number, and a result reaches the sink only when, on the
 // sink's own thread, its run is still the newest of its kind: a cancelled or

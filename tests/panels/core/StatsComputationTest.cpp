@@ -104,6 +104,7 @@ TEST(StatsComputation, AgreesWithTheWordTokensOnRandomTexts)
         WordTokens::ForEach(text, [&](std::string_view, bool isWord) { words += isWord; });
         const Figures f = *StatsComputation::Figures(text);
         ASSERT_EQ(f.words, words) << text;
+        ASSERT_EQ(f, *StatsComputation::FiguresReference(text)) << text;
         ASSERT_EQ(StatsComputation::CountWords(text), words) << text;
 
         // The frequency list counts the same words, in the same folding as
@@ -125,6 +126,38 @@ TEST(StatsComputation, AgreesWithTheWordTokensOnRandomTexts)
     }
 }
 
+TEST(StatsComputation, BlockPassAgreesWithTheReference)
+{
+    // Mostly ASCII, so that most sixteen-byte blocks take the fast path and
+    // words, blanks and CR LF pairs straddle their edges.
+    static const std::vector<std::string> kPieces = {"a", "Word", "the", "_", "9", " ", " ", "\t", "\r", "\n",
+                                                     "\r\n", "'", ".", "z", "Q", "ä", "😀", "\u00A0", "@", "[", "`", "{"};
+    std::mt19937 rng(16);
+    std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int pieces = percent(rng) * 5;
+        for (int k = 0; k < pieces; ++k) {
+            const std::size_t p = pick(rng);
+            // Non-ASCII pieces are rare: one in ten of the picks that land on them.
+            if (static_cast<unsigned char>(kPieces[p][0]) >= 0x80 && percent(rng) >= 10) continue;
+            text += kPieces[p];
+        }
+        ASSERT_EQ(*StatsComputation::Figures(text), *StatsComputation::FiguresReference(text)) << text;
+        std::int64_t words = 0;
+        WordTokens::ForEach(text, [&](std::string_view, bool isWord) { words += isWord; });
+        ASSERT_EQ(StatsComputation::Figures(text)->words, words) << text;
+    }
+    // Every byte value in every position of a block, alone among letters.
+    for (int c = 1; c < 128; ++c)
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'x');
+            text[at] = static_cast<char>(c);
+            ASSERT_EQ(*StatsComputation::Figures(text), *StatsComputation::FiguresReference(text)) << c << " at " << at;
+        }
+}
+
 struct FrequencyCase
 {
     const char* name;
@@ -144,6 +177,8 @@ const std::vector<FrequencyCase> kFrequency = {
     {"line_ends_separate", "word\rword\nword\r\nword", {{4, "word"}}},
     {"digits_and_underscore", "x_1 X_1 2024 2024", {{2, "x_1"}, {2, "2024"}}},
     {"apostrophe_pieces", "don't don't", {{2, "don"}, {2, "t"}}},
+    {"capitals_first_then_small", "HELLO World hello world WORLD", {{3, "World"}, {2, "HELLO"}}},
+    {"same_length_other_word", "Abc abd ABC", {{2, "Abc"}}},
 };
 
 TEST(StatsComputation, WordsFrequency)
