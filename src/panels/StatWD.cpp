@@ -4,6 +4,7 @@
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
+#include "panels/OnScreen.h"
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
 #include "platform/WindowControls.h"
@@ -206,21 +207,9 @@ void StatWD::Event_Open()
     }
     const int height = std::clamp(Globals::StatWDHeight == 0 ? kMinHeight : Globals::StatWDHeight, kMinHeight,
                                   kMaxHeight);
-    QRect frame(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
+    const QRect frame(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
 
-    // A saved place that lies on no screen (a monitor since unplugged) is
-    // brought onto the primary screen, where the user can reach the window.
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->geometry().intersects(frame);
-    if (!onScreen) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - kWidth + 1)));
-            frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - height + 1)));
-        }
-    }
-    setGeometry(frame);
+    setGeometry(OnScreen(frame));
 
     Globals::isStatVisible = true;
     if (NewestTextArea()) SetMainField(NewestTextArea()());
