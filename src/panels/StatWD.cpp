@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
@@ -133,6 +134,20 @@ void StatWD::CreateControls()
     };
     for (int k = 0; k < 10; ++k)
         text_[static_cast<std::size_t>(k)] = label(captions[k].r, Q(captions[k].text({})), true, right);
+    // The captions' boxes are narrow; where the desktop's small font is wider
+    // than they allow (or a translation longer), every caption gets the same
+    // smaller size, so none is cut off.
+    QFont fitted = bold;
+    auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        for (const QLabel* l : text_)
+            if (metrics.horizontalAdvance(l->text()) > l->width()) return false;
+        return true;
+    };
+    while (!fits(fitted) && fitted.pointSizeF() > 7.0)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    for (QLabel* l : text_)
+        l->setFont(fitted);
 
     CharsCountTEXT = label({182, 21, 80, 20}, {}, false, right);
     SpacesCountTEXT = label({182, 53, 80, 20}, {}, false, right);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
@@ -96,6 +97,8 @@ TEST_F(StatWDTest, IsBuiltHiddenWithItsCaptions)
         EXPECT_EQ(Shown(w->text(k)), captions[static_cast<std::size_t>(k)]);
         EXPECT_TRUE(w->text(k)->font().bold());
         EXPECT_TRUE(w->text(k)->alignment() & Qt::AlignRight);
+        // Whatever the desktop's small font, no caption is cut off.
+        EXPECT_LE(QFontMetrics(w->text(k)->font()).horizontalAdvance(w->text(k)->text()), w->text(k)->width());
     }
     EXPECT_EQ(Shown(w->WordCountLABEL), "Words frequency");
     EXPECT_EQ(Shown(w->SingleInstancesLABEL), "single instances are not listed");
