@@ -232,7 +232,14 @@ void StatWD::Event_Open()
 
 void StatWD::SetMainField(SelectAllTextArea* field)
 {
+    if (field == mainField_) return;
+    disconnect(fieldGone_);
     mainField_ = field;
+    // A text area that goes away without its window saying so takes its
+    // figures with it: nothing is shown of a text that no longer exists.
+    if (field)
+        fieldGone_ = connect(field, &QObject::destroyed, this,
+                             [this] { GuardedHandler("StatWD.ClearStats", [&] { ClearStats(); }); });
 }
 
 int StatWD::ReadingSpeed() const

@@ -144,6 +144,7 @@ private:
     StatsFrequencyModel* model_ = nullptr;
     WindowControls* controls_ = nullptr;
     QPointer<SelectAllTextArea> mainField_;
+    QMetaObject::Connection fieldGone_;
     QTimer updateTimer_;
     std::unique_ptr<StatsRunner> runner_;
     bool closed_ = false;

@@ -384,9 +384,17 @@ TEST_F(StatWDTest, TheMeasuredAreaIsForgottenWhenItGoes)
     auto area = Area("one two");
     StatWD* w = StatWD::Shared();
     w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
     area.reset();
     EXPECT_EQ(w->theMainField(), nullptr);
-    w->UpdateStatsThreaded();  // does nothing at all
+    Settle(*w);
+    // Its figures went with it, also those of the run still going.
+    EXPECT_EQ(Figures(*w),
+              (std::vector<std::string>{"0", "0", "0", "0", "0.00", "0.00", "0.00", "0 min.", "0 min."}));
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+
+    w->CharsCountTEXT->setText("");
+    w->UpdateStatsThreaded();  // with nothing to measure, does nothing at all
     EXPECT_EQ(Shown(w->CharsCountTEXT), "");
     EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
 }
