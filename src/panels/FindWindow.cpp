@@ -1,0 +1,309 @@
+#include "panels/FindWindow.h"
+
+#include "controls/AccKeyActionStaticText.h"
+#include "controls/CmdEnterAwareDefaultPushButton.h"
+#include "controls/GlobalsGraphics.h"
+#include "controls/QtTextConversion.h"
+#include "controls/SelectAllTextArea.h"
+#include "errors/GuardedHandler.h"
+#include "menus/Menu.h"
+#include "panels/OnScreen.h"
+#include "platform/WindowControls.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QShortcut>
+
+namespace {
+
+QPointer<FindWindow>& Instance()
+{
+    static QPointer<FindWindow> instance;
+    return instance;
+}
+
+QString Q(const std::string& text)
+{
+    return Utf8ToQString(text);
+}
+
+} // namespace
+
+std::function<FindWindow::Target*()>& FindWindow::TargetProvider()
+{
+    static std::function<Target*()> provider;
+    return provider;
+}
+
+FindWindow::Hooks FindWindow::DefaultHooks()
+{
+    Hooks h;
+    h.beep = [] { QApplication::beep(); };
+    h.alert = [](QWidget* parent, const std::string& message, const std::string& explanation) {
+        QMessageBox box(QMessageBox::Warning, QString(), Q(message), QMessageBox::Ok, parent);
+        box.setInformativeText(Q(explanation));
+        box.exec();
+    };
+    return h;
+}
+
+FindWindow::Hooks& FindWindow::hooks()
+{
+    static Hooks h = DefaultHooks();
+    return h;
+}
+
+FindWindow* FindWindow::Shared()
+{
+    QPointer<FindWindow>& instance = Instance();
+    if (!instance || instance->closed_) {
+        instance = new FindWindow();
+        instance->show();
+    }
+    return instance;
+}
+
+FindWindow* FindWindow::Existing()
+{
+    FindWindow* window = Instance();
+    return window && !window->closed_ ? window : nullptr;
+}
+
+FindWindow::FindWindow()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMinimizeButtonHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Q(Locales::kFindWDTITLE()));
+    setFixedSize(kWidth, kHeight);
+    CreateControls();
+    GuardedHandler("FindWindow.Open", [&] { Event_Open(); });
+}
+
+void FindWindow::CreateControls()
+{
+    auto* controls = new WindowControls(this);
+    const QFont font = Globals::SystemFont(QStringLiteral("System"));
+    auto place = [&](QWidget* w, const QRect& r, ControlKind kind) {
+        w->setFont(font);
+        w->setGeometry(r);
+        controls->Add(w, kind, {});
+    };
+    auto field = [&](const QRect& r) {
+        auto* f = new SelectAllTextArea(this);
+        f->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        f->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        f->setTabChangesFocus(true);
+        place(f, r, ControlKind::TextArea);
+        return f;
+    };
+    auto caption = [&](const QRect& r, const std::string& s) {
+        auto* l = new AccKeyActionStaticText(Q(s), this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(l, r, ControlKind::StaticText);
+        return l;
+    };
+
+    StaticText1 = caption({20, 14, 100, 20}, Locales::kFindWDFindTEXT());
+    FindFLD = field({132, 13, 506, 46});
+    text = caption({20, 69, 100, 20}, Locales::kFindWDReplaceWithTEXT());
+    ReplaceWithFLD = field({132, 68, 506, 46});
+
+    EntireTextRADIO = new QRadioButton(Q(Locales::kFindWDEntireTextRADIO()), this);
+    place(EntireTextRADIO, {391, 130, 207, 20}, ControlKind::RadioButton);
+    SelectionRADIO = new QRadioButton(Q(Locales::kFindWDSelectionRADIO()), this);
+    place(SelectionRADIO, {391, 151, 207, 20}, ControlKind::RadioButton);
+    EntireTextRADIO->setChecked(true);
+
+    IgnoreCaseCHK = new QCheckBox(Q(Locales::kFindWDIgnoreCaseCHK()), this);
+    place(IgnoreCaseCHK, {132, 151, 247, 20}, ControlKind::CheckBox);
+    IgnoreCaseCHK->setChecked(true);
+    RegularExpressionsCHK = new QCheckBox(Q(Locales::kFindWDRegularExpressionsCHK()), this);
+    place(RegularExpressionsCHK, {132, 172, 247, 20}, ControlKind::CheckBox);
+
+    ReplaceAllBTN = new QPushButton(Q(Locales::kFindWDReplaceAllBUTTON()), this);
+    place(ReplaceAllBTN, {20, 208, 132, 20}, ControlKind::PushButton);
+    ReplaceBTN = new QPushButton(Q(Locales::kFindWDReplaceBUTTON()), this);
+    place(ReplaceBTN, {164, 208, 98, 20}, ControlKind::PushButton);
+    // "&&" is one "&" on a button, as in the caption's own notation.
+    ReplaceFindBTN = new QPushButton(Q(Locales::kFindWDReplaceFindBUTTON()), this);
+    place(ReplaceFindBTN, {274, 208, 150, 20}, ControlKind::PushButton);
+    previous_ = new CmdEnterAwareDefaultPushButton(Q(Locales::kFindWDPreviousBUTTON()), this);
+    place(previous_, {436, 208, 95, 20}, ControlKind::PushButton);
+    next_ = new CmdEnterAwareDefaultPushButton(Q(Locales::kFindWDNextBUTTON()), this);
+    place(next_, {543, 208, 95, 20}, ControlKind::PushButton);
+    next_->setDefault(true);
+    next_->setAutoDefault(true);
+    // The two fields take Return as a new line (a find text may span
+    // lines); Ctrl+Return fires Next from anywhere in the panel.
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, next_, &QPushButton::click);
+    }
+
+    WholeWordsOnlyCHECK = new QCheckBox(Q(Locales::kFindWDWholeWordsOnlyCHECK()), this);
+    place(WholeWordsOnlyCHECK, {132, 130, 247, 20}, ControlKind::CheckBox);
+
+    QWidget* order[] = {FindFLD,       ReplaceWithFLD, EntireTextRADIO, SelectionRADIO,     IgnoreCaseCHK,
+                        RegularExpressionsCHK, ReplaceAllBTN, ReplaceBTN, ReplaceFindBTN, previous_, next_,
+                        WholeWordsOnlyCHECK};
+    for (std::size_t k = 0; k + 1 < std::size(order); ++k)
+        setTabOrder(order[k], order[k + 1]);
+
+    connect(RegularExpressionsCHK, &QCheckBox::toggled, this, [this] {
+        GuardedHandler("FindWindow.RegularExpressionsCHK.Action", [&] { RegularExpressionsCHK_Action(); });
+    });
+    connect(ReplaceAllBTN, &QPushButton::clicked, this,
+            [this] { GuardedHandler("FindWindow.ReplaceAllBTN.Action", [&] { ReplaceAllBTN_Action(); }); });
+    connect(ReplaceBTN, &QPushButton::clicked, this,
+            [this] { GuardedHandler("FindWindow.ReplaceBTN.Action", [&] { ReplaceBTN_Action(); }); });
+    connect(ReplaceFindBTN, &QPushButton::clicked, this,
+            [this] { GuardedHandler("FindWindow.ReplaceFindBTN.Action", [&] { ReplaceFindBTN_Action(); }); });
+    connect(next_, &CmdEnterAwareDefaultPushButton::Action, this, [this](bool byKeyboard) {
+        GuardedHandler("FindWindow.FindBTN().Action", [&] { FindBTN_Action(0, byKeyboard); });
+    });
+    connect(previous_, &CmdEnterAwareDefaultPushButton::Action, this, [this](bool byKeyboard) {
+        GuardedHandler("FindWindow.FindBTN().Action", [&] { FindBTN_Action(1, byKeyboard); });
+    });
+}
+
+void FindWindow::Event_Open()
+{
+    setGeometry(OnScreen(QRect(Globals::FindWDLeft, Globals::FindWDTop, kWidth, kHeight)));
+    if (Target* target = TargetProvider() ? TargetProvider()() : nullptr)
+        if (const std::optional<FindFields> search = target->CurrentSearch()) ShowFields(*search);
+    ShowFindMenuItem(true);
+}
+
+void FindWindow::ShowFindMenuItem(bool visible)
+{
+    if (MenuItem* item = Menu::Shared()->Lookup(QStringLiteral("MenuWindowFindWindow"))) item->SetVisible(visible);
+}
+
+FindFields FindWindow::Fields() const
+{
+    return {FindFLD->Text(), ReplaceWithFLD->Text(), IgnoreCaseCHK->isChecked(), RegularExpressionsCHK->isChecked(),
+            WholeWordsOnlyCHECK->isChecked()};
+}
+
+void FindWindow::ShowFields(const FindFields& fields)
+{
+    FindFLD->SetText(fields.find);
+    ReplaceWithFLD->SetText(fields.replacement);
+    IgnoreCaseCHK->setChecked(fields.ignoreCase);
+    RegularExpressionsCHK->setChecked(fields.isRegEx);
+    WholeWordsOnlyCHECK->setChecked(fields.wholeWords);
+    RegularExpressionsCHK_Action();
+}
+
+void FindWindow::PutFindText(std::string_view findText)
+{
+    FindFLD->SetText(findText);
+    RegularExpressionsCHK->setChecked(false);
+    RegularExpressionsCHK_Action();
+}
+
+bool FindWindow::SelectionScope() const
+{
+    return SelectionRADIO->isChecked();
+}
+
+FindWindow::Target* FindWindow::TargetOrBeep()
+{
+    // With no document window open there is nothing to act on: the user
+    // hears it and nothing changes.
+    Target* target = TargetProvider() ? TargetProvider()() : nullptr;
+    if (!target && hooks().beep) hooks().beep();
+    return target;
+}
+
+void FindWindow::RegularExpressionsCHK_Action()
+{
+    WholeWordsOnlyCHECK->setEnabled(!RegularExpressionsCHK->isChecked());
+}
+
+void FindWindow::ReplaceAllBTN_Action()
+{
+    Target* target = TargetOrBeep();
+    if (!target) return;
+    target->checkInitedSearch(Fields());
+    if (!target->ReplaceAll(SelectionScope()) && hooks().alert)
+        hooks().alert(this, Locales::kMainWDInvalidRegExPatternMESSAGE(),
+                      Locales::kMainWDInvalidRegExPatternEXPLANATION());
+}
+
+void FindWindow::ReplaceBTN_Action()
+{
+    Target* target = TargetOrBeep();
+    if (!target) return;
+    target->checkInitedSearch(Fields());
+    target->replaceOne();
+}
+
+void FindWindow::ReplaceFindBTN_Action()
+{
+    Target* target = TargetOrBeep();
+    if (!target) return;
+    target->checkInitedSearch(Fields());
+    target->replaceOne();
+    target->findNext(true);
+}
+
+void FindWindow::FindBTN_Action(int index, bool byKeyboard)
+{
+    Target* target = TargetOrBeep();
+    if (!target) return;
+    target->checkInitedSearch(Fields());
+    target->findNext(index == 0);
+    if (byKeyboard)
+        close();
+    else
+        FindFLD->selectAll();
+}
+
+bool FindWindow::MenuHandler(const QString& itemName)
+{
+    if (itemName != QLatin1String("MenuFileClose")) return false;
+    GuardedHandler("FindWindow.MenuFileClose", [&] { close(); });
+    return true;
+}
+
+void FindWindow::EnableMenuItems(MenuEnabling& menu)
+{
+    GuardedHandler("FindWindow.EnableMenuItems", [&] { menu.SetEnabled(QStringLiteral("MenuFileClose"), true); });
+}
+
+void FindWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Return and Enter that no control takes fire the default button, Next.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        next_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FindWindow::closeEvent(QCloseEvent* event)
+{
+    GuardedHandler("FindWindow.CancelClose", [&] {
+        closed_ = true;
+        ShowFindMenuItem(false);
+    });
+    event->accept();
+}
+
+void FindWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    GuardedHandler("FindWindow.Moved", [&] {
+        Globals::FindWDLeft = geometry().left();
+        Globals::FindWDTop = geometry().top();
+    });
+}

@@ -1,0 +1,476 @@
+#include "panels/StatWD.h"
+
+#include "controls/GlobalsGraphics.h"
+#include "controls/QtTextConversion.h"
+#include "controls/SelectAllTextArea.h"
+#include "errors/GuardedHandler.h"
+#include "panels/OnScreen.h"
+#include "panels/ProgressWheel.h"
+#include "panels/StatsFrequencyModel.h"
+#include "platform/WindowControls.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "texts/Locales.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QScreen>
+#include <QTreeView>
+
+namespace {
+
+QPointer<StatWD>& Instance()
+{
+    static QPointer<StatWD> instance;
+    return instance;
+}
+
+QString Q(const std::string& text)
+{
+    return Utf8ToQString(text);
+}
+
+struct LineEnds
+{
+    int x1, y1, x2, y2;
+};
+
+// Three boxes: the counts, the averages and the reading times with the speed,
+// each divided at 174 between the captions and the figures.
+constexpr LineEnds kLines[StatWD::kLineCount] = {
+    {16, 14, 266, 14},   {15, 14, 15, 145},   {16, 266, 266, 266}, {267, 14, 267, 145},  {174, 14, 174, 145},
+    {16, 145, 266, 145}, {16, 163, 266, 163}, {15, 163, 15, 266},  {174, 163, 174, 266}, {267, 163, 267, 266},
+    {16, 387, 266, 387}, {16, 284, 266, 284}, {15, 284, 15, 387},  {174, 284, 174, 387}, {267, 284, 267, 387},
+};
+
+} // namespace
+
+StatWD* StatWD::Shared()
+{
+    QPointer<StatWD>& instance = Instance();
+    if (!instance || instance->closed_) instance = new StatWD();
+    return instance;
+}
+
+StatWD* StatWD::Existing()
+{
+    StatWD* window = Instance();
+    return window && !window->closed_ ? window : nullptr;
+}
+
+std::function<SelectAllTextArea*()>& StatWD::NewestTextArea()
+{
+    static std::function<SelectAllTextArea*()> provider;
+    return provider;
+}
+
+StatWD::StatWD() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Q(Locales::kStatWDTITLE()));
+    setMinimumSize(kWidth, kMinHeight);
+    setMaximumSize(kWidth, kMaxHeight);
+    resize(kWidth, kMinHeight);
+
+    runner_ = std::make_unique<StatsRunner>(static_cast<StatsRunner::Sink&>(*this), [this](StatsRunner::Task task) {
+        // From the runner's threads into this window's event loop. The runner
+        // waits for its threads before this object goes away.
+        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    });
+    updateTimer_.setSingleShot(true);
+    updateTimer_.setInterval(kUpdateDelayMs);
+    connect(&updateTimer_, &QTimer::timeout, this,
+            [this] { GuardedHandler("StatWD.UpdateStatsThreaded", [&] { UpdateStatsThreaded(); }); });
+
+    CreateControls();
+    GuardedHandler("StatWD.Open", [&] { Event_Open(); });
+}
+
+StatWD::~StatWD()
+{
+    GuardedHandler("StatWD.Destructor", [&] { runner_->Shutdown(); });
+}
+
+void StatWD::CreateControls()
+{
+    controls_ = new WindowControls(this);
+    const QFont small = Globals::SystemFont(QStringLiteral("SmallSystem"));
+    QFont bold = small;
+    bold.setBold(true);
+
+    auto label = [&](const QRect& r, const QString& caption, bool isBold, Qt::Alignment align,
+                     ControlLocks locks = ControlLock::Left | ControlLock::Top) {
+        auto* l = new QLabel(caption, this);
+        l->setFont(isBold ? bold : small);
+        l->setAlignment(align | Qt::AlignVCenter);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+        l->setGeometry(r);
+        controls_->Add(l, ControlKind::StaticText, locks);
+        return l;
+    };
+    const Qt::Alignment right = Qt::AlignRight;
+    struct Caption
+    {
+        QRect r;
+        std::string (*text)(std::string_view);
+    };
+    const Caption captions[10] = {
+        {{41, 21, 124, 20}, Locales::kStatWDCharactersTEXT},
+        {{41, 53, 124, 20}, Locales::kStatWDSpacesTEXT},
+        {{41, 85, 124, 20}, Locales::kStatWDWordsTEXT},
+        {{40, 117, 124, 20}, Locales::kStatWDLinesTEXT},
+        {{21, 173, 143, 20}, Locales::kStatWDCharactersTEXTRiga},
+        {{40, 205, 124, 20}, Locales::kStatWDSpacesTEXTRiga},
+        {{39, 237, 124, 20}, Locales::kStatWDWordsTEXTRiga},
+        {{21, 294, 143, 20}, Locales::kStatWDReadingTimeTotalTEXT},
+        {{22, 326, 142, 20}, Locales::kStatWDReadingTimeCursorTEXT},
+        {{21, 358, 142, 20}, Locales::kStatWDReadingSpeedTEXT},
+    };
+    for (int k = 0; k < 10; ++k)
+        text_[static_cast<std::size_t>(k)] = label(captions[k].r, Q(captions[k].text({})), true, right);
+    // The captions' boxes are narrow; where the desktop's small font is wider
+    // than they allow (or a translation longer), every caption gets the same
+    // smaller size, so none is cut off.
+    QFont fitted = bold;
+    auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        for (const QLabel* l : text_)
+            if (metrics.horizontalAdvance(l->text()) > l->width()) return false;
+        return true;
+    };
+    while (!fits(fitted) && fitted.pointSizeF() > 7.0)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    for (QLabel* l : text_)
+        l->setFont(fitted);
+
+    CharsCountTEXT = label({182, 21, 80, 20}, {}, false, right);
+    SpacesCountTEXT = label({182, 53, 80, 20}, {}, false, right);
+    WordsCountTEXT = label({182, 85, 80, 20}, {}, false, right);
+    LinesCountTEXT = label({182, 117, 80, 20}, {}, false, right);
+    CharsCountTEXTRiga = label({181, 173, 80, 20}, {}, false, right);
+    SpacesCountTEXTRiga = label({181, 205, 80, 20}, {}, false, right);
+    WordsCountTEXTRiga = label({181, 237, 80, 20}, {}, false, right);
+    ReadingTimeTotTEXT = label({181, 294, 80, 20}, {}, false, right);
+    ReadingTimeCurTEXT = label({181, 326, 80, 20}, {}, false, right);
+
+    wpmLIST = new QComboBox(this);
+    wpmLIST->setFont(small);
+    for (int speed : StatsFormat::kReadingSpeeds)
+        wpmLIST->addItem(QString::number(speed));
+    wpmLIST->setGeometry(196, 359, 63, 20);
+    // The saved choice when it is one of the items; the setting itself keeps
+    // its value until the user picks a speed.
+    wpmLIST->setCurrentIndex(GuardedHandler(
+        "StatWD.wpmLIST.Open", [&] { return StatsFormat::SpeedIndex(Globals::ReadingSpeedIndex); },
+        StatsFormat::kDefaultSpeedIndex));
+    controls_->Add(wpmLIST, ControlKind::PopupMenu, ControlLock::Left | ControlLock::Top);
+    connect(wpmLIST, &QComboBox::currentIndexChanged, this,
+            [this](int index) { GuardedHandler("StatWD.wpmLIST.Change", [&] { wpmLIST_Change(index); }); });
+
+    WordCountLABEL = label({16, 394, 250, 20}, Q(Locales::kStatWDWordCountLABEL()), true, Qt::AlignLeft,
+                           ControlLock::Left | ControlLock::Top | ControlLock::Right);
+
+    model_ = new StatsFrequencyModel(this);
+    FrequencyLIST = new QTreeView(this);
+    FrequencyLIST->setModel(model_);
+    FrequencyLIST->setFont(small);
+    FrequencyLIST->setHeaderHidden(true);
+    FrequencyLIST->setRootIsDecorated(false);
+    FrequencyLIST->setUniformRowHeights(true);
+    FrequencyLIST->setItemsExpandable(false);
+    FrequencyLIST->setSortingEnabled(false);
+    FrequencyLIST->setSelectionMode(QAbstractItemView::SingleSelection);
+    FrequencyLIST->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FrequencyLIST->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FrequencyLIST->setDragEnabled(false);
+    FrequencyLIST->setFocusPolicy(Qt::ClickFocus);
+    FrequencyLIST->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FrequencyLIST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FrequencyLIST->header()->setStretchLastSection(true);
+    FrequencyLIST->header()->setSectionResizeMode(QHeaderView::Fixed);
+    FrequencyLIST->header()->setMinimumSectionSize(1);
+    FrequencyLIST->setColumnWidth(0, 50);
+    FrequencyLIST->setGeometry(15, 418, 253, 147);
+    controls_->Add(FrequencyLIST, ControlKind::Listbox,
+                   ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
+
+    // Over the list, so it is made after it.
+    ProgressWheel1 = new ProgressWheel(this);
+    ProgressWheel1->setGeometry(125, 475, 32, 32);
+    ProgressWheel1->hide();
+    controls_->Add(ProgressWheel1, ControlKind::Other, {});
+
+    SingleInstancesLABEL = label({16, 567, 250, 20}, Q(Locales::kStatWDSingleInstancesLABEL()), false,
+                                 Qt::AlignHCenter, ControlLock::Left | ControlLock::Right | ControlLock::Bottom);
+    QPalette grey = SingleInstancesLABEL->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    SingleInstancesLABEL->setPalette(grey);
+}
+
+void StatWD::Event_Open()
+{
+    if (Globals::StatWDLeft == -1 && Globals::StatWDTop == -1) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        Globals::StatWDLeft = 1060;
+        Globals::StatWDTop = (screen ? screen->geometry().top() : 0) + 40;
+    }
+    const int height = std::clamp(Globals::StatWDHeight == 0 ? kMinHeight : Globals::StatWDHeight, kMinHeight,
+                                  kMaxHeight);
+    const QRect frame(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
+
+    setGeometry(OnScreen(frame));
+
+    Globals::isStatVisible = true;
+    if (NewestTextArea()) SetMainField(NewestTextArea()());
+}
+
+void StatWD::SetMainField(SelectAllTextArea* field)
+{
+    if (field == mainField_) return;
+    disconnect(fieldGone_);
+    mainField_ = field;
+    // A text area that goes away without its window saying so takes its
+    // figures with it: nothing is shown of a text that no longer exists.
+    if (field)
+        fieldGone_ = connect(field, &QObject::destroyed, this,
+                             [this] { GuardedHandler("StatWD.ClearStats", [&] { ClearStats(); }); });
+}
+
+int StatWD::ReadingSpeed() const
+{
+    bool ok = false;
+    const int speed = wpmLIST->currentText().toInt(&ok);
+    return ok && speed > 0 ? speed : StatsFormat::kReadingSpeeds[StatsFormat::kDefaultSpeedIndex];
+}
+
+StatsFormat::Separators StatWD::Separators() const
+{
+    const QLocale locale;
+    return {QStringToUtf8(locale.groupSeparator()), QStringToUtf8(locale.decimalPoint())};
+}
+
+bool StatWD::SnapshotIsCurrent() const
+{
+    return snapshot_ && snapshotField_ == mainField_ && mainField_ &&
+           snapshotRevision_ == mainField_->ExactText().Revision();
+}
+
+std::shared_ptr<const std::string> StatWD::Snapshot()
+{
+    if (!SnapshotIsCurrent()) {
+        snapshot_.reset();  // the old copy goes before the new one is made
+        snapshot_ = std::make_shared<const std::string>(mainField_->Text());
+        snapshotField_ = mainField_;
+        snapshotRevision_ = mainField_->ExactText().Revision();
+    }
+    return snapshot_;
+}
+
+void StatWD::UpdateStatsThreaded()
+{
+    GuardedHandler("StatWD.UpdateStatsThreaded", [&] {
+        if (closed_ || !mainField_) return;
+        updateTimer_.stop();
+        const QString updating = Q(Locales::kStatWDUpdatingLABEL());
+        for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT, CharsCountTEXTRiga,
+                          SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT})
+            l->setText(updating);
+        model_->Clear();
+        ProgressWheel1->show();
+        runner_->StartWholeText(Snapshot());
+        UpdateCursorStatsThreaded();
+    });
+}
+
+void StatWD::UpdateCursorStatsThreaded()
+{
+    GuardedHandler("StatWD.UpdateCursorStatsThreaded", [&] {
+        if (closed_ || !mainField_) return;
+        ReadingTimeCurTEXT->setText(Q(Locales::kStatWDUpdatingLABEL()));
+        if (!SnapshotIsCurrent()) {
+            // The text changed since it was read: the whole-text update that
+            // follows the change measures the caret as well.
+            if (!updateTimer_.isActive()) updateTimer_.start();
+            return;
+        }
+        runner_->StartCursor(snapshot_, mainField_->SelStart(), mainField_->SelLength());
+    });
+}
+
+void StatWD::ShowZeros()
+{
+    const StatsFormat::Separators sep = Separators();
+    for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT})
+        l->setText(Q(StatsFormat::Count(0, sep)));
+    for (QLabel* l : {CharsCountTEXTRiga, SpacesCountTEXTRiga, WordsCountTEXTRiga})
+        l->setText(Q(StatsFormat::Average(0, sep)));
+    for (QLabel* l : {ReadingTimeTotTEXT, ReadingTimeCurTEXT})
+        l->setText(Q(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
+    model_->Clear();
+    ProgressWheel1->hide();
+}
+
+void StatWD::ClearStats()
+{
+    GuardedHandler("StatWD.ClearStats", [&] {
+        updateTimer_.stop();
+        runner_->ClearAll();
+        ShowZeros();
+    });
+}
+
+void StatWD::FiguresReady(std::uint64_t, const StatsComputation::TextFigures& f)
+{
+    GuardedHandler("StatWD.UpdateStats", [&] {
+        const StatsFormat::Separators sep = Separators();
+        CharsCountTEXT->setText(Q(StatsFormat::Count(f.characters, sep)));
+        SpacesCountTEXT->setText(Q(StatsFormat::Count(f.spaces, sep)));
+        WordsCountTEXT->setText(Q(StatsFormat::Count(f.words, sep)));
+        LinesCountTEXT->setText(Q(StatsFormat::Count(f.lines, sep)));
+        CharsCountTEXTRiga->setText(Q(StatsFormat::Average(f.CharactersPerLine(), sep)));
+        SpacesCountTEXTRiga->setText(Q(StatsFormat::Average(f.SpacesPerLine(), sep)));
+        WordsCountTEXTRiga->setText(Q(StatsFormat::Average(f.WordsPerLine(), sep)));
+        ReadingTimeTotTEXT->setText(Q(StatsFormat::ReadingTime(f.lines == 0 ? 0 : f.words, ReadingSpeed(), sep)));
+    });
+}
+
+void StatWD::FrequencyReady(std::uint64_t, std::vector<StatsComputation::FrequencyRow> rows)
+{
+    GuardedHandler("StatWD.UpdateWordsFrequency", [&] {
+        model_->SetRows(std::move(rows));
+        ProgressWheel1->hide();
+    });
+}
+
+void StatWD::CursorReady(std::uint64_t, const StatsComputation::CursorFigures& f)
+{
+    GuardedHandler("StatWD.UpdateReadingTime", [&] {
+        const StatsFormat::Separators sep = Separators();
+        if (!f.hasText) {
+            ReadingTimeCurTEXT->setText(Q(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
+            return;
+        }
+        text(8)->setText(Q(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
+                                       : Locales::kStatWDReadingTimeCursorTEXT()));
+        ReadingTimeCurTEXT->setText(Q(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
+    });
+}
+
+void StatWD::RunFailed(std::exception_ptr error, const char* location)
+{
+    GuardedHandler(location, [&] { std::rethrow_exception(error); });
+}
+
+void StatWD::wpmLIST_Change(int index)
+{
+    Globals::ReadingSpeedIndex = index;
+    if (!mainField_) {
+        // No document to measure: the figures read zero at any speed.
+        ClearStats();
+        return;
+    }
+    UpdateStatsThreaded();
+}
+
+void StatWD::WaitForComputations()
+{
+    runner_->WaitForAll();
+}
+
+void StatWD::TextChangedIn(SelectAllTextArea* field)
+{
+    StatWD* window = Existing();
+    if (!window || !Globals::isStatVisible || !field) return;
+    window->SetMainField(field);
+    window->updateTimer_.start();  // restarts: 400 ms after the last change
+}
+
+void StatWD::SelectionChangedIn(SelectAllTextArea* field)
+{
+    StatWD* window = Existing();
+    if (!window || !Globals::isStatVisible || !field) return;
+    if (window->mainField_ != field) return;
+    window->UpdateCursorStatsThreaded();
+}
+
+void StatWD::ActivatedWith(SelectAllTextArea* field)
+{
+    StatWD* window = Existing();
+    if (!window || !Globals::isStatVisible || !field) return;
+    window->SetMainField(field);
+    window->UpdateStatsThreaded();
+}
+
+void StatWD::DocumentClosing(SelectAllTextArea* field)
+{
+    StatWD* window = Existing();
+    if (!window) return;
+    window->ClearStats();
+    if (window->mainField_ == field) window->SetMainField(nullptr);
+    if (window->snapshotField_ == field) {
+        window->snapshot_.reset();
+        window->snapshotField_ = nullptr;
+    }
+}
+
+QLine StatWD::theLine(int index)
+{
+    const LineEnds& l = kLines[index];
+    return {l.x1, l.y1, l.x2, l.y2};
+}
+
+void StatWD::DrawLines(QPainter& g, const QColor& colour)
+{
+    g.save();
+    g.setPen(QPen(colour, 1));
+    for (int k = 0; k < kLineCount; ++k)
+        g.drawLine(theLine(k));
+    g.restore();
+}
+
+void StatWD::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    DrawLines(g, palette().color(QPalette::Dark));
+}
+
+void StatWD::closeEvent(QCloseEvent* event)
+{
+    GuardedHandler("StatWD.CancelClose", [&] {
+        Globals::isStatVisible = false;
+        closed_ = true;
+        updateTimer_.stop();
+        // Nothing a running computation finds reaches the closed window.
+        runner_->Shutdown();
+    });
+    event->accept();
+}
+
+void StatWD::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    GuardedHandler("StatWD.Moved", [&] {
+        Globals::StatWDLeft = geometry().left();
+        Globals::StatWDTop = geometry().top();
+    });
+}
+
+void StatWD::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    GuardedHandler("StatWD.Resizing", [&] { Event_Resized(); });
+}
+
+void StatWD::Event_Resized()
+{
+    // The wheel stays centred on the list, whose height follows the window's.
+    const QRect list = controls_->Bounds(FrequencyLIST);
+    ProgressWheel1->move(125, list.top() + list.height() / 2 - ProgressWheel1->height() / 2);
+    Globals::StatWDHeight = height();
+}

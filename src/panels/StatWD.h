@@ -1,0 +1,155 @@
+#pragma once
+
+#include "panels/core/StatsFormat.h"
+#include "panels/core/StatsRunner.h"
+
+#include <QLine>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QTreeView;
+class ProgressWheel;
+class SelectAllTextArea;
+class StatsFrequencyModel;
+class WindowControls;
+
+// The statistics window: a narrow floating window with the figures of one
+// document's text (characters, spaces, words, lines, their per-line averages,
+// the total reading time and that of the selection or of the text before the
+// caret at the chosen speed) and the words that occur more than once, most
+// frequent first.
+//
+// The figures are computed on worker threads over a snapshot of the text
+// (StatsRunner); the window shows "updating" in a figure until its run hands
+// it over, and only the newest run ever writes. Closing the window cancels
+// its runs; nothing is written after. The measured text area is held through
+// a QPointer and forgotten when its window closes.
+//
+// Its place, height and reading speed live in the settings globals
+// (StatWDLeft, StatWDTop, StatWDHeight, ReadingSpeedIndex) and are kept at
+// every move, resize and choice.
+class StatWD : public QWidget, private StatsRunner::Sink
+{
+    Q_OBJECT
+public:
+    // The statistics window; when none is open, builds one, hidden (building
+    // sets Globals::isStatVisible). Whoever wants it on screen shows it.
+    static StatWD* Shared();
+    // The open window, or null. Whatever merely keeps the figures current
+    // (a document's edits, its closing) uses this and never builds a window.
+    static StatWD* Existing();
+
+    // Where a new window finds the text it measures first: the newest
+    // document window's text area. Set by the application; unset, a new
+    // window measures nothing until a document window points it at its text.
+    static std::function<SelectAllTextArea*()>& NewestTextArea();
+
+    ~StatWD() override;
+
+    // The text area measured, or null.
+    SelectAllTextArea* theMainField() const { return mainField_; }
+    void SetMainField(SelectAllTextArea* field);
+
+    // All figures anew: the whole text, then the caret and the word list.
+    void UpdateStatsThreaded();
+    // The reading time of the selection or up to the caret anew. While the
+    // text has changed since it was last read, this waits for the next
+    // whole-text update (which measures the caret too), so that moving the
+    // caret while typing never copies the whole text.
+    void UpdateCursorStatsThreaded();
+    // Cancels the running computations and shows zeros and an empty list.
+    void ClearStats();
+
+    // The document window's side. Each acts on the open window only, and
+    // only while the statistics are meant to be on screen.
+    static constexpr int kUpdateDelayMs = 400;
+    // The text of `field` changed: all figures anew 400 ms after the last change.
+    static void TextChangedIn(SelectAllTextArea* field);
+    // The selection of `field` changed.
+    static void SelectionChangedIn(SelectAllTextArea* field);
+    // The window of `field` became active: measure its text now.
+    static void ActivatedWith(SelectAllTextArea* field);
+    // The window of `field` is closing: the figures are cleared and the
+    // area forgotten when it is the one measured.
+    static void DocumentClosing(SelectAllTextArea* field);
+
+    // Waits for the running computations to end (what they post still has
+    // to pass the event loop).
+    void WaitForComputations();
+    bool UpdatePending() const { return updateTimer_.isActive(); }
+    const StatsRunner& Runner() const { return *runner_; }
+
+    // The controls, by the names the window's code uses.
+    QLabel* text(int index) const { return text_.at(static_cast<std::size_t>(index)); }
+    QLabel* CharsCountTEXT = nullptr;
+    QLabel* SpacesCountTEXT = nullptr;
+    QLabel* WordsCountTEXT = nullptr;
+    QLabel* LinesCountTEXT = nullptr;
+    QLabel* CharsCountTEXTRiga = nullptr;
+    QLabel* SpacesCountTEXTRiga = nullptr;
+    QLabel* WordsCountTEXTRiga = nullptr;
+    QLabel* ReadingTimeTotTEXT = nullptr;
+    QLabel* ReadingTimeCurTEXT = nullptr;
+    QComboBox* wpmLIST = nullptr;
+    QLabel* WordCountLABEL = nullptr;
+    QTreeView* FrequencyLIST = nullptr;
+    ProgressWheel* ProgressWheel1 = nullptr;
+    QLabel* SingleInstancesLABEL = nullptr;
+    StatsFrequencyModel* FrequencyModel() const { return model_; }
+
+    // The separator lines that frame the three boxes, in window coordinates.
+    static constexpr int kLineCount = 15;
+    static QLine theLine(int index);
+    static void DrawLines(QPainter& g, const QColor& colour);
+
+    static constexpr int kWidth = 287;
+    static constexpr int kMinHeight = 595;
+    static constexpr int kMaxHeight = 32000;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    StatWD();
+    void CreateControls();
+    void Event_Open();
+    void Event_Resized();
+    void wpmLIST_Change(int index);
+
+    // The reading speed chosen, in words per minute.
+    int ReadingSpeed() const;
+    StatsFormat::Separators Separators() const;
+    // The text of the measured area, copied once per change of it.
+    std::shared_ptr<const std::string> Snapshot();
+    bool SnapshotIsCurrent() const;
+    void ShowZeros();
+
+    void FiguresReady(std::uint64_t run, const StatsComputation::TextFigures& figures) override;
+    void FrequencyReady(std::uint64_t run, std::vector<StatsComputation::FrequencyRow> rows) override;
+    void CursorReady(std::uint64_t run, const StatsComputation::CursorFigures& figures) override;
+    void RunFailed(std::exception_ptr error, const char* location) override;
+
+    std::array<QLabel*, 10> text_{};
+    StatsFrequencyModel* model_ = nullptr;
+    WindowControls* controls_ = nullptr;
+    QPointer<SelectAllTextArea> mainField_;
+    QMetaObject::Connection fieldGone_;
+    QTimer updateTimer_;
+    std::unique_ptr<StatsRunner> runner_;
+    bool closed_ = false;
+
+    std::shared_ptr<const std::string> snapshot_;
+    QPointer<SelectAllTextArea> snapshotField_;
+    quint64 snapshotRevision_ = 0;
+};

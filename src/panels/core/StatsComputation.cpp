@@ -1,0 +1,475 @@
+#include "panels/core/StatsComputation.h"
+
+#include "engine/strings/Utf8.h"
+#include "engine/strings/WordTokens.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using WordTokens::detail::WordCharAt;
+
+// Bytes between two looks at the stop token: small enough that a cancelled
+// run ends within a millisecond, large enough that looking costs nothing.
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::int64_t kWordsBetweenLooks = 4096;
+
+enum : unsigned char { kWord = 1, kSpace = 2, kCR = 4, kLF = 8 };
+
+constexpr std::array<unsigned char, 128> MakeAsciiClasses()
+{
+    std::array<unsigned char, 128> t{};
+    for (int c = 0; c < 128; ++c)
+        if (WordTokens::detail::kAscii[c]) t[c] = kWord;
+    t[' '] = kSpace;
+    t['\t'] = kSpace;
+    t['\r'] = kCR;
+    t['\n'] = kLF;
+    return t;
+}
+constexpr std::array<unsigned char, 128> kAsciiClasses = MakeAsciiClasses();
+
+// Appends the word with its capitals made small. The word characters have
+// simple case pairs: A-Z, the Latin-1 capitals À to Þ (C3 80 to C3 9E), Œ, Ÿ
+// and the capital sharp s, which folds to ß.
+void FoldInto(std::string& out, std::string_view word)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+    const std::size_t n = word.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            ++i;
+        } else if (c == 0xC3 && i + 1 < n && s[i + 1] >= 0x80 && s[i + 1] <= 0x9E && s[i + 1] != 0x97) {
+            out.push_back(static_cast<char>(0xC3));
+            out.push_back(static_cast<char>(s[i + 1] + 0x20));
+            i += 2;
+        } else if (c == 0xC5 && i + 1 < n && s[i + 1] == 0x92) {  // Œ
+            out.append("\xC5\x93");
+            i += 2;
+        } else if (c == 0xC5 && i + 1 < n && s[i + 1] == 0xB8) {  // Ÿ
+            out.append("\xC3\xBF");
+            i += 2;
+        } else if (c == 0xE1 && i + 2 < n && s[i + 1] == 0xBA && s[i + 2] == 0x9E) {  // ẞ
+            out.append("\xC3\x9F");
+            i += 3;
+        } else {
+            out.push_back(static_cast<char>(c));
+            ++i;
+        }
+    }
+}
+
+// Counts of folded words, in one open-addressed table. Keys point into the
+// measured text when the word needs no folding, else into the table's own
+// store, so most words are counted without a copy.
+// Per byte: the small form of an ASCII word character, 0 for any other
+// ASCII character, kOther for the bytes of other characters.
+constexpr unsigned char kOther = 0xFF;
+constexpr std::array<unsigned char, 256> MakeFoldTable()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 128; ++c)
+        if (WordTokens::detail::kAscii[c]) t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (int c = 128; c < 256; ++c)
+        t[c] = kOther;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
+class WordCounter
+{
+public:
+    struct Entry
+    {
+        std::string_view key;      // empty: a free slot
+        std::string_view spelling; // the first occurrence, in the text
+        std::size_t hash = 0;
+        std::int64_t count = 0;
+        std::int64_t order = 0;
+    };
+
+    WordCounter() : slots_(1024) {}
+
+    // Counts every word of the text; false when stopped.
+    bool CountAll(std::string_view text, const std::stop_token& stop)
+    {
+        const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
+        std::size_t i = 0;
+        std::int64_t untilLook = kWordsBetweenLooks;
+        std::size_t nextLook = kChunk;
+        while (i < n) {
+            // Between words: skip what is no word character.
+            const unsigned char first = kFold[s[i]];
+            if (first == 0 || (first == kOther && WordCharAt(s, i, n) == 0)) {
+                ++i;
+                if (i >= nextLook) {
+                    if (stop.stop_requested()) return false;
+                    nextLook = i + kChunk;
+                }
+                continue;
+            }
+            // One word: its hash over its small letters as it goes, for the
+            // usual word of ASCII letters; the rare word with other letters
+            // is folded into a buffer and hashed from there.
+            const std::size_t start = i;
+            std::uint64_t hash = kFnvOffset;
+            bool capitals = false;
+            bool other = false;
+            while (i < n) {
+                const unsigned char c = s[i];
+                const unsigned char f = kFold[c];
+                if (f == 0) break;
+                if (f == kOther) {
+                    const std::size_t k = WordCharAt(s, i, n);
+                    if (k == 0) break;
+                    other = true;
+                    i += k;
+                    continue;
+                }
+                capitals |= f != c;
+                hash = (hash ^ f) * kFnvPrime;
+                ++i;
+            }
+            const std::string_view word(text.data() + start, i - start);
+            if (other) {
+                folded_.clear();
+                FoldInto(folded_, word);
+                AddFolded(word, folded_, Hash(folded_), true);
+            } else {
+                AddAscii(word, Mix(hash), capitals);
+            }
+            if (--untilLook == 0) {
+                if (stop.stop_requested()) return false;
+                untilLook = kWordsBetweenLooks;
+            }
+        }
+        return !stop.stop_requested();
+    }
+
+    static std::size_t Hash(std::string_view key)
+    {
+        std::uint64_t hash = kFnvOffset;
+        for (unsigned char c : key)
+            hash = (hash ^ c) * kFnvPrime;
+        return Mix(hash);
+    }
+
+    // The entries counted more than once.
+    std::vector<const Entry*> Repeated() const
+    {
+        std::vector<const Entry*> out;
+        for (const Entry& e : slots_)
+            if (e.count > 1) out.push_back(&e);
+        return out;
+    }
+
+private:
+    static constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+    static constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+    // FNV-1a mixes its low bits poorly, and the table takes its slot from them.
+    static std::size_t Mix(std::uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+
+    static bool SameAsciiFolded(std::string_view key, std::string_view word)
+    {
+        if (key.size() != word.size()) return false;
+        for (std::size_t k = 0; k < key.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(word[k]);
+            if (static_cast<unsigned char>(key[k]) != (c >= 'A' && c <= 'Z' ? c + 32u : c)) return false;
+        }
+        return true;
+    }
+
+    // A word of ASCII characters; with capitals its key is its folded copy.
+    void AddAscii(std::string_view word, std::size_t hash, bool capitals)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        while (!slots_[at].key.empty()) {
+            Entry& e = slots_[at];
+            if (e.hash == hash && (capitals ? SameAsciiFolded(e.key, word) : e.key == word)) {
+                ++e.count;
+                return;
+            }
+            at = (at + 1) & mask;
+        }
+        std::string_view key = word;
+        if (capitals) {
+            folded_.clear();
+            FoldInto(folded_, word);
+            key = Keep(folded_);
+        }
+        Insert(at, key, word, hash);
+    }
+
+    // A word whose folded form is `key`; `copy` when the key must be kept.
+    void AddFolded(std::string_view word, std::string_view key, std::size_t hash, bool copy)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        while (!slots_[at].key.empty()) {
+            Entry& e = slots_[at];
+            if (e.hash == hash && e.key == key) {
+                ++e.count;
+                return;
+            }
+            at = (at + 1) & mask;
+        }
+        Insert(at, copy ? Keep(key) : key, word, hash);
+    }
+
+    void Insert(std::size_t at, std::string_view key, std::string_view spelling, std::size_t hash)
+    {
+        slots_[at] = Entry{key, spelling, hash, 1, used_++};
+        if (used_ * 2 > static_cast<std::int64_t>(slots_.size())) Grow();
+    }
+
+    std::string_view Keep(std::string_view key)
+    {
+        // Blocks never move once made, so the views into them stay valid.
+        if (store_.empty() || storeUsed_ + key.size() > kStoreBlock) {
+            store_.push_back(std::make_unique<char[]>(std::max(kStoreBlock, key.size())));
+            storeUsed_ = 0;
+        }
+        char* at = store_.back().get() + storeUsed_;
+        std::copy(key.begin(), key.end(), at);
+        storeUsed_ += key.size();
+        return {at, key.size()};
+    }
+
+    void Grow()
+    {
+        std::vector<Entry> bigger(slots_.size() * 2);
+        const std::size_t mask = bigger.size() - 1;
+        for (const Entry& e : slots_) {
+            if (e.key.empty()) continue;
+            std::size_t at = e.hash & mask;
+            while (!bigger[at].key.empty())
+                at = (at + 1) & mask;
+            bigger[at] = e;
+        }
+        slots_.swap(bigger);
+    }
+
+    static constexpr std::size_t kStoreBlock = 64 * 1024;
+    std::vector<Entry> slots_;
+    std::int64_t used_ = 0;
+    std::string folded_;
+    std::vector<std::unique_ptr<char[]>> store_;
+    std::size_t storeUsed_ = 0;
+};
+
+} // namespace
+
+namespace {
+
+// The running state of a figures pass, carried from one block to the next.
+struct FiguresPass
+{
+    StatsComputation::TextFigures f;
+    std::int64_t lineEnds = 0;
+    bool inWord = false;
+    bool afterCR = false;
+
+    // One character at s[i]; returns the position after it.
+    std::size_t Step(const unsigned char* s, std::size_t i, std::size_t n)
+    {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            const unsigned char cls = kAsciiClasses[c];
+            ++f.characters;
+            if (cls & kWord) {
+                f.words += !inWord;
+                inWord = true;
+                afterCR = false;
+            } else {
+                inWord = false;
+                f.spaces += (cls & kSpace) != 0;
+                lineEnds += (cls & kCR) != 0 || ((cls & kLF) != 0 && !afterCR);
+                afterCR = (cls & kCR) != 0;
+            }
+            return i + 1;
+        }
+        afterCR = false;
+        const std::size_t k = WordCharAt(s, i, n);
+        if (k != 0) {
+            ++f.characters;
+            f.words += !inWord;
+            inWord = true;
+            return i + k;
+        }
+        inWord = false;
+        f.characters += !Utf8::IsContinuation(c);
+        return i + 1;
+    }
+
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at once: the masks of word characters, blanks and
+    // line ends give the word starts and line ends by shifting in the state
+    // of the byte before.
+    void AsciiBlock(__m128i v)
+    {
+        const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+        const unsigned w = static_cast<unsigned>(_mm_movemask_epi8(word));
+        const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+        const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const unsigned starts = w & ~((w << 1) | static_cast<unsigned>(inWord));
+        f.words += __builtin_popcount(starts);
+        f.spaces += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+        lineEnds += __builtin_popcount(cr) + __builtin_popcount(lf & ~((cr << 1) | static_cast<unsigned>(afterCR)));
+        f.characters += 16;
+        inWord = (w >> 15) & 1;
+        afterCR = (cr >> 15) & 1;
+    }
+#endif
+};
+
+// Byte offset of the code point with index `index` (the text's size when
+// it has fewer): whole blocks of sixteen bytes are counted at once.
+std::size_t CodePointOffset(std::string_view text, std::size_t index)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Continuation bytes are 0x80 to 0xBF: below 0xC0 as signed bytes.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xC0));
+    while (i + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
+        const std::size_t starts = 16 - static_cast<std::size_t>(__builtin_popcount(continuation));
+        if (starts > index) break;
+        index -= starts;
+        i += 16;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (Utf8::IsContinuation(s[i])) continue;
+        if (index == 0) return i;
+        --index;
+    }
+    return n;
+}
+
+} // namespace
+
+std::optional<StatsComputation::TextFigures> StatsComputation::Figures(std::string_view text, std::stop_token stop)
+{
+    FiguresPass pass;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (stop.stop_requested()) return std::nullopt;
+        const std::size_t end = std::min(n, i + kChunk);
+        // A character may run past `end`; the next chunk starts after it.
+        while (i < end) {
+#if defined(__SSE2__)
+            if (i + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                if (_mm_movemask_epi8(v) == 0) {
+                    pass.AsciiBlock(v);
+                    i += 16;
+                    continue;
+                }
+                // A block with other characters goes character by character.
+                const std::size_t blockEnd = i + 16;
+                while (i < blockEnd)
+                    i = pass.Step(s, i, n);
+                continue;
+            }
+#endif
+            i = pass.Step(s, i, n);
+        }
+    }
+    if (stop.stop_requested()) return std::nullopt;
+    pass.f.lines = n == 0 ? 0 : pass.lineEnds + 1;
+    return pass.f;
+}
+
+std::optional<StatsComputation::TextFigures> StatsComputation::FiguresReference(std::string_view text)
+{
+    FiguresPass pass;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();)
+        i = pass.Step(s, i, text.size());
+    pass.f.lines = text.empty() ? 0 : pass.lineEnds + 1;
+    return pass.f;
+}
+
+std::optional<std::int64_t> StatsComputation::CountWords(std::string_view text, std::stop_token stop)
+{
+    // The figures pass counts words sixteen bytes at a time; the other
+    // figures cost it next to nothing.
+    const std::optional<TextFigures> f = Figures(text, stop);
+    if (!f) return std::nullopt;
+    return f->words;
+}
+
+std::optional<std::vector<StatsComputation::FrequencyRow>> StatsComputation::WordsFrequency(std::string_view text,
+                                                                                           std::stop_token stop)
+{
+    WordCounter counter;
+    if (!counter.CountAll(text, stop)) return std::nullopt;
+    std::vector<const WordCounter::Entry*> repeated = counter.Repeated();
+    std::sort(repeated.begin(), repeated.end(), [](const WordCounter::Entry* a, const WordCounter::Entry* b) {
+        return a->count != b->count ? a->count > b->count : a->order < b->order;
+    });
+    if (stop.stop_requested()) return std::nullopt;
+    std::vector<FrequencyRow> rows;
+    rows.reserve(repeated.size());
+    for (const WordCounter::Entry* e : repeated)
+        rows.push_back(FrequencyRow{e->count, std::string(e->spelling)});
+    return rows;
+}
+
+std::optional<StatsComputation::CursorFigures> StatsComputation::Cursor(std::string_view text, std::int64_t selStart,
+                                                                        std::int64_t selLength, std::stop_token stop)
+{
+    CursorFigures f;
+    if (text.empty()) return f;
+    f.hasText = true;
+    const std::size_t start = CodePointOffset(text, static_cast<std::size_t>(std::max<std::int64_t>(selStart, 0)));
+    std::string_view measured;
+    if (selLength > 0) {
+        f.selection = true;
+        const std::string_view rest = text.substr(start);
+        measured = rest.substr(0, CodePointOffset(rest, static_cast<std::size_t>(selLength)));
+    } else {
+        measured = text.substr(0, start);
+    }
+    const std::optional<std::int64_t> words = CountWords(measured, stop);
+    if (!words) return std::nullopt;
+    f.words = *words;
+    return f;
+}
+
+std::string StatsComputation::FoldWord(std::string_view word)
+{
+    std::string out;
+    out.reserve(word.size());
+    FoldInto(out, word);
+    return out;
+}

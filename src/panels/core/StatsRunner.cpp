@@ -1,0 +1,155 @@
+#include "panels/core/StatsRunner.h"
+
+#include <stdexcept>
+#include <utility>
+
+StatsRunner::StatsRunner(Sink& sink, Post post) : shared_(std::make_shared<Shared>()), post_(std::move(post))
+{
+    shared_->sink = &sink;
+}
+
+StatsRunner::~StatsRunner()
+{
+    Shutdown();
+}
+
+void StatsRunner::deliver(const Post& post, const std::weak_ptr<Shared>& shared, Kind kind, std::uint64_t run,
+                          std::function<void(Sink&)> hand)
+{
+    post([shared, kind, run, hand = std::move(hand)] {
+        const std::shared_ptr<Shared> s = shared.lock();
+        if (!s || s->sink == nullptr || s->newest[static_cast<int>(kind)] != run) return;
+        hand(*s->sink);
+    });
+}
+
+std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, std::uint64_t)> body)
+{
+    if (shutDown_) throw std::logic_error("StatsRunner: started after shutdown");
+    reap();
+    Worker& slot = current_[static_cast<int>(kind)];
+    if (slot.thread.joinable()) {
+        slot.thread.request_stop();
+        replaced_.push_back(std::move(slot));
+        slot = Worker{};
+    }
+    const std::uint64_t run = ++lastRun_;
+    shared_->newest[static_cast<int>(kind)] = run;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    slot.done = done;
+    slot.thread = std::jthread([body = std::move(body), run, done](std::stop_token stop) {
+        try {
+            body(stop, run);
+        } catch (...) {
+            // Only handing a failure over can fail here; the run then ends
+            // without a word, as a cancelled one does.
+        }
+        done->store(true, std::memory_order_release);
+    });
+    return run;
+}
+
+std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const std::string> text)
+{
+    return start(Kind::WholeText, [post = post_, shared = std::weak_ptr<Shared>(shared_),
+                                   text = std::move(text)](std::stop_token stop, std::uint64_t run) {
+        try {
+            // The figures are quick and shown first: they are counted beside
+            // the slower word list, on a thread of their own, and handed over
+            // as soon as they are ready.
+            std::exception_ptr figuresFailed;
+            std::optional<std::vector<StatsComputation::FrequencyRow>> rows;
+            {
+                std::jthread figures([&post, &shared, &text, &figuresFailed, stop, run] {
+                    try {
+                        const auto f = StatsComputation::Figures(*text, stop);
+                        if (f)
+                            deliver(post, shared, Kind::WholeText, run,
+                                    [run, f = *f](Sink& sink) { sink.FiguresReady(run, f); });
+                    } catch (...) {
+                        figuresFailed = std::current_exception();
+                    }
+                });
+                rows = StatsComputation::WordsFrequency(*text, stop);
+            }
+            if (figuresFailed) std::rethrow_exception(figuresFailed);
+            if (!rows) return;
+            deliver(post, shared, Kind::WholeText, run,
+                    [run, r = std::make_shared<std::vector<StatsComputation::FrequencyRow>>(std::move(*rows))](
+                        Sink& sink) { sink.FrequencyReady(run, std::move(*r)); });
+        } catch (...) {
+            deliver(post, shared, Kind::WholeText, run,
+                    [e = std::current_exception()](Sink& sink) { sink.RunFailed(e, "StatsThread.Run"); });
+        }
+    });
+}
+
+std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const std::string> text, std::int64_t selStart,
+                                       std::int64_t selLength)
+{
+    return start(Kind::Cursor, [post = post_, shared = std::weak_ptr<Shared>(shared_), text = std::move(text),
+                                selStart, selLength](std::stop_token stop, std::uint64_t run) {
+        try {
+            const auto figures = StatsComputation::Cursor(*text, selStart, selLength, stop);
+            if (!figures) return;
+            deliver(post, shared, Kind::Cursor, run, [run, f = *figures](Sink& sink) { sink.CursorReady(run, f); });
+        } catch (...) {
+            deliver(post, shared, Kind::Cursor, run,
+                    [e = std::current_exception()](Sink& sink) { sink.RunFailed(e, "StatsThread.Run"); });
+        }
+    });
+}
+
+void StatsRunner::ClearAll()
+{
+    // New numbers that no run carries: whatever is still on its way is dropped.
+    for (int k = 0; k < 2; ++k) {
+        if (current_[k].thread.joinable()) current_[k].thread.request_stop();
+        shared_->newest[k] = ++lastRun_;
+    }
+    reap();
+}
+
+void StatsRunner::Shutdown()
+{
+    shutDown_ = true;
+    shared_->sink = nullptr;
+    for (Worker& w : current_)
+        if (w.thread.joinable()) w.thread.request_stop();
+    for (Worker& w : replaced_)
+        w.thread.request_stop();
+    for (Worker& w : current_)
+        if (w.thread.joinable()) w.thread.join();
+    for (Worker& w : replaced_)
+        if (w.thread.joinable()) w.thread.join();
+    replaced_.clear();
+}
+
+void StatsRunner::WaitForAll()
+{
+    for (Worker& w : current_)
+        if (w.thread.joinable()) w.thread.join();
+    for (Worker& w : replaced_)
+        if (w.thread.joinable()) w.thread.join();
+    replaced_.clear();
+}
+
+void StatsRunner::reap()
+{
+    std::erase_if(replaced_, [](Worker& w) {
+        if (!w.done->load(std::memory_order_acquire)) return false;
+        w.thread.join();
+        return true;
+    });
+}
+
+std::uint64_t StatsRunner::CurrentRun(Kind kind) const
+{
+    return shared_->newest[static_cast<int>(kind)];
+}
+
+bool StatsRunner::IsRunning(Kind kind) const
+{
+    const Worker& w = current_[static_cast<int>(kind)];
+    return w.thread.joinable() && !w.done->load(std::memory_order_acquire);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "panels/core/StatsComputation.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Runs the statistics on worker threads over a snapshot of the text, so that
+// measuring a long text never holds up typing.
+//
+// There are two kinds of run: the whole text (the figures, then the word
+// list; the two are counted side by side) and the caret (the words of the selection or before the caret).
+// Starting a run cancels the running one of its kind; ClearAll cancels both.
+// Every run has a number, and a result reaches the sink only when, on the
+// sink's own thread, its run is still the newest of its kind: a cancelled or
+// superseded run never writes, even when its result was already on its way.
+//
+// The sink's thread is whatever thread calls the runner: Post hands a task to
+// it (a queued call into the window's event loop, or a test's queue); Post must
+// be safe to call from any thread. Every member of the runner is called on
+// that thread. Destroying the runner cancels every run and waits for its
+// threads, which stop within a few milliseconds.
+class StatsRunner
+{
+public:
+    enum class Kind { WholeText = 0, Cursor = 1 };
+
+    class Sink
+    {
+    public:
+        virtual ~Sink() = default;
+        virtual void FiguresReady(std::uint64_t run, const StatsComputation::TextFigures& figures) = 0;
+        virtual void FrequencyReady(std::uint64_t run, std::vector<StatsComputation::FrequencyRow> rows) = 0;
+        virtual void CursorReady(std::uint64_t run, const StatsComputation::CursorFigures& figures) = 0;
+        // A run failed; `location` names the routine for the error guard.
+        virtual void RunFailed(std::exception_ptr error, const char* location) = 0;
+    };
+
+    using Task = std::function<void()>;
+    using Post = std::function<void(Task)>;
+
+    StatsRunner(Sink& sink, Post post);
+    ~StatsRunner();
+    StatsRunner(const StatsRunner&) = delete;
+    StatsRunner& operator=(const StatsRunner&) = delete;
+
+    // Starts measuring `text`; returns the new run's number.
+    std::uint64_t StartWholeText(std::shared_ptr<const std::string> text);
+    // Starts measuring the selection (or the text before the caret) of
+    // `text`; positions in code points.
+    std::uint64_t StartCursor(std::shared_ptr<const std::string> text, std::int64_t selStart, std::int64_t selLength);
+
+    // Cancels both kinds; nothing of a run started before reaches the sink.
+    void ClearAll();
+
+    // Cancels every run and waits for the threads; after it nothing reaches
+    // the sink and no run can be started.
+    void Shutdown();
+
+    // Waits until every run started so far has ended, cancelling none; what
+    // they posted is still to be run on the sink's thread.
+    void WaitForAll();
+
+    // The number of the newest run of a kind; 0 before the first.
+    std::uint64_t CurrentRun(Kind kind) const;
+    // Whether the newest run of a kind is still working.
+    bool IsRunning(Kind kind) const;
+
+private:
+    // What the tasks on the sink's thread look at; only that thread touches it.
+    struct Shared
+    {
+        Sink* sink = nullptr;
+        std::uint64_t newest[2] = {0, 0};
+    };
+    struct Worker
+    {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    std::uint64_t start(Kind kind, std::function<void(std::stop_token, std::uint64_t)> body);
+    // Joins the replaced threads that have ended.
+    void reap();
+    // Hands a result to the sink when its run is still the newest of its kind.
+    static void deliver(const Post& post, const std::weak_ptr<Shared>& shared, Kind kind, std::uint64_t run,
+                        std::function<void(Sink&)> hand);
+
+    std::shared_ptr<Shared> shared_;
+    Post post_;
+    std::uint64_t lastRun_ = 0;
+    Worker current_[2];
+    std::vector<Worker> replaced_;
+    bool shutDown_ = false;
+};

@@ -1,0 +1,265 @@
+#include "panels/FindWindow.h"
+
+#include "controls/AccKeyActionStaticText.h"
+#include "controls/CmdEnterAwareDefaultPushButton.h"
+#include "controls/SelectAllTextArea.h"
+#include "prefs/core/GlobalsSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Stands in for the document window: records what the panel asks of it.
+class RecordingTarget : public FindWindow::Target
+{
+public:
+    std::optional<FindFields> CurrentSearch() const override { return search; }
+    void checkInitedSearch(const FindFields& fields) override
+    {
+        calls.push_back("check");
+        if (!search || *search != fields) {
+            search = fields;
+            calls.push_back("init");
+        }
+    }
+    void findNext(bool forward) override { calls.push_back(forward ? "next" : "previous"); }
+    void replaceOne() override { calls.push_back("replace"); }
+    bool ReplaceAll(bool selectionOnly) override
+    {
+        calls.push_back(selectionOnly ? "all:selection" : "all:text");
+        return validPattern;
+    }
+
+    std::optional<FindFields> search;
+    std::vector<std::string> calls;
+    bool validPattern = true;
+};
+
+class FindWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Globals::FindWDLeft = 50;
+        Globals::FindWDTop = 100;
+        FindWindow::TargetProvider() = [this] { return hasTarget ? &target : nullptr; };
+        FindWindow::hooks().beep = [this] { ++beeps; };
+        FindWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string& explanation) {
+            alerts.push_back(message + " / " + explanation);
+        };
+    }
+    void TearDown() override
+    {
+        if (FindWindow* w = FindWindow::Existing()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FindWindow::TargetProvider() = nullptr;
+        FindWindow::hooks() = FindWindow::DefaultHooks();
+    }
+
+    RecordingTarget target;
+    bool hasTarget = true;
+    int beeps = 0;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(FindWindowTest, OpensWithItsControls)
+{
+    FindWindow* w = FindWindow::Shared();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(FindWindow::Shared(), w);
+    EXPECT_EQ(w->windowTitle(), "Find & Replace");
+    EXPECT_EQ(w->size(), QSize(658, 248));
+    EXPECT_EQ(w->StaticText1->text(), "Find:");
+    EXPECT_EQ(w->text->text(), "Replace with:");
+    EXPECT_EQ(w->EntireTextRADIO->text(), "Entire Text");
+    EXPECT_EQ(w->SelectionRADIO->text(), "Selection");
+    EXPECT_EQ(w->IgnoreCaseCHK->text(), "Ignore case");
+    EXPECT_EQ(w->RegularExpressionsCHK->text(), "Regular expressions");
+    EXPECT_EQ(w->WholeWordsOnlyCHECK->text(), "Find whole words only");
+    EXPECT_EQ(w->ReplaceAllBTN->text(), "Replace All");
+    EXPECT_EQ(w->ReplaceBTN->text(), "Replace");
+    EXPECT_EQ(w->ReplaceFindBTN->text(), "Replace && Find");  // shown as one "&"
+    EXPECT_EQ(w->FindBTN(1)->text(), "Previous");
+    EXPECT_EQ(w->FindBTN(0)->text(), "Next");
+    EXPECT_TRUE(w->FindBTN(0)->isDefault());
+
+    EXPECT_EQ(w->FindFLD->geometry(), QRect(132, 13, 506, 46));
+    EXPECT_EQ(w->ReplaceWithFLD->geometry(), QRect(132, 68, 506, 46));
+    EXPECT_EQ(w->WholeWordsOnlyCHECK->geometry(), QRect(132, 130, 247, 20));
+    EXPECT_EQ(w->FindBTN(0)->geometry(), QRect(543, 208, 95, 20));
+
+    // A target without a search: empty fields and the first-run options.
+    EXPECT_EQ(w->Fields(), FindFields{});
+    EXPECT_TRUE(w->IgnoreCaseCHK->isChecked());
+    EXPECT_TRUE(w->EntireTextRADIO->isChecked());
+    EXPECT_FALSE(w->SelectionScope());
+    EXPECT_TRUE(w->WholeWordsOnlyCHECK->isEnabled());
+}
+
+TEST_F(FindWindowTest, TabOrder)
+{
+    FindWindow* w = FindWindow::Shared();
+    const std::vector<QWidget*> order = {w->FindFLD,       w->ReplaceWithFLD,        w->EntireTextRADIO,
+                                         w->SelectionRADIO, w->IgnoreCaseCHK,        w->RegularExpressionsCHK,
+                                         w->ReplaceAllBTN,  w->ReplaceBTN,           w->ReplaceFindBTN,
+                                         w->FindBTN(1),     w->FindBTN(0),           w->WholeWordsOnlyCHECK};
+    // The focus chain also holds the fields' own parts (viewport, scroll
+    // bars): the next of the listed controls is the one Tab reaches.
+    auto nextListed = [&](QWidget* from) {
+        for (QWidget* w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain())
+            if (std::find(order.begin(), order.end(), w) != order.end()) return w;
+        return from;
+    };
+    for (std::size_t k = 0; k + 1 < order.size(); ++k)
+        EXPECT_EQ(nextListed(order[k]), order[k + 1]) << k;
+}
+
+TEST_F(FindWindowTest, OpensWithTheTargetsSearch)
+{
+    target.search = FindFields{"fo+", "bar", false, true, true};
+    FindWindow* w = FindWindow::Shared();
+    EXPECT_EQ(w->Fields(), *target.search);
+    EXPECT_FALSE(w->WholeWordsOnlyCHECK->isEnabled());
+    EXPECT_TRUE(w->WholeWordsOnlyCHECK->isChecked());
+}
+
+TEST_F(FindWindowTest, RegularExpressionsDisableWholeWordsKeepingTheTick)
+{
+    FindWindow* w = FindWindow::Shared();
+    w->WholeWordsOnlyCHECK->setChecked(true);
+    QTest::mouseClick(w->RegularExpressionsCHK, Qt::LeftButton);
+    EXPECT_FALSE(w->WholeWordsOnlyCHECK->isEnabled());
+    EXPECT_TRUE(w->WholeWordsOnlyCHECK->isChecked());
+    QTest::mouseClick(w->RegularExpressionsCHK, Qt::LeftButton);
+    EXPECT_TRUE(w->WholeWordsOnlyCHECK->isEnabled());
+
+    w->RegularExpressionsCHK->setChecked(true);
+    w->PutFindText("selected words");
+    EXPECT_FALSE(w->RegularExpressionsCHK->isChecked());
+    EXPECT_TRUE(w->WholeWordsOnlyCHECK->isEnabled());
+    EXPECT_EQ(w->FindFLD->Text(), "selected words");
+}
+
+TEST_F(FindWindowTest, EachButtonCarriesTheFieldsIntoTheTargetFirst)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(FindWindow&)> press;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Row> rows = {
+        {"replace_all_text", [](FindWindow& w) { w.ReplaceAllBTN->click(); }, {"check", "init", "all:text"}},
+        {"replace_all_selection",
+         [](FindWindow& w) {
+             w.SelectionRADIO->setChecked(true);
+             w.ReplaceAllBTN->click();
+         },
+         {"check", "init", "all:selection"}},
+        {"replace", [](FindWindow& w) { w.ReplaceBTN->click(); }, {"check", "init", "replace"}},
+        {"replace_and_find", [](FindWindow& w) { w.ReplaceFindBTN->click(); }, {"check", "init", "replace", "next"}},
+        {"previous_clicked",
+         [](FindWindow& w) { QTest::mouseClick(w.FindBTN(1), Qt::LeftButton); },
+         {"check", "init", "previous"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        target = RecordingTarget{};
+        FindWindow* w = FindWindow::Shared();
+        w->FindFLD->SetText("Needle");
+        w->ReplaceWithFLD->SetText("pin");
+        row.press(*w);
+        EXPECT_EQ(target.calls, row.calls);
+        EXPECT_EQ(target.search, (FindFields{"Needle", "pin", true, false, false}));
+        // Pressed again with nothing changed, the search stays.
+        target.calls.clear();
+        w->ReplaceBTN->click();
+        EXPECT_EQ(target.calls, (std::vector<std::string>{"check", "replace"}));
+        w->close();
+    }
+}
+
+TEST_F(FindWindowTest, NextClickedStaysAndSelectsTheFindText)
+{
+    FindWindow* w = FindWindow::Shared();
+    w->FindFLD->SetText("needle");
+    QTest::mouseClick(w->FindBTN(0), Qt::LeftButton);
+    EXPECT_EQ(target.calls.back(), "next");
+    EXPECT_EQ(FindWindow::Existing(), w);
+    EXPECT_EQ(w->FindFLD->SelStart(), 0);
+    EXPECT_EQ(w->FindFLD->SelLength(), 6);
+}
+
+TEST_F(FindWindowTest, NextFromTheKeyboardFindsAndCloses)
+{
+    FindWindow* w = FindWindow::Shared();
+    w->FindFLD->SetText("needle");
+    w->FindBTN(0)->click();  // fired without a mouse press, as the default button
+    EXPECT_EQ(target.calls.back(), "next");
+    EXPECT_EQ(FindWindow::Existing(), nullptr);
+}
+
+TEST_F(FindWindowTest, InvalidPatternAlertOnReplaceAll)
+{
+    target.validPattern = false;
+    FindWindow* w = FindWindow::Shared();
+    w->RegularExpressionsCHK->setChecked(true);
+    w->FindFLD->SetText("(unbalanced");
+    w->ReplaceAllBTN->click();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "Invalid syntax on regular expression / Please verify the search pattern syntax");
+}
+
+TEST_F(FindWindowTest, WithoutADocumentWindowItBeepsAndDoesNothing)
+{
+    hasTarget = false;
+    FindWindow* w = FindWindow::Shared();
+    w->ReplaceAllBTN->click();
+    w->ReplaceBTN->click();
+    w->ReplaceFindBTN->click();
+    w->FindBTN(0)->click();
+    EXPECT_EQ(beeps, 4);
+    EXPECT_TRUE(target.calls.empty());
+    EXPECT_EQ(FindWindow::Existing(), w);
+}
+
+TEST_F(FindWindowTest, PlaceIsKept)
+{
+    FindWindow* w = FindWindow::Shared();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(50, 100));
+    w->move(70, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Globals::FindWDLeft, w->geometry().left());
+    EXPECT_EQ(Globals::FindWDTop, w->geometry().top());
+}
+
+TEST_F(FindWindowTest, APlaceOnNoScreenMovesOntoThePrimaryScreen)
+{
+    Globals::FindWDLeft = -9000;
+    Globals::FindWDTop = -9000;
+    FindWindow* w = FindWindow::Shared();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.intersects(w->geometry()));
+}
+
+TEST_F(FindWindowTest, FileCloseClosesThePanel)
+{
+    FindWindow* w = FindWindow::Shared();
+    EXPECT_TRUE(w->MenuHandler("MenuFileClose"));
+    EXPECT_EQ(FindWindow::Existing(), nullptr);
+    // The next request builds a new panel with Entire Text again.
+    EXPECT_TRUE(FindWindow::Shared()->EntireTextRADIO->isChecked());
+}
+
+} // namespace

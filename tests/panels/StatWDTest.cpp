@@ -1,0 +1,472 @@
+#include "panels/StatWD.h"
+
+#include "controls/SelectAllTextArea.h"
+#include "panels/ProgressWheel.h"
+#include "panels/StatsFrequencyModel.h"
+#include "platform/WindowControls.h"
+#include "prefs/core/GlobalsSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class StatWDTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        Globals::StatWDLeft = 100;
+        Globals::StatWDTop = 100;
+        Globals::StatWDHeight = 595;
+        Globals::ReadingSpeedIndex = 4;
+        Globals::isStatVisible = false;
+        StatWD::NewestTextArea() = nullptr;
+    }
+
+    void TearDown() override
+    {
+        if (StatWD* w = StatWD::Existing()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StatWD::NewestTextArea() = nullptr;
+    }
+
+    // Lets the computations end and their results pass the event loop.
+    static void Settle(StatWD& w)
+    {
+        w.WaitForComputations();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    static std::unique_ptr<SelectAllTextArea> Area(const std::string& text)
+    {
+        auto area = std::make_unique<SelectAllTextArea>();
+        area->SetText(text);
+        return area;
+    }
+
+    static std::string Shown(const QLabel* label) { return label->text().toStdString(); }
+
+    static std::vector<std::string> Figures(const StatWD& w)
+    {
+        std::vector<std::string> out;
+        for (const QLabel* l : {w.CharsCountTEXT, w.SpacesCountTEXT, w.WordsCountTEXT, w.LinesCountTEXT,
+                                w.CharsCountTEXTRiga, w.SpacesCountTEXTRiga, w.WordsCountTEXTRiga,
+                                w.ReadingTimeTotTEXT, w.ReadingTimeCurTEXT})
+            out.push_back(Shown(l));
+        return out;
+    }
+
+    // A text long enough that its computation is still running when the
+    // test acts.
+    static std::string LongText()
+    {
+        std::string text;
+        for (int k = 0; text.size() < (8u << 20); ++k)
+            text += "word " + std::to_string(k % 997) + "\n";
+        return text;
+    }
+};
+
+TEST_F(StatWDTest, IsBuiltHiddenWithItsCaptions)
+{
+    StatWD* w = StatWD::Shared();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(Globals::isStatVisible);
+    EXPECT_EQ(w->windowTitle(), "Statistics");
+    EXPECT_EQ(StatWD::Shared(), w);
+    EXPECT_EQ(StatWD::Existing(), w);
+
+    const std::vector<std::string> captions = {
+        "Characters:", "Spaces:", "Words:", "Lines:", "Avg. characters per line:", "Avg. spaces per line:",
+        "Avg. words per line:", "Total reading time:", "Cursor reading time:", "Reading speed (wpm):"};
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(Shown(w->text(k)), captions[static_cast<std::size_t>(k)]);
+        EXPECT_TRUE(w->text(k)->font().bold());
+        EXPECT_TRUE(w->text(k)->alignment() & Qt::AlignRight);
+        // Whatever the desktop's small font, no caption is cut off.
+        EXPECT_LE(QFontMetrics(w->text(k)->font()).horizontalAdvance(w->text(k)->text()), w->text(k)->width());
+    }
+    EXPECT_EQ(Shown(w->WordCountLABEL), "Words frequency");
+    EXPECT_EQ(Shown(w->SingleInstancesLABEL), "single instances are not listed");
+    EXPECT_EQ(w->SingleInstancesLABEL->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    for (const std::string& figure : Figures(*w))
+        EXPECT_EQ(figure, "");
+
+    ASSERT_EQ(w->wpmLIST->count(), 11);
+    EXPECT_EQ(w->wpmLIST->itemText(0), "100");
+    EXPECT_EQ(w->wpmLIST->itemText(10), "300");
+    EXPECT_EQ(w->wpmLIST->currentText(), "180");
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+    EXPECT_EQ(w->theMainField(), nullptr);
+}
+
+TEST_F(StatWDTest, ControlsStandWhereTheyBelong)
+{
+    StatWD* w = StatWD::Shared();
+    EXPECT_EQ(w->width(), 287);
+    EXPECT_EQ(w->height(), 595);
+    EXPECT_EQ(w->minimumWidth(), 287);
+    EXPECT_EQ(w->maximumWidth(), 287);
+    EXPECT_EQ(w->minimumHeight(), 595);
+    EXPECT_EQ(w->text(4)->geometry(), QRect(21, 173, 143, 20));
+    EXPECT_EQ(w->CharsCountTEXT->geometry(), QRect(182, 21, 80, 20));
+    EXPECT_EQ(w->ReadingTimeCurTEXT->geometry(), QRect(181, 326, 80, 20));
+    EXPECT_EQ(w->wpmLIST->geometry(), QRect(196, 359, 63, 20));
+    EXPECT_EQ(w->FrequencyLIST->geometry(), QRect(15, 418, 253, 147));
+    EXPECT_EQ(w->ProgressWheel1->geometry(), QRect(125, 475, 32, 32));
+    EXPECT_EQ(w->SingleInstancesLABEL->geometry(), QRect(16, 567, 250, 20));
+    EXPECT_EQ(StatWD::theLine(0), QLine(16, 14, 266, 14));
+    EXPECT_EQ(StatWD::theLine(14), QLine(267, 284, 267, 387));
+    EXPECT_EQ(w->FrequencyLIST->columnWidth(0), 50);
+    EXPECT_TRUE(w->FrequencyLIST->isHeaderHidden());
+}
+
+TEST_F(StatWDTest, GrowingTheWindowGrowsTheList)
+{
+    StatWD* w = StatWD::Shared();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->resize(287, 595 + 101);
+    EXPECT_EQ(w->FrequencyLIST->height(), 248);
+    EXPECT_EQ(w->SingleInstancesLABEL->y(), 668);
+    EXPECT_EQ(w->ProgressWheel1->y(), 526);
+    EXPECT_EQ(w->wpmLIST->geometry(), QRect(196, 359, 63, 20));
+    EXPECT_EQ(Globals::StatWDHeight, 696);
+}
+
+TEST_F(StatWDTest, SavedSpeedChoice)
+{
+    struct Row
+    {
+        std::int32_t saved;
+        const char* shown;
+    };
+    for (const Row& row : {Row{4, "180"}, Row{10, "300"}, Row{0, "100"}, Row{11, "180"}, Row{-1, "180"}}) {
+        SCOPED_TRACE(row.saved);
+        Globals::ReadingSpeedIndex = row.saved;
+        StatWD* w = StatWD::Shared();
+        EXPECT_EQ(w->wpmLIST->currentText(), row.shown);
+        EXPECT_EQ(Globals::ReadingSpeedIndex, row.saved);
+        w->close();
+    }
+}
+
+TEST_F(StatWDTest, FirstRunPlace)
+{
+    Globals::StatWDLeft = -1;
+    Globals::StatWDTop = -1;
+    StatWD::Shared();
+    EXPECT_EQ(Globals::StatWDLeft, 1060);
+    EXPECT_EQ(Globals::StatWDTop, QGuiApplication::primaryScreen()->geometry().top() + 40);
+}
+
+TEST_F(StatWDTest, SavedPlace)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Row
+    {
+        const char* name;
+        int left, top, height;
+        QPoint expected;
+        int expectedHeight;
+    };
+    const std::vector<Row> rows = {
+        {"kept", 30, 20, 600, {30, 20}, 600},
+        {"only_left_unset_is_kept", -1, 200, 595, {-1, 200}, 595},
+        {"height_zero_reads_595", 30, 20, 0, {30, 20}, 595},
+        {"too_low_height_is_the_minimum", 30, 20, 100, {30, 20}, 595},
+        {"right_of_every_screen", screen.right() + 500, 20, 595,
+         {area.right() - 287 + 1, std::clamp(20, area.top(), area.bottom() - 595 + 1)}, 595},
+        {"above_every_screen", 30, -5000, 595, {30, area.top()}, 595},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Globals::StatWDLeft = row.left;
+        Globals::StatWDTop = row.top;
+        Globals::StatWDHeight = row.height;
+        StatWD* w = StatWD::Shared();
+        EXPECT_EQ(w->geometry().topLeft(), row.expected);
+        EXPECT_EQ(w->height(), row.expectedHeight);
+        w->close();
+    }
+}
+
+TEST_F(StatWDTest, FiguresOfHelloWorld)
+{
+    auto area = Area("Hello world");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "updating");
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "updating");
+    EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "updating");
+    EXPECT_TRUE(w->ProgressWheel1->isVisibleTo(w));
+    Settle(*w);
+    EXPECT_EQ(Figures(*w), (std::vector<std::string>{"11", "1", "2", "1", "11.00", "1.00", "2.00", "<1 min.",
+                                                     "0 min."}));
+    EXPECT_EQ(Shown(w->text(8)), "Cursor reading time:");
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+    EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+}
+
+TEST_F(StatWDTest, FiguresOfAnEmptyText)
+{
+    auto area = Area("");
+    StatWD* w = StatWD::Shared();
+    w->text(8)->setText("Selection reading time:");
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    EXPECT_EQ(Figures(*w),
+              (std::vector<std::string>{"0", "0", "0", "0", "0.00", "0.00", "0.00", "0 min.", "0 min."}));
+    EXPECT_EQ(Shown(w->text(8)), "Selection reading time:");
+}
+
+TEST_F(StatWDTest, LineEndsOfEveryKind)
+{
+    auto area = Area("one\r\ntwo\rthree\nfour\r\n");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "21");
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "4");
+    EXPECT_EQ(Shown(w->LinesCountTEXT), "5");
+    EXPECT_EQ(Shown(w->CharsCountTEXTRiga), "4.20");
+}
+
+TEST_F(StatWDTest, WordListByCountHighestFirst)
+{
+    auto area = Area("The cat and the dog and THE end");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    const QAbstractItemModel* model = w->FrequencyLIST->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "3");
+    EXPECT_EQ(model->index(0, 1).data().toString().toLower(), "the");
+    EXPECT_EQ(model->index(1, 0).data().toString(), "2");
+    EXPECT_EQ(model->index(1, 1).data().toString(), "and");
+    EXPECT_TRUE(model->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+}
+
+TEST_F(StatWDTest, SelectionReadingTime)
+{
+    std::string text = "😀 ";
+    for (int k = 0; k < 200; ++k)
+        text += "word ";
+    auto area = Area(text);
+    Globals::ReadingSpeedIndex = 0;  // 100 words per minute
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    area->SetSelStart(2);  // after the emoji and its blank, in code points
+    area->SetSelLength(area->TextLength() - 2);
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    EXPECT_EQ(Shown(w->text(8)), "Selection reading time:");
+    EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "2 min.");
+
+    // Nothing selected, the caret after the first word: under a minute.
+    area->SetSelStart(6);
+    area->SetSelLength(0);
+    w->UpdateCursorStatsThreaded();
+    Settle(*w);
+    EXPECT_EQ(Shown(w->text(8)), "Cursor reading time:");
+    EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "<1 min.");
+}
+
+TEST_F(StatWDTest, PickingASpeedStoresItAndMeasuresAgain)
+{
+    std::string text;
+    for (int k = 0; k < 360; ++k)
+        text += "w ";
+    auto area = Area(text);
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "2 min.");
+
+    w->wpmLIST->setCurrentIndex(10);
+    EXPECT_EQ(Globals::ReadingSpeedIndex, 10);
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "updating");
+    Settle(*w);
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "2 min.");  // 360 words at 300
+    w->wpmLIST->setCurrentIndex(5);
+    Settle(*w);
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "2 min.");  // at 200
+    w->wpmLIST->setCurrentIndex(6);
+    Settle(*w);
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "2 min.");  // at 220
+    w->wpmLIST->setCurrentIndex(9);
+    Settle(*w);
+    EXPECT_EQ(Shown(w->ReadingTimeTotTEXT), "2 min.");  // at 280
+}
+
+TEST_F(StatWDTest, PickingASpeedWithoutADocumentShowsZeros)
+{
+    StatWD* w = StatWD::Shared();
+    w->wpmLIST->setCurrentIndex(2);
+    EXPECT_EQ(Globals::ReadingSpeedIndex, 2);
+    EXPECT_EQ(Figures(*w),
+              (std::vector<std::string>{"0", "0", "0", "0", "0.00", "0.00", "0.00", "0 min.", "0 min."}));
+}
+
+TEST_F(StatWDTest, ClearStatsDuringARun)
+{
+    auto area = Area(LongText());
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    w->ClearStats();
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+    Settle(*w);
+    EXPECT_EQ(Figures(*w),
+              (std::vector<std::string>{"0", "0", "0", "0", "0.00", "0.00", "0.00", "0 min.", "0 min."}));
+    EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+}
+
+TEST_F(StatWDTest, AResultOnItsWayIsDroppedByClearStats)
+{
+    auto area = Area("a a b b");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    w->WaitForComputations();  // the results wait in the event queue
+    w->ClearStats();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "0");
+    EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+}
+
+TEST_F(StatWDTest, ClosingDuringARunWritesNothingAfter)
+{
+    auto area = Area(LongText());
+    QPointer<StatWD> w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    w->close();
+    EXPECT_FALSE(Globals::isStatVisible);
+    EXPECT_EQ(StatWD::Existing(), nullptr);
+    EXPECT_FALSE(w->Runner().IsRunning(StatsRunner::Kind::WholeText));
+    // Deliver whatever was posted, but keep the window for a look.
+    QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "updating");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+
+    // The next use builds a new window, whose figures start empty.
+    StatWD* again = StatWD::Shared();
+    EXPECT_TRUE(Globals::isStatVisible);
+    EXPECT_EQ(Shown(again->CharsCountTEXT), "");
+}
+
+TEST_F(StatWDTest, TheMeasuredAreaIsForgottenWhenItGoes)
+{
+    auto area = Area("one two");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    area.reset();
+    EXPECT_EQ(w->theMainField(), nullptr);
+    Settle(*w);
+    // Its figures went with it, also those of the run still going.
+    EXPECT_EQ(Figures(*w),
+              (std::vector<std::string>{"0", "0", "0", "0", "0.00", "0.00", "0.00", "0 min.", "0 min."}));
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+
+    w->CharsCountTEXT->setText("");
+    w->UpdateStatsThreaded();  // with nothing to measure, does nothing at all
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "");
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+}
+
+TEST_F(StatWDTest, DocumentClosingClearsAndForgets)
+{
+    auto area = Area("one one");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->UpdateStatsThreaded();
+    StatWD::DocumentClosing(area.get());
+    EXPECT_EQ(w->theMainField(), nullptr);
+    Settle(*w);
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "0");
+}
+
+TEST_F(StatWDTest, ADocumentNeverBuildsTheWindow)
+{
+    auto area = Area("one");
+    StatWD::TextChangedIn(area.get());
+    StatWD::SelectionChangedIn(area.get());
+    StatWD::ActivatedWith(area.get());
+    StatWD::DocumentClosing(area.get());
+    EXPECT_EQ(StatWD::Existing(), nullptr);
+    EXPECT_FALSE(Globals::isStatVisible);
+}
+
+TEST_F(StatWDTest, TextChangesUpdateAfterTheDelay)
+{
+    auto area = Area("one two");
+    StatWD* w = StatWD::Shared();
+    StatWD::ActivatedWith(area.get());
+    Settle(*w);
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "2");
+
+    area->SetText("one two three");
+    StatWD::TextChangedIn(area.get());
+    EXPECT_TRUE(w->UpdatePending());
+    // The caret moved with the change: its figure waits for the update
+    // instead of reading the changed text at once.
+    const std::uint64_t caretRun = w->Runner().CurrentRun(StatsRunner::Kind::Cursor);
+    StatWD::SelectionChangedIn(area.get());
+    EXPECT_EQ(w->Runner().CurrentRun(StatsRunner::Kind::Cursor), caretRun);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->UpdatePending(); }, 10000));
+    Settle(*w);
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "3");
+    EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "0 min.");
+
+    // A caret move on an unchanged text is measured at once.
+    area->SetSelStart(area->TextLength());
+    StatWD::SelectionChangedIn(area.get());
+    EXPECT_FALSE(w->UpdatePending());
+    Settle(*w);
+    EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "<1 min.");
+}
+
+TEST_F(StatWDTest, ANewWindowMeasuresTheNewestDocument)
+{
+    auto area = Area("x");
+    StatWD::NewestTextArea() = [&] { return area.get(); };
+    EXPECT_EQ(StatWD::Shared()->theMainField(), area.get());
+}
+
+TEST_F(StatWDTest, MovingStoresThePlace)
+{
+    StatWD* w = StatWD::Shared();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->move(60, 70);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Globals::StatWDLeft, w->geometry().left());
+    EXPECT_EQ(Globals::StatWDTop, w->geometry().top());
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "panels/core/StatsRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = StatsRunner::Kind;
+
+// The test thread stands in for the window's event loop: the runner's
+// threads post tasks here, and the test runs them on its own thread.
+class TaskQueue
+{
+public:
+    StatsRunner::Post Poster()
+    {
+        return [this](StatsRunner::Task task) {
+            {
+                std::lock_guard lock(mutex_);
+                tasks_.push_back(std::move(task));
+            }
+            ready_.notify_all();
+        };
+    }
+
+    // Runs every task posted so far.
+    void Drain()
+    {
+        for (;;) {
+            StatsRunner::Task task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    // Runs tasks as they come until `done` holds; a generous bound only
+    // keeps a broken runner from hanging the test.
+    template <class Pred>
+    bool RunUntil(Pred done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done()) {
+            StatsRunner::Task task;
+            {
+                std::unique_lock lock(mutex_);
+                if (!ready_.wait_until(lock, limit, [&] { return !tasks_.empty(); })) return false;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<StatsRunner::Task> tasks_;
+};
+
+class RecordingSink : public StatsRunner::Sink
+{
+public:
+    struct Figures
+    {
+        std::uint64_t run;
+        StatsComputation::TextFigures figures;
+    };
+    struct Frequency
+    {
+        std::uint64_t run;
+        std::vector<StatsComputation::FrequencyRow> rows;
+    };
+    struct Cursor
+    {
+        std::uint64_t run;
+        StatsComputation::CursorFigures figures;
+    };
+
+    void FiguresReady(std::uint64_t run, const StatsComputation::TextFigures& f) override
+    {
+        figures.push_back({run, f});
+    }
+    void FrequencyReady(std::uint64_t run, std::vector<StatsComputation::FrequencyRow> rows) override
+    {
+        frequency.push_back({run, std::move(rows)});
+    }
+    void CursorReady(std::uint64_t run, const StatsComputation::CursorFigures& f) override
+    {
+        cursor.push_back({run, f});
+    }
+    void RunFailed(std::exception_ptr, const char* location) override { failures.emplace_back(location); }
+
+    std::size_t Writes() const { return figures.size() + frequency.size() + cursor.size() + failures.size(); }
+
+    std::vector<Figures> figures;
+    std::vector<Frequency> frequency;
+    std::vector<Cursor> cursor;
+    std::vector<std::string> failures;
+};
+
+std::shared_ptr<const std::string> Text(std::string text)
+{
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+// A text long enough that measuring it takes a while.
+std::shared_ptr<const std::string> LongText()
+{
+    std::string text;
+    text.reserve(24 << 20);
+    for (int k = 0; text.size() < (24u << 20); ++k)
+        text += "The quick brown fox " + std::to_string(k % 5000) + " jumps\r\n";
+    return Text(std::move(text));
+}
+
+TEST(StatsRunner, DeliversTheFiguresTheListAndTheCaretOfOneRun)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    const auto text = Text("The cat and the dog and THE end");
+    const std::uint64_t whole = runner.StartWholeText(text);
+    const std::uint64_t caret = runner.StartCursor(text, 0, 7);
+    EXPECT_NE(whole, caret);
+    EXPECT_EQ(runner.CurrentRun(Kind::WholeText), whole);
+    EXPECT_EQ(runner.CurrentRun(Kind::Cursor), caret);
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty() && !sink.cursor.empty(); }));
+
+    ASSERT_EQ(sink.figures.size(), 1u);
+    EXPECT_EQ(sink.figures[0].run, whole);
+    EXPECT_EQ(sink.figures[0].figures, (StatsComputation::TextFigures{31, 7, 8, 1}));
+    ASSERT_EQ(sink.frequency.size(), 1u);
+    EXPECT_EQ(sink.frequency[0].run, whole);
+    EXPECT_EQ(sink.frequency[0].rows,
+              (std::vector<StatsComputation::FrequencyRow>{{3, "The"}, {2, "and"}}));
+    ASSERT_EQ(sink.cursor.size(), 1u);
+    EXPECT_EQ(sink.cursor[0].run, caret);
+    EXPECT_EQ(sink.cursor[0].figures, (StatsComputation::CursorFigures{true, true, 2}));
+    EXPECT_TRUE(sink.failures.empty());
+}
+
+TEST(StatsRunner, OfTwoRunsInARowOnlyTheLastWrites)
+{
+    for (Kind kind : {Kind::WholeText, Kind::Cursor}) {
+        TaskQueue queue;
+        RecordingSink sink;
+        StatsRunner runner(sink, queue.Poster());
+        auto start = [&](const char* text) {
+            return kind == Kind::WholeText ? runner.StartWholeText(Text(text)) : runner.StartCursor(Text(text), 0, 99);
+        };
+        // The first run ends and posts its results before the second starts;
+        // they are still waiting when the second one is the newest.
+        const std::uint64_t first = start("old old old");
+        runner.WaitForAll();
+        const std::uint64_t second = start("new new");
+        runner.WaitForAll();
+        queue.Drain();
+
+        EXPECT_GT(second, first);
+        if (kind == Kind::WholeText) {
+            ASSERT_EQ(sink.figures.size(), 1u);
+            EXPECT_EQ(sink.figures[0].run, second);
+            EXPECT_EQ(sink.figures[0].figures.words, 2);
+            ASSERT_EQ(sink.frequency.size(), 1u);
+            EXPECT_EQ(sink.frequency[0].rows, (std::vector<StatsComputation::FrequencyRow>{{2, "new"}}));
+        } else {
+            ASSERT_EQ(sink.cursor.size(), 1u);
+            EXPECT_EQ(sink.cursor[0].run, second);
+            EXPECT_EQ(sink.cursor[0].figures.words, 2);
+        }
+    }
+}
+
+TEST(StatsRunner, ANewRunCancelsALongOne)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    runner.StartWholeText(LongText());
+    const std::uint64_t last = runner.StartWholeText(Text("short short"));
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty(); }));
+    runner.WaitForAll();
+    queue.Drain();
+    for (const auto& f : sink.figures)
+        EXPECT_EQ(f.run, last);
+    ASSERT_EQ(sink.frequency.size(), 1u);
+    EXPECT_EQ(sink.frequency[0].run, last);
+}
+
+TEST(StatsRunner, ManyRunsInARowLeaveOnlyTheNewestOfEachKind)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    std::uint64_t lastWhole = 0;
+    std::uint64_t lastCaret = 0;
+    for (int k = 0; k < 40; ++k) {
+        const auto text = Text(std::string(static_cast<std::size_t>(k) * 1000, 'a') + " word word " + std::to_string(k));
+        lastWhole = runner.StartWholeText(text);
+        lastCaret = runner.StartCursor(text, 0, 0);
+        if (k % 5 == 0) queue.Drain();
+    }
+    runner.WaitForAll();
+    queue.Drain();
+    ASSERT_FALSE(sink.figures.empty());
+    EXPECT_EQ(sink.figures.back().run, lastWhole);
+    ASSERT_FALSE(sink.frequency.empty());
+    EXPECT_EQ(sink.frequency.back().run, lastWhole);
+    ASSERT_FALSE(sink.cursor.empty());
+    EXPECT_EQ(sink.cursor.back().run, lastCaret);
+    // What was delivered after the last start came from the newest runs only.
+    EXPECT_EQ(sink.frequency.back().rows, (std::vector<StatsComputation::FrequencyRow>{{2, "word"}}));
+}
+
+TEST(StatsRunner, ClearingDuringARunWritesNothing)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    const auto text = LongText();
+    runner.StartWholeText(text);
+    runner.StartCursor(text, 0, 0);
+    runner.ClearAll();
+    runner.WaitForAll();
+    queue.Drain();
+    EXPECT_EQ(sink.Writes(), 0u);
+    EXPECT_FALSE(runner.IsRunning(Kind::WholeText));
+}
+
+TEST(StatsRunner, ClearingAfterARunEndedDropsWhatIsOnItsWay)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    const auto text = Text("one one two");
+    runner.StartWholeText(text);
+    runner.StartCursor(text, 3, 0);
+    runner.WaitForAll();
+    runner.ClearAll();
+    queue.Drain();
+    EXPECT_EQ(sink.Writes(), 0u);
+
+    // A run started after clearing writes again.
+    const std::uint64_t run = runner.StartWholeText(text);
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty(); }));
+    EXPECT_EQ(sink.frequency[0].run, run);
+}
+
+TEST(StatsRunner, ShutdownDuringARunWritesNothingAfter)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    {
+        StatsRunner runner(sink, queue.Poster());
+        const auto text = LongText();
+        runner.StartWholeText(text);
+        runner.StartCursor(text, 1 << 20, 0);
+        runner.StartWholeText(Text("a a"));
+        // The runner goes away with its runs still working.
+    }
+    queue.Drain();
+    EXPECT_EQ(sink.Writes(), 0u);
+}
+
+TEST(StatsRunner, ShutdownAfterTheRunsEndedDropsTheirResults)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    runner.StartWholeText(Text("a a"));
+    runner.WaitForAll();
+    runner.Shutdown();
+    queue.Drain();
+    EXPECT_EQ(sink.Writes(), 0u);
+    EXPECT_THROW(runner.StartWholeText(Text("b")), std::logic_error);
+}
+
+TEST(StatsRunner, AFailingPostEndsTheRunQuietly)
+{
+    RecordingSink sink;
+    StatsRunner runner(sink, [](StatsRunner::Task) { throw std::runtime_error("queue gone"); });
+    runner.StartWholeText(Text("a a"));
+    runner.StartCursor(Text("a a"), 0, 0);
+    runner.WaitForAll();
+    EXPECT_FALSE(runner.IsRunning(Kind::WholeText));
+    EXPECT_FALSE(runner.IsRunning(Kind::Cursor));
+}
+
+} // namespace
