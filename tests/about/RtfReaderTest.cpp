@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -190,6 +192,58 @@ TEST(RtfReader, EveryPrefixReadsWithoutFault)
         EXPECT_TRUE(IsValidUtf8(plain)) << n;
     }
     EXPECT_EQ(RtfReader::Read(rtf).PlainText(), "Title\ncaf\xC3\xA9 \xE2\x82\xAC it\nx\ty");
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string CollapseBlanks(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// The licence viewer shows the whole licence that the repository ships.
+TEST(ShippedDocuments, LicenceHoldsTheWholeGpl)
+{
+    const std::string rtf = ReadFile(SIVLO_BUILD_DATA_DIR "/License Agreement.rtf");
+    const std::string gpl = ReadFile(SIVLO_TEST_DATA_DIR "/../../COPYING");
+    ASSERT_FALSE(rtf.empty());
+    ASSERT_NE(gpl.find("Version 3, 29 June 2007"), std::string::npos);
+    const std::string shown = CollapseBlanks(RtfReader::Read(rtf).PlainText());
+    EXPECT_NE(shown.find("GPL-3.0-or-later"), std::string::npos);
+    // The only change is in the blanks: the viewer wraps the paragraphs itself.
+    std::string expected = CollapseBlanks(gpl);
+    EXPECT_NE(shown.find(expected), std::string::npos);
+}
+
+TEST(ShippedDocuments, AcknowledgementsNameEveryLibrary)
+{
+    const std::string rtf = ReadFile(SIVLO_TEST_DATA_DIR "/../../resources/Acknowledgements.rtf");
+    const std::string shown = RtfReader::Read(rtf).PlainText();
+    for (const char* name : {"Qt 6", "PCRE2", "ICU", "libplist", "Hunspell", "GoogleTest", "Google Benchmark",
+                             "LGPL-3.0", "BSD-3-Clause", "LGPL-2.1-or-later", "Apache-2.0", "L\xC3\xA1szl\xC3\xB3"})
+        EXPECT_NE(shown.find(name), std::string::npos) << name;
 }
 
 } // namespace
