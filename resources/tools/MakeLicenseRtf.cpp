@@ -86,7 +86,7 @@ bool IsSectionTitle(const std::vector<std::string>& lines)
 }
 
 const char* kNotice =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Sans;}}\\uc1\\f0\\fs24\n"
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Sans;}}\\uc1\\f0\n"
     "\\pard\\qc{\\b\\fs32 Sivlo License Agreement}\\par\n"
     "\\pard\\qc Copyright \\'a9 Korvia.\\par\\pard\\par\n"
     "\\pard Sivlo is free software: you can redistribute it and/or modify it under the terms of the "

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -302,11 +303,22 @@ void IconizeWD::CreateControls()
     m_canvas->setObjectName(QStringLiteral("Canvas1"));
     m_canvas->setGeometry(4, 3, 32, 32);
 
-    const QFont small = Globals::SystemFont(QStringLiteral("SmallSystem"));
-    m_link1 = new LinkLabel(this, 1, Utf8ToQString(Locales::kIconizeWDFixClipTEXT()), m_content);
+    // The desktop's small font, made smaller still where the links would not
+    // fit the window's usual width in it.
+    QFont small = Globals::SystemFont(QStringLiteral("SmallSystem"));
+    const QString texts[] = {Utf8ToQString(Locales::kIconizeWDFixClipTEXT()),
+                             Utf8ToQString(Locales::kIconizeWDStripStyleTEXT())};
+    for (int tries = 0; tries < 8; ++tries) {
+        const QFontMetrics metrics(small);
+        if (std::max(metrics.horizontalAdvance(texts[0]), metrics.horizontalAdvance(texts[1])) <= 119
+            || small.pointSizeF() <= 6)
+            break;
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    }
+    m_link1 = new LinkLabel(this, 1, texts[0], m_content);
     m_link1->setObjectName(QStringLiteral("StaticText1"));
     m_link1->setGeometry(40, 3, 119, 16);
-    m_link2 = new LinkLabel(this, 2, Utf8ToQString(Locales::kIconizeWDStripStyleTEXT()), m_content);
+    m_link2 = new LinkLabel(this, 2, texts[1], m_content);
     m_link2->setObjectName(QStringLiteral("StaticText2"));
     m_link2->setGeometry(40, 20, 119, 16);
     for (QLabel* link : {m_link1, m_link2}) {
