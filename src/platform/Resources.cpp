@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QSet>
+
+#include <cstdio>
 
 namespace Resources {
 
@@ -100,12 +103,13 @@ const std::string& TextResource::Get()
         return Picture(cache, file);             \
     }
 
-SIVLO_PICTURE(KorviaLogo, "Korvia Logo.tif")
+SIVLO_PICTURE(AppIcon, "sivlo.png")
+SIVLO_PICTURE(KorviaLogo, "Korvia Logo.png")
 SIVLO_PICTURE(ActionsPict, "ActionsPict.png")
-SIVLO_PICTURE(appicon320, "appicon320.tif")
-SIVLO_PICTURE(appicon321, "appicon321.tif")
-SIVLO_PICTURE(appicon322, "appicon322.tif")
-SIVLO_PICTURE(appicon323, "appicon323.tif")
+SIVLO_PICTURE(appicon320, "appicon320.png")
+SIVLO_PICTURE(appicon321, "appicon321.png")
+SIVLO_PICTURE(appicon322, "appicon322.png")
+SIVLO_PICTURE(appicon323, "appicon323.png")
 SIVLO_PICTURE(back_available, "back_available.png")
 SIVLO_PICTURE(forward_available, "forward_available.png")
 SIVLO_PICTURE(icon_iconize, "icon_iconize.png")
@@ -123,6 +127,30 @@ SIVLO_PICTURE(ToolbarPasteOverIcon, "ToolbarPasteOverIcon.png")
 SIVLO_PICTURE(ToolbarStatisticsIcon, "ToolbarStatisticsIcon.png")
 
 #undef SIVLO_PICTURE
+
+const QString& washing()
+{
+    // Looked for once: a missing sound stays missing for the run.
+    static const QString path = [] {
+        const QString folder = ResourcesFolder();
+        if (folder.isEmpty())
+            return QString();
+        const QString file = QDir(folder).filePath(QStringLiteral("washing.wav"));
+        return QFileInfo(file).isReadable() ? file : QString();
+    }();
+    return path;
+}
+
+void LogMissingOnce(const QString& fileName)
+{
+    static QSet<QString> logged;
+    if (logged.contains(fileName))
+        return;
+    logged.insert(fileName);
+    std::fprintf(stderr, "Sivlo: the data file \"%s\" is missing or unreadable; going on without it.\n",
+                 qUtf8Printable(fileName));
+}
+
 
 namespace {
 

@@ -52,7 +52,8 @@ private:
     std::string m_text;
 };
 
-// Pictures (null while missing).
+// Pictures (null while missing). AppIcon is the application's icon, 256 x 256.
+const QPixmap* AppIcon();
 const QPixmap* KorviaLogo();
 const QPixmap* ActionsPict();
 const QPixmap* appicon320();
@@ -74,6 +75,14 @@ const QPixmap* ToolbarNewWindow();
 const QPixmap* ToolbarPasteIcon();
 const QPixmap* ToolbarPasteOverIcon();
 const QPixmap* ToolbarStatisticsIcon();
+
+// The path of the drop window's sound "washing.wav", looked for at the first
+// call only; empty when it is missing.
+const QString& washing();
+
+// Notes on standard error, once per file and run, that a picture or sound is
+// missing: the window that wanted it goes on without it.
+void LogMissingOnce(const QString& fileName);
 
 // The two rich-text documents' source text (empty when missing).
 const std::string& LicenseAgreement();

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "menus/MenuTarget.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class CreditsCanvas;
+class CreditsTimer;
+class QLabel;
+
+// The About box: the application's icon, the maker's logo as a link to the
+// maker's site, the product name and the credits scrolling between two
+// fading edges, with the version filled in. One at a time; closing it
+// destroys it, and the next one starts its credits from the beginning.
+class AboutBox : public QMainWindow, public MenuTarget
+{
+    Q_OBJECT
+
+public:
+    // The open About box, or a new one (laid out, controls made, opened).
+    static AboutBox* Shared();
+    // The About command: Shared(), shown and brought to the front.
+    static void showAboutBox();
+
+    // Every "%1" of the credits becomes `version`, one blank and "(build 081)".
+    static QString FillVersion(const QString& credits, const QString& version);
+
+    // Opens a link (the system's browser by default); tests put a recorder here.
+    static std::function<void(const QUrl&)>& UrlOpener();
+
+    CreditsCanvas* CreditsCanvas1() const { return m_credits; }
+    CreditsTimer* CreditsTimer1() const { return m_timer; }
+    QWidget* UrlCanvas() const { return m_urlCanvas; }
+    QWidget* Canvas2() const { return m_iconCanvas; }
+    QLabel* Label1() const { return m_label; }
+    const QPixmap& IconAbout() const { return m_iconAbout; }
+
+    // MenuTarget: File > Close closes the box.
+    void EnableMenuItems(MenuEnabling& menu) override;
+    bool MenuHandler(const QString& itemName) override;
+
+    void UrlCanvas_Paint(QPainter& p);
+    void UrlCanvas_MouseDown();
+    void UrlCanvas_MouseUp();
+    void UrlCanvas_MouseEnter();
+    void UrlCanvas_MouseExit();
+    void Canvas2_Paint(QPainter& p);
+
+private:
+    AboutBox();
+    void Layout();
+    void CreateControls();
+    void CreditsCanvas1_Open();
+    void Canvas2_Open();
+    void Event_Open();
+
+    QWidget* m_content = nullptr;
+    QWidget* m_urlCanvas = nullptr;
+    QLabel* m_label = nullptr;
+    CreditsCanvas* m_credits = nullptr;
+    QWidget* m_iconCanvas = nullptr;
+    CreditsTimer* m_timer = nullptr;
+    QPixmap m_iconAbout;
+
+    static inline QPointer<AboutBox> s_open;
+};

@@ -1,0 +1,141 @@
+#include "about/DocumentViewer.h"
+
+#include "about/core/RtfReader.h"
+#include "controls/GlobalsGraphics.h"
+#include "errors/GuardedHandler.h"
+#include "menus/Menu.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::Alignment ToQt(RtfAlignment alignment)
+{
+    switch (alignment) {
+    case RtfAlignment::Center:
+        return Qt::AlignHCenter;
+    case RtfAlignment::Right:
+        return Qt::AlignRight;
+    case RtfAlignment::Justified:
+        return Qt::AlignJustify;
+    case RtfAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+DocumentViewer::DocumentViewer(Texts texts, QWidget* parent)
+    : QDialog(parent ? parent : QApplication::activeWindow(),
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_texts(std::move(texts))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    Layout();
+    CreateControls();
+}
+
+void DocumentViewer::Layout()
+{
+    setWindowTitle(FromUtf8(m_texts.title));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(Menu::Shared()->CreateMenuBar(this));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void DocumentViewer::CreateControls()
+{
+    // The content keeps its fixed layout; the menu bar sits above it.
+    auto* content = new QWidget(this);
+    content->setFixedSize(640, 470);
+    static_cast<QVBoxLayout*>(layout())->addWidget(content);
+
+    m_button = new QPushButton(FromUtf8(m_texts.closeCaption), content);
+    m_button->setObjectName(QStringLiteral("PushButton1"));
+    m_button->setGeometry(530, 430, 90, 20);
+    m_button->setDefault(true);
+    m_button->setAutoDefault(true);
+    connect(m_button, &QPushButton::clicked, this, &DocumentViewer::PushButton1_Action);
+
+    m_field = new QTextEdit(content);
+    m_field->setObjectName(QStringLiteral("EditField1"));
+    m_field->setGeometry(20, 14, 608, 404);
+    m_field->setReadOnly(true);
+    m_field->setAcceptRichText(true);
+    m_field->setTabChangesFocus(true);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_field->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_field->setFont(Globals::SystemFont(QStringLiteral("System")));
+    QPalette colours = m_field->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    m_field->setPalette(colours);
+    setTabOrder(m_button, m_field);
+    m_button->setFocus();
+    EditField1_Open();
+}
+
+void DocumentViewer::PushButton1_Action()
+{
+    GuardedHandler(m_texts.buttonLocation, [&] { close(); });
+}
+
+void DocumentViewer::EditField1_Open()
+{
+    GuardedHandler(m_texts.openLocation, [&] {
+        QTextDocument* target = m_field->document();
+        target->clear();
+        // Parsed anew for each viewer; the file itself was read once.
+        const RtfDocument document = RtfReader::Read(m_texts.document());
+        FillTextDocument(*target, document, m_field->font());
+        m_field->moveCursor(QTextCursor::Start);
+    });
+}
+
+void DocumentViewer::FillTextDocument(QTextDocument& target, const RtfDocument& document, const QFont& baseFont)
+{
+    target.clear();
+    target.setDefaultFont(baseFont);
+    QTextCursor cursor(&target);
+    cursor.beginEditBlock();
+    bool first = true;
+    for (const RtfParagraph& paragraph : document.paragraphs) {
+        QTextBlockFormat block;
+        block.setAlignment(ToQt(paragraph.alignment));
+        if (first)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block);
+        first = false;
+        for (const RtfRun& run : paragraph.runs) {
+            QTextCharFormat format;
+            format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+            format.setFontItalic(run.italic);
+            if (run.fontSizeHalfPoints > 0)
+                format.setFontPointSize(run.fontSizeHalfPoints / 2.0);
+            // A line break inside a paragraph is Qt's line separator.
+            QString text = FromUtf8(run.text);
+            text.replace(u'\n', QChar::LineSeparator);
+            cursor.insertText(text, format);
+        }
+    }
+    cursor.endEditBlock();
+}
