@@ -9,6 +9,7 @@
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
 #include "engine/filters/TFFixSpaces.h"
+#include "engine/filters/URLMatcher.h"
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/RegEx.h"
 #include "engine/filters/TFSortLines.h"
@@ -277,7 +278,7 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
         "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A",
         "com", "de", ".", "."};
     std::mt19937 random(47);
-    AnchoredRegEx url(TFFixSpaces::kURLPattern);
+    URLMatcher url;
     RegEx plainUrl(TFFixSpaces::kURLPattern);
     for (int round = 0; round < 2000; ++round) {
         std::string text;
@@ -291,6 +292,7 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
                   FilterRegEx::Replace(FilterRegEx::Replace(text, R"re([\t\xA0]+)re", " "), R"re([ ]{2,})re", " "))
             << "\"" << text << "\"";
         std::size_t from = 0, s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+        url.Forget();
         for (;;) {
             const bool expected = plainUrl.Find(text, from, s1, e1);
             const bool got = NearMarks::FindURL(url, text, from, s2, e2);
@@ -299,6 +301,34 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(s2, s1) << "\"" << text << "\" from " << from;
             ASSERT_EQ(e2, e1) << "\"" << text << "\" from " << from;
             from = e1;
+        }
+    }
+}
+
+// The address pattern taken part by part ends where the whole pattern ends,
+// at every place of texts made of the pieces addresses are made of.
+TEST(FastPaths, URLMatcherAgreesWithTheAddressPattern)
+{
+    static const std::vector<std::string> pieces = {
+        "a", "ab", "x", "Q", "1", "_", "-", ".", ".", ".", "/", "//", ":", "@", "~/", "?", "=", "&", " ", "\r",
+        "http://", "HTTPS://", "ftp://", "ftps:/", "htt", "user:pw@", "de", "com", "co", "c", "org", "app", "xml",
+        "museum", "uk", "DE", ":8080", ":123456", "html", "pdf", "file.html", "?a=b", "&c=d", "é", "ж", "\u212A",
+        "\u017F", "K", "s", "www.", "example.com", "ab.ab.", ".de/", "a/", "0"};
+    std::mt19937 random(53);
+    URLMatcher matcher;
+    AnchoredRegEx whole(TFFixSpaces::kURLPattern);
+    for (int round = 0; round < 6000; ++round) {
+        std::string text;
+        for (std::size_t k = random() % 24; k > 0; --k)
+            text += pieces[random() % pieces.size()];
+        matcher.Forget();
+        for (std::size_t at = 0; at <= text.size(); at += at < text.size() ? Utf8::ValidSequenceLength(text, at) : 1) {
+            std::size_t expectedEnd = 0, end = 0;
+            const bool expected = whole.MatchAt(text, at, expectedEnd);
+            ASSERT_EQ(matcher.MatchAt(text, at, end), expected) << "\"" << text << "\" at " << at;
+            if (expected) {
+                ASSERT_EQ(end, expectedEnd) << "\"" << text << "\" at " << at;
+            }
         }
     }
 }

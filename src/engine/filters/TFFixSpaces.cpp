@@ -2,7 +2,7 @@
 
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
-#include "engine/strings/AnchoredRegEx.h"
+#include "engine/filters/URLMatcher.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/Guarded.h"
 #include "texts/Locales.h"
@@ -31,21 +31,26 @@ using URLTable = std::unordered_map<std::string, std::string>;
 // after it would themselves form an address ("example.com/" followed by ".de"),
 // the address is taken with that text as one longer address under one key, so
 // that no key ever ends up inside another and none is left in the result.
+// Whether a key and the text after it form an address does not depend on the
+// key's digits (a key is a letter and word characters, whatever its digest),
+// so while an address grows a stand-in key of the same form takes its place,
+// and the digest is made once, of the whole address.
 std::string ProtectURLs(std::string_view text, URLTable& urls)
 {
-    AnchoredRegEx re(TFFixSpaces::kURLPattern);
+    URLMatcher matcher;
 
     // The text sits behind room for one key, so that a key can be written right
     // before the text that follows an address and both searched as one.
     constexpr std::size_t kRoom = 64;
     std::string work(kRoom, ' ');
     work.append(text);
+    const std::string standIn = std::string(kKeyPrefix) + std::string(kKeyLength - kKeyPrefix.size(), '0');
 
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     std::size_t cur = kRoom;
     std::size_t s = 0, e = 0;
-    while (cur < work.size() && NearMarks::FindURL(re, work, cur, s, e)) {
+    while (cur < work.size() && NearMarks::FindURL(matcher, work, cur, s, e)) {
         out.append(work, cur, s - cur);
         if (e == s) {  // the pattern never matches empty; never loop if it did
             out.push_back(work[s]);
@@ -54,19 +59,17 @@ std::string ProtectURLs(std::string_view text, URLTable& urls)
         }
         std::string url = work.substr(s, e - s);
         for (;;) {
-            const std::string key = std::string(kKeyPrefix) + StringMethods::MD5hex(url);
-            const std::size_t keyStart = e - key.size();  // e >= kRoom > key size
-            std::copy(key.begin(), key.end(), work.begin() + static_cast<std::ptrdiff_t>(keyStart));
+            const std::size_t keyStart = e - standIn.size();  // e >= kRoom > key size
+            std::copy(standIn.begin(), standIn.end(), work.begin() + static_cast<std::ptrdiff_t>(keyStart));
+            matcher.Forget();
             std::size_t e2 = 0;
-            if (re.MatchAt(work, keyStart, e2) && e2 > e) {
-                url.append(work, e, e2 - e);
-                e = e2;
-                continue;
-            }
-            urls[key] = std::move(url);
-            out.append(key);
-            break;
+            if (!matcher.MatchAt(work, keyStart, e2) || e2 <= e) break;
+            url.append(work, e, e2 - e);
+            e = e2;
         }
+        const std::string key = std::string(kKeyPrefix) + StringMethods::MD5hex(url);
+        urls[key] = std::move(url);
+        out.append(key);
         cur = e;
     }
     if (cur < work.size()) out.append(work, cur);

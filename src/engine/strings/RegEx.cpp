@@ -69,7 +69,10 @@ private:
             return code;
         };
         compiled->code = make(0);
-        compiled->anchored = make(PCRE2_ANCHORED);
+        // An anchored try looks at one place: the start-up checks, which look
+        // ahead through the subject for a character every match needs, would
+        // read the rest of the subject at every try.
+        compiled->anchored = make(PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE);
         std::size_t jitSize = 0;
         pcre2_pattern_info(compiled->anchored, PCRE2_INFO_JITSIZE, &jitSize);
         compiled->anchoredJit = jitSize != 0;
