@@ -20,6 +20,7 @@
 #include "ReferenceSort.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,48 @@ TEST(FastPaths, LeaveGivesBackTheInputsLineEnd)
         LineEndRun run;
         run.enter(row.input);
         EXPECT_EQ(run.leave(row.result), row.expected) << row.name;
+    }
+}
+
+// Comparing without regard to case from the first character, as the plain
+// definition reads.
+int ReferenceFoldCompare(std::string_view a, std::string_view b)
+{
+    auto next = [](std::string_view t, std::size_t& pos) -> char32_t {
+        const auto byte = static_cast<unsigned char>(t[pos]);
+        if (byte < 0x80) {
+            ++pos;
+            return (byte >= 'A' && byte <= 'Z') ? byte + 32 : byte;
+        }
+        const char32_t c = Utf8::Decode(t, pos);
+        return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = next(a, i);
+        const char32_t y = next(b, j);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+// The comparison that passes over a common start as bytes orders as the
+// plain one, ill-formed bytes and characters cut short included.
+TEST(FastPaths, FoldCompareAgreesWithThePlainComparison)
+{
+    static const std::vector<std::string> pieces = {"a", "A", "b", "é", "É", "\xC3", "\xA9", "\x80", "\xE2\x82",
+                                                    "\xE2\x82\xAC", "\u212A", "k", "\u017F", "s", "😀", "\xF0\x9F",
+                                                    "\xFF", "", "z"};
+    std::mt19937 random(61);
+    for (int round = 0; round < 20000; ++round) {
+        std::string a, b;
+        for (std::size_t k = random() % 6; k > 0; --k)
+            a += pieces[random() % pieces.size()];
+        b = a.substr(0, random() % (a.size() + 1));
+        for (std::size_t k = random() % 4; k > 0; --k)
+            b += pieces[random() % pieces.size()];
+        ASSERT_EQ(CaseFold::Compare(a, b), ReferenceFoldCompare(a, b)) << "\"" << a << "\" and \"" << b << "\"";
+        ASSERT_EQ(CaseFold::Compare(b, a), ReferenceFoldCompare(b, a)) << "\"" << b << "\" and \"" << a << "\"";
     }
 }
 
