@@ -319,7 +319,7 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
     static const std::vector<std::string> pieces = {
         "a", "Word", "1", "22", " ", "  ", "\t", "\xC2\xA0", "\r", ",", ".", ":", ";", "?", "!", ")", "...", "\"", "'",
         "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A",
-        "com", "de", ".", "."};
+        "com", "de", ".", ".", "\n", "\r\n", "\x01", " \x01 "};
     std::mt19937 random(47);
     URLMatcher url;
     RegEx plainUrl(TFFixSpaces::kURLPattern);
@@ -331,6 +331,11 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(NearMarks::Replace(text, rule.pattern, rule.replacement, rule.marks, rule.lead),
                       FilterRegEx::Replace(text, rule.pattern, rule.replacement))
                 << rule.pattern << " on \"" << text << "\"";
+        std::string trimmed;
+        TFFixSpaces::TrimLineBlanks(text, trimmed);
+        ASSERT_EQ(trimmed, FilterRegEx::Replace(FilterRegEx::Replace(text, R"re(^[ \t\xA0\x01]+)re", ""),
+                                                R"re([ \t\xA0]+$)re", ""))
+            << "\"" << text << "\"";
         ASSERT_EQ(TFFixSpaces::CollapseBlanks(text),
                   FilterRegEx::Replace(FilterRegEx::Replace(text, R"re([\t\xA0]+)re", " "), R"re([ ]{2,})re", " "))
             << "\"" << text << "\"";

@@ -106,6 +106,9 @@ void Replace(std::string_view text, const char* pattern, std::string_view replac
         if (leadCharacter && run > pos) run = std::max(pos, PreviousCharacter(s, run));
         bool found = false;
         for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at)) {
+            // A search moving on from the CR of a CR LF moves past the LF as
+            // well: no match starts at such an LF but where a search starts.
+            if (at > pos && s[at] == '\n' && s[at - 1] == '\r') continue;
             std::size_t end = 0;
             if (!re.MatchAt(text, at, end)) continue;
             out.append(text.substr(copied, at - copied));

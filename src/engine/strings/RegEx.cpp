@@ -470,8 +470,11 @@ std::string RegEx::Replace(std::string_view text)
     const std::vector<Piece> pieces = ParseReplacement(ReplacementPattern);
     SubjectFlags flags(subjectFlags_, Utf8::IsValid(text));
 
+    // Room for a result a little longer than the text (a space after each
+    // line, say) without moving it to a buffer twice its size: unwritten room
+    // takes no memory.
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
     std::size_t copied = 0;
     bool lastWasEmpty = false;
