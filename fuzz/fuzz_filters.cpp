@@ -1,8 +1,10 @@
-// Runs every filter, "Fix all" and a replace entry on texts of up to a few
-// megabytes. The first byte picks how the text is made: the input itself, or
-// one of the hostile families (HostileTexts.h) with the input's bytes as its
-// size and as a unit repeated after it; so a filter that turns super-linear
-// on a long run of anything shows up as a timeout (run with -timeout).
+// Runs a filter, "Fix all" or a replace entry on texts of up to 4 MB. The
+// first byte picks how the text is made: the input itself, or one of the
+// hostile families (HostileTexts.h) with the input's bytes as its size and as
+// a unit repeated after it; the second byte picks the filter, so that every
+// filter meets every family. One filter an input keeps each run well inside
+// the time limit when the filter is linear, so a filter that turns
+// super-linear on a long run of anything shows up as a timeout.
 //
 //   fuzz_filters -max_len=4194304 -timeout=10 -max_total_time=300 <work dir>
 #include "HostileTexts.h"
@@ -44,12 +46,10 @@ std::string Valid(std::string_view bytes)
     return text;
 }
 
-std::string MakeText(const std::uint8_t* data, std::size_t size)
+std::string MakeText(std::uint8_t choice, std::string_view rest)
 {
-    if (size == 0) return {};
-    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const auto& families = HostileTexts::Families();
-    const std::size_t choice = data[0] % (families.size() + 2);
+    choice %= static_cast<std::uint8_t>(families.size() + 2);
     if (choice == 0) return Valid(rest);
     // The size: the next two bytes, in steps of 64 bytes, up to 4 MB.
     std::size_t bytes = 1024;
@@ -59,7 +59,7 @@ std::string MakeText(const std::uint8_t* data, std::size_t size)
                  static_cast<unsigned char>(rest[1])) * 64;
         unit = rest.substr(2);
     }
-    bytes = std::min(bytes, kMaxText / 2);
+    bytes = std::min(bytes, kMaxText - 8192);
     if (choice == 1) {
         // Any unit, repeated: a family not yet known.
         const std::string valid = Valid(unit.substr(0, 64));
@@ -96,11 +96,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string text = MakeText(data, size);
-    for (const auto& filter : Filters()) {
-        const std::string out = filter->transform(text, 0);
+    if (size < 2) return 0;
+    const std::string text =
+        MakeText(data[0], std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+    const std::size_t pick = data[1] % (Filters().size() + 1);
+    if (pick < Filters().size()) {
+        const std::string out = Filters()[pick]->transform(text, 0);
         // Every filter of valid text gives valid text.
         if (!Utf8::IsValid(out)) std::abort();
+        return 0;
     }
     // A replace entry whose pattern backtracks: it replaces, or stops with
     // its message within the budget, the text kept.
