@@ -1,6 +1,7 @@
 #include "engine/filters/URLMatcher.h"
 
 #include "engine/filters/TFFixSpaces.h"
+#include "engine/strings/Utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -61,7 +62,11 @@ bool URLMatcher::MatchAt(std::string_view text, std::size_t at, std::size_t& end
     std::size_t afterScheme[2];
     int schemes = 0;
     std::size_t e = 0;
-    if (scheme_.MatchAt(text, at, e)) afterScheme[schemes++] = e;
+    // A scheme begins with h, f (either case), "~" or "/": other places need
+    // no try.
+    const unsigned char first = at < text.size() ? static_cast<unsigned char>(text[at]) : 0;
+    const bool schemeStart = (first | 0x20) == 'h' || (first | 0x20) == 'f' || first == '~' || first == '/';
+    if (schemeStart && scheme_.MatchAt(text, at, e)) afterScheme[schemes++] = e;
     afterScheme[schemes++] = at;
     for (int k = 0; k < schemes; ++k) {
         const std::size_t from = afterScheme[k];
@@ -76,8 +81,16 @@ bool URLMatcher::MatchAt(std::string_view text, std::size_t at, std::size_t& end
 
 bool URLMatcher::hostAt(std::string_view text, std::size_t at, std::size_t& end)
 {
-    std::size_t afterLetter = 0;
-    if (!letter_.MatchAt(text, at, afterLetter)) return false;
+    // An ASCII letter is one; another ASCII character is not; beyond ASCII
+    // the expression decides (caseless, it takes the Kelvin sign and the long s).
+    if (at >= text.size()) return false;
+    const auto first = static_cast<unsigned char>(text[at]);
+    std::size_t afterLetter = at + 1;
+    if (first < 0x80) {
+        if (!Utf8::IsAsciiLetter(first)) return false;
+    } else if (!letter_.MatchAt(text, at, afterLetter)) {
+        return false;
+    }
     const std::size_t runEnd = labels_.End(text, afterLetter);
     if (runEnd == afterLetter || runEnd >= text.size() || text[runEnd] != '.') return false;
     return lastDomainInChain(text, runEnd + 1, end);
