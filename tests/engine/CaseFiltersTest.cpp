@@ -91,7 +91,8 @@ TEST(CaseFilters, SentenceStartsAgreeWithThePattern)
 // from every position finds.
 TEST(CaseFilters, AddressSearchAgreesWithThePattern)
 {
-    AnchoredRegEx address(TFCapitalizeSentences::kAddress);
+    TFCapitalizeSentences::AddressMatcher address;
+    AnchoredRegEx whole(TFCapitalizeSentences::kAddress);
     RegEx everywhere(TFCapitalizeSentences::kAddress);
     std::mt19937 random(23);
     const std::vector<std::string> pieces = {
@@ -102,6 +103,16 @@ TEST(CaseFilters, AddressSearchAgreesWithThePattern)
         const int count = static_cast<int>(random() % 30);
         for (int i = 0; i < count; ++i)
             text += pieces[random() % pieces.size()];
+        // At every place, the parts give the whole pattern's match.
+        address.Forget();
+        for (std::size_t at = 0; at <= text.size(); at += at < text.size() ? Utf8::ValidSequenceLength(text, at) : 1) {
+            std::size_t expectedEnd = 0, end = 0;
+            const bool expected = whole.MatchAt(text, at, expectedEnd);
+            ASSERT_EQ(address.MatchAt(text, at, end), expected) << "text \"" << text << "\" at " << at;
+            if (expected) {
+                ASSERT_EQ(end, expectedEnd) << "text \"" << text << "\" at " << at;
+            }
+        }
         std::size_t from = 0, s1 = 0, e1 = 0, s2 = 0, e2 = 0;
         for (;;) {
             const bool expected = everywhere.Find(text, from, s1, e1);

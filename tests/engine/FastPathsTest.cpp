@@ -9,6 +9,7 @@
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
 #include "engine/filters/TFFixSpaces.h"
+#include "engine/filters/URLMatcher.h"
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/RegEx.h"
 #include "engine/filters/TFSortLines.h"
@@ -19,6 +20,7 @@
 #include "ReferenceSort.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +178,48 @@ TEST(FastPaths, LeaveGivesBackTheInputsLineEnd)
     }
 }
 
+// Comparing without regard to case from the first character, as the plain
+// definition reads.
+int ReferenceFoldCompare(std::string_view a, std::string_view b)
+{
+    auto next = [](std::string_view t, std::size_t& pos) -> char32_t {
+        const auto byte = static_cast<unsigned char>(t[pos]);
+        if (byte < 0x80) {
+            ++pos;
+            return (byte >= 'A' && byte <= 'Z') ? byte + 32 : byte;
+        }
+        const char32_t c = Utf8::Decode(t, pos);
+        return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = next(a, i);
+        const char32_t y = next(b, j);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+// The comparison that passes over a common start as bytes orders as the
+// plain one, ill-formed bytes and characters cut short included.
+TEST(FastPaths, FoldCompareAgreesWithThePlainComparison)
+{
+    static const std::vector<std::string> pieces = {"a", "A", "b", "é", "É", "\xC3", "\xA9", "\x80", "\xE2\x82",
+                                                    "\xE2\x82\xAC", "\u212A", "k", "\u017F", "s", "😀", "\xF0\x9F",
+                                                    "\xFF", "", "z"};
+    std::mt19937 random(61);
+    for (int round = 0; round < 20000; ++round) {
+        std::string a, b;
+        for (std::size_t k = random() % 6; k > 0; --k)
+            a += pieces[random() % pieces.size()];
+        b = a.substr(0, random() % (a.size() + 1));
+        for (std::size_t k = random() % 4; k > 0; --k)
+            b += pieces[random() % pieces.size()];
+        ASSERT_EQ(CaseFold::Compare(a, b), ReferenceFoldCompare(a, b)) << "\"" << a << "\" and \"" << b << "\"";
+        ASSERT_EQ(CaseFold::Compare(b, a), ReferenceFoldCompare(b, a)) << "\"" << b << "\" and \"" << a << "\"";
+    }
+}
+
 // Lines that agree in their first sixteen folded bytes, or differ only in
 // case or in characters that fold to ASCII, sort as whole lines compare.
 TEST(FastPaths, SortByFoldedPrefixesKeepsTheOrder)
@@ -275,9 +319,9 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
     static const std::vector<std::string> pieces = {
         "a", "Word", "1", "22", " ", "  ", "\t", "\xC2\xA0", "\r", ",", ".", ":", ";", "?", "!", ")", "...", "\"", "'",
         "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A",
-        "com", "de", ".", "."};
+        "com", "de", ".", ".", "\n", "\r\n", "\x01", " \x01 "};
     std::mt19937 random(47);
-    AnchoredRegEx url(TFFixSpaces::kURLPattern);
+    URLMatcher url;
     RegEx plainUrl(TFFixSpaces::kURLPattern);
     for (int round = 0; round < 2000; ++round) {
         std::string text;
@@ -287,10 +331,16 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(NearMarks::Replace(text, rule.pattern, rule.replacement, rule.marks, rule.lead),
                       FilterRegEx::Replace(text, rule.pattern, rule.replacement))
                 << rule.pattern << " on \"" << text << "\"";
+        std::string trimmed;
+        TFFixSpaces::TrimLineBlanks(text, trimmed);
+        ASSERT_EQ(trimmed, FilterRegEx::Replace(FilterRegEx::Replace(text, R"re(^[ \t\xA0\x01]+)re", ""),
+                                                R"re([ \t\xA0]+$)re", ""))
+            << "\"" << text << "\"";
         ASSERT_EQ(TFFixSpaces::CollapseBlanks(text),
                   FilterRegEx::Replace(FilterRegEx::Replace(text, R"re([\t\xA0]+)re", " "), R"re([ ]{2,})re", " "))
             << "\"" << text << "\"";
         std::size_t from = 0, s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+        url.Forget();
         for (;;) {
             const bool expected = plainUrl.Find(text, from, s1, e1);
             const bool got = NearMarks::FindURL(url, text, from, s2, e2);
@@ -299,6 +349,34 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(s2, s1) << "\"" << text << "\" from " << from;
             ASSERT_EQ(e2, e1) << "\"" << text << "\" from " << from;
             from = e1;
+        }
+    }
+}
+
+// The address pattern taken part by part ends where the whole pattern ends,
+// at every place of texts made of the pieces addresses are made of.
+TEST(FastPaths, URLMatcherAgreesWithTheAddressPattern)
+{
+    static const std::vector<std::string> pieces = {
+        "a", "ab", "x", "Q", "1", "_", "-", ".", ".", ".", "/", "//", ":", "@", "~/", "?", "=", "&", " ", "\r",
+        "http://", "HTTPS://", "ftp://", "ftps:/", "htt", "user:pw@", "de", "com", "co", "c", "org", "app", "xml",
+        "museum", "uk", "DE", ":8080", ":123456", "html", "pdf", "file.html", "?a=b", "&c=d", "é", "ж", "\u212A",
+        "\u017F", "K", "s", "www.", "example.com", "ab.ab.", ".de/", "a/", "0"};
+    std::mt19937 random(53);
+    URLMatcher matcher;
+    AnchoredRegEx whole(TFFixSpaces::kURLPattern);
+    for (int round = 0; round < 6000; ++round) {
+        std::string text;
+        for (std::size_t k = random() % 24; k > 0; --k)
+            text += pieces[random() % pieces.size()];
+        matcher.Forget();
+        for (std::size_t at = 0; at <= text.size(); at += at < text.size() ? Utf8::ValidSequenceLength(text, at) : 1) {
+            std::size_t expectedEnd = 0, end = 0;
+            const bool expected = whole.MatchAt(text, at, expectedEnd);
+            ASSERT_EQ(matcher.MatchAt(text, at, end), expected) << "\"" << text << "\" at " << at;
+            if (expected) {
+                ASSERT_EQ(end, expectedEnd) << "\"" << text << "\" at " << at;
+            }
         }
     }
 }

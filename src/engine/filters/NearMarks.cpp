@@ -1,5 +1,6 @@
 #include "engine/filters/NearMarks.h"
 
+#include "engine/filters/URLMatcher.h"
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/ByteSet.h"
 #include "engine/strings/RegEx.h"
@@ -42,7 +43,7 @@ bool URLLeadCharacter(std::string_view text, std::size_t at)
 // "." is the next one starts within the run of such characters before it, and
 // the expression is tried, anchored, only there; one that starts later holds a
 // later ".".
-bool FindURL(AnchoredRegEx& re, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end)
+bool FindURL(URLMatcher& matcher, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t pos = from;
@@ -76,7 +77,7 @@ bool FindURL(AnchoredRegEx& re, std::string_view text, std::size_t from, std::si
             continue;
         }
         for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at))
-            if (re.MatchAt(text, at, end)) {
+            if (matcher.MatchAt(text, at, end)) {
                 start = at;
                 return true;
             }
@@ -105,6 +106,9 @@ void Replace(std::string_view text, const char* pattern, std::string_view replac
         if (leadCharacter && run > pos) run = std::max(pos, PreviousCharacter(s, run));
         bool found = false;
         for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at)) {
+            // A search moving on from the CR of a CR LF moves past the LF as
+            // well: no match starts at such an LF but where a search starts.
+            if (at > pos && s[at] == '\n' && s[at - 1] == '\r') continue;
             std::size_t end = 0;
             if (!re.MatchAt(text, at, end)) continue;
             out.append(text.substr(copied, at - copied));

@@ -4,16 +4,16 @@
 #include <string>
 #include <string_view>
 
-class AnchoredRegEx;
+class URLMatcher;
 
 // Searches of "Fix spaces" that try their expression only near the characters
 // every match must hold, instead of at every position of a large text. Each
 // gives exactly what the plain search gives.
 namespace NearMarks {
 
-// The next match of the address pattern in `re` from byte `from`, found
-// through the "." that every address holds.
-bool FindURL(AnchoredRegEx& re, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
+// The next match of the address pattern from byte `from`, found through the
+// "." that every address holds.
+bool FindURL(URLMatcher& matcher, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
 // Every match of `pattern` replaced by `replacement`, left to right, where a
 // match holds one of the bytes of `marks` and before the first of them only

@@ -58,7 +58,55 @@ const char* const TFCapitalizeSentences::kAddress =
     "|www\\.[a-z0-9.-_]+(/[a-z0-9.-_#%&=$]*)*"
     "|(mailto:)?[a-z0-9._-]+@[a-z0-9._-]+";
 
-bool TFCapitalizeSentences::NextAddress(AnchoredRegEx& address, std::string_view text, std::size_t from,
+// The three forms, tried in this order at a place:
+//   [a-z]+:/*[a-z0-9.-_]+(...)   the letters must run up to the ":" (a letter
+//       is no ":"), and the slashes and the rest are one run of the second
+//       class, which holds "/" and ":" too, so nothing after it can follow;
+//   www\.[a-z0-9.-_]+(...)       likewise;
+//   (mailto:)?[a-z0-9._-]+@[a-z0-9._-]+   with "mailto:" first, then without.
+TFCapitalizeSentences::AddressMatcher::AddressMatcher()
+    : letters_("[a-z]+"), host_("[a-z0-9.-_]+"), email_("[a-z0-9._-]+"), www_("www\\."), mailto_("mailto:")
+{
+}
+
+void TFCapitalizeSentences::AddressMatcher::Forget()
+{
+    letters_.Forget();
+    host_.Forget();
+    email_.Forget();
+}
+
+bool TFCapitalizeSentences::AddressMatcher::MatchAt(std::string_view text, std::size_t at, std::size_t& end)
+{
+    const std::size_t n = text.size();
+    const std::size_t letters = letters_.End(text, at);
+    if (letters > at && letters < n && text[letters] == ':') {
+        const std::size_t rest = host_.End(text, letters + 1);
+        if (rest > letters + 1) {
+            end = rest;
+            return true;
+        }
+    }
+    std::size_t e = 0;
+    if (www_.MatchAt(text, at, e)) {
+        const std::size_t rest = host_.End(text, e);
+        if (rest > e) {
+            end = rest;
+            return true;
+        }
+    }
+    auto email = [&](std::size_t from) {
+        const std::size_t user = email_.End(text, from);
+        if (user == from || user >= n || text[user] != '@') return false;
+        const std::size_t domain = email_.End(text, user + 1);
+        if (domain == user + 1) return false;
+        end = domain;
+        return true;
+    };
+    return (mailto_.MatchAt(text, at, e) && email(e)) || email(at);
+}
+
+bool TFCapitalizeSentences::NextAddress(AddressMatcher& address, std::string_view text, std::size_t from,
                                         std::size_t& start, std::size_t& end)
 {
     // Every address holds a ":", an "@" or "www." (any case), and before the
@@ -160,7 +208,7 @@ std::string TFCapitalizeSentences::Transformation(std::string_view text)
     std::string out;
     out.reserve(text.size());
 
-    AnchoredRegEx address(kAddress);
+    AddressMatcher address;
 
     // The address known so far, [addressStart, addressEnd) in bytes.
     std::size_t addressStart = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/TextFilter.h"
-
-class AnchoredRegEx;
+#include "engine/strings/AnchoredRegEx.h"
+#include "engine/strings/CharacterRuns.h"
 
 // Sentence case: the whole text in lower case except the first letter of each
 // sentence and of each line, which goes to upper case. A sentence starts after
@@ -27,9 +27,30 @@ public:
     // A web address with a scheme, one that starts with "www.", or an e-mail
     // address.
     static const char* const kAddress;
-    // The search for kAddress (in `address`) from byte `from`, started just
-    // before the next place where an address can be.
-    static bool NextAddress(AnchoredRegEx& address, std::string_view text, std::size_t from, std::size_t& start,
+
+    // kAddress tried, anchored, at a place: the same match end as the
+    // pattern, in time that stays linear over a whole scan. Each part of the
+    // pattern is a run of one class of characters, whose end is the same from
+    // every place inside it, so a long run is read once for all the tries in
+    // it (see CharacterRuns, and its Forget() for another text).
+    class AddressMatcher
+    {
+    public:
+        AddressMatcher();
+        bool MatchAt(std::string_view text, std::size_t at, std::size_t& end);
+        void Forget();
+
+    private:
+        CharacterRuns letters_;  // [a-z]+
+        CharacterRuns host_;     // [a-z0-9.-_]+
+        CharacterRuns email_;    // [a-z0-9._-]+
+        AnchoredRegEx www_;
+        AnchoredRegEx mailto_;
+    };
+
+    // The search for kAddress from byte `from`, started just before the next
+    // place where an address can be.
+    static bool NextAddress(AddressMatcher& address, std::string_view text, std::size_t from, std::size_t& start,
                             std::size_t& end);
 
 protected:

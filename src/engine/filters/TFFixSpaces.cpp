@@ -1,8 +1,7 @@
 #include "engine/filters/TFFixSpaces.h"
 
-#include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
-#include "engine/strings/AnchoredRegEx.h"
+#include "engine/filters/URLMatcher.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/core/Guarded.h"
 #include "texts/Locales.h"
@@ -31,21 +30,24 @@ using URLTable = std::unordered_map<std::string, std::string>;
 // after it would themselves form an address ("example.com/" followed by ".de"),
 // the address is taken with that text as one longer address under one key, so
 // that no key ever ends up inside another and none is left in the result.
-std::string ProtectURLs(std::string_view text, URLTable& urls)
+// Whether a key and the text after it form an address does not depend on the
+// key's digits (a key is a letter and word characters, whatever its digest),
+// so while an address grows a stand-in key of the same form takes its place,
+// and the digest is made once, of the whole address.
+// `work` holds kRoom blanks and then the text; it is changed where keys are
+// written. The result goes to `out`.
+constexpr std::size_t kRoom = 64;
+
+void ProtectURLs(std::string& work, URLTable& urls, std::string& out)
 {
-    AnchoredRegEx re(TFFixSpaces::kURLPattern);
+    URLMatcher matcher;
+    const std::string standIn = std::string(kKeyPrefix) + std::string(kKeyLength - kKeyPrefix.size(), '0');
 
-    // The text sits behind room for one key, so that a key can be written right
-    // before the text that follows an address and both searched as one.
-    constexpr std::size_t kRoom = 64;
-    std::string work(kRoom, ' ');
-    work.append(text);
-
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
+    out.clear();
+    out.reserve(work.size() + work.size() / 16);
     std::size_t cur = kRoom;
     std::size_t s = 0, e = 0;
-    while (cur < work.size() && NearMarks::FindURL(re, work, cur, s, e)) {
+    while (cur < work.size() && NearMarks::FindURL(matcher, work, cur, s, e)) {
         out.append(work, cur, s - cur);
         if (e == s) {  // the pattern never matches empty; never loop if it did
             out.push_back(work[s]);
@@ -54,30 +56,26 @@ std::string ProtectURLs(std::string_view text, URLTable& urls)
         }
         std::string url = work.substr(s, e - s);
         for (;;) {
-            const std::string key = std::string(kKeyPrefix) + StringMethods::MD5hex(url);
-            const std::size_t keyStart = e - key.size();  // e >= kRoom > key size
-            std::copy(key.begin(), key.end(), work.begin() + static_cast<std::ptrdiff_t>(keyStart));
+            const std::size_t keyStart = e - standIn.size();  // e >= kRoom > key size
+            std::copy(standIn.begin(), standIn.end(), work.begin() + static_cast<std::ptrdiff_t>(keyStart));
+            matcher.Forget();
             std::size_t e2 = 0;
-            if (re.MatchAt(work, keyStart, e2) && e2 > e) {
-                url.append(work, e, e2 - e);
-                e = e2;
-                continue;
-            }
-            urls[key] = std::move(url);
-            out.append(key);
-            break;
+            if (!matcher.MatchAt(work, keyStart, e2) || e2 <= e) break;
+            url.append(work, e, e2 - e);
+            e = e2;
         }
+        const std::string key = std::string(kKeyPrefix) + StringMethods::MD5hex(url);
+        urls[key] = std::move(url);
+        out.append(key);
         cur = e;
     }
     if (cur < work.size()) out.append(work, cur);
-    return out;
 }
 
-std::string RestoreURLs(std::string_view text, const URLTable& urls)
+void RestoreURLs(std::string_view text, const URLTable& urls, std::string& out)
 {
-    if (urls.empty()) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
+    out.clear();
+    out.reserve(text.size() + text.size() / 16);
     std::size_t i = 0;
     for (std::size_t p = text.find(kKeyPrefix); p != std::string_view::npos; p = text.find(kKeyPrefix, p + 1)) {
         if (p < i || p + kKeyLength > text.size()) continue;
@@ -88,7 +86,15 @@ std::string RestoreURLs(std::string_view text, const URLTable& urls)
         i = p + kKeyLength;
     }
     out.append(text.substr(i));
-    return out;
+}
+
+// The blanks of "^[ \t\xA0\x01]+" and "[ \t\xA0]+$": the lengths of such a
+// character at `i`, 0 when there is none.
+std::size_t LeadingBlankAt(std::string_view t, std::size_t i)
+{
+    const char c = t[i];
+    if (c == ' ' || c == '\t' || c == '\x01') return 1;
+    return c == '\xC2' && i + 1 < t.size() && t[i + 1] == '\xA0' ? 2 : 0;
 }
 
 } // namespace
@@ -97,6 +103,45 @@ std::string TFFixSpaces::CollapseBlanks(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    CollapseBlanks(text, out);
+    return out;
+}
+
+void TFFixSpaces::TrimLineBlanks(std::string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    // Line by line (a line ends at CR, LF or CR LF; line ends stay): the
+    // blanks and U+0001 at its start go, then the blanks at its end.
+    while (i <= n) {
+        std::size_t k = 0;
+        while (i < n && (k = LeadingBlankAt(text, i)) != 0)
+            i += k;
+        std::size_t end = i;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        std::size_t keep = end;
+        while (keep > i) {
+            if (text[keep - 1] == ' ' || text[keep - 1] == '\t') {
+                --keep;
+            } else if (keep - i >= 2 && text[keep - 2] == '\xC2' && text[keep - 1] == '\xA0') {
+                keep -= 2;
+            } else {
+                break;
+            }
+        }
+        out.append(text.substr(i, keep - i));
+        if (end == n) break;
+        const std::size_t lineEnd = text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1;
+        out.append(text.substr(end, lineEnd));
+        i = end + lineEnd;
+    }
+}
+
+void TFFixSpaces::CollapseBlanks(std::string_view text, std::string& out)
+{
     const char* s = text.data();
     const std::size_t n = text.size();
     auto blankAt = [&](std::size_t i) -> std::size_t {  // its length in bytes, 0 when none
@@ -145,7 +190,6 @@ std::string TFFixSpaces::CollapseBlanks(std::string_view text)
             i += len;
         while (i < n && (len = blankAt(i)) != 0);
     }
-    return out;
 }
 
 TFFixSpaces::TFFixSpaces() : TextFilter("TFFixSpaces")
@@ -159,12 +203,17 @@ TFFixSpaces::TFFixSpaces() : TextFilter("TFFixSpaces")
 
 std::string TFFixSpaces::Transformation(std::string_view text)
 {
+    // Two buffers take turns through every step, so that a large text costs
+    // two copies of itself, however many steps there are.
+    std::string t(kRoom, ' ');
+    t.reserve(kRoom + text.size() + text.size() / 16);
+    CollapseBlanks(text, t);
     URLTable urls;
-    std::string t = ProtectURLs(CollapseBlanks(text), urls);
-
-    // The punctuation rules, each on the result of the one before; two
-    // buffers take turns, so that a large text costs two copies, not six.
     std::string u;
+    ProtectURLs(t, urls, u);
+    std::swap(t, u);
+
+    // The punctuation rules, each on the result of the one before.
     NearMarks::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re", ".?!;)",
                        false, u);
     NearMarks::Replace(u, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
@@ -178,7 +227,10 @@ std::string TFFixSpaces::Transformation(std::string_view text)
     NearMarks::Replace(u, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:",
                        true, t);
 
-    t = RestoreURLs(t, urls);
-    t = FilterRegEx::Replace(t, R"re(^[ \t\xA0\x01]+)re", "");
-    return FilterRegEx::Replace(t, R"re([ \t\xA0]+$)re", "");
+    if (!urls.empty()) {
+        RestoreURLs(t, urls, u);
+        std::swap(t, u);
+    }
+    TrimLineBlanks(t, u);
+    return u;
 }

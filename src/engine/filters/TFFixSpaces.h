@@ -19,6 +19,12 @@ public:
     // replace-all of "[\t\xA0]+" by a space and then of "[ ]{2,}" by a
     // space, in one pass.
     static std::string CollapseBlanks(std::string_view text);
+    // The same, appended to `out`.
+    static void CollapseBlanks(std::string_view text, std::string& out);
+
+    // The replace-all of "^[ \t\xA0\x01]+" by nothing and then of
+    // "[ \t\xA0]+$" by nothing, in one pass, into `out` (emptied first).
+    static void TrimLineBlanks(std::string_view text, std::string& out);
 
 protected:
     std::string Transformation(std::string_view text) override;

@@ -7,7 +7,6 @@
 #include "texts/Locales.h"
 
 #include <unordered_set>
-#include <vector>
 
 TFRemoveDuplicateLines::TFRemoveDuplicateLines() : TextFilter("TFRemoveDuplicateLines")
 {
@@ -20,21 +19,24 @@ TFRemoveDuplicateLines::TFRemoveDuplicateLines() : TextFilter("TFRemoveDuplicate
 
 std::string TFRemoveDuplicateLines::Transformation(std::string_view text)
 {
-    std::vector<LineRef> lines;
-    StringMethods::DivideLines(text, lines);
-    if (lines.empty()) return {};
-
-    std::unordered_set<std::string_view, CaseFold::Hasher, CaseFold::Equals> seen;
-    seen.reserve(lines.size());
+    if (text.empty()) return {};
     const std::string& eol = StringMethods::myEndOfLine();
+    const char cut = eol[0];
+
+    // The lines are read one by one from the text, with no list of them: the
+    // memory is that of the distinct lines, however many lines there are.
+    std::unordered_set<std::string_view, CaseFold::Hasher, CaseFold::Equals> seen;
     MemBlockString out(text.size() + eol.size());
     // Written in the order of first occurrence, as the help text promises.
-    for (const LineRef& ref : lines) {
-        const std::string_view line = ref.extract(text);
+    for (std::size_t g = 0; g < text.size();) {
+        std::size_t h = text.find(cut, g);
+        if (h == std::string_view::npos) h = text.size();
+        const std::string_view line = text.substr(g, h - g);
         if (seen.insert(line).second) {
             out.append(line);
             out.append(eol);
         }
+        g = h + 1;
     }
     if (!text.ends_with(eol)) out.CutEnd(eol.size());
     return out.release();

@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace CaseFold {
 
 namespace {
@@ -26,7 +28,22 @@ inline char32_t Next(std::string_view text, std::size_t& pos)
 
 int Compare(std::string_view a, std::string_view b)
 {
-    std::size_t i = 0, j = 0;
+    // Equal bytes fold equally: the common start is passed over as bytes, back
+    // to the start of the character it ends in (a byte that is no
+    // continuation byte starts a character whatever comes before it), and the
+    // characters are read from there.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t k = 0;
+    while (k < common && a[k] == b[k])
+        ++k;
+    if (k == a.size() && k == b.size()) return 0;
+    auto continuation = [&](std::size_t p) {
+        return (p < a.size() && (static_cast<unsigned char>(a[p]) & 0xC0) == 0x80) ||
+               (p < b.size() && (static_cast<unsigned char>(b[p]) & 0xC0) == 0x80);
+    };
+    while (k > 0 && continuation(k))
+        --k;
+    std::size_t i = k, j = k;
     while (i < a.size() && j < b.size()) {
         const char32_t x = Next(a, i);
         const char32_t y = Next(b, j);

@@ -69,7 +69,10 @@ private:
             return code;
         };
         compiled->code = make(0);
-        compiled->anchored = make(PCRE2_ANCHORED);
+        // An anchored try looks at one place: the start-up checks, which look
+        // ahead through the subject for a character every match needs, would
+        // read the rest of the subject at every try.
+        compiled->anchored = make(PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE);
         std::size_t jitSize = 0;
         pcre2_pattern_info(compiled->anchored, PCRE2_INFO_JITSIZE, &jitSize);
         compiled->anchoredJit = jitSize != 0;
@@ -467,8 +470,11 @@ std::string RegEx::Replace(std::string_view text)
     const std::vector<Piece> pieces = ParseReplacement(ReplacementPattern);
     SubjectFlags flags(subjectFlags_, Utf8::IsValid(text));
 
+    // Room for a result a little longer than the text (a space after each
+    // line, say) without moving it to a buffer twice its size: unwritten room
+    // takes no memory.
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + text.size() / 8);
     std::size_t pos = 0;
     std::size_t copied = 0;
     bool lastWasEmpty = false;
