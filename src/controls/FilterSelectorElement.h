@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/core/UndoItem.h"
+
 #include <QString>
 
 #include <memory>
@@ -12,8 +14,9 @@ class FilterSelectorGraphics;
 // look and the listener that runs when it is pressed. An element draws itself
 // into its list's picture, remembers where, and answers hit tests from that.
 // Coordinates are the picture's: y = 0 is the top of the whole content. The
-// text starts 10 pixels from the left edge.
-class FilterSelectorElement
+// text starts 10 pixels from the left edge. A change made by its press
+// carries the element as its undo attachment.
+class FilterSelectorElement : public UndoAttachment, public std::enable_shared_from_this<FilterSelectorElement>
 {
 public:
     FilterSelectorElement(const QString& name, const QString& tooltipText);

@@ -83,7 +83,7 @@ public:
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
         cleaner.BeforeCleaning = [] { return std::string("text"); };
-        cleaner.CleaningDone = [](const std::string&, FilterSelectorElement*) {};
+        cleaner.CleaningDone = [](const std::string&, const UndoAttachmentRef&) {};
         const auto sections = DocumentSections();
         for (std::size_t s = 0; s < sections.size(); ++s) {
             auto section = std::make_shared<FilterSelectorSection>(Q(sections[s].title({})), s + 1 == sections.size());
