@@ -10,6 +10,10 @@ class FilterSelector;
 class FilterSelectorActionListener;
 class FilterSelectorGraphics;
 
+// The look of a list element under the mouse. The numbers are the ones the
+// list has always used (2 was never one).
+enum class ElementState { Normal = 0, Hovered = 1, Pressed = 3 };
+
 // One clickable line of a filter or preset list: its text, its help text, its
 // look and the listener that runs when it is pressed. An element draws itself
 // into its list's picture, remembers where, and answers hit tests from that.
@@ -48,8 +52,7 @@ public:
 
     // The selected mark: the text is drawn in the selected colour.
     bool selected = false;
-    // 0 normal, 1 under the mouse, 3 pressed.
-    int state = 0;
+    ElementState state = ElementState::Normal;
     // Shown as a help tag while hovering; empty means none.
     QString tooltipText;
 

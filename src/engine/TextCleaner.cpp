@@ -11,7 +11,7 @@ void TextCleaner::Event_Open()
         if (Open) Open();
         if (InitFilters) InitFilters();
         if (!filterSel) throw NilObjectException("The cleaner has no filter list");
-        filterSel->update();
+        filterSel->updateList();
     });
 }
 

@@ -25,7 +25,7 @@ public:
     {
     public:
         virtual ~FilterList() = default;
-        virtual void update() = 0;
+        virtual void updateList() = 0;
     };
 
     // The filter list that Event_Open refreshes; set by the window's Open handler.

@@ -104,20 +104,20 @@ TEST(TextActionListener, APressInTheListShowsTheElementPressedAndMarksIt)
     const auto failing = TextActionListener::Create(std::make_shared<UpperFilter>(true), *section, &cleaner);
     list.add(section);
     list.show();
-    list.update();
+    list.updateList();
 
     // Elements at 26 and 42.
     document.text = "abc";
     list.MouseMove(12, 30);
     EXPECT_TRUE(list.MouseDown(12, 30));
-    EXPECT_EQ(changing->getElement()->state, 3);
+    EXPECT_EQ(changing->getElement()->state, ElementState::Pressed);
     list.MouseUp(12, 30);
     EXPECT_TRUE(changing->getElement()->selected);
     EXPECT_EQ(document.text, "ABC");
 
     list.MouseMove(12, 46);
     EXPECT_FALSE(list.MouseDown(12, 46));
-    EXPECT_EQ(failing->getElement()->state, 1);
+    EXPECT_EQ(failing->getElement()->state, ElementState::Hovered);
     EXPECT_FALSE(failing->getElement()->selected);
     EXPECT_EQ(document.text, "ABC");
 }

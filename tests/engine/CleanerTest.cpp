@@ -72,7 +72,7 @@ public:
     // What a filter entry's action does; true when the text was handed back.
     bool Click(TextFilter& filter)
     {
-        return cleaner.Apply([&](const std::string& t) { return filter.transform(t, 0); }, kElement);
+        return cleaner.Apply([&](const std::string& t) { return filter.transform(t); }, kElement);
     }
 };
 
@@ -228,7 +228,7 @@ TEST_F(Cleaner, OpenRaisesOpenThenInitFiltersThenUpdatesTheList)
     struct List : TextCleaner::FilterList
     {
         std::vector<std::string>* log;
-        void update() override { log->push_back("update"); }
+        void updateList() override { log->push_back("updateList"); }
     };
     std::vector<std::string> log;
     List list;
@@ -240,7 +240,7 @@ TEST_F(Cleaner, OpenRaisesOpenThenInitFiltersThenUpdatesTheList)
     };
     cleaner.InitFilters = [&] { log.push_back("InitFilters"); };
     cleaner.Event_Open();
-    EXPECT_EQ(log, (std::vector<std::string>{"Open", "InitFilters", "update"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Open", "InitFilters", "updateList"}));
     cleaner.Event_Close();
     EXPECT_EQ(cleaner.filterSel, nullptr);
 }
