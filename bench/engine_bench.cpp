@@ -39,9 +39,9 @@ void RunFilter(benchmark::State& state, std::shared_ptr<TextFilter> filter, bool
 {
     const std::string& text = TextOfSize(static_cast<std::size_t>(state.range(0)));
     // One run before timing: patterns compiled, memory touched once.
-    std::size_t outputBytes = (document ? RunFilterOnText(*filter, text) : filter->transform(text, 0)).size();
+    std::size_t outputBytes = (document ? RunFilterOnText(*filter, text) : filter->transform(text)).size();
     for (auto _ : state) {
-        std::string out = document ? RunFilterOnText(*filter, text) : filter->transform(text, 0);
+        std::string out = document ? RunFilterOnText(*filter, text) : filter->transform(text);
         outputBytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -196,7 +196,7 @@ int main(int argc, char** argv)
 
     std::string output;
     try {
-        output = document ? RunAsDocument(*filter, input) : filter->transform(input, 0);
+        output = document ? RunAsDocument(*filter, input) : filter->transform(input);
     } catch (const ErrorException& e) {
         std::string history = e.History();
         for (char& c : history)

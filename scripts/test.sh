@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs what is missing, builds Sivlo with AddressSanitizer and
-# UndefinedBehaviorSanitizer in ./build-tests, and runs every test.
+# UndefinedBehaviorSanitizer in ./build-tests, compiler warnings counting as
+# errors, and runs every test.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-sh scripts/build.sh build-tests -DSIVLO_SANITIZE=ON
+sh scripts/build.sh build-tests -DSIVLO_SANITIZE=ON -DSIVLO_WERROR=ON
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-tests --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,6 +62,36 @@ Layers ParseLayers(std::istream& in)
         }
     }
     return layers;
+}
+
+// The name an "#include" line names, with its opening delimiter ('"' or '<');
+// none for any other line.
+struct Included {
+    char delimiter = 0;
+    std::string name;
+};
+Included IncludeOf(const std::string& line)
+{
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return {};
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '"' && line[i] != '<'))
+        return {};
+    const char close = line[i] == '"' ? '"' : '>';
+    const std::size_t end = line.find(close, i + 1);
+    if (end == std::string::npos)
+        return {};
+    return {line[i], line.substr(i + 1, end - i - 1)};
+}
+
+bool IsQtHeader(const std::string& name)
+{
+    return (name.size() > 1 && name[0] == 'Q' && std::isupper(static_cast<unsigned char>(name[1])))
+           || name.starts_with("Qt") || name.starts_with("qt");
 }
 
 std::string FolderOf(const std::string& path)
@@ -114,8 +144,6 @@ std::vector<std::string> CheckTree(const fs::path& srcRoot, const Layers& layers
         }
     }
 
-    static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
-    static const std::regex qtHeader(R"(^\s*#\s*include\s*<(Q[A-Za-z]|Qt|qt)[^>]*>)");
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(srcRoot)) {
         const auto ext = entry.path().extension();
@@ -145,14 +173,14 @@ std::vector<std::string> CheckTree(const fs::path& srcRoot, const Layers& layers
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             const std::string at = where + ":" + std::to_string(number);
-            std::smatch match;
-            if (side == "engine" && std::regex_search(line, match, qtHeader)) {
+            const Included include = IncludeOf(line);
+            if (side == "engine" && include.delimiter == '<' && IsQtHeader(include.name)) {
                 problems.push_back(at + ": a Qt-free source includes the Qt header " + line);
                 continue;
             }
-            if (!std::regex_search(line, match, quoted))
+            if (include.delimiter != '"')
                 continue;
-            const std::string included = match[1];
+            const std::string& included = include.name;
             const std::string usedName = FolderOf(included);
             if (usedName.empty() || usedName == folderName)
                 continue;

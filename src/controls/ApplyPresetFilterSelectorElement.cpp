@@ -54,7 +54,7 @@ bool ApplyPresetFilterSelectorElement::Action()
             if (action)
                 text = action->performAction(text);
         // One change, however many actions ran.
-        cleaner->setText(text, this);
+        cleaner->setText(text, weak_from_this().lock());
         return true;
     } catch (const AbortCleaningException& abort) {
         // The texts of the program's tables break lines with carriage returns.

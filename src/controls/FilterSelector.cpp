@@ -88,7 +88,7 @@ void FilterSelector::DeleteAllRows()
     });
 }
 
-void FilterSelector::update()
+void FilterSelector::updateList()
 {
     Guarded("FilterSelector.update", [&] {
         if (width() < 1 || height() < 1)
@@ -135,7 +135,7 @@ void FilterSelector::deselectAllElements()
     Guarded("FilterSelector.deselectAllElements", [&] {
         for (const auto& section : sections)
             section->deselectAllElements();
-        update();
+        updateList();
     });
 }
 
@@ -148,10 +148,10 @@ void FilterSelector::selectDeselectElement(const std::shared_ptr<FilterSelectorE
         ElementSlot fresh;
         if (element->selected && element->getClickedCount() == 0) {
             element->selected = false;
-            changeState(element, 0, 0, fresh, std::nullopt);
+            changeState(element, ElementState::Normal, ElementState::Normal, fresh, std::nullopt);
         } else if (!element->selected && element->getClickedCount() > 0) {
             element->selected = true;
-            changeState(element, 0, 0, fresh, std::nullopt);
+            changeState(element, ElementState::Normal, ElementState::Normal, fresh, std::nullopt);
         }
     });
 }
@@ -188,7 +188,7 @@ void FilterSelector::resizeTo(int width, int height)
             if (!qFuzzyCompare(buffer.devicePixelRatio(), devicePixelRatioF())) {
                 // Moved to a screen of another density: the old picture
                 // cannot be reused.
-                update();
+                updateList();
                 return;
             }
             QImage picture = makePicture(width, myHeight);
@@ -295,7 +295,7 @@ void FilterSelector::DoRefresh(QPainter& g, const QRect& area)
     });
 }
 
-void FilterSelector::changeState(const ElementSlot& newElement, int newState, int oldState, ElementSlot& previous,
+void FilterSelector::changeState(const ElementSlot& newElement, ElementState newState, ElementState oldState, ElementSlot& previous,
                                  std::optional<Qt::CursorShape> cursor)
 {
     Guarded("FilterSelector.changeState", [&] {
@@ -319,7 +319,7 @@ void FilterSelector::changeState(const ElementSlot& newElement, int newState, in
             newElement->draw(g, y);
             w = std::max(newElement->getWidth(), w);
 
-            if (Globals::MainWDShowTooltips && newState == 1 && !newElement->tooltipText.isEmpty()) {
+            if (Globals::MainWDShowTooltips && newState == ElementState::Hovered && !newElement->tooltipText.isEmpty()) {
                 const int delay = tooltip->isShown() ? 0 : kTooltipDelay;
                 tooltip->Show(newElement->tooltipText, lastMouse.x(), lastMouse.y(), delay, kTooltipShowFor);
             } else {
@@ -378,7 +378,7 @@ bool FilterSelector::MouseDown(int x, int y)
         // presets): the element last hovered may be gone or stand for another
         // preset now.
         if (isEnabled() && overElement(x, y) != oldOver)
-            changeState(overElement(x, y), 1, 0, oldOver, Qt::PointingHandCursor);
+            changeState(overElement(x, y), ElementState::Hovered, ElementState::Normal, oldOver, Qt::PointingHandCursor);
         if (!oldOver)
             return false;
         isModified = false;
@@ -391,7 +391,7 @@ bool FilterSelector::MouseDown(int x, int y)
             cursorShape.reset();
             tooltip->Hide();
         } else if (!handled) {
-            changeState(oldOver, 3, 1, oldActive, Qt::PointingHandCursor);
+            changeState(oldOver, ElementState::Pressed, ElementState::Hovered, oldActive, Qt::PointingHandCursor);
         } else {
             ElementSlot fresh;
             changeState(oldOver, oldOver->state, oldOver->state, fresh, Qt::PointingHandCursor);
@@ -408,9 +408,9 @@ void FilterSelector::MouseDrag(int x, int y)
     Guarded("FilterSelector.MouseDrag", [&] {
         const ElementSlot over = overElement(x, y);
         if (over == oldOver)
-            changeState(over, 3, 1, oldActive, Qt::PointingHandCursor);
+            changeState(over, ElementState::Pressed, ElementState::Hovered, oldActive, Qt::PointingHandCursor);
         else
-            changeState(nullptr, 3, 1, oldActive, Qt::PointingHandCursor);
+            changeState(nullptr, ElementState::Pressed, ElementState::Hovered, oldActive, Qt::PointingHandCursor);
     });
 }
 
@@ -418,7 +418,7 @@ void FilterSelector::MouseExit()
 {
     Guarded("FilterSelector.MouseExit", [&] {
         if (isEnabled())
-            changeState(nullptr, 1, 0, oldOver, Qt::PointingHandCursor);
+            changeState(nullptr, ElementState::Hovered, ElementState::Normal, oldOver, Qt::PointingHandCursor);
         tooltip->Hide();
     });
 }
@@ -428,7 +428,7 @@ void FilterSelector::MouseMove(int x, int y)
     lastMouse = QPoint(x, y);
     Guarded("FilterSelector.MouseMove", [&] {
         if (!buffer.isNull() && isEnabled())
-            changeState(overElement(x, y), 1, 0, oldOver, Qt::PointingHandCursor);
+            changeState(overElement(x, y), ElementState::Hovered, ElementState::Normal, oldOver, Qt::PointingHandCursor);
     });
 }
 
@@ -440,12 +440,12 @@ void FilterSelector::MouseUp(int x, int y)
         if (oldActive && oldActive == oldOver) {
             const ElementSlot released = oldActive;
             released->selected = true;
-            changeState(released, 1, 0, fresh, std::nullopt);
+            changeState(released, ElementState::Hovered, ElementState::Normal, fresh, std::nullopt);
             oldActive.reset();
         } else if (!oldActive && !oldOver) {
             // nothing was pressed
         } else if (oldActive != oldOver) {
-            changeState(oldOver, 0, 0, fresh, std::nullopt);
+            changeState(oldOver, ElementState::Normal, ElementState::Normal, fresh, std::nullopt);
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorGlobal.h"
 #include "engine/TextCleaner.h"
 
@@ -37,9 +38,9 @@ public:
     void DeleteAllRows();
     // Rebuilds the picture from all sections with the colours of this list's
     // enabled state, adjusts the scroll bar and repaints. The window's cleaner
-    // calls it once the window has filled the list. (This hides
-    // QWidget::update(); a plain repaint request is QWidget::update().)
-    void update() override;
+    // calls it once the window has filled the list. A plain repaint request
+    // is update().
+    void updateList() override;
     void deselectAllElements();
     void selectDeselectElement(const std::shared_ptr<FilterSelectorElement>& element, bool select);
 
@@ -93,7 +94,7 @@ protected:
 private:
     using ElementSlot = std::shared_ptr<FilterSelectorElement>;
 
-    void changeState(const ElementSlot& newElement, int newState, int oldState, ElementSlot& previous,
+    void changeState(const ElementSlot& newElement, ElementState newState, ElementState oldState, ElementSlot& previous,
                      std::optional<Qt::CursorShape> cursor);
     void DoRefresh(QPainter& g, const QRect& area);
     int scrollValue() const;

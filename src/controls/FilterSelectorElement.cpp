@@ -40,13 +40,13 @@ int FilterSelectorElement::computeWidth(FilterSelectorGraphics& g) const
 void FilterSelectorElement::applyLook(FilterSelectorGraphics& g) const
 {
     using namespace FilterSelectorGlobal;
-    if (state == 3) {
+    if (state == ElementState::Pressed) {
         g.setForeColor(SystemTextColor());
         g.setUnderline(true);
     } else if (selected) {
         g.setForeColor(selectedElementColor);
-        g.setUnderline(state == 1);
-    } else if (state == 1) {
+        g.setUnderline(state == ElementState::Hovered);
+    } else if (state == ElementState::Hovered) {
         g.setForeColor(elementColor);
         g.setUnderline(true);
     } else {
@@ -61,7 +61,7 @@ void FilterSelectorElement::draw(FilterSelectorGraphics& g, int& y)
         lastOffsetY = y;
         applyLook(g);
         drawString(g, y);
-        if (state != 0)
+        if (state != ElementState::Normal)
             g.setUnderline(false);
         const int h = g.textHeight();
         y += h;
@@ -101,7 +101,7 @@ void FilterSelectorElement::resizeTo(int width, FilterSelectorGraphics& g, int& 
             FilterSelectorGlobal::resetArea(g, kLeftMargin, y, lastWidth, lastHeight);
             applyLook(g);
             drawString(g, y);
-            if (state != 0)
+            if (state != ElementState::Normal)
                 g.setUnderline(false);
         } else {
             wasCut = width < lastWidth + kLeftMargin;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/core/UndoItem.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,12 +10,17 @@ class FilterSelector;
 class FilterSelectorActionListener;
 class FilterSelectorGraphics;
 
+// The look of a list element under the mouse. The numbers are the ones the
+// list has always used (2 was never one).
+enum class ElementState { Normal = 0, Hovered = 1, Pressed = 3 };
+
 // One clickable line of a filter or preset list: its text, its help text, its
 // look and the listener that runs when it is pressed. An element draws itself
 // into its list's picture, remembers where, and answers hit tests from that.
 // Coordinates are the picture's: y = 0 is the top of the whole content. The
-// text starts 10 pixels from the left edge.
-class FilterSelectorElement
+// text starts 10 pixels from the left edge. A change made by its press
+// carries the element as its undo attachment.
+class FilterSelectorElement : public UndoAttachment, public std::enable_shared_from_this<FilterSelectorElement>
 {
 public:
     FilterSelectorElement(const QString& name, const QString& tooltipText);
@@ -45,8 +52,7 @@ public:
 
     // The selected mark: the text is drawn in the selected colour.
     bool selected = false;
-    // 0 normal, 1 under the mouse, 3 pressed.
-    int state = 0;
+    ElementState state = ElementState::Normal;
     // Shown as a help tag while hovering; empty means none.
     QString tooltipText;
 

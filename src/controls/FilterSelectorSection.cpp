@@ -25,7 +25,7 @@ void FilterSelectorSection::deselectAllElements()
     Guarded("FilterSelectorSection.deselectAllElements", [&] {
         for (const auto& element : elements) {
             element->selected = false;
-            element->state = 0;
+            element->state = ElementState::Normal;
         }
     });
 }

@@ -87,6 +87,6 @@ void PresetsManager::populateSelector()
             section->add(edit);
             filterSel->add(section);
         }
-        filterSel->update();
+        filterSel->updateList();
     });
 }

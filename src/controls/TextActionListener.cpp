@@ -6,7 +6,6 @@
 #include "engine/TextFilter.h"
 #include "errors/core/Guarded.h"
 
-#include <cxxabi.h>
 
 TextActionListener::TextActionListener(std::shared_ptr<TextFilter> filter, TextCleaner* cleaner)
     : CommandTextAction(std::move(filter)), cleaner(cleaner)
@@ -31,17 +30,5 @@ bool TextActionListener::Action()
 {
     // A failing filter leaves the press without effect and without a report:
     // the document keeps its text and the element its look.
-    try {
-        const std::string text = cleaner->getText();
-        if (text.empty())
-            return true;
-        const std::string result = performAction(text);
-        // Also when nothing changed: the window counts the use all the same.
-        cleaner->setText(result, selector.lock().get());
-        return false;
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        return true;
-    }
+    return !cleaner->Apply([this](const std::string& text) { return performAction(text); }, selector.lock());
 }

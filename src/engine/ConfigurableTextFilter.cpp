@@ -17,7 +17,7 @@ std::string ConfigurableTextFilter::Transformation(std::string_view)
 
 std::string ConfigurableTextFilter::Transformation(std::string_view, std::int32_t) { return {}; }
 
-std::string ConfigurableTextFilter::transform(std::string_view text, std::int32_t)
+std::string ConfigurableTextFilter::transform(std::string_view text)
 {
     return Guarded("ConfigurableTextFilter.transform", [&] {
         if (!implementsCountTransformation()) return std::string();

@@ -15,7 +15,7 @@ public:
     // The name of the preference that holds the count.
     std::string preferencesKey;
 
-    std::string transform(std::string_view text, std::int32_t unused = 0) override;
+    std::string transform(std::string_view text) override;
 
     // The count used when nothing, or something that is not a number, is
     // stored under the key: the first-run value of both counts.

@@ -48,5 +48,5 @@ std::string RunFilterOnText(TextFilter& filter, std::string_view text)
 {
     LineEndRun run;
     const std::string engineText = run.enter(text);
-    return run.leave(filter.transform(engineText, 0));
+    return run.leave(filter.transform(engineText));
 }

@@ -3,20 +3,21 @@
 #include "errors/core/RuntimeException.h"
 #include "errors/core/Guarded.h"
 
+#include <cxxabi.h>
+
 void TextCleaner::Event_Open()
 {
     Guarded("TextCleaner.Open", [&] {
         if (Open) Open();
         if (InitFilters) InitFilters();
         if (!filterSel) throw NilObjectException("The cleaner has no filter list");
-        filterSel->update();
+        filterSel->updateList();
     });
 }
 
 void TextCleaner::Event_Close()
 {
     Guarded("TextCleaner.Close", [&] {
-        mwin = nullptr;
         filterSel = nullptr;
     });
 }
@@ -29,9 +30,38 @@ std::string TextCleaner::getText()
     });
 }
 
-void TextCleaner::setText(const std::string& text, FilterSelectorElement* element)
+void TextCleaner::setText(const std::string& text, const UndoAttachmentRef& attachment)
 {
+    // The recorded range belongs to this one change, whatever its outcome.
+    struct ClearRange {
+        TextCleaner& cleaner;
+        ~ClearRange() { cleaner.SelStart = cleaner.SelLength = 0; }
+    } clearRange{*this};
     Guarded("TextCleaner.setText", [&] {
-        if (CleaningDone) CleaningDone(run_.leave(text), element);
+        if (CleaningDone) CleaningDone(run_.leave(text), attachment);
     });
+}
+
+bool TextCleaner::Apply(const std::function<std::string(const std::string&)>& transform,
+                        const UndoAttachmentRef& attachment)
+{
+    try {
+        const std::string text = getText();
+        if (text.empty())
+            return false;
+        setText(transform(text), attachment);
+        return true;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+TextCleaner::Selection TextCleaner::SelectionAfterCleaning(std::int32_t start, std::int32_t length,
+                                                           std::int32_t textLength, std::int32_t cleanedLength)
+{
+    if (start != 0 || length != textLength)
+        return {start, cleanedLength};
+    return {};
 }

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "controls/core/UndoItem.h"
 #include "engine/LineEndRun.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-class FilterSelectorElement;
-class MainWindow;
 
 // The go-between of a document window and the lists from which the user
 // applies filters and presets. It knows nothing of the text area: whoever
@@ -27,16 +25,14 @@ public:
     {
     public:
         virtual ~FilterList() = default;
-        virtual void update() = 0;
+        virtual void updateList() = 0;
     };
 
     // The filter list that Event_Open refreshes; set by the window's Open handler.
     FilterList* filterSel = nullptr;
-    // A document window; cleared when the cleaner closes. The document window
-    // leaves it unset.
-    MainWindow* mwin = nullptr;
     // The range being cleaned, in characters of the window's text. Written by
-    // the window's handlers, never by the cleaner.
+    // BeforeCleaning; the cleaner sets both back to 0 once CleaningDone has
+    // returned or failed.
     std::int32_t SelLength = 0;
     std::int32_t SelStart = 0;
 
@@ -46,13 +42,14 @@ public:
     // Returns the text to clean, recording its range in SelStart and SelLength.
     std::function<std::string()> BeforeCleaning;
     // Puts the cleaned text in place of the recorded range as one undoable
-    // change carrying `element`, then sets SelStart and SelLength to 0.
-    std::function<void(const std::string& text, FilterSelectorElement* element)> CleaningDone;
+    // change carrying `attachment` (the list element that ran, or null), and
+    // selects as SelectionAfterCleaning says.
+    std::function<void(const std::string& text, const UndoAttachmentRef& attachment)> CleaningDone;
 
     // Run by the window when it opens its controls: raises Open, then
     // InitFilters, then updates filterSel. Fails when Open left filterSel unset.
     void Event_Open();
-    // Run by the window when it closes: drops the references to window and list.
+    // Run by the window when it closes: drops the reference to the list.
     void Event_Close();
 
     // Raises BeforeCleaning and returns its text with carriage-return line ends;
@@ -60,7 +57,28 @@ public:
     std::string getText();
     // Raises CleaningDone with `text` given back the line ends of the text that
     // getText handed out; does nothing when the window does not handle it.
-    void setText(const std::string& text, FilterSelectorElement* element);
+    void setText(const std::string& text, const UndoAttachmentRef& attachment);
+
+    // One press of a list entry: runs `transform` on the text getText hands
+    // out and gives the result back through setText, also when nothing
+    // changed (the window counts the use all the same). A window without
+    // text is left alone. Any failure, of the transform or of the window's
+    // handlers, ends the press quietly with the text as it was. True when
+    // the result was handed back.
+    bool Apply(const std::function<std::string(const std::string&)>& transform,
+               const UndoAttachmentRef& attachment);
+
+    // Where the window's selection goes once the cleaned text, of
+    // `cleanedLength` characters, replaced the range [start, start + length)
+    // of a text of `textLength` characters (all counted before the change):
+    // a cleaned part stays selected; after the whole text was cleaned,
+    // nothing is selected and the caret is at the start.
+    struct Selection {
+        std::int32_t start = 0;
+        std::int32_t length = 0;
+    };
+    static Selection SelectionAfterCleaning(std::int32_t start, std::int32_t length, std::int32_t textLength,
+                                            std::int32_t cleanedLength);
 
 private:
     LineEndRun run_;

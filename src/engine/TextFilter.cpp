@@ -24,7 +24,7 @@ std::string TextFilter::guardedTransformation(std::string_view text)
     return Guarded(location.c_str(), [&] { return Transformation(text); });
 }
 
-std::string TextFilter::transform(std::string_view text, std::int32_t)
+std::string TextFilter::transform(std::string_view text)
 {
     return Guarded("TextFilter.transform", [&] {
         std::string result = guardedTransformation(text);

@@ -16,9 +16,8 @@ public:
 
     virtual std::string getId() const { return uniqId; }
     virtual std::string getName() const { return name; }
-    // Runs the filter on `text` and returns the result. The number is accepted
-    // for callers that pass one and read by no filter.
-    virtual std::string transform(std::string_view text, std::int32_t unused = 0);
+    // Runs the filter on `text` and returns the result.
+    virtual std::string transform(std::string_view text);
 
     // The help text of the filter's list entry; empty when it has none.
     std::string tooltipText;

@@ -2,6 +2,7 @@
 
 #include "errors/core/ErrorException.h"
 #include "errors/core/ExceptionHandler.h"
+#include "errors/ShowError.h"
 
 #include <QThread>
 #include <QTimer>
@@ -84,7 +85,7 @@ bool GuardedApplication::DefaultUnhandledException(std::exception_ptr exception)
     } catch (...) {
     }
     if (report) {
-        report->ShowError();
+        ShowError(*report);
     } else {
         // Not even the error could be made (memory exhausted): say so and
         // end in order all the same.

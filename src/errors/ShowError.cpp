@@ -1,5 +1,4 @@
-// ErrorException::ShowError lives here, beside the report window it opens,
-// so that the engine's error type carries no window code.
+#include "errors/ShowError.h"
 
 #include "errors/core/ErrorException.h"
 #include "errors/core/ErrorReport.h"
@@ -55,16 +54,16 @@ bool CanShowWindows()
 }
 } // namespace
 
-void ErrorException::ShowError()
+void ShowError(const ErrorException& error)
 {
     std::string report;
     try {
-        report = BuildReport(*this);
+        report = BuildReport(error);
     } catch (...) {
         // The figures around the error could not be gathered; what matters
         // is the error itself.
         try {
-            report = "Error message: " + Message() + "\r\rError backtrace:\r" + History();
+            report = "Error message: " + error.Message() + "\r\rError backtrace:\r" + error.History();
         } catch (...) {
         }
     }
@@ -81,7 +80,7 @@ void ErrorException::ShowError()
     try {
         if (CanShowWindows()) {
             ReportShowing showing;
-            ErrorWD window(Message(), report);
+            ErrorWD window(error.Message(), report);
             ErrorWD::hooks().showModal(window);
             shown = true;
         }

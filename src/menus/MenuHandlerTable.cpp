@@ -10,11 +10,6 @@ void MenuHandlerTable::AddMenuHandler(const QString& itemName, std::function<boo
     m_indexHandlers.insert(itemName, std::move(handler));
 }
 
-bool MenuHandlerTable::HasHandler(const QString& itemName) const
-{
-    return m_handlers.contains(itemName) || m_indexHandlers.contains(itemName);
-}
-
 bool MenuHandlerTable::Handle(const QString& itemName) const
 {
     const auto it = m_handlers.constFind(itemName);

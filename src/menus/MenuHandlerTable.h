@@ -15,8 +15,6 @@ public:
     void AddMenuHandler(const QString& itemName, std::function<bool()> handler);
     void AddMenuHandler(const QString& itemName, std::function<bool(int)> handler);
 
-    bool HasHandler(const QString& itemName) const;
-
     // False when nothing is bound to the name.
     bool Handle(const QString& itemName) const;
     bool Handle(const QString& itemName, int index) const;

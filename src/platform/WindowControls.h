@@ -92,7 +92,8 @@ public:
     static WindowControls* Of(const QWidget* widget);
 
     QWidget* Root() const;
-    // The window's frame kind; 9 is the dark textured frame.
+    // The window's frame kind; kTexturedFrame is the dark textured frame.
+    static constexpr int kTexturedFrame = 9;
     int Frame() const { return frame_; }
     void SetFrame(int frame) { frame_ = frame; }
 

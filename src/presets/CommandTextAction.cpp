@@ -50,7 +50,7 @@ std::string CommandTextAction::performAction(const std::string& text) const
     return Guarded("CommandTextAction.performAction", [&] {
         if (!filter)
             throw NilObjectException("a command action without a filter");
-        return filter->transform(text, 0);
+        return filter->transform(text);
     }, text);
 }
 

@@ -1,5 +1,6 @@
 #include "presets/KorviaPrefsFormat.h"
 
+#include "engine/strings/CaseFold.h"
 #include "presets/BigEndianStream.h"
 #include "presets/MacRoman.h"
 #include "presets/PresetsText.h"
@@ -156,7 +157,7 @@ bool ParseLayout(std::string_view file, Layout& layout, std::string& problem)
         span.name = TextOf(rawName);
         span.start = previousEnd;
         span.end = static_cast<std::uint32_t>(end);
-        if (!seen.insert(PresetsText::FoldCase(span.name)).second) {
+        if (!seen.insert(CaseFold::Fold(span.name)).second) {
             problem = "two sections with one name";
             return false;
         }
@@ -176,9 +177,9 @@ bool ParseLayout(std::string_view file, Layout& layout, std::string& problem)
 
 const SectionSpan* FindSection(const Layout& layout, std::string_view name)
 {
-    const auto folded = PresetsText::FoldCase(name);
+    const auto folded = CaseFold::Fold(name);
     for (const auto& span : layout.sections)
-        if (span.name == name || PresetsText::FoldCase(span.name) == folded)
+        if (span.name == name || CaseFold::Fold(span.name) == folded)
             return &span;
     return nullptr;
 }
@@ -272,7 +273,7 @@ std::optional<std::string> SerializeRecords(const KorviaPrefsDictionary& values,
 std::optional<std::string> Rebuild(std::string_view oldFile, const Layout& oldLayout,
                                    std::string_view sectionName, std::string_view records)
 {
-    const auto folded = PresetsText::FoldCase(sectionName);
+    const auto folded = CaseFold::Fold(sectionName);
     std::size_t total = records.size();
     for (const auto& span : oldLayout.sections)
         total += span.end - span.start + span.rawName.size() + kLeastEntry;
@@ -283,7 +284,7 @@ std::optional<std::string> Rebuild(std::string_view oldFile, const Layout& oldLa
     BigEndianWriter out;
     std::vector<std::pair<std::string_view, std::uint32_t>> directory;
     for (const auto& span : oldLayout.sections) {
-        if (span.end == span.start || PresetsText::FoldCase(span.name) == folded)
+        if (span.end == span.start || CaseFold::Fold(span.name) == folded)
             continue;
         out.writeBytes(oldFile.substr(span.start, span.end - span.start));
         directory.emplace_back(span.rawName, static_cast<std::uint32_t>(out.position()));

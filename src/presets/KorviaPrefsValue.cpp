@@ -1,5 +1,6 @@
 #include "presets/KorviaPrefsValue.h"
 
+#include "engine/strings/CaseFold.h"
 #include "presets/PresetsText.h"
 
 #include <chrono>
@@ -16,13 +17,13 @@ std::shared_ptr<KorviaDate> KorviaDate::Now()
 
 const KorviaPrefsValue* KorviaPrefsDictionary::find(std::string_view key) const
 {
-    const auto found = index_.find(PresetsText::FoldCase(key));
+    const auto found = index_.find(CaseFold::Fold(key));
     return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 void KorviaPrefsDictionary::set(std::string key, KorviaPrefsValue value)
 {
-    auto folded = PresetsText::FoldCase(key);
+    auto folded = CaseFold::Fold(key);
     const auto found = index_.find(folded);
     if (found != index_.end()) {
         entries_[found->second].second = std::move(value);
@@ -34,7 +35,7 @@ void KorviaPrefsDictionary::set(std::string key, KorviaPrefsValue value)
 
 bool KorviaPrefsDictionary::remove(std::string_view key)
 {
-    const auto found = index_.find(PresetsText::FoldCase(key));
+    const auto found = index_.find(CaseFold::Fold(key));
     if (found == index_.end())
         return false;
     const std::size_t position = found->second;

@@ -1,8 +1,8 @@
 #include "presets/PresetsText.h"
 
+#include "engine/strings/CaseFold.h"
 #include "engine/strings/Utf8.h"
 
-#include <unicode/uchar.h>
 
 namespace PresetsText
 {
@@ -22,27 +22,9 @@ bool IsValidUtf8(std::string_view s) { return Utf8::IsValid(s); }
 
 std::string ReplaceInvalidUtf8(std::string_view s) { return Utf8::Sanitize(s); }
 
-std::string FoldCase(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        const auto c = NextCodePoint(utf8, pos);
-        if (!c) {
-            // Invalid bytes fold to themselves, so two different invalid texts
-            // never compare equal.
-            out += utf8[pos++];
-            continue;
-        }
-        AppendUtf8(out, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(*c), U_FOLD_CASE_DEFAULT)));
-    }
-    return out;
-}
-
 bool SameName(std::string_view a, std::string_view b)
 {
-    return a == b || FoldCase(a) == FoldCase(b);
+    return a == b || CaseFold::Fold(a) == CaseFold::Fold(b);
 }
 std::optional<std::int32_t> ParseActionIndex(std::string_view digits)
 {

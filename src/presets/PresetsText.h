@@ -21,9 +21,8 @@ bool IsValidUtf8(std::string_view s);
 // U+FFFD, so that bytes from a file never reach the engine unvalidated.
 std::string ReplaceInvalidUtf8(std::string_view s);
 
-// The text in Unicode case-folded form: two names are the same name when their
-// folded forms are equal ("Notes" and "NOTES", "Église" and "ÉGLISE").
-std::string FoldCase(std::string_view utf8);
+// Two names are the same name when their case-folded forms are equal
+// (CaseFold::Fold).
 bool SameName(std::string_view a, std::string_view b);
 
 // The number written by a key prefix: decimal digits without sign, blanks or

@@ -212,9 +212,9 @@ void SmartSplitter::initializeSmartSplitter()
         atMinLimit = false;
         doNotAttachEmbeddedControls = false;
         if (!minLimitPropSet)
-            MinLimit = 9999;  // not set yet: assignLimits and moveDistance make it 0
+            MinLimit = kMinLimitNotDerived;
         WindowControls& list = requireWindow();
-        backgroundDark = list.Frame() == 9 && !isKind(list.Container(this), ControlKind::TabPanel);
+        backgroundDark = list.Frame() == WindowControls::kTexturedFrame && !isKind(list.Container(this), ControlKind::TabPanel);
         colorLight = SplitterGrey(backgroundDark ? 0.58 : 0.75);
         colorLightDisabled = SplitterGrey(backgroundDark ? 0.63 : 0.87);
         colorMedium = SplitterGrey(backgroundDark ? 0.50 : 0.62);

@@ -42,6 +42,9 @@ public:
     // offset means "not set": the bar derives it.
     int MinLimit = 0;
     int MaxLimit = 0;
+    // MinLimit while the bar has not yet derived it: assignLimits and
+    // moveDistance replace it by 0.
+    static constexpr int kMinLimitNotDerived = 9999;
     int MinLimitOffset = 0;
     int MaxLimitOffset = 0;
     bool StopAtMinOffset = false;

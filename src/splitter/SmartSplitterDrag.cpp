@@ -121,7 +121,7 @@ void SmartSplitter::moveDistance(int distance, bool isResize)
 {
     Guarded("SmartSplitter.moveDistance", [&] {
         initializeSmartSplitter();
-        if (MinLimit == 9999)
+        if (MinLimit == kMinLimitNotDerived)
             MinLimit = 0;
         const qint64 pos = barPosition();
         qint64 d = distance;

@@ -72,7 +72,7 @@ void SmartSplitter::setHandleType(int type)
             const int barThickness = isVertical ? width() : height();
             const int length = isVertical ? height() : width();
             WindowControls& list = requireWindow();
-            handleDimple = list.Frame() == 9 && !isKind(list.Container(this), ControlKind::TabPanel);
+            handleDimple = list.Frame() == WindowControls::kTexturedFrame && !isKind(list.Container(this), ControlKind::TabPanel);
             handleLarge = false;
             handleCount = 3;
             if (handleDimple) {

@@ -12,7 +12,7 @@
 void SmartSplitter::assignLimits()
 {
     Guarded("SmartSplitter.assignLimits", [&] {
-        if (MinLimit == 9999)
+        if (MinLimit == kMinLimitNotDerived)
             MinLimit = 0;
         if (minAttachedControl) {
             proportionMin = nearEdge(boundsOf(minAttachedControl)) - thickness();

@@ -3,6 +3,22 @@
 #include "texts/LocalizedText.h"
 
 #include <string_view>
+#include <vector>
+
+namespace {
+
+std::vector<Locales::Text>& AllTextsInOrder()
+{
+    static std::vector<Locales::Text> texts;
+    return texts;
+}
+
+// Enters one getter in AllTexts, at start-up, in the order of this file.
+struct Entered {
+    Entered(const char* name, Locales::Getter getter) { AllTextsInOrder().push_back({name, getter}); }
+};
+
+} // namespace
 
 // Each getter looks itself up under "Locales." and its own name: spelling the
 // key from the name leaves no room for the two to drift apart.
@@ -10,7 +26,8 @@
     std::string name(std::string_view language)                                            \
     {                                                                                      \
         return LookupLocalizedText("Locales." #name, englishDefault, language);            \
-    }
+    }                                                                                      \
+    const Entered name##Entered(#name, &name);
 
 namespace {
 
@@ -343,6 +360,8 @@ SIVLO_LOCALE(kAppEventsDockCollectSelectedText, "Collect Selected Text")
 SIVLO_LOCALE(kUntitledTextFileName, "Untitled.txt")
 SIVLO_LOCALE(kKorviaSiteURL, "https://www.korvia.com/")
 SIVLO_LOCALE(kKorviaStoreURL, "https://www.korvia.com/store/")
+
+const std::vector<Text>& AllTexts() { return AllTextsInOrder(); }
 
 } // namespace Locales
 

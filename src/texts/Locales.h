@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every user-visible text of the program's windows, menus, toolbar, filter list
 // and alerts, one getter per text. A getter returns the text stored under
@@ -288,5 +289,14 @@ std::string kAppEventsDockCollectSelectedText(std::string_view language = {});
 std::string kUntitledTextFileName(std::string_view language = {});
 std::string kKorviaSiteURL(std::string_view language = {});
 std::string kKorviaStoreURL(std::string_view language = {});
+
+// Every getter above with its name, in the order they are defined: for the
+// rules that hold for all texts (and for tools that list them).
+using Getter = std::string (*)(std::string_view language);
+struct Text {
+    const char* name;
+    Getter getter;
+};
+const std::vector<Text>& AllTexts();
 
 } // namespace Locales

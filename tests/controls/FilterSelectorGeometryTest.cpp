@@ -35,7 +35,7 @@ protected:
         list.setLineHeight(kLine);
         FillList(list, ThreeSections());
         list.theScroll(&scroll);
-        list.update();
+        list.updateList();
     }
 
     int textWidth(const QString& text) const { return QFontMetrics(list.listFont()).horizontalAdvance(text); }
@@ -213,12 +213,12 @@ TEST(FilterSelectorPicture, UpdateWithoutASizeDoesNothing)
     FilterSelector list;
     list.resize(0, 100);
     FillList(list, {{QStringLiteral("A:"), {QStringLiteral("alpha")}, true}});
-    list.update();
+    list.updateList();
     EXPECT_TRUE(list.picture().isNull());
     EXPECT_EQ(list.getBuffWidth(), 0);
     EXPECT_FALSE(list.MouseDown(12, 30));
     list.resize(100, 100);
-    list.update();
+    list.updateList();
     EXPECT_EQ(list.getBuffWidth(), 100);
 }
 
@@ -237,7 +237,7 @@ TEST(FilterSelectorPicture, LastElementsAreNeverCutWithTallFonts)
         specs.push_back(spec);
     }
     FillList(list, specs);
-    list.update();
+    list.updateList();
     const auto last = FindElement(list, QStringLiteral("Element 6.4"));
     ASSERT_TRUE(last);
     EXPECT_LE(last->getLastY() + last->getHeight(), list.contentHeight() - 20);
@@ -276,13 +276,13 @@ TEST(FilterSelectorColours, EnabledAndDisabledListsSetTheSharedColours)
     FilterSelector list;
     list.resize(100, 100);
     FillList(list, {{QStringLiteral("A:"), {QStringLiteral("alpha")}, true}});
-    list.update();
+    list.updateList();
     EXPECT_EQ(FilterSelectorGlobal::elementColor, 0x5B5B5Bu);
     EXPECT_EQ(FilterSelectorGlobal::selectedElementColor, 0x1D72C2u);
     EXPECT_EQ(FilterSelectorGlobal::sectionColor, FilterSelectorGlobal::SystemTextColor());
 
     list.setEnabled(false);
-    list.update();
+    list.updateList();
     const auto fill = FilterSelectorGlobal::SystemFillColor();
     EXPECT_EQ(FilterSelectorGlobal::elementColor, FilterSelectorGlobal::colorAverage(0x5B5B5B, fill));
     EXPECT_EQ(FilterSelectorGlobal::selectedElementColor, FilterSelectorGlobal::colorAverage(0x1D72C2, fill));

@@ -55,7 +55,7 @@ protected:
         listeners = FillList(list, Sections());
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-        list.update();
+        list.updateList();
         QCoreApplication::processEvents();
     }
     void TearDown() override { Globals::MainWDShowTooltips = false; }
@@ -89,13 +89,13 @@ TEST_F(FilterSelectorPress, HoverFollowsTheMouse)
         list.MouseMove(12, row.y);
         EXPECT_EQ(NameOf(list.hoveredElement()), row.hovered ? QString::fromLatin1(row.hovered) : "(none)") << row.name;
         for (const char* name : {"alpha", "beta"})
-            EXPECT_EQ(element(name)->state, row.hovered && std::string(row.hovered) == name ? 1 : 0)
+            EXPECT_EQ(element(name)->state, row.hovered && std::string(row.hovered) == name ? ElementState::Hovered : ElementState::Normal)
                 << row.name << " " << name;
         EXPECT_EQ(list.cursor().shape() == Qt::PointingHandCursor, row.handCursor) << row.name;
     }
     list.MouseExit();
     EXPECT_EQ(list.hoveredElement(), nullptr);
-    EXPECT_EQ(element("alpha")->state, 0);
+    EXPECT_EQ(element("alpha")->state, ElementState::Normal);
 }
 
 TEST_F(FilterSelectorPress, APressAnsweredFalseShowsPressedAndSelectsOnRelease)
@@ -103,20 +103,20 @@ TEST_F(FilterSelectorPress, APressAnsweredFalseShowsPressedAndSelectsOnRelease)
     list.MouseMove(12, kAlphaY);
     EXPECT_TRUE(list.MouseDown(12, kAlphaY));
     EXPECT_EQ(listeners[QStringLiteral("alpha")]->calls, 1);
-    EXPECT_EQ(element("alpha")->state, 3);
+    EXPECT_EQ(element("alpha")->state, ElementState::Pressed);
     EXPECT_EQ(list.pressedElement(), element("alpha"));
 
     list.MouseDrag(12, kBetaY); // off the element
-    EXPECT_EQ(element("alpha")->state, 1);
+    EXPECT_EQ(element("alpha")->state, ElementState::Hovered);
     EXPECT_EQ(list.pressedElement(), nullptr);
-    EXPECT_EQ(element("beta")->state, 0);
+    EXPECT_EQ(element("beta")->state, ElementState::Normal);
 
     list.MouseDrag(12, kAlphaY); // back onto it
-    EXPECT_EQ(element("alpha")->state, 3);
+    EXPECT_EQ(element("alpha")->state, ElementState::Pressed);
 
     list.MouseUp(12, kAlphaY);
     EXPECT_TRUE(element("alpha")->selected);
-    EXPECT_EQ(element("alpha")->state, 1);
+    EXPECT_EQ(element("alpha")->state, ElementState::Hovered);
     EXPECT_EQ(list.pressedElement(), nullptr);
 }
 
@@ -127,7 +127,7 @@ TEST_F(FilterSelectorPress, ReleasingElsewhereLeavesTheElementUnselected)
     list.MouseDrag(12, kTitleY);
     list.MouseUp(12, kTitleY);
     EXPECT_FALSE(element("alpha")->selected);
-    EXPECT_EQ(element("alpha")->state, 0);
+    EXPECT_EQ(element("alpha")->state, ElementState::Normal);
     // Still named as hovered until the mouse moves again.
     EXPECT_EQ(list.hoveredElement(), element("alpha"));
 }
@@ -138,7 +138,7 @@ TEST_F(FilterSelectorPress, APressAnsweredTrueKeepsTheHoverLook)
     list.MouseMove(12, kAlphaY);
     EXPECT_FALSE(list.MouseDown(12, kAlphaY));
     EXPECT_EQ(listeners[QStringLiteral("alpha")]->calls, 1);
-    EXPECT_EQ(element("alpha")->state, 1);
+    EXPECT_EQ(element("alpha")->state, ElementState::Hovered);
     EXPECT_EQ(list.pressedElement(), nullptr);
     list.MouseUp(12, kAlphaY);
     EXPECT_FALSE(element("alpha")->selected);
@@ -172,7 +172,7 @@ TEST_F(FilterSelectorPress, AFailingListenerIsDroppedAndChangesNothing)
     listeners[QStringLiteral("alpha")]->run = [] { throw OutOfBoundsException("filter failed"); };
     list.MouseMove(12, kAlphaY);
     EXPECT_FALSE(list.MouseDown(12, kAlphaY));
-    EXPECT_EQ(element("alpha")->state, 1);
+    EXPECT_EQ(element("alpha")->state, ElementState::Hovered);
     EXPECT_FALSE(element("alpha")->selected);
     EXPECT_EQ(list.pressedElement(), nullptr);
 }
@@ -183,7 +183,7 @@ TEST_F(FilterSelectorPress, AListenerThatRebuildsTheListIsNeverTouchedAfterwards
     listeners[QStringLiteral("alpha")]->run = [this] {
         list.DeleteAllRows();
         FillList(list, {{QStringLiteral("New:"), {QStringLiteral("fresh")}, true}});
-        list.update();
+        list.updateList();
     };
     listeners[QStringLiteral("alpha")]->answer = true;
     list.MouseMove(12, kAlphaY);
@@ -202,7 +202,7 @@ TEST_F(FilterSelectorPress, APressAfterARebuildActsOnTheElementUnderThePointer)
     // Rebuilt from elsewhere while the pointer rests: no mouse move follows.
     list.DeleteAllRows();
     const auto fresh = FillList(list, {{QStringLiteral("New:"), {QStringLiteral("one"), QStringLiteral("two")}, true}});
-    list.update();
+    list.updateList();
     EXPECT_TRUE(list.MouseDown(12, kAlphaY)); // "one" lies where alpha was
     EXPECT_EQ(listeners[QStringLiteral("alpha")]->calls, 0);
     EXPECT_EQ(fresh.at(QStringLiteral("one"))->calls, 1);
@@ -212,10 +212,10 @@ TEST_F(FilterSelectorPress, APressAfterARebuildActsOnTheElementUnderThePointer)
 TEST_F(FilterSelectorPress, ADisabledListIgnoresTheMouse)
 {
     list.setEnabled(false);
-    list.update();
+    list.updateList();
     list.MouseMove(12, kAlphaY);
     EXPECT_EQ(list.hoveredElement(), nullptr);
-    EXPECT_EQ(element("alpha")->state, 0);
+    EXPECT_EQ(element("alpha")->state, ElementState::Normal);
 }
 
 TEST_F(FilterSelectorPress, NothingHappensBeforeTheFirstUpdate)
@@ -238,7 +238,7 @@ TEST_F(FilterSelectorPress, DeleteAllRowsKeepsTheOldPictureUntilUpdate)
     EXPECT_EQ(list.hoveredElement(), alpha);
     EXPECT_FALSE(list.picture().isNull());
     EXPECT_EQ(list.overElement(12, kAlphaY), nullptr); // no sections to search
-    list.update();
+    list.updateList();
     EXPECT_EQ(list.contentHeight(), 20);
 }
 
@@ -262,7 +262,7 @@ TEST_F(FilterSelectorPress, SelectDeselectFollowsTheUseCount)
         list.selectDeselectElement(alpha, row.select);
         EXPECT_EQ(alpha->getClickedCount(), row.count) << row.name;
         EXPECT_EQ(alpha->selected, row.selected) << row.name;
-        EXPECT_EQ(alpha->state, 0) << row.name;
+        EXPECT_EQ(alpha->state, ElementState::Normal) << row.name;
     }
 }
 
@@ -272,10 +272,10 @@ TEST_F(FilterSelectorPress, DeselectAllClearsMarksAndLooksButNotCounts)
     const auto beta = element("beta");
     alpha->selected = true;
     alpha->updateClickedCount(2);
-    beta->state = 1;
+    beta->state = ElementState::Hovered;
     list.deselectAllElements();
     EXPECT_FALSE(alpha->selected);
-    EXPECT_EQ(beta->state, 0);
+    EXPECT_EQ(beta->state, ElementState::Normal);
     EXPECT_EQ(alpha->getClickedCount(), 2);
 }
 
@@ -303,7 +303,7 @@ TEST_F(FilterSelectorPress, PaintingShowsTheBandAtTheScrollOffset)
     QScrollBar scroll(Qt::Vertical);
     list.resize(200, 60);
     list.theScroll(&scroll);
-    list.update();
+    list.updateList();
     scroll.setValue(40);
     const QImage screen = list.grab().toImage();
     const QImage& picture = list.picture();
@@ -320,7 +320,7 @@ TEST_F(FilterSelectorPress, WideningDrawsCutTextsAndTitlesWhole)
     narrow.resize(80, 200);
     FillList(narrow, {{QStringLiteral("A rather long title:"), {longName}, true}});
     narrow.show();
-    narrow.update();
+    narrow.updateList();
     narrow.resizeTo(400, 200);
     narrow.resize(400, 200);
     const auto element = FindElement(narrow, longName);
@@ -389,7 +389,7 @@ TEST_F(FilterSelectorPress, RealMouseEventsDriveTheSameMachine)
     QTest::mouseMove(&list, QPoint(12, kAlphaY));
     EXPECT_EQ(list.hoveredElement(), element("alpha"));
     QTest::mousePress(&list, Qt::LeftButton, {}, QPoint(12, kAlphaY));
-    EXPECT_EQ(element("alpha")->state, 3);
+    EXPECT_EQ(element("alpha")->state, ElementState::Pressed);
     QTest::mouseRelease(&list, Qt::LeftButton, {}, QPoint(12, kAlphaY));
     EXPECT_TRUE(element("alpha")->selected);
     EXPECT_EQ(listeners[QStringLiteral("alpha")]->calls, 1);

@@ -83,7 +83,7 @@ public:
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
         cleaner.BeforeCleaning = [] { return std::string("text"); };
-        cleaner.CleaningDone = [](const std::string&, FilterSelectorElement*) {};
+        cleaner.CleaningDone = [](const std::string&, const UndoAttachmentRef&) {};
         const auto sections = DocumentSections();
         for (std::size_t s = 0; s < sections.size(); ++s) {
             auto section = std::make_shared<FilterSelectorSection>(Q(sections[s].title({})), s + 1 == sections.size());
@@ -100,10 +100,10 @@ public:
         }
         list.resize(230, 200);
         list.show();
-        list.update();
+        list.updateList();
         // As tall as the whole content, so that one picture shows all.
         list.resize(230, list.contentHeight());
-        list.update();
+        list.updateList();
     }
 
     QPoint pointOn(const QString& name) const
@@ -247,7 +247,7 @@ int main(int argc, char** argv)
         ok &= shot.save(out, "lists-filters-selected.png");
         shot.list.MouseExit();
         shot.list.setEnabled(false);
-        shot.list.update();
+        shot.list.updateList();
         ok &= shot.save(out, "lists-filters-disabled.png");
     }
     {

@@ -1,3 +1,4 @@
+#include "FakeCleanerDocument.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
@@ -38,22 +39,6 @@ protected:
                        [](unsigned char c) { return char(std::toupper(c)); });
         return result;
     }
-};
-
-struct FakeDocument
-{
-    explicit FakeDocument(TextCleaner& cleaner)
-    {
-        cleaner.BeforeCleaning = [this] { return text; };
-        cleaner.CleaningDone = [this](const std::string& result, FilterSelectorElement* element) {
-            ++changes;
-            text = result;
-            lastElement = element;
-        };
-    }
-    std::string text;
-    int changes = 0;
-    FilterSelectorElement* lastElement = nullptr;
 };
 
 // The texts of a list, section by section: the title, then each element.
@@ -124,7 +109,7 @@ protected:
     std::unique_ptr<PresetsFile> replace;
     FilterSelector list;
     TextCleaner cleaner;
-    FakeDocument document{cleaner};
+    FakeCleanerDocument document{cleaner};
     PresetsManager manager;
     std::vector<QString> messages;
     ApplyPresetFilterSelectorElement::MessageBox previousBox;

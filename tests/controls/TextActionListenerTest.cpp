@@ -1,3 +1,4 @@
+#include "FakeCleanerDocument.h"
 #include "ListTestSupport.h"
 
 #include "controls/TextActionListener.h"
@@ -41,23 +42,6 @@ private:
     bool fails;
 };
 
-// The document window's side of the cleaner: its text, and the changes handed back.
-struct FakeDocument
-{
-    explicit FakeDocument(TextCleaner& cleaner)
-    {
-        cleaner.BeforeCleaning = [this] { return text; };
-        cleaner.CleaningDone = [this](const std::string& result, FilterSelectorElement* element) {
-            ++changes;
-            text = result;
-            lastElement = element;
-        };
-    }
-    std::string text;
-    int changes = 0;
-    FilterSelectorElement* lastElement = nullptr;
-};
-
 TEST(TextActionListener, MakesItsElementWithTheFiltersNameAndHelpText)
 {
     TextCleaner cleaner;
@@ -93,7 +77,7 @@ TEST(TextActionListener, APressRunsTheFilterOverTheDocumentsText)
     };
     for (const auto& row : rows) {
         TextCleaner cleaner;
-        FakeDocument document(cleaner);
+        FakeCleanerDocument document(cleaner);
         document.text = row.text;
         FilterSelectorSection section(QStringLiteral("Fix:"), false);
         auto filter = std::make_shared<UpperFilter>(row.fails);
@@ -114,26 +98,26 @@ TEST(TextActionListener, APressInTheListShowsTheElementPressedAndMarksIt)
     list.resize(200, 200);
     list.setLineHeight(16);
     TextCleaner cleaner;
-    FakeDocument document(cleaner);
+    FakeCleanerDocument document(cleaner);
     auto section = std::make_shared<FilterSelectorSection>(QStringLiteral("Fix:"), true);
     const auto changing = TextActionListener::Create(std::make_shared<UpperFilter>(), *section, &cleaner);
     const auto failing = TextActionListener::Create(std::make_shared<UpperFilter>(true), *section, &cleaner);
     list.add(section);
     list.show();
-    list.update();
+    list.updateList();
 
     // Elements at 26 and 42.
     document.text = "abc";
     list.MouseMove(12, 30);
     EXPECT_TRUE(list.MouseDown(12, 30));
-    EXPECT_EQ(changing->getElement()->state, 3);
+    EXPECT_EQ(changing->getElement()->state, ElementState::Pressed);
     list.MouseUp(12, 30);
     EXPECT_TRUE(changing->getElement()->selected);
     EXPECT_EQ(document.text, "ABC");
 
     list.MouseMove(12, 46);
     EXPECT_FALSE(list.MouseDown(12, 46));
-    EXPECT_EQ(failing->getElement()->state, 1);
+    EXPECT_EQ(failing->getElement()->state, ElementState::Hovered);
     EXPECT_FALSE(failing->getElement()->selected);
     EXPECT_EQ(document.text, "ABC");
 }
@@ -154,7 +138,7 @@ TEST(TextActionListener, TheElementOwnsItsListenerAndTheWindowMayKeepOne)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->getElement(), nullptr);
     // The kept listener (the window's Fix all) still runs, without an element.
-    FakeDocument document(cleaner);
+    FakeCleanerDocument document(cleaner);
     document.text = "x";
     EXPECT_FALSE(kept->Action());
     EXPECT_EQ(document.text, "X");

@@ -15,7 +15,7 @@
 namespace {
 
 // A stand-in for the list element that ran; the cleaner only carries it.
-FilterSelectorElement* const kElement = reinterpret_cast<FilterSelectorElement*>(0x1234);
+const UndoAttachmentRef kElement = std::make_shared<UndoAttachment>();
 
 std::size_t Chars(std::string_view text) { return Utf8::CountCodePoints(text); }
 
@@ -27,7 +27,7 @@ std::string_view CharRange(std::string_view text, std::size_t start, std::size_t
 }
 
 // A document window in miniature: text, selection in characters, use count
-// and one undo record per change.
+// and one undo record per change. The rules it follows are the cleaner's.
 class FakeWindow
 {
 public:
@@ -36,7 +36,7 @@ public:
     std::size_t selLength = 0;
     int uses = 0;
     int undoRecords = 0;
-    FilterSelectorElement* lastElement = nullptr;
+    UndoAttachmentRef lastElement;
     TextCleaner cleaner;
 
     FakeWindow()
@@ -51,12 +51,7 @@ public:
             cleaner.SelLength = static_cast<std::int32_t>(Chars(text));
             return text;
         };
-        cleaner.CleaningDone = [this](const std::string& cleaned, FilterSelectorElement* element) {
-            struct AtEnd
-            {
-                TextCleaner& c;
-                ~AtEnd() { c.SelStart = c.SelLength = 0; }
-            } atEnd{cleaner};
+        cleaner.CleaningDone = [this](const std::string& cleaned, const UndoAttachmentRef& element) {
             ++uses;
             lastElement = element;
             ++undoRecords;
@@ -66,27 +61,18 @@ public:
             const std::size_t from = Utf8::ByteOffsetOfCodePoint(text, start);
             const std::size_t to = Utf8::ByteOffsetOfCodePoint(text, start + length);
             text.replace(from, to - from, cleaned);
-            if (start != 0 || length != before) {
-                selStart = start;
-                selLength = Chars(cleaned);
-            } else {
-                selStart = selLength = 0;
-            }
+            const auto after = TextCleaner::SelectionAfterCleaning(
+                cleaner.SelStart, cleaner.SelLength, static_cast<std::int32_t>(before),
+                static_cast<std::int32_t>(Chars(cleaned)));
+            selStart = static_cast<std::size_t>(after.start);
+            selLength = static_cast<std::size_t>(after.length);
         };
     }
 
-    // What a filter entry's action does: any failure ends the click quietly
-    // and the text stays as it was.
+    // What a filter entry's action does; true when the text was handed back.
     bool Click(TextFilter& filter)
     {
-        try {
-            const std::string t = cleaner.getText();
-            if (t.empty()) return true;
-            cleaner.setText(filter.transform(t, 0), kElement);
-            return false;
-        } catch (...) {
-            return true;
-        }
+        return cleaner.Apply([&](const std::string& t) { return filter.transform(t); }, kElement);
     }
 };
 
@@ -100,7 +86,7 @@ TEST_F(Cleaner, EmptyDocumentDoesNothing)
     EXPECT_EQ(w.cleaner.getText(), "");
     EXPECT_EQ(w.cleaner.SelStart, 0);
     EXPECT_EQ(w.cleaner.SelLength, 0);
-    EXPECT_TRUE(w.Click(Filter("TFRot13")));
+    EXPECT_FALSE(w.Click(Filter("TFRot13")));
     EXPECT_EQ(w.uses, 0);
     EXPECT_EQ(w.undoRecords, 0);
 }
@@ -128,7 +114,7 @@ TEST_F(Cleaner, WholeTextIsCleanedAndNotSelected)
 {
     FakeWindow w;
     w.text = "Hello";
-    EXPECT_FALSE(w.Click(Filter("TFRot13")));
+    EXPECT_TRUE(w.Click(Filter("TFRot13")));
     EXPECT_EQ(w.text, "Uryyb");
     EXPECT_EQ(w.selLength, 0u);
     EXPECT_EQ(w.uses, 1);
@@ -159,6 +145,42 @@ TEST_F(Cleaner, ReselectRule)
     }
 }
 
+TEST_F(Cleaner, SelectionAfterCleaning)
+{
+    struct Row
+    {
+        const char* name;
+        std::int32_t start, length, textLength, cleanedLength;
+        std::int32_t selStart, selLength;
+    };
+    const Row rows[] = {
+        {"whole_text_nothing_selected", 0, 7, 7, 9, 0, 0},
+        {"part_at_start_selects_the_result", 0, 3, 7, 5, 0, 5},
+        {"part_inside_selects_the_result", 4, 3, 7, 1, 4, 1},
+        {"part_at_end_selects_the_result", 4, 3, 7, 0, 4, 0},
+        {"empty_text", 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& r : rows) {
+        const auto s = TextCleaner::SelectionAfterCleaning(r.start, r.length, r.textLength, r.cleanedLength);
+        EXPECT_EQ(s.start, r.selStart) << r.name;
+        EXPECT_EQ(s.length, r.selLength) << r.name;
+    }
+}
+
+TEST_F(Cleaner, AFailingWindowLeavesNoRangeBehindAndThePressFailsQuietly)
+{
+    TextCleaner cleaner;
+    cleaner.BeforeCleaning = [&] {
+        cleaner.SelStart = 2;
+        cleaner.SelLength = 3;
+        return std::string("abc");
+    };
+    cleaner.CleaningDone = [](const std::string&, const UndoAttachmentRef&) { throw OutOfBoundsException("range"); };
+    EXPECT_FALSE(cleaner.Apply([](const std::string& t) { return t; }, kElement));
+    EXPECT_EQ(cleaner.SelStart, 0);
+    EXPECT_EQ(cleaner.SelLength, 0);
+}
+
 TEST_F(Cleaner, FailingFilterLeavesTheTextUnchanged)
 {
     class Failing : public TextFilter
@@ -172,7 +194,7 @@ TEST_F(Cleaner, FailingFilterLeavesTheTextUnchanged)
     FakeWindow w;
     w.text = "keep me";
     Failing failing;
-    EXPECT_TRUE(w.Click(failing));
+    EXPECT_FALSE(w.Click(failing));
     EXPECT_EQ(w.text, "keep me");
     EXPECT_EQ(w.uses, 0);
     EXPECT_EQ(w.undoRecords, 0);
@@ -206,7 +228,7 @@ TEST_F(Cleaner, OpenRaisesOpenThenInitFiltersThenUpdatesTheList)
     struct List : TextCleaner::FilterList
     {
         std::vector<std::string>* log;
-        void update() override { log->push_back("update"); }
+        void updateList() override { log->push_back("updateList"); }
     };
     std::vector<std::string> log;
     List list;
@@ -218,10 +240,9 @@ TEST_F(Cleaner, OpenRaisesOpenThenInitFiltersThenUpdatesTheList)
     };
     cleaner.InitFilters = [&] { log.push_back("InitFilters"); };
     cleaner.Event_Open();
-    EXPECT_EQ(log, (std::vector<std::string>{"Open", "InitFilters", "update"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Open", "InitFilters", "updateList"}));
     cleaner.Event_Close();
     EXPECT_EQ(cleaner.filterSel, nullptr);
-    EXPECT_EQ(cleaner.mwin, nullptr);
 }
 
 TEST_F(Cleaner, FailureInAHandlerPassesTheCleanersGuard)

@@ -64,7 +64,7 @@ protected:
 
     static TextFilter& Filter(std::string_view id) { return *Globals::TextFilterMap->Value(id); }
 
-    static std::string Run(std::string_view id, std::string_view text) { return Filter(id).transform(text, 0); }
+    static std::string Run(std::string_view id, std::string_view text) { return Filter(id).transform(text); }
 
     static void SetPref(const std::string& key, PrefRef value)
     {

@@ -12,9 +12,7 @@
 
 namespace {
 
-// Every id of the registry in list order. The case, reversing and fun filters
-// are registered in their places by the engine's next part; until then the
-// registry holds the others in this same order.
+// Every id of the registry in list order: all 34 filters, none missing.
 const std::vector<std::string> kAllIds = {
     "TFFixParagraphs",       "TFFixSpaces",           "CTFReplaceTabsWithSpaces", "CTFReplaceSpacesWithTabs",
     "TFRemoveQuotingCharacters", "TFAddQuotingCharacters", "TFRemoveReturns",     "TFRemoveMultiReturns",
@@ -30,28 +28,14 @@ class Registry : public EngineTest
 {
 };
 
-TEST_F(Registry, HoldsTheFiltersInListOrder)
+TEST_F(Registry, HoldsEveryFilterInListOrder)
 {
     ASSERT_EQ(kAllIds.size(), 34u);
-    std::vector<std::string> expected;
+    EXPECT_EQ(Globals::TextFilterMap->Keys(), kAllIds);
     for (const auto& id : kAllIds)
-        if (Globals::TextFilterMap->HasKey(id)) expected.push_back(id);
-    EXPECT_EQ(Globals::TextFilterMap->Keys(), expected);
-    EXPECT_GE(expected.size(), 24u);
+        EXPECT_TRUE(Globals::TextFilterMap->HasKey(id)) << id;
     for (const auto& [id, filter] : Globals::TextFilterMap->Entries())
         EXPECT_EQ(filter->getId(), id);
-}
-
-TEST_F(Registry, TheFiltersOfThisPartAreAllThere)
-{
-    for (const char* id :
-         {"TFFixParagraphs", "TFFixSpaces", "CTFReplaceTabsWithSpaces", "CTFReplaceSpacesWithTabs",
-          "TFRemoveQuotingCharacters", "TFAddQuotingCharacters", "TFRemoveReturns", "TFRemoveMultiReturns",
-          "TFConvertSmartQuotes", "TFConvertStraightQuotes", "CTFShiftTextRight", "CTFShiftTextLeft",
-          "TFSortLinesAsc", "TFSortLinesDesc", "TFRemoveDuplicateLines", "TFConvertLineBreaksCR",
-          "TFConvertLineBreaksLF", "TFConvertLineBreaksCRLF", "TFRot13", "TFToEllipsis", "TFFromEllipsis",
-          "TFEncodingMac2Win", "TFEncodingWin2Mac", "TFStripNonAscii"})
-        EXPECT_TRUE(Globals::TextFilterMap->HasKey(id)) << id;
 }
 
 TEST_F(Registry, LookupIgnoresCase)
@@ -146,8 +130,8 @@ TEST_F(Registry, AFilterWithoutAnAlgorithmReturnsTheEmptyText)
     public:
         BareConfigurable() : ConfigurableTextFilter("BareConfigurable") { preferencesKey = "NoSuchKey"; }
     };
-    EXPECT_EQ(Bare().transform("text", 1), "");
-    EXPECT_EQ(BareConfigurable().transform("text", 0), "");
+    EXPECT_EQ(Bare().transform("text"), "");
+    EXPECT_EQ(BareConfigurable().transform("text"), "");
 }
 
 // The count of the configurable filters, read from the preferences domain at

@@ -1,6 +1,7 @@
 // The shared string helpers: placeholders, numbers, counting, escaping,
 // positions, the placeholder digest and the date and time forms.
 
+#include "engine/strings/CaseFold.h"
 #include "engine/Globals.h"
 #include "engine/strings/MD5.h"
 #include "engine/strings/StringMethods.h"
@@ -215,3 +216,28 @@ TEST(SharedRegEx, IsMadeOnceWithReplaceAllOn)
 }
 
 } // namespace
+
+// One case folding serves the engine's comparisons and the preset files' keys:
+// two texts have the same folded form exactly when they compare equal.
+TEST(CaseFold, FoldedFormsAgreeWithEqual)
+{
+    struct Row {
+        const char* name;
+        std::string a, b;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"ascii_case", "Notes", "NOTES", true},
+        {"accented_case", "\xC3\x89glise", "\xC3\xA9GLISE", true},
+        {"sharp_s_is_simple_folding", "stra\xC3\x9F" "e", "STRASSE", false},
+        {"different_words", "Notes", "Note", false},
+        {"empty", "", "", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CaseFold::Equal(row.a, row.b), row.equal) << row.name;
+        EXPECT_EQ(CaseFold::Fold(row.a) == CaseFold::Fold(row.b), row.equal) << row.name;
+    }
+    // A damaged byte folds to itself: two damaged names never share a key.
+    EXPECT_EQ(CaseFold::Fold("A\xFF"), "a\xFF");
+    EXPECT_NE(CaseFold::Fold("A\xFF"), CaseFold::Fold("A\xFE"));
+}

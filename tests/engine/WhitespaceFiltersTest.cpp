@@ -97,7 +97,7 @@ TEST_F(WhitespaceFilters, FixAll)
         {"paragraphs_and_spaces", ">a ,b\r>c\r>\r>d", "a, b c\r\rd"},
     };
     for (const auto& r : rows)
-        ExpectSameText(std::string("FixAll/") + r.name, fixAll.transform(r.input, 0), r.expected);
+        ExpectSameText(std::string("FixAll/") + r.name, fixAll.transform(r.input), r.expected);
 }
 
 TEST_F(WhitespaceFilters, FixAllRunsTheRegisteredFilters)

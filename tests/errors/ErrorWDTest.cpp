@@ -2,6 +2,7 @@
 
 #include "errors/core/AbortCleaningException.h"
 #include "errors/core/ErrorException.h"
+#include "errors/ShowError.h"
 #include "errors/core/ExceptionHandler.h"
 #include "errors/ErrorWD.h"
 #include "errors/GuardedApplication.h"
@@ -289,7 +290,7 @@ TEST_F(ErrorWDTest, ShowErrorShowsTheReportThenQuitsWhenAsked)
         ErrorException error = MakeError(std::make_exception_ptr(OutOfBoundsException()), "Test.A");
         error.AddHistory("Test.B");
         ExceptionHandler::quitRequested = row.quitRequested;
-        error.ShowError();
+        ShowError(error);
 
         ASSERT_EQ(hooks.shown.size(), 1u) << row.name;
         EXPECT_EQ(hooks.shown[0].message, "Out of bounds") << row.name;
@@ -315,7 +316,7 @@ TEST_F(ErrorWDTest, ReportGoesToStandardErrorWhenTheWindowCannotShowItAndTheProg
     ErrorException copy = error;
 
     ::testing::internal::CaptureStderr();
-    copy.ShowError();
+    ShowError(copy);
     const std::string written = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(written.rfind("Sivlo " SIVLO_SHORT_VERSION " (build 081)\n", 0), 0u) << written;
@@ -333,10 +334,10 @@ TEST_F(ErrorWDTest, ASecondErrorWhileTheReportIsOpenGoesToTheLogs)
     ErrorException second = MakeError(std::make_exception_ptr(NilObjectException()), "Test.Repaint");
     hooks.whileShown = [&](ErrorWD&) {
         if (hooks.shown.size() == 1)
-            second.ShowError();
+            ShowError(second);
     };
     ErrorException first = MakeError(std::make_exception_ptr(OutOfBoundsException()), "Test.A");
-    first.ShowError();
+    ShowError(first);
 
     EXPECT_EQ(hooks.shown.size(), 1u);
     ASSERT_EQ(hooks.fallbacks.size(), 1u);

@@ -1,5 +1,6 @@
 // Runs under its own GuardedApplication, so this test has its own main.
 #include "ErrorTestSupport.h"
+#include "TemporaryHome.h"
 
 #include "app/AppIdentity.h"
 #include "errors/core/ErrorException.h"
@@ -102,6 +103,7 @@ TEST(GuardedApplicationTest, ZZ_QuitAfterAReportLeavesTheEventLoopWithCodeZero)
 
 int main(int argc, char** argv)
 {
+    TemporaryHome::Install();
     GuardedApplication app(argc, argv);
     SetUpApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);

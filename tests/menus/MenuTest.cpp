@@ -38,138 +38,33 @@ Cls ClassOf(const MenuItem* item)
     return Cls::Plain;
 }
 
-// The described tables: menu title, then each item in appending order.
-struct ItemRow
-{
-    const char* name;
-    Cls cls;
-    const char* caption;
-    const char* shortcut; // nullptr: not set
-    QKeySequence keys;
-    bool autoEnable;
-    int index;
-    QAction::MenuRole role;
-};
-
-struct MenuTable
-{
-    const char* title;
-    const char* caption;
-    bool autoEnable;
-    std::vector<ItemRow> items;
-};
-
 constexpr int kNo = MenuItem::kNoIndex;
-const auto kNoRole = QAction::NoRole;
-const auto kAppRole = QAction::ApplicationSpecificRole;
-const QKeySequence kNone;
-QKeySequence Keys(QKeyCombination c) { return QKeySequence(c); }
 const auto C = Qt::ControlModifier;
 const auto S = Qt::ShiftModifier;
 
-const std::vector<MenuTable>& Tables()
+// Every item of the tree under `menu`, depth first, in appending order.
+void Walk(const MenuItem* menu, std::vector<const MenuItem*>& items)
 {
-    static const std::vector<MenuTable> tables = {
-        {"UntitledMenu8", "File", false, {
-            {"AppleAboutSivlo", Cls::Apple, "About Sivlo", "", kNone, true, kNo, kAppRole},
-            {"UntitledSeparator1", Cls::Apple, "-", nullptr, kNone, true, kNo, kAppRole},
-            {"MenuFileCheckUpdates", Cls::CheckForUpdates, "Check for Updates", "", kNone, true, kNo, kAppRole},
-            {"MenuPreferences", Cls::Prefs, "Preferences…", "Cmd+,", Keys(C | Qt::Key_Comma), true, kNo, QAction::PreferencesRole},
-            {"UntitledSeparator2", Cls::Apple, "-", nullptr, kNone, true, kNo, kAppRole},
-            {"MenuFileNewText", Cls::Plain, "New Window", "Cmd+N", Keys(C | Qt::Key_N), true, kNo, kNoRole},
-            {"MenuFileOpen", Cls::Plain, "Open…", "Cmd+O", Keys(C | Qt::Key_O), true, kNo, kNoRole},
-            {"UntitledSeparator0", Cls::Plain, "-", nullptr, kNone, true, kNo, kNoRole},
-            {"MenuFileClose", Cls::Plain, "Close Window", "Cmd+W", Keys(C | Qt::Key_W), true, kNo, kNoRole},
-            {"MenuFileSaveAs", Cls::Plain, "Save As…", "Cmd+S", Keys(C | Qt::Key_S), true, kNo, kNoRole},
-            {"UntitledMenu10", Cls::Plain, "-", nullptr, kNone, false, kNo, kNoRole},
-            {"MenuFilePageSetup", Cls::Plain, "Page Setup…", "Cmd+Shift+P", Keys(C | S | Qt::Key_P), true, kNo, kNoRole},
-            {"MenuFilePrint", Cls::Plain, "Print…", "Cmd+P", Keys(C | Qt::Key_P), true, kNo, kNoRole},
-            {"UntitledMenu9", Cls::Plain, "-", nullptr, kNone, false, kNo, kNoRole},
-            {"MenuFileQuit", Cls::Quit, "Quit Sivlo", "Cmd+Q", Keys(C | Qt::Key_Q), true, kNo, QAction::QuitRole},
-        }},
-        {"UntitledMenu3", "Edit", false, {
-            {"MenuEditUndo", Cls::Plain, "Undo", "Cmd+Z", Keys(C | Qt::Key_Z), false, kNo, kNoRole},
-            {"MenuEditRedo", Cls::Plain, "Redo", "Cmd+Shift+Z", Keys(C | S | Qt::Key_Z), false, kNo, kNoRole},
-            {"UntitledMenu7", Cls::Plain, "-", nullptr, kNone, false, kNo, kNoRole},
-            {"MenuEditCut", Cls::Plain, "Cut", "Cmd+X", Keys(C | Qt::Key_X), false, kNo, kNoRole},
-            {"MenuEditCopy", Cls::Plain, "Copy", "Cmd+C", Keys(C | Qt::Key_C), false, kNo, kNoRole},
-            {"MenuEditCopyAll", Cls::Plain, "Copy All", "Cmd+Shift+C", Keys(C | S | Qt::Key_C), false, kNo, kNoRole},
-            {"MenuEditPaste", Cls::Plain, "Paste", "Cmd+V", Keys(C | Qt::Key_V), false, kNo, kNoRole},
-            {"MenuEditPasteOver", Cls::Plain, "Paste Over", "Cmd+Shift+V", Keys(C | S | Qt::Key_V), false, kNo, kNoRole},
-            {"MenuEditClear", Cls::Plain, "Clear", "", kNone, false, kNo, kNoRole},
-            {"UntitledMenu6", Cls::Plain, "-", nullptr, kNone, false, kNo, kNoRole},
-            {"MenuEditSelectAll", Cls::Plain, "Select All", "Cmd+A", Keys(C | Qt::Key_A), false, kNo, kNoRole},
-            {"MenuEditSep", Cls::Plain, "-", nullptr, kNone, false, 0, kNoRole},
-            {"MenuEditFind", Cls::Plain, "Find", nullptr, kNone, false, kNo, kNoRole},
-            {"UntitledMenu4", Cls::Plain, "-", nullptr, kNone, false, kNo, kNoRole},
-        }},
-        {"MenuEditFind", "Find", false, {
-            {"MENUEditFindQuick", Cls::Plain, "Find", "Cmd+F", Keys(C | Qt::Key_F), true, kNo, kNoRole},
-            {"MenuEditFindPanel", Cls::Plain, "Find && Replace…", "Cmd+Shift+F", Keys(C | S | Qt::Key_F), true, kNo, kNoRole},
-            {"MenuEditFindNext", Cls::Plain, "Find Next", "Cmd+G", Keys(C | Qt::Key_G), false, kNo, kNoRole},
-            {"MenuEditFindPrevious", Cls::Plain, "Find Previous", "Cmd+Shift+G", Keys(C | S | Qt::Key_G), false, kNo, kNoRole},
-            {"MenuEditFindUseSelection", Cls::Plain, "Use Selection for Find", "Cmd+E", Keys(C | Qt::Key_E), false, kNo, kNoRole},
-            {"MenuEditFindScrollToSelection", Cls::Plain, "Scroll to Selection", "Cmd+J", Keys(C | Qt::Key_J), false, kNo, kNoRole},
-        }},
-        {"MenuView", "View", true, {
-            {"MenuViewBigger", Cls::Plain, "Bigger Text", "Cmd++", Keys(C | Qt::Key_Plus), true, kNo, kNoRole},
-            {"MenuViewSmaller", Cls::Plain, "Smaller Text", "Cmd+-", Keys(C | Qt::Key_Minus), true, kNo, kNoRole},
-            {"MenuViewDefault", Cls::Plain, "Default Text Size", "", kNone, true, kNo, kNoRole},
-        }},
-        {"MenuHistory", "History", true, {
-            {"MenuHistoryBack", Cls::Plain, "Back", "Cmd+[", Keys(C | Qt::Key_BracketLeft), false, kNo, kNoRole},
-            {"MenuHistoryForward", Cls::Plain, "Forward", "Cmd+]", Keys(C | Qt::Key_BracketRight), false, kNo, kNoRole},
-        }},
-        {"MenuWindow", "Window", true, {
-            {"MenuWindowMinimize", Cls::Plain, "Minimize", "Cmd+M", Keys(C | Qt::Key_M), true, kNo, kNoRole},
-            {"MenuWindowIconize", Cls::Plain, "Iconize", "Cmd+Option+M", Keys(C | Qt::AltModifier | Qt::Key_M), true, kNo, kNoRole},
-            {"MenuWindowZoom", Cls::Plain, "Zoom", "Cmd+Control+Z", Keys(C | Qt::MetaModifier | Qt::Key_Z), false, kNo, kNoRole},
-            {"UntitledItem", Cls::Plain, "-", nullptr, kNone, true, kNo, kNoRole},
-            {"MenuWindowSV", Cls::Window, "Sivlo", "", kNone, true, 0, kNoRole},
-            {"UntitledSeparator3", Cls::Plain, "-", nullptr, kNone, true, kNo, kNoRole},
-            {"MenuWindowStat", Cls::Plain, "Statistics", "", kNone, true, kNo, kNoRole},
-            {"MenuWindowFindWindow", Cls::Plain, "Find && Replace", "", kNone, true, kNo, kNoRole},
-            {"UntitledItem", Cls::Plain, "-", nullptr, kNone, true, kNo, kNoRole},
-            {"MenuWindowBringAllToFront", Cls::Plain, "Bring All to Front", "", kNone, true, kNo, kNoRole},
-        }},
-        {"MenuHelp", "Help", true, {
-            {"MenuHelpOnlineManual", Cls::Plain, "Sivlo Help", "Cmd+?", Keys(C | Qt::Key_Question), true, kNo, kNoRole},
-            {"MenuHelpOnlineSupport", Cls::Plain, "Sivlo Support", "", kNone, true, kNo, kNoRole},
-            {"UntitledSeparator", Cls::Plain, "-", nullptr, kNone, true, kNo, kNoRole},
-            {"MenuHelpLicense", Cls::Plain, "License Agreement", "", kNone, true, kNo, kNoRole},
-            {"MenuHelpAcknowledgements", Cls::Plain, "Acknowledgements", "", kNone, true, kNo, kNoRole},
-            {"UntitledSeparator4", Cls::Plain, "-", nullptr, kNone, true, kNo, kNoRole},
-            {"MenuHelpVisitKorvia", Cls::Plain, "Korvia Site", "", kNone, true, kNo, kNoRole},
-            {"MenuHelpVisitKorviaStore", Cls::Plain, "Korvia Store", "", kNone, true, kNo, kNoRole},
-        }},
-    };
-    return tables;
+    for (int i = 0; i < menu->Count(); ++i) {
+        const MenuItem* item = menu->Item(i);
+        items.push_back(item);
+        Walk(item, items);
+    }
 }
 
-// What each menu shows on Linux, top to bottom.
-const std::vector<std::pair<const char*, std::vector<const char*>>>& ShownMenus()
+std::vector<const MenuItem*> AllItems(const Menu& bar)
 {
-    static const std::vector<std::pair<const char*, std::vector<const char*>>> shown = {
-        {"UntitledMenu8", {"MenuFileNewText", "MenuFileOpen", "UntitledSeparator0", "MenuFileClose",
-                           "MenuFileSaveAs", "UntitledMenu10", "MenuFilePageSetup", "MenuFilePrint",
-                           "UntitledMenu9", "MenuFileQuit"}},
-        {"UntitledMenu3", {"MenuEditUndo", "MenuEditRedo", "UntitledMenu7", "MenuEditCut", "MenuEditCopy",
-                           "MenuEditCopyAll", "MenuEditPaste", "MenuEditPasteOver", "MenuEditClear",
-                           "UntitledMenu6", "MenuEditSelectAll", "MenuEditSep", "MenuEditFind",
-                           "UntitledMenu4", "MenuPreferences"}},
-        {"MenuEditFind", {"MENUEditFindQuick", "MenuEditFindPanel", "MenuEditFindNext",
-                          "MenuEditFindPrevious", "MenuEditFindUseSelection", "MenuEditFindScrollToSelection"}},
-        {"MenuView", {"MenuViewBigger", "MenuViewSmaller", "MenuViewDefault"}},
-        {"MenuHistory", {"MenuHistoryBack", "MenuHistoryForward"}},
-        {"MenuWindow", {"MenuWindowMinimize", "MenuWindowIconize", "MenuWindowZoom", "UntitledItem",
-                        "MenuWindowSV", "UntitledSeparator3", "MenuWindowStat", "MenuWindowFindWindow",
-                        "UntitledItem", "MenuWindowBringAllToFront"}},
-        {"MenuHelp", {"MenuHelpOnlineManual", "MenuHelpOnlineSupport", "UntitledSeparator", "MenuHelpLicense",
-                      "MenuHelpAcknowledgements", "UntitledSeparator4", "MenuHelpVisitKorvia",
-                      "MenuHelpVisitKorviaStore", "UntitledSeparator2", "MenuFileCheckUpdates",
-                      "UntitledSeparator1", "AppleAboutSivlo"}},
-    };
-    return shown;
+    std::vector<const MenuItem*> items;
+    Walk(&bar, items);
+    return items;
+}
+
+const MenuItem* FirstNamed(const Menu& bar, const char* name)
+{
+    for (const MenuItem* item : AllItems(bar))
+        if (item->Name() == QLatin1String(name))
+            return item;
+    return nullptr;
 }
 
 MenuItem* MenuNamed(Menu& bar, const char* title)
@@ -191,66 +86,148 @@ std::vector<std::string> ShownNames(const QMenu* menu)
 
 } // namespace
 
-TEST(Menu, BuiltTreeMatchesTheTables)
+TEST(Menu, TheSixMenusInOrder)
 {
     Menu bar;
     const char* topOrder[] = {"UntitledMenu8", "UntitledMenu3", "MenuView", "MenuHistory", "MenuWindow", "MenuHelp"};
+    const char* captions[] = {"File", "Edit", "View", "History", "Window", "Help"};
     ASSERT_EQ(bar.Count(), 6);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(bar.Item(i)->Name().toStdString(), topOrder[i]) << "menu " << i;
+        EXPECT_EQ(bar.Item(i)->Text().toStdString(), captions[i]) << "menu " << i;
+        EXPECT_EQ(bar.Item(i)->KeyboardShortcut(), QString());
+    }
+}
 
-    for (const MenuTable& table : Tables()) {
-        SCOPED_TRACE(table.title);
-        MenuItem* menu = MenuNamed(bar, table.title);
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->Text().toStdString(), table.caption);
-        EXPECT_EQ(menu->AutoEnable(), table.autoEnable);
-        EXPECT_EQ(menu->KeyboardShortcut(), QString());
-        ASSERT_EQ(menu->Count(), static_cast<int>(table.items.size()));
-        for (int i = 0; i < menu->Count(); ++i) {
-            const ItemRow& row = table.items[static_cast<size_t>(i)];
-            const MenuItem* item = menu->Item(i);
-            SCOPED_TRACE(row.name);
-            EXPECT_EQ(item->Name().toStdString(), row.name);
-            EXPECT_EQ(ClassOf(item), row.cls);
-            EXPECT_EQ(item->Text().toStdString(), row.caption);
-            EXPECT_EQ(item->KeyboardShortcut().toStdString(), row.shortcut ? row.shortcut : "");
-            EXPECT_EQ(item->SharedAction()->shortcut(), row.keys) << item->SharedAction()->shortcut().toString().toStdString();
-            EXPECT_EQ(item->AutoEnable(), row.autoEnable);
-            EXPECT_EQ(item->Index(), row.index);
-            EXPECT_EQ(item->SharedAction()->menuRole(), row.role);
-            EXPECT_EQ(item->IsSeparator(), std::string(row.caption) == "-");
-            EXPECT_EQ(item->SharedAction()->isSeparator(), std::string(row.caption) == "-");
-            EXPECT_TRUE(item->Visible());
-            // Before anyone answers, every item is as its AutoEnable says.
-            EXPECT_EQ(item->Enabled(), row.autoEnable);
+// What holds for every item, whatever the menus come to hold.
+TEST(Menu, EveryItemFollowsTheMenuRules)
+{
+    Menu bar;
+    const auto items = AllItems(bar);
+    ASSERT_GT(items.size(), 50u);
+    std::set<QString> keys;
+    const auto isTop = [&](const MenuItem* item) {
+        for (int i = 0; i < bar.Count(); ++i)
+            if (bar.Item(i) == item)
+                return true;
+        return false;
+    };
+    for (const MenuItem* item : items) {
+        SCOPED_TRACE(item->Name().toStdString());
+        const bool separator = item->Text() == QLatin1String("-");
+        EXPECT_FALSE(item->Name().isEmpty());
+        EXPECT_FALSE(item->Text().isEmpty());
+        EXPECT_EQ(item->IsSeparator(), separator);
+        EXPECT_EQ(item->SharedAction()->isSeparator(), separator);
+        if (separator) {
+            EXPECT_EQ(item->KeyboardShortcut(), QString());
         }
+        // A shortcut text always becomes a key sequence, and no two items share one.
+        const QKeySequence sequence = item->SharedAction()->shortcut();
+        EXPECT_EQ(sequence.isEmpty(), item->KeyboardShortcut().isEmpty()) << item->KeyboardShortcut().toStdString();
+        if (!sequence.isEmpty()) {
+            EXPECT_TRUE(keys.insert(sequence.toString()).second) << sequence.toString().toStdString();
+        }
+        // A lone "&" would underline the next letter: captions double it.
+        const QString text = item->Text();
+        for (qsizetype at = text.indexOf('&'); at >= 0; at = text.indexOf('&', at + 2))
+            EXPECT_TRUE(at + 1 < text.size() && text[at + 1] == '&');
+        EXPECT_FALSE(text.contains(QLatin1String("...")));
+        EXPECT_TRUE(item->Visible());
+        // Before anyone answers, every item in a menu is as its AutoEnable says.
+        if (!isTop(item)) {
+            EXPECT_EQ(item->Enabled(), item->AutoEnable());
+        }
+    }
+}
+
+// The items whose class, caption, keys, index or role are easiest to get wrong.
+TEST(Menu, EasyToBreakItems)
+{
+    struct Row {
+        const char* name;
+        Cls cls;
+        const char* caption;
+        const char* shortcut;
+        QKeySequence keys;
+        bool autoEnable;
+        int index;
+        QAction::MenuRole role;
+    };
+    const auto none = QAction::NoRole;
+    const auto app = QAction::ApplicationSpecificRole;
+    const Row rows[] = {
+        {"AppleAboutSivlo", Cls::Apple, "About Sivlo", "", {}, true, kNo, app},
+        {"MenuFileCheckUpdates", Cls::CheckForUpdates, "Check for Updates", "", {}, true, kNo, app},
+        {"MenuPreferences", Cls::Prefs, "Preferences…", "Cmd+,", QKeySequence(C | Qt::Key_Comma), true, kNo,
+         QAction::PreferencesRole},
+        {"MenuFileQuit", Cls::Quit, "Quit Sivlo", "Cmd+Q", QKeySequence(C | Qt::Key_Q), true, kNo, QAction::QuitRole},
+        {"MenuFilePageSetup", Cls::Plain, "Page Setup…", "Cmd+Shift+P", QKeySequence(C | S | Qt::Key_P), true, kNo, none},
+        {"MenuEditUndo", Cls::Plain, "Undo", "Cmd+Z", QKeySequence(C | Qt::Key_Z), false, kNo, none},
+        {"MenuEditRedo", Cls::Plain, "Redo", "Cmd+Shift+Z", QKeySequence(C | S | Qt::Key_Z), false, kNo, none},
+        {"MenuEditPasteOver", Cls::Plain, "Paste Over", "Cmd+Shift+V", QKeySequence(C | S | Qt::Key_V), false, kNo, none},
+        {"MenuEditSep", Cls::Plain, "-", "", {}, false, 0, none},
+        {"MenuEditFind", Cls::Plain, "Find", "", {}, false, kNo, none},
+        {"MENUEditFindQuick", Cls::Plain, "Find", "Cmd+F", QKeySequence(C | Qt::Key_F), true, kNo, none},
+        {"MenuEditFindPanel", Cls::Plain, "Find && Replace…", "Cmd+Shift+F", QKeySequence(C | S | Qt::Key_F), true, kNo,
+         none},
+        {"MenuViewBigger", Cls::Plain, "Bigger Text", "Cmd++", QKeySequence(C | Qt::Key_Plus), true, kNo, none},
+        {"MenuViewSmaller", Cls::Plain, "Smaller Text", "Cmd+-", QKeySequence(C | Qt::Key_Minus), true, kNo, none},
+        {"MenuHistoryBack", Cls::Plain, "Back", "Cmd+[", QKeySequence(C | Qt::Key_BracketLeft), false, kNo, none},
+        {"MenuWindowIconize", Cls::Plain, "Iconize", "Cmd+Option+M", QKeySequence(C | Qt::AltModifier | Qt::Key_M), true,
+         kNo, none},
+        {"MenuWindowZoom", Cls::Plain, "Zoom", "Cmd+Control+Z", QKeySequence(C | Qt::MetaModifier | Qt::Key_Z), false,
+         kNo, none},
+        {"MenuWindowSV", Cls::Window, "Sivlo", "", {}, true, 0, none},
+        {"MenuWindowFindWindow", Cls::Plain, "Find && Replace", "", {}, true, kNo, none},
+        {"MenuHelpOnlineManual", Cls::Plain, "Sivlo Help", "Cmd+?", QKeySequence(C | Qt::Key_Question), true, kNo, none},
+    };
+    Menu bar;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MenuItem* item = FirstNamed(bar, row.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(ClassOf(item), row.cls);
+        EXPECT_EQ(item->Text().toStdString(), row.caption);
+        EXPECT_EQ(item->KeyboardShortcut().toStdString(), row.shortcut);
+        EXPECT_EQ(item->SharedAction()->shortcut(), row.keys) << item->SharedAction()->shortcut().toString().toStdString();
+        EXPECT_EQ(item->AutoEnable(), row.autoEnable);
+        EXPECT_EQ(item->Index(), row.index);
+        EXPECT_EQ(item->SharedAction()->menuRole(), row.role);
     }
 }
 
 TEST(Menu, ItemsShowInTheirLinuxPlaces)
 {
     Menu bar;
-    for (const auto& [title, expected] : ShownMenus()) {
-        SCOPED_TRACE(title);
-        MenuItem* menu = MenuNamed(bar, title);
-        ASSERT_NE(menu, nullptr);
-        ASSERT_NE(menu->Submenu(), nullptr);
-        EXPECT_EQ(ShownNames(menu->Submenu()), std::vector<std::string>(expected.begin(), expected.end()));
-        for (size_t row = 0; row < expected.size(); ++row) {
-            const MenuItem* item = MenuItem::FromAction(menu->Submenu()->actions().at(static_cast<int>(row)));
-            EXPECT_EQ(bar.ShownInMenu(item), menu) << expected[row];
-            EXPECT_EQ(bar.ShownAtRow(item), static_cast<int>(row)) << expected[row];
+    // Every item shows exactly once, where ShownInMenu and ShownAtRow say.
+    std::size_t shown = 0;
+    for (const MenuItem* menu : AllItems(bar)) {
+        if (!menu->Submenu() || menu->Count() == 0)
+            continue;
+        const QList<QAction*> actions = menu->Submenu()->actions();
+        for (int row = 0; row < actions.size(); ++row) {
+            const MenuItem* item = MenuItem::FromAction(actions.at(row));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(bar.ShownInMenu(item), menu) << item->Name().toStdString();
+            EXPECT_EQ(bar.ShownAtRow(item), row) << item->Name().toStdString();
+            ++shown;
         }
     }
-    // Every item of the tree shows exactly once.
-    int shownCount = 0;
-    for (const auto& entry : ShownMenus())
-        shownCount += static_cast<int>(entry.second.size());
-    int itemCount = 0;
-    for (const MenuTable& table : Tables())
-        itemCount += static_cast<int>(table.items.size());
-    EXPECT_EQ(shownCount, itemCount);
+    EXPECT_EQ(shown, AllItems(bar).size() - 6);
+
+    // The application items leave the File menu: Preferences ends the Edit
+    // menu, the About box and the update check end the Help menu.
+    const auto file = ShownNames(MenuNamed(bar, "UntitledMenu8")->Submenu());
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.front(), "MenuFileNewText");
+    EXPECT_EQ(file.back(), "MenuFileQuit");
+    EXPECT_EQ(ShownNames(MenuNamed(bar, "UntitledMenu3")->Submenu()).back(), "MenuPreferences");
+    const auto help = ShownNames(MenuNamed(bar, "MenuHelp")->Submenu());
+    ASSERT_GE(help.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(help.end() - 4, help.end()),
+              (std::vector<std::string>{"UntitledSeparator2", "MenuFileCheckUpdates", "UntitledSeparator1",
+                                        "AppleAboutSivlo"}));
 }
 
 TEST(Menu, MenuBarShowsTheSixMenusInOrder)

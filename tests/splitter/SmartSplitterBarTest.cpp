@@ -145,7 +145,7 @@ TEST(SmartSplitterBar, InitialisationOfTheSettings)
         embeddedInOpen = bar->doNotAttachEmbeddedControls;
     });
     bar->position();
-    EXPECT_EQ(minInOpen, 9999);  // not set yet
+    EXPECT_EQ(minInOpen, SmartSplitter::kMinLimitNotDerived);
     EXPECT_EQ(maxInOpen, 965);   // the window's width less the bar's
     EXPECT_FALSE(warningsInOpen);
     EXPECT_FALSE(embeddedInOpen);

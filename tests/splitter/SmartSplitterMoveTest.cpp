@@ -194,7 +194,7 @@ TEST(SmartSplitterMove, TheUnsetMarkAsAMinLimitCountsAsZero)
     TestWindow window(QSize(1000, 300));
     SmartSplitter* bar = window.AddSplitter(QRect(400, 0, 10, 300));
     window.Show();
-    bar->setMinLimit(9999);
+    bar->setMinLimit(SmartSplitter::kMinLimitNotDerived);
     SendMouse(*bar, QEvent::MouseButtonPress, QPoint(5, 5));
     EXPECT_EQ(bar->MinLimit, 0);
     SendMouse(*bar, QEvent::MouseMove, QPoint(-600, 5));

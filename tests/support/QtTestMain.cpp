@@ -1,3 +1,4 @@
+#include "TemporaryHome.h"
 #include "app/AppIdentity.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 // Widget tests share one QApplication, made before any test runs.
 int main(int argc, char** argv)
 {
+    TemporaryHome::Install();
     QApplication app(argc, argv);
     SetUpApplicationIdentity();
     ::testing::InitGoogleTest(&argc, argv);

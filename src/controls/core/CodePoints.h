@@ -1,47 +1,17 @@
 #pragma once
 
+#include "engine/strings/Utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// Positions and lengths of the text controls count Unicode code points. These
-// helpers measure UTF-8 text in code points without decoding it: every byte
-// that is not a continuation byte starts a code point.
+// Positions and lengths of the text controls count Unicode code points; the
+// UTF-8 helpers themselves are Utf8's. These are the undo records' own.
 namespace CodePoints {
 
-inline bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-inline std::int64_t Count(std::string_view utf8)
-{
-    std::int64_t n = 0;
-    for (const char c : utf8)
-        n += IsContinuation(static_cast<unsigned char>(c)) ? 0 : 1;
-    return n;
-}
-
-// The byte offset of code point `index` (clamped to the end of the text).
-inline std::size_t ByteOffset(std::string_view utf8, std::int64_t index)
-{
-    if (index <= 0)
-        return 0;
-    std::int64_t seen = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (!IsContinuation(static_cast<unsigned char>(utf8[i]))) {
-            if (seen == index)
-                return i;
-            ++seen;
-        }
-    }
-    return utf8.size();
-}
-
-// `count` code points from `start`, clamped to the text.
-inline std::string_view Mid(std::string_view utf8, std::int64_t start, std::int64_t count)
-{
-    const std::size_t from = ByteOffset(utf8, start);
-    const std::string_view rest = utf8.substr(from);
-    return rest.substr(0, ByteOffset(rest, count));
-}
+// The number of code points of `utf8`, as the controls count them.
+inline std::int64_t Count(std::string_view utf8) { return static_cast<std::int64_t>(Utf8::CountCodePoints(utf8)); }
 
 // What two texts share at their start and at their end, in whole code points
 // and never overlapping: the prefix and suffix that a replacement leaves as
@@ -57,7 +27,7 @@ struct CommonEnds
 inline CommonEnds FindCommonEnds(std::string_view a, std::string_view b)
 {
     const auto startsCodePoint = [](std::string_view t, std::size_t i) {
-        return i >= t.size() || !IsContinuation(static_cast<unsigned char>(t[i]));
+        return i >= t.size() || !Utf8::IsContinuation(static_cast<unsigned char>(t[i]));
     };
     const std::size_t limit = a.size() < b.size() ? a.size() : b.size();
     std::size_t p = 0;

@@ -60,22 +60,16 @@ std::string ConversionTable::ConvertReversed(std::string_view text) const
         if (out.size() - o < 4) out.resize(out.size() * 2);
         const std::size_t end = pos;
         --pos;
-        unsigned char last = s[pos];
+        const unsigned char last = s[pos];
         if (last < 0x80) {
             const Ascii& a = ascii_[last];
             std::memcpy(out.data() + o, a.bytes.data(), 4);
             o += a.length;
             continue;
         }
-        // The bytes back to the lead byte of this character (four at most),
-        // as the backward character walk takes them.
-        for (int taken = 1; taken < 4 && (last & 0xC0) == 0x80; ++taken) {
-            if (pos == 0) break;
-            const unsigned char p = s[pos - 1];
-            if (p <= 0x7F) break;
-            --pos;
-            last = p;
-        }
+        // The bytes back to the lead byte of this character, as the backward
+        // character walk takes them.
+        pos = Utf8::StartOfCharacterBefore(s, end);
         const std::string_view c = text.substr(pos, end - pos);
         std::string_view replacement = c;
         if (!others_.empty() && Utf8::ValidSequenceLength(text, pos) == c.size()) {

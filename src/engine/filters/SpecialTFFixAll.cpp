@@ -29,8 +29,8 @@ TextFilter& Registered(const char* id)
 
 std::string SpecialTFFixAll::Transformation(std::string_view text)
 {
-    std::string t = Registered("TFRemoveQuotingCharacters").transform(text, 0);
+    std::string t = Registered("TFRemoveQuotingCharacters").transform(text);
     t = FilterRegEx::Replace(t, R"re(^[ \t\xA0]+)re", R"re(\1)re");
-    t = Registered("TFFixParagraphs").transform(t, 0);
-    return Registered("TFFixSpaces").transform(t, 0);
+    t = Registered("TFFixParagraphs").transform(t);
+    return Registered("TFFixSpaces").transform(t);
 }

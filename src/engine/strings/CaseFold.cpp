@@ -56,6 +56,25 @@ int Compare(std::string_view a, std::string_view b)
 
 bool Equal(std::string_view a, std::string_view b) { return Compare(a, b) == 0; }
 
+std::string Fold(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            out += static_cast<char>(FoldAscii(b));
+            ++pos;
+        } else if (Utf8::ValidSequenceLength(text, pos) == 1) {
+            out += text[pos++];
+        } else {
+            Utf8::Append(out, Next(text, pos));
+        }
+    }
+    return out;
+}
+
 std::size_t Hash(std::string_view text)
 {
     std::uint64_t h = 1469598103934665603ULL;

@@ -10,6 +10,11 @@
 namespace CaseFold {
 
 int Compare(std::string_view a, std::string_view b);
+// The text in folded form, for keys: two texts are Equal exactly when their
+// folded forms are ("Notes" and "NOTES", "Église" and "ÉGLISE"). A byte that
+// is not part of well-formed UTF-8 folds to itself, so two different damaged
+// texts (read from a file) never share a key.
+std::string Fold(std::string_view text);
 bool Equal(std::string_view a, std::string_view b);
 // A hash that agrees with Equal.
 std::size_t Hash(std::string_view text);

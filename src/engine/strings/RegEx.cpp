@@ -244,8 +244,6 @@ std::int64_t RegExMatch::SubExpressionStartB(int n) const
     return static_cast<std::int64_t>(offsets_[2 * n]);
 }
 
-std::size_t RegExMatch::SubExpressionLengthB(int n) const { return SubExpressionView(n).size(); }
-
 std::string_view RegExMatch::SubExpressionView(int n) const
 {
     if (n < 0 || n >= SubExpressionCount()) return {};

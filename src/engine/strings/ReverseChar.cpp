@@ -1,5 +1,7 @@
 #include "engine/strings/ReverseChar.h"
 
+#include "engine/strings/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -22,21 +24,8 @@ void ReverseCharInto(std::string_view text, char* out)
             pos -= 8;
         }
         if (pos == 0) break;
-        // One character: the last byte and, when it is a continuation byte,
-        // the bytes before it back to its lead byte, four bytes at most; an
-        // ASCII byte or the start of the text ends the search.
         const std::size_t end = pos;
-        --pos;
-        unsigned char last = s[pos];
-        if (last >= 0x80) {
-            for (int taken = 1; taken < 4 && (last & 0xC0) == 0x80; ++taken) {
-                if (pos == 0) break;
-                const unsigned char p = s[pos - 1];
-                if (p <= 0x7F) break;
-                --pos;
-                last = p;
-            }
-        }
+        pos = Utf8::StartOfCharacterBefore(s, end);
         const std::size_t k = end - pos;
         if (k == 1)
             *o = static_cast<char>(s[pos]);

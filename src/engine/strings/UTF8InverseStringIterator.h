@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/strings/StringIterator.h"
+#include "engine/strings/Utf8.h"
 
 #include <cstddef>
 
@@ -19,17 +20,7 @@ public:
     std::string_view nextChar() override
     {
         const std::size_t end = pos;
-        --pos;
-        auto last = static_cast<unsigned char>(strng[pos]);
-        if (last >= 0x80) {
-            for (int taken = 1; taken < 4 && (last & 0xC0) == 0x80; ++taken) {
-                if (pos == 0) break;
-                const auto p = static_cast<unsigned char>(strng[pos - 1]);
-                if (p <= 0x7F) break;
-                --pos;
-                last = p;
-            }
-        }
+        pos = Utf8::StartOfCharacterBefore(strng, end);
         return strng.substr(pos, end - pos);
     }
 

@@ -12,15 +12,28 @@ inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Number of bytes that the lead byte `b` announces (1 for ASCII, a stray
-// continuation byte and an invalid lead byte).
-inline std::size_t SequenceLength(unsigned char b)
+// The start of the character that ends just before byte `end` of `s`
+// (end > 0), as every backward walk takes it: the last byte and, when it is a
+// continuation byte, the bytes before it back to its lead byte, four bytes at
+// most; an ASCII byte or the start of the text ends the search.
+inline std::size_t StartOfCharacterBefore(const unsigned char* s, std::size_t end)
 {
-    if (b < 0xC0) return 1;
-    if (b < 0xE0) return 2;
-    if (b < 0xF0) return 3;
-    if (b < 0xF8) return 4;
-    return 1;
+    std::size_t pos = end - 1;
+    unsigned char last = s[pos];
+    if (last >= 0x80) {
+        for (int taken = 1; taken < 4 && IsContinuation(last); ++taken) {
+            if (pos == 0) break;
+            const unsigned char p = s[pos - 1];
+            if (p <= 0x7F) break;
+            --pos;
+            last = p;
+        }
+    }
+    return pos;
+}
+inline std::size_t StartOfCharacterBefore(std::string_view text, std::size_t end)
+{
+    return StartOfCharacterBefore(reinterpret_cast<const unsigned char*>(text.data()), end);
 }
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,

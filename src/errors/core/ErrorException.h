@@ -21,12 +21,6 @@ public:
     // The locations the error passed. Read-only: only AddHistory writes it.
     const std::string& History() const { return history_; }
 
-    // Builds the error report, shows it in the report window and quits the
-    // program afterwards when a quit was requested. It needs the window, so
-    // it is defined with the window in the UI library; the engine never
-    // calls it.
-    void ShowError();
-
 private:
     std::string history_;
 };

@@ -103,7 +103,7 @@ TEST_F(ExceptionHandlerTest, EveryKnownKindBecomesAnErrorWithItsMessage)
         {"xml_reader", [] { throw XmlReaderException("x"); }, "XML reader error"},
 
         // Standard library failures on the row of the same failure.
-        {"std_regex_error", [] { std::regex pattern("("); }, "Syntax error in regular expression"},
+        {"std_regex_error", [] { throw std::regex_error(std::regex_constants::error_paren); }, "Syntax error in regular expression"},
         {"std_bad_optional_access", [] { (void)std::optional<int>().value(); }, "NIL object assignment"},
         {"std_bad_function_call", [] { std::function<void()>()(); }, "NIL object assignment"},
         {"std_bad_weak_ptr", [] { (void)std::shared_ptr<int>(std::weak_ptr<int>{}); }, "NIL object assignment"},
