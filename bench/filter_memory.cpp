@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     in.seekg(0);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     const long before = HighWaterKiB();
-    const std::string out = filter->transform(text, 0);
+    const std::string out = filter->transform(text);
     const long after = HighWaterKiB();
     const double rise = static_cast<double>(after - before) * 1024.0 / static_cast<double>(text.size());
     std::printf("%-28s %8.2f x text (%ld MB, out %zu MB)\n", id.c_str(), rise, (after - before) >> 10,

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MakeText(data[0], std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
     const std::size_t pick = data[1] % (Filters().size() + 1);
     if (pick < Filters().size()) {
-        const std::string out = Filters()[pick]->transform(text, 0);
+        const std::string out = Filters()[pick]->transform(text);
         // Every filter of valid text gives valid text.
         if (!Utf8::IsValid(out)) std::abort();
         return 0;

@@ -563,10 +563,10 @@ void MainWindow::Event_Activate()
         tabs_->Enable(true);
         if (tabs_->Value() == 0) {
             commandsList_->setEnabled(true);
-            commandsList_->update();
+            commandsList_->updateList();
         } else if (tabs_->Value() == 2) {
             presetsList_->setEnabled(true);
-            presetsList_->update();
+            presetsList_->updateList();
         }
         // The statistics window comes with a later version; nothing to measure.
         emit Activated(this);
@@ -579,10 +579,10 @@ void MainWindow::Event_Deactivate()
         tabs_->Enable(false);
         if (tabs_->Value() == 0) {
             commandsList_->setEnabled(false);
-            commandsList_->update();
+            commandsList_->updateList();
         } else if (tabs_->Value() == 2) {
             presetsList_->setEnabled(false);
-            presetsList_->update();
+            presetsList_->updateList();
         }
     });
 }
@@ -1060,7 +1060,7 @@ void MainWindow::manageDragPasteTextMessage()
                     element->selected = false;
             }
             filtersUsedTimes.clear();
-            commandsList_->update();
+            commandsList_->updateList();
         }
         const QRect field = controls_->Bounds(mainField_);
         QRect label = controls_->Bounds(hint_);

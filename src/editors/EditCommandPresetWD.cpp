@@ -160,7 +160,7 @@ void EditCommandPresetWD::ActionsFilterSelector_Open()
     }
     // The catalogue follows its bar's value itself.
     ActionsFilterSelector->theScroll(ActionsScroll);
-    ActionsFilterSelector->update();
+    ActionsFilterSelector->updateList();
 }
 
 void EditCommandPresetWD::addToFilterSelector(const std::shared_ptr<TextFilter>& filter,

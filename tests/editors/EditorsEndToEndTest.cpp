@@ -55,7 +55,7 @@ TEST_F(EditorsTest, PresetsMadeInTheEditorsAreAppliedFromTheDocumentList)
     TextCleaner cleaner;
     std::string document;
     cleaner.BeforeCleaning = [&] { return document; };
-    cleaner.CleaningDone = [&](const std::string& text, FilterSelectorElement*) { document = text; };
+    cleaner.CleaningDone = [&](const std::string& text, const UndoAttachmentRef&) { document = text; };
     PresetsManager manager;
     manager.filterSel = &list;
     manager.cleaner = &cleaner;

@@ -64,7 +64,7 @@ TEST_F(HostileInputs, EachReproductionGivesItsResult)
     SpecialTFFixAll fixAll;
     for (const Row& row : rows) {
         TextFilter& filter = std::string(row.filter) == "SpecialTFFixAll" ? fixAll : Filter(row.filter);
-        const std::string got = row.document ? RunFilterOnText(filter, row.input) : filter.transform(row.input, 0);
+        const std::string got = row.document ? RunFilterOnText(filter, row.input) : filter.transform(row.input);
         ExpectSameText(row.name, got, row.expected);
     }
 }
@@ -133,7 +133,7 @@ TEST_F(HostileInputs, SortComparisonsStayWithinNLogN)
         const std::size_t n = static_cast<std::size_t>(std::count(row.text.begin(), row.text.end(), '\r')) + 1;
         ASSERT_GE(n, 100000u);
         CountingSort sorter;
-        sorter.transform(row.text, 0);
+        sorter.transform(row.text);
         const double bound = 12.0 * static_cast<double>(n) * std::log2(static_cast<double>(n));
         EXPECT_LE(static_cast<double>(sorter.comparisons()), bound);
         EXPECT_LE(sorter.comparisons(), TFSortLines::ComparisonBudget(n) + 4 * n * 64);

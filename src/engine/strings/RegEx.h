@@ -119,6 +119,8 @@ public:
     // Byte offset of group n in the subject; -1 when the group did not take
     // part in the match or does not exist.
     std::int64_t SubExpressionStartB(int n) const;
+    // Byte length of group n; 0 when it did not take part or does not exist.
+    std::size_t SubExpressionLengthB(int n) const { return SubExpressionView(n).size(); }
     // The text of group n; empty when it did not take part or does not exist.
     std::string SubExpressionString(int n) const;
     std::string_view SubExpressionView(int n) const;
