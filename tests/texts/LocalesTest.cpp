@@ -303,6 +303,9 @@ const TextRow kOtherTexts[] = {
     ROW(kUntitledTextFileName, "Untitled.txt"),
     ROW(kKorviaSiteURL, nullptr),
     ROW(kKorviaStoreURL, nullptr),
+    ROW(kUpdatesFromPackageManagerMESSAGE, "Updates come from your system's package manager."),
+    ROW(kUpdatesFromPackageManagerEXPLANATION,
+        "Sivlo does not download updates itself: the software updater of your system keeps it up to date."),
 };
 #undef ROW
 
@@ -320,7 +323,7 @@ const Area kAreas[] = {
     {"preferences window", std::begin(kPreferencesWindowTexts), std::end(kPreferencesWindowTexts), 30},
     {"find, statistics and drop windows", std::begin(kSmallWindowTexts), std::end(kSmallWindowTexts), 30},
     {"presets", std::begin(kPresetTexts), std::end(kPresetTexts), 21},
-    {"about box and others", std::begin(kOtherTexts), std::end(kOtherTexts), 10},
+    {"about box and others", std::begin(kOtherTexts), std::end(kOtherTexts), 12},
 };
 
 std::vector<TextRow> AllRows()
@@ -357,7 +360,7 @@ TEST_F(LocalesTest, EachAreaHasItsCountOfTexts)
         EXPECT_EQ(static_cast<std::size_t>(area.end - area.begin), area.expectedCount) << area.name;
         total += static_cast<std::size_t>(area.end - area.begin);
     }
-    EXPECT_EQ(total, 245u);
+    EXPECT_EQ(total, 247u);
 }
 
 TEST_F(LocalesTest, NamesAreUnique)
@@ -384,7 +387,7 @@ TEST_F(LocalesTest, HeaderDeclaresExactlyTheTableGetters)
     for (const TextRow& row : AllRows())
         listed.insert(row.name);
     EXPECT_EQ(declared, listed);
-    EXPECT_EQ(declared.size(), 245u);
+    EXPECT_EQ(declared.size(), 247u);
 }
 
 TEST_F(LocalesTest, WithoutTranslationEveryGetterReturnsItsEnglishText)
