@@ -124,20 +124,14 @@ std::int32_t HandleSparkleEvent(const Event& event)
 }
 } // namespace Sparkle
 
-bool SparkleCheckForUpdatesMenuItem::Action()
+void PostCheckForUpdatesCommand()
 {
-    return Guarded("SparkleCheckForUpdatesMenuItem.Action", [&] {
-        // The 'sCUP' command goes to no framework; answering False lets the
-        // application's own handler for the item run.
+    Guarded("SparkleCheckForUpdatesMenuItem.Action", [&] {
+        // The command would go to the update framework's handler; there is none.
         (void)OSTypeToUInt32("sCUP");
-        return false;
     });
 }
 
-std::uint32_t SparkleCheckForUpdatesMenuItem::OSTypeToUInt32(std::string_view code)
-{
-    return Guarded("SparkleCheckForUpdatesMenuItem.OSTypeToUInt32", [&] { return FourCharCode(code); });
-}
 } // namespace SparkleModule
 
 namespace Globals

@@ -69,17 +69,10 @@ struct Event
 std::int32_t HandleSparkleEvent(const Event& event);
 } // namespace Sparkle
 
-// The Check for Updates menu item's own action: it would post 'sCUP', which
-// no framework answers here, and answers False so that the application's
-// handler runs as well.
-class SparkleCheckForUpdatesMenuItem
-{
-public:
-    bool Action();
-
-private:
-    static std::uint32_t OSTypeToUInt32(std::string_view code);
-};
+// The command the Check for Updates item posts (menus/SparkleCheckForUpdatesMenuItem
+// takes it through SetCheckCommandPoster): 'sCUP', which no framework answers
+// here, so posting it does nothing.
+void PostCheckForUpdatesCommand();
 
 // The feed address written as "SUFeedURL" at every start.
 std::string FeedURL();

@@ -99,7 +99,8 @@ TEST_F(SparkleModuleTest, CheckForUpdatesLogsAndAnswersThatNoCheckRan)
     EXPECT_FALSE(SparkleModule::Sparkle::CheckForUpdates(true));
     const std::string line = "Unable to load function SUSparkleCheckForUpdates from Sparkle.framework.";
     EXPECT_EQ(log, (std::vector<std::string>{line, line}));
-    EXPECT_FALSE(SparkleModule::SparkleCheckForUpdatesMenuItem().Action());
+    SparkleModule::PostCheckForUpdatesCommand();
+    EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(SparkleModuleTest, SmallHelpers)
