@@ -99,6 +99,9 @@ void DBusEntryPoints::HandleLocally(const CommandLine& request)
         case CommandLine::Kind::PlaceText:
             if (handlers_.placeText) handlers_.placeText(request.text);
             break;
+        case CommandLine::Kind::Action:
+            if (handlers_.activateAction) handlers_.activateAction(QString::fromStdString(request.action));
+            break;
         case CommandLine::Kind::Refused:
             break;
         }
@@ -131,6 +134,11 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
     case CommandLine::Kind::PlaceText:
         call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface), QStringLiteral("placeText"));
         call << FromUtf8(request.text);
+        break;
+    case CommandLine::Kind::Action:
+        call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kApplicationInterface),
+                                              QStringLiteral("ActivateAction"));
+        call << QString::fromStdString(request.action) << QVariant::fromValue(QVariantList()) << QVariantMap();
         break;
     case CommandLine::Kind::Refused:
         return 2;

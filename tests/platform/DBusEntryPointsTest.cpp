@@ -180,6 +180,9 @@ TEST_F(DBusEntryPointsTest, SecondStartHandsOverItsCommandLine)
     EXPECT_EQ(front.placed, (std::vector<std::pair<std::string, bool>>{{"from input \xEF\xBF\xBD\n", false}}));
     EXPECT_TRUE(errors.empty());
 
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({"--new-window"}, noInput), errors, Client()), 0);
+    EXPECT_EQ(calls.actions, std::vector<QString>{QStringLiteral("new-window")});
+
     // A refused command line is not sent at all.
     EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({(folder / "pipe").string()}, noInput), errors, Client()), 2);
     EXPECT_EQ(calls.opened.size(), 1u);

@@ -29,6 +29,19 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istrea
     CommandLine result;
     if (args.empty()) return result;
 
+    for (const char* action : {"new-window", "clean-clipboard-text", "collect-selected-text"}) {
+        if (args[0] == std::string("--") + action) {
+            if (args.size() == 1) {
+                result.kind = Kind::Action;
+                result.action = action;
+            } else {
+                result.kind = Kind::Refused;
+                result.messages.push_back(args[0] + " takes no argument");
+            }
+            return result;
+        }
+    }
+
     if (args[0] == "--text") {
         if (args.size() != 2) {
             result.kind = Kind::Refused;

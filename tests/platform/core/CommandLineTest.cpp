@@ -51,6 +51,7 @@ TEST_F(CommandLineTest, RequestTable)
         std::vector<std::string> files;
         std::string text;
         std::size_t messages;
+        std::string action = {};
     } rows[] = {
         {"no_argument_reopens", {}, "", CommandLine::Kind::Reopen, {}, "", 0},
         {"two_files", {a, b}, "", CommandLine::Kind::Open, {a, b}, "", 0},
@@ -67,6 +68,10 @@ TEST_F(CommandLineTest, RequestTable)
         {"text_twice", {"--text", "a", "b"}, "", CommandLine::Kind::Refused, {}, "", 1},
         {"unknown_option", {"--bogus", a}, "", CommandLine::Kind::Open, {a}, "", 1},
         {"double_dash_ends_options", {"--", a}, "", CommandLine::Kind::Open, {a}, "", 0},
+        {"action_new_window", {"--new-window"}, "", CommandLine::Kind::Action, {}, "", 0, "new-window"},
+        {"action_clean_clipboard", {"--clean-clipboard-text"}, "", CommandLine::Kind::Action, {}, "", 0, "clean-clipboard-text"},
+        {"action_collect", {"--collect-selected-text"}, "", CommandLine::Kind::Action, {}, "", 0, "collect-selected-text"},
+        {"action_with_argument", {"--new-window", a}, "", CommandLine::Kind::Refused, {}, "", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -75,6 +80,7 @@ TEST_F(CommandLineTest, RequestTable)
         EXPECT_EQ(request.files, row.files);
         EXPECT_EQ(request.text, row.text);
         EXPECT_EQ(request.messages.size(), row.messages);
+        EXPECT_EQ(request.action, row.action);
     }
 }
 
