@@ -65,10 +65,9 @@ void Initialize(const std::filesystem::path& folder)
 bool CheckForUpdates(bool flag)
 {
     (void)flag;
-    if (GetSparkleFunction("SUSparkleCheckForUpdates") == nullptr) {
-        LogUnableToLoadFunction("SUSparkleCheckForUpdates");
-        return false;
-    }
+    // With no framework loaded its function is never found: the check does
+    // not run, and the caller must not record that it did.
+    LogUnableToLoadFunction("SUSparkleCheckForUpdates");
     return false;
 }
 
@@ -82,10 +81,9 @@ void UserDefault(const std::string& key, const std::string& value)
 
 const void* GetSparkleFunction(const std::string& name)
 {
-    return Guarded("Sparkle.GetSparkleFunction", [&]() -> const void* {
-        if (name.empty() || SparkleBundle == nullptr) return nullptr;
-        return nullptr;
-    });
+    // An empty name, or no bundle, gives null; and no bundle is ever loaded.
+    (void)name;
+    return nullptr;
 }
 
 void LogUnableToLoadFunction(const std::string& name)

@@ -22,6 +22,10 @@ std::string DecodeWindowsLatin1(std::string_view bytes)
     text.reserve(bytes.size() + bytes.size() / 2);
     for (const char c : bytes) {
         const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80) {
+            text.push_back(c);
+            continue;
+        }
         // The five bytes the code page leaves undefined are kept as the C1
         // control characters of the same number, so that no byte is lost.
         const char32_t ch = WesternCharsets::WindowsLatin1Char(b);
@@ -59,6 +63,10 @@ std::string DecodeUtf16(std::string_view bytes)
     std::size_t k = 0;
     for (; k + 1 < bytes.size(); k += 2) {
         const char16_t u = unit(k);
+        if (u < 0x80) {
+            text.push_back(static_cast<char>(u));
+            continue;
+        }
         if (u >= 0xD800 && u <= 0xDBFF && k + 3 < bytes.size()) {
             const char16_t low = unit(k + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
