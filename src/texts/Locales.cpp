@@ -360,6 +360,10 @@ SIVLO_LOCALE(kAppEventsDockCollectSelectedText, "Collect Selected Text")
 SIVLO_LOCALE(kUntitledTextFileName, "Untitled.txt")
 SIVLO_LOCALE(kKorviaSiteURL, "https://www.korvia.com/")
 SIVLO_LOCALE(kKorviaStoreURL, "https://www.korvia.com/store/")
+// Check for Updates on Linux, where the system's package manager updates the program.
+SIVLO_LOCALE(kUpdatesFromPackageManagerMESSAGE, "Updates come from your system's package manager.")
+SIVLO_LOCALE(kUpdatesFromPackageManagerEXPLANATION,
+             "Sivlo does not download updates itself: the software updater of your system keeps it up to date.")
 
 const std::vector<Text>& AllTexts() { return AllTextsInOrder(); }
 

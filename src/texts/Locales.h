@@ -289,6 +289,9 @@ std::string kAppEventsDockCollectSelectedText(std::string_view language = {});
 std::string kUntitledTextFileName(std::string_view language = {});
 std::string kKorviaSiteURL(std::string_view language = {});
 std::string kKorviaStoreURL(std::string_view language = {});
+// Check for Updates: updates come from the system's package manager.
+std::string kUpdatesFromPackageManagerMESSAGE(std::string_view language = {});
+std::string kUpdatesFromPackageManagerEXPLANATION(std::string_view language = {});
 
 // Every getter above with its name, in the order they are defined: for the
 // rules that hold for all texts (and for tools that list them).

@@ -67,7 +67,9 @@ std::string RandomSuffix()
 ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes)
 {
     ReadResult result;
-    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO (or a device) must not wait for a writer; such
+    // a file is refused below, and the flag changes nothing for a regular file.
+    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (raw < 0) {
         const int err = errno;
         result.status = err == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
@@ -114,6 +116,12 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes)
 
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error)
 {
+    return Write(path, bytes, error, FaultHook());
+}
+
+bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error, const FaultHook& fault)
+{
+    auto injected = [&](Step step) { return fault ? fault(step) : 0; };
     const auto target = WriteTarget(path);
     auto folder = target.parent_path();
     if (folder.empty())
@@ -134,6 +142,10 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         temp = folder / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
         // 0666 lets the user's umask decide the permissions of a new file.
+        if (const int err = injected(Step::CreateTemp)) {
+            error = SystemError(err);
+            return false;
+        }
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST) {
             error = SystemError(errno);
@@ -152,6 +164,8 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
     };
 
     std::size_t written = 0;
+    if (const int err = injected(Step::WriteBytes))
+        return fail(err);
     while (written < bytes.size()) {
         const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
         if (put < 0) {
@@ -163,10 +177,14 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
     }
     if (keepMode && ::fchmod(fd.get(), mode) != 0)
         return fail(errno);
+    if (const int err = injected(Step::Sync))
+        return fail(err);
     if (::fsync(fd.get()) != 0)
         return fail(errno);
     if (!fd.close())
         return fail(errno);
+    if (const int err = injected(Step::Rename))
+        return fail(err);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail(errno);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,20 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes);
 // is written through to its target. False, with the system's reason, on failure;
 // the previous file is then untouched.
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// The steps of Write at which the system can fail.
+enum class Step
+{
+    CreateTemp, // the new file in the target's folder (a folder the user cannot write)
+    WriteBytes, // the content (a full disk, a quota)
+    Sync,       // flushing it to the disk (an I/O error)
+    Rename,     // putting it in place of the old file
+};
+// Answers 0 to let a step run, or the errno value with which it fails. Lets
+// tests make each step fail as the system would, also where they run as root,
+// which ignores file permissions.
+using FaultHook = std::function<int(Step)>;
+bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error, const FaultHook& fault);
 
 // Removes the file; a missing file is no failure.
 bool Remove(const std::filesystem::path& path, std::string& error);

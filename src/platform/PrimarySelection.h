@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+// The selected text of the front application: the X11 PRIMARY selection, read
+// in this process. The clipboard is neither read nor changed, and no script
+// or helper program runs.
+class PrimarySelection
+{
+public:
+    // The selection's text as UTF-8; nullopt when the platform has no
+    // selection (Wayland without XWayland, the offscreen platform) or nothing
+    // is selected.
+    static std::optional<std::string> Read();
+};
+
+// The tray icon that stands in for the dock menu: one item, "Collect Selected
+// Text", enabled while the program is not the active application (the state
+// is set anew each time the menu opens). Choosing it reads the PRIMARY
+// selection and hands it to `collect`.
+class CollectTrayIcon : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CollectTrayIcon(std::function<void(const std::optional<std::string>& selection)> collect,
+                             QObject* parent = nullptr);
+    ~CollectTrayIcon() override;
+
+    // Shows the icon where the desktop has a tray; False where it has none.
+    bool Show();
+    QAction* collectAction() const { return action_; }
+    // Brings the item's enabled state up to date.
+    void UpdateEnabled();
+    // What choosing the item does.
+    void Collect();
+
+private:
+    std::function<void(const std::optional<std::string>&)> collect_;
+    QMenu* menu_ = nullptr;
+    QAction* action_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+};

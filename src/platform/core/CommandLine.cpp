@@ -1,0 +1,89 @@
+#include "platform/core/CommandLine.h"
+
+#include "engine/strings/Utf8.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::optional<std::string> CommandLine::CheckReadableRegularFile(const std::filesystem::path& path)
+{
+    // Opening without waiting and asking the open file (not the name) what it
+    // is leaves no gap in which the name could be swapped for a FIFO.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string(std::strerror(errno));
+    struct stat info{};
+    const bool statted = ::fstat(fd, &info) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!statted) return std::string(std::strerror(err));
+    if (!S_ISREG(info.st_mode)) return std::string("not a regular file");
+    return std::nullopt;
+}
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istream& input)
+{
+    CommandLine result;
+    if (args.empty()) return result;
+
+    for (const char* action : {"new-window", "clean-clipboard-text", "collect-selected-text"}) {
+        if (args[0] == std::string("--") + action) {
+            if (args.size() == 1) {
+                result.kind = Kind::Action;
+                result.action = action;
+            } else {
+                result.kind = Kind::Refused;
+                result.messages.push_back(args[0] + " takes no argument");
+            }
+            return result;
+        }
+    }
+
+    if (args[0] == "--text") {
+        if (args.size() != 2) {
+            result.kind = Kind::Refused;
+            result.messages.push_back(args.size() < 2 ? "--text needs a text, or - for standard input"
+                                                      : "--text takes one text; quote it");
+            return result;
+        }
+        std::string text;
+        if (args[1] == "-") {
+            text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+            if (input.bad()) {
+                result.kind = Kind::Refused;
+                result.messages.push_back("cannot read standard input");
+                return result;
+            }
+        } else {
+            text = args[1];
+        }
+        result.kind = Kind::PlaceText;
+        result.text = Utf8::Sanitize(text);
+        return result;
+    }
+
+    bool options = true;
+    for (const std::string& arg : args) {
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg.size() > 1 && arg[0] == '-') {
+            result.messages.push_back("unknown option " + Utf8::Sanitize(arg));
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(arg, ec);
+        if (ec) path = arg;
+        if (const auto refusal = CheckReadableRegularFile(path)) {
+            result.messages.push_back("cannot open " + Utf8::Sanitize(path.string()) + ": " + *refusal);
+            continue;
+        }
+        result.files.push_back(path.lexically_normal().string());
+    }
+    result.kind = result.files.empty() ? Kind::Refused : Kind::Open;
+    return result;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a start of the program asks for, read from its arguments:
+//
+//     sivlo                  reopen (bring the program's windows forward)
+//     sivlo FILE...          open each file in a window of its own
+//     sivlo --text TEXT      put TEXT into the front document window
+//     sivlo --text -         the same with standard input
+//     sivlo --new-window, --clean-clipboard-text, --collect-selected-text
+//                            the launcher's actions, where it cannot reach
+//                            the program over the bus itself
+//
+// "--" ends the options, so that a file named "--text" can be opened.
+// Texts are validated (invalid UTF-8 becomes U+FFFD); files must be readable
+// regular files, and each refused one is reported.
+struct CommandLine
+{
+    enum class Kind
+    {
+        Reopen,
+        Open,
+        PlaceText,
+        Action, // one of the launcher's actions, named in `action`
+        Refused, // nothing acceptable was asked: report `messages` and change nothing
+    };
+
+    Kind kind = Kind::Reopen;
+    std::vector<std::string> files; // absolute paths, when Open
+    std::string text;               // valid UTF-8, when PlaceText
+    std::string action;             // "new-window", "clean-clipboard-text" or "collect-selected-text"
+    std::vector<std::string> messages; // one line each for standard error
+
+    // `args` without the program's name; `input` is read for "--text -".
+    static CommandLine Parse(const std::vector<std::string>& args, std::istream& input);
+
+    // Nullopt when `path` is a regular file that can be opened for reading,
+    // else the reason ("not a regular file", the system's reason). Never
+    // waits on a FIFO or a device.
+    static std::optional<std::string> CheckReadableRegularFile(const std::filesystem::path& path);
+};

@@ -1,0 +1,291 @@
+// The plain-text file as Open reads it and Save As writes it, byte for byte,
+// and what a failed save leaves behind.
+
+#include "document/core/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Hex(std::string_view bytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!out.empty()) out += ' ';
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/sivlo-textfile-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path file(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+void WriteBytes(const fs::path& file, std::string_view bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files written by hand, each with the text that opening it must give.
+struct OpenRow
+{
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+const OpenRow kOpenRows[] = {
+    {"empty_file", std::string(), ""},
+    {"one_byte", "a", "a"},
+    {"one_zero_byte_is_utf16_with_a_cut_unit", std::string(1, '\0'), "\xEF\xBF\xBD"},
+    {"two_bytes", "ab", "ab"},
+    {"three_bytes_ascii", "abc", "abc"},
+    {"utf8_without_mark", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+    {"utf8_with_mark", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xC3\xA9"},
+    {"utf8_mark_only", "\xEF\xBB\xBF", ""},
+    {"utf8_only_the_first_mark_is_dropped", "\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+    {"utf8_lf_kept", "a\nb\n", "a\nb\n"},
+    {"utf8_cr_kept", "a\rb\r", "a\rb\r"},
+    {"utf8_crlf_kept", "a\r\nb\r\n", "a\r\nb\r\n"},
+    {"utf8_mixed_line_ends_kept", "a\rb\nc\r\nd", "a\rb\nc\r\nd"},
+    {"utf8_tabs_kept", "a\tb", "a\tb"},
+    {"windows_latin1", "caf\xE9 \x80 na\xEFve", "caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve"},
+    {"windows_latin1_undefined_bytes_kept", "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+    {"windows_latin1_crlf_kept", "\xE9\r\n\xE8\r", "\xC3\xA9\r\n\xC3\xA8\r"},
+    {"invalid_utf8_after_mark_is_latin1", "\xEF\xBB\xBF\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+    {"utf16_be_with_mark", std::string("\xFE\xFF\x00h\x00\xE9\xD8\x3D\xDE\x00", 10), "h\xC3\xA9\xF0\x9F\x98\x80"},
+    {"utf16_le_with_mark", std::string("\xFF\xFEh\x00\xE9\x00\x3D\xD8\x00\xDE", 10), "h\xC3\xA9\xF0\x9F\x98\x80"},
+    {"utf16_le_crlf_kept", std::string("\xFF\xFE" "a\x00\r\x00\n\x00" "b\x00\r\x00", 12), "a\r\nb\r"},
+    {"utf16_be_without_mark", std::string("\x00h\x00i", 4), "hi"},
+    {"utf16_lone_surrogate", std::string("\xFE\xFF\xD8\x3D\x00x", 6), "\xEF\xBF\xBDx"},
+    {"utf16_odd_last_byte", std::string("\xFE\xFF\x00x\x00", 5), "x\xEF\xBF\xBD"},
+    {"utf16_mark_only", "\xFF\xFE", ""},
+    {"ff_fe_00_00_is_utf16", std::string("\xFF\xFE\x00\x00", 4), std::string(1, '\0')},
+    {"ucs4_be_with_mark", std::string("\x00\x00\xFE\xFF\x00\x00\x00h\x00\x01\xF6\x00", 12), "h\xF0\x9F\x98\x80"},
+    {"ucs4_swapped_halves_mark", std::string("\x00\x00\xFF\xFE\x00\x00h\x00\x01\x00\x00\xF6", 12), "h\xF0\x9F\x98\x80"},
+    {"ucs4_out_of_range", std::string("\x00\x00\xFE\xFF\x00\x11\x00\x00", 8), "\xEF\xBF\xBD"},
+    {"ucs4_cut_last_unit", std::string("\x00\x00\xFE\xFF\x00\x00", 6), "\xEF\xBF\xBD"},
+    {"zero_in_first_four_bytes_is_utf16", std::string("a\x00" "b\x00", 4), "\xE6\x84\x80\xE6\x88\x80"},
+    {"short_file_ending_in_zero", std::string("\x00", 1) + "a", "a"},
+};
+
+TEST(TextFileTest, OpenTableFromFiles)
+{
+    TempFolder folder;
+    for (const auto& row : kOpenRows) {
+        SCOPED_TRACE(row.name);
+        const auto file = folder.file(std::string(row.name) + ".txt");
+        WriteBytes(file, row.bytes);
+        const auto read = TextFile::Read(file);
+        ASSERT_EQ(read.status, TextFile::ReadStatus::Ok) << read.error;
+        EXPECT_EQ(Hex(read.text), Hex(row.text)) << "file bytes " << Hex(row.bytes);
+    }
+}
+
+// Saved text with the exact bytes on disk; opening the saved file gives the text.
+struct SaveRow
+{
+    const char* name;
+    std::string text;
+    std::string bytes;
+};
+
+const SaveRow kSaveRows[] = {
+    {"empty_text", "", "\xEF\xBB\xBF"},
+    {"abc", "abc", "\xEF\xBB\xBF" "abc"},
+    {"lf", "a\nb\n", "\xEF\xBB\xBF" "a\nb\n"},
+    {"cr", "a\rb", "\xEF\xBB\xBF" "a\rb"},
+    {"crlf", "a\r\nb\r\n", "\xEF\xBB\xBF" "a\r\nb\r\n"},
+    {"accents_and_emoji", "caf\xC3\xA9 \xF0\x9F\x98\x80", "\xEF\xBB\xBF" "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+    {"leading_mark_in_text", "\xEF\xBB\xBFx", "\xEF\xBB\xBF\xEF\xBB\xBFx"},
+};
+
+TEST(TextFileTest, SaveTableExactBytesAndReopen)
+{
+    TempFolder folder;
+    for (const auto& row : kSaveRows) {
+        SCOPED_TRACE(row.name);
+        const auto file = folder.file(std::string(row.name) + ".txt");
+        std::string error;
+        ASSERT_TRUE(TextFile::Save(file, row.text, error)) << error;
+        EXPECT_EQ(Hex(ReadBytes(file)), Hex(row.bytes));
+        const auto read = TextFile::Read(file);
+        ASSERT_EQ(read.status, TextFile::ReadStatus::Ok);
+        EXPECT_EQ(Hex(read.text), Hex(row.text));
+    }
+}
+
+TEST(TextFileTest, SavingOverALongerFileLeavesNoTraceOfIt)
+{
+    TempFolder folder;
+    const auto file = folder.file("old.txt");
+    WriteBytes(file, std::string(10000, 'z'));
+    std::string error;
+    ASSERT_TRUE(TextFile::Save(file, "new", error)) << error;
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFnew");
+}
+
+TEST(TextFileTest, Windows1252FileSavedAndReopenedKeepsEveryLetter)
+{
+    TempFolder folder;
+    const auto file = folder.file("legacy.txt");
+    WriteBytes(file, "d\xE9j\xE0 vu\r\n");
+    const auto read = TextFile::Read(file);
+    ASSERT_EQ(read.status, TextFile::ReadStatus::Ok);
+    std::string error;
+    ASSERT_TRUE(TextFile::Save(file, read.text, error)) << error;
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF" "d\xC3\xA9j\xC3\xA0 vu\r\n");
+}
+
+// Only a readable regular file is opened; nothing else makes Read wait or fail badly.
+TEST(TextFileTest, RefusesWhatIsNotARegularFile)
+{
+    TempFolder folder;
+    const auto fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row
+    {
+        const char* name;
+        fs::path path;
+    } rows[] = {
+        {"fifo_with_no_writer", fifo},
+        {"folder", folder.path()},
+        {"device", "/dev/null"},
+        {"missing", folder.file("missing.txt")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto read = TextFile::Read(row.path);
+        EXPECT_EQ(read.status, TextFile::ReadStatus::CannotOpen);
+        EXPECT_TRUE(read.text.empty());
+    }
+}
+
+TEST(TextFileTest, AFileAboveTheLimitAsksFirst)
+{
+    TempFolder folder;
+    const auto file = folder.file("large.txt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "x";
+    }
+    // A sparse file: large on paper, nothing written to the disk.
+    fs::resize_file(file, TextFile::kAskAboveBytes + 1);
+    const auto read = TextFile::Read(file);
+    EXPECT_EQ(read.status, TextFile::ReadStatus::TooLarge);
+    EXPECT_TRUE(read.text.empty());
+}
+
+// A failed save reports the failure and leaves the previous file as it was,
+// with no temporary file behind. Permissions are injected, since the tests may
+// run as root, which ignores them.
+TEST(TextFileTest, FailedSaveKeepsTheOldFile)
+{
+    struct Row
+    {
+        const char* name;
+        AtomicFile::Step step;
+        int err;
+    } rows[] = {
+        {"folder_not_writable", AtomicFile::Step::CreateTemp, EACCES},
+        {"read_only_file_system", AtomicFile::Step::CreateTemp, EROFS},
+        {"disk_full", AtomicFile::Step::WriteBytes, ENOSPC},
+        {"quota_exceeded", AtomicFile::Step::WriteBytes, EDQUOT},
+        {"io_error_on_flush", AtomicFile::Step::Sync, EIO},
+        {"rename_refused", AtomicFile::Step::Rename, EPERM},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const auto file = folder.file("kept.txt");
+        WriteBytes(file, "old content");
+        std::string error;
+        const bool saved = TextFile::Save(file, "new content", error, [&](AtomicFile::Step step) {
+            return step == row.step ? row.err : 0;
+        });
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, std::strerror(row.err));
+        EXPECT_EQ(ReadBytes(file), "old content");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST(TextFileTest, TargetReplacedByAFolderIsReportedAndKept)
+{
+    TempFolder folder;
+    const auto target = folder.file("now-a-folder.txt");
+    fs::create_directory(target);
+    WriteBytes(target / "inside", "kept");
+    std::string error;
+    EXPECT_FALSE(TextFile::Save(target, "text", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(ReadBytes(target / "inside"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A real write failure from the kernel: the file-size limit makes write()
+// fail part-way, as a full disk does.
+TEST(TextFileTest, RealWriteFailureKeepsTheOldFile)
+{
+    TempFolder folder;
+    const auto file = folder.file("kept.txt");
+    WriteBytes(file, "old content");
+    struct rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool saved = TextFile::Save(file, std::string(100000, 'n'), error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(ReadBytes(file), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+} // namespace

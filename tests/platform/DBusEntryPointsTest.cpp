@@ -1,0 +1,307 @@
+// The ways in from the desktop on a private session bus: the one-instance
+// name, a second start handing over its command line, the Services and the
+// application interface, called from this process and from gdbus.
+
+#include "platform/DBusEntryPoints.h"
+
+#include "app/core/AppEvents.h"
+#include "engine/Globals.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's side, recorded.
+struct Calls
+{
+    std::vector<std::vector<std::string>> opened;
+    std::vector<std::string> placed;
+    int reopened = 0;
+    int activated = 0;
+    std::vector<QString> actions;
+};
+
+class RecordingDocument : public ServiceDocument
+{
+public:
+    std::string selection;
+    std::vector<std::string> replaced;
+    std::vector<std::pair<std::string, bool>> placed;
+    std::string SelText() const override { return selection; }
+    bool ReplaceSelection(const std::string& text) override
+    {
+        replaced.push_back(text);
+        return true;
+    }
+    bool placeText(const std::string& text, bool append) override
+    {
+        placed.emplace_back(text, append);
+        return true;
+    }
+};
+
+class RecordingHost : public ServiceHost
+{
+public:
+    RecordingDocument* active = nullptr;
+    std::vector<std::unique_ptr<RecordingDocument>> created;
+    ServiceDocument* ActiveDocument() override { return active; }
+    ServiceDocument* FrontDocument() override { return active; }
+    ServiceDocument* CreateNewDocument() override
+    {
+        created.push_back(std::make_unique<RecordingDocument>());
+        return created.back().get();
+    }
+    bool IsIconized() const override { return false; }
+    void DeIconize() override {}
+    void Notify() override {}
+};
+
+class DBusEntryPointsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Globals::InitTextFilterMap(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test needs dbus-run-session";
+        char pattern[] = "/tmp/sivlo-dbus-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        std::ofstream(folder / "a.txt") << "a";
+        std::ofstream(folder / "b.txt") << "b";
+        ::mkfifo((folder / "pipe").c_str(), 0600);
+
+        DBusEntryPoints::Handlers handlers;
+        handlers.openFiles = [this](const std::vector<std::string>& files) { calls.opened.push_back(files); };
+        handlers.reopen = [this] { ++calls.reopened; };
+        handlers.activate = [this] { ++calls.activated; };
+        handlers.activateAction = [this](const QString& action) {
+            calls.actions.push_back(action);
+            return action == QLatin1String(DBusEntryPoints::kActionNewWindow) ||
+                   action == QLatin1String(DBusEntryPoints::kActionCleanClipboard) ||
+                   action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
+        };
+        DBusEntryPoints::BindServices(handlers, events);
+        server = std::make_unique<DBusEntryPoints>(handlers);
+        ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("sivlo-test-client"));
+        fs::remove_all(folder);
+    }
+
+    static QDBusConnection Client()
+    {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("sivlo-test-client"));
+    }
+
+    // A call from a second connection, answered while this thread waits.
+    static QDBusMessage Call(const QString& interface, const QString& method, const QList<QVariant>& args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                                           QString::fromLatin1(DBusEntryPoints::kObjectPath),
+                                                           interface, method);
+        call.setArguments(args);
+        return Client().call(call, QDBus::BlockWithGui);
+    }
+    static QDBusMessage CallSivlo(const QString& method, const QList<QVariant>& args = {})
+    {
+        return Call(QString::fromLatin1(DBusEntryPoints::kInterface), method, args);
+    }
+
+    // gdbus, a separate process, with its output; this thread keeps serving.
+    static std::pair<int, QString> Gdbus(const QStringList& args)
+    {
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        // Only against a hang: never reached when the program answers.
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("gdbus"),
+                      QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                                  QString::fromLatin1(DBusEntryPoints::kServiceName), QStringLiteral("--object-path"),
+                                  QString::fromLatin1(DBusEntryPoints::kObjectPath), QStringLiteral("--method")} +
+                          args);
+        loop.exec();
+        return {process.exitCode(), QString::fromUtf8(process.readAll()).trimmed()};
+    }
+
+    fs::path folder;
+    Calls calls;
+    RecordingHost host;
+    AppEvents events{host};
+    std::unique_ptr<DBusEntryPoints> server;
+};
+
+TEST_F(DBusEntryPointsTest, ASecondInstanceFindsTheNameTaken)
+{
+    DBusEntryPoints second(DBusEntryPoints::Handlers{}, Client());
+    EXPECT_EQ(second.Register(), DBusEntryPoints::Registration::AlreadyRunning);
+}
+
+TEST_F(DBusEntryPointsTest, SecondStartHandsOverItsCommandLine)
+{
+    const std::string a = (folder / "a.txt").string();
+    const std::string b = (folder / "b.txt").string();
+    std::istringstream noInput;
+    std::vector<std::string> errors;
+
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({a, b}, noInput), errors, Client()), 0);
+    ASSERT_EQ(calls.opened.size(), 1u);
+    EXPECT_EQ(calls.opened[0], (std::vector<std::string>{a, b}));
+
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({}, noInput), errors, Client()), 0);
+    EXPECT_EQ(calls.reopened, 1);
+
+    RecordingDocument front;
+    host.active = &front;
+    std::istringstream input("from input \xFF\n");
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({"--text", "-"}, input), errors, Client()), 0);
+    EXPECT_EQ(front.placed, (std::vector<std::pair<std::string, bool>>{{"from input \xEF\xBF\xBD\n", false}}));
+    EXPECT_TRUE(errors.empty());
+
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({"--new-window"}, noInput), errors, Client()), 0);
+    EXPECT_EQ(calls.actions, std::vector<QString>{QStringLiteral("new-window")});
+
+    // A refused command line is not sent at all.
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({(folder / "pipe").string()}, noInput), errors, Client()), 2);
+    EXPECT_EQ(calls.opened.size(), 1u);
+}
+
+TEST_F(DBusEntryPointsTest, SendingWithNoInstanceFails)
+{
+    server.reset();
+    std::istringstream noInput;
+    std::vector<std::string> errors;
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({}, noInput), errors, Client()), 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(DBusEntryPointsTest, OpenRefusesWhatIsNotAReadableRegularFile)
+{
+    const QString a = QUrl::fromLocalFile(QString::fromStdString((folder / "a.txt").string())).toString();
+    struct Row
+    {
+        const char* name;
+        QStringList uris;
+        bool error;
+        std::vector<std::vector<std::string>> opened;
+    } rows[] = {
+        {"fifo", {QUrl::fromLocalFile(QString::fromStdString((folder / "pipe").string())).toString()}, true, {}},
+        {"folder", {QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()}, true, {}},
+        {"device", {QStringLiteral("/dev/zero")}, true, {}},
+        {"remote", {QStringLiteral("https://example.org/a.txt")}, true, {}},
+        {"plain_path", {QString::fromStdString((folder / "a.txt").string())}, false, {{(folder / "a.txt").string()}}},
+        {"mixed_opens_the_good_one", {a, QStringLiteral("/dev/zero")}, true, {{(folder / "a.txt").string()}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        calls.opened.clear();
+        const QDBusMessage reply = Call(QString::fromLatin1(DBusEntryPoints::kApplicationInterface),
+                                        QStringLiteral("Open"), {row.uris, QVariantMap()});
+        EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, row.error) << reply.errorMessage().toStdString();
+        EXPECT_EQ(calls.opened, row.opened);
+    }
+}
+
+TEST_F(DBusEntryPointsTest, ApplicationInterface)
+{
+    const QString app = QString::fromLatin1(DBusEntryPoints::kApplicationInterface);
+    EXPECT_EQ(Call(app, QStringLiteral("Activate"), {QVariantMap()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(calls.activated, 1);
+    const auto [code, out] = Gdbus({QStringLiteral("org.freedesktop.Application.ActivateAction"),
+                                    QStringLiteral("collect-selected-text"), QStringLiteral("[]"), QStringLiteral("{}")});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    const auto [badCode, badOut] = Gdbus({QStringLiteral("org.freedesktop.Application.ActivateAction"),
+                                          QStringLiteral("no-such-action"), QStringLiteral("[]"), QStringLiteral("{}")});
+    EXPECT_NE(badCode, 0);
+    const auto [wrongCode, wrongOut] = Gdbus({QStringLiteral("org.freedesktop.Application.ActivateAction"),
+                                              QStringLiteral("new-window")});
+    EXPECT_NE(wrongCode, 0) << "the arguments are (s, av, a{sv})";
+    EXPECT_EQ(calls.actions, (std::vector<QString>{QStringLiteral("collect-selected-text"), QStringLiteral("no-such-action")}));
+}
+
+// The Services from another process, as a script would call them.
+TEST_F(DBusEntryPointsTest, ServicesFromGdbus)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList args;
+        bool window;
+        int code;
+        QString out;
+    } rows[] = {
+        {"clean", {QStringLiteral("com.korvia.Sivlo.cleanSelectionService"), QStringLiteral("a  b")}, false, 0, QStringLiteral("('a b',)")},
+        {"types", {QStringLiteral("com.korvia.Sivlo.serviceGetTypes")}, false, 0, QStringLiteral("(['text/plain;charset=utf-8'],)")},
+        {"copy_without_window", {QStringLiteral("com.korvia.Sivlo.serviceCopy")}, false, 1, QString()},
+        {"copy", {QStringLiteral("com.korvia.Sivlo.serviceCopy")}, true, 0, QStringLiteral("('selected',)")},
+        {"paste_without_window", {QStringLiteral("com.korvia.Sivlo.servicePaste"), QStringLiteral("x")}, false, 0, QStringLiteral("(false,)")},
+        {"paste", {QStringLiteral("com.korvia.Sivlo.servicePaste"), QStringLiteral("pasted")}, true, 0, QStringLiteral("(true,)")},
+        {"place_text", {QStringLiteral("com.korvia.Sivlo.placeText"), QStringLiteral("placed")}, true, 0, QStringLiteral("(true,)")},
+        {"new_window", {QStringLiteral("com.korvia.Sivlo.newWindowWithSelectionService"), QStringLiteral("new")}, false, 0, QStringLiteral("(true,)")},
+        {"reopen", {QStringLiteral("com.korvia.Sivlo.reopen")}, false, 0, QStringLiteral("()")},
+        {"wrong_arguments", {QStringLiteral("com.korvia.Sivlo.placeText"), QStringLiteral("1"), QStringLiteral("2")}, false, 1, QString()},
+        {"unknown_method", {QStringLiteral("com.korvia.Sivlo.format"), QStringLiteral("x")}, false, 1, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingDocument document;
+        document.selection = "selected";
+        host.active = row.window ? &document : nullptr;
+        const auto [code, out] = Gdbus(row.args);
+        EXPECT_EQ(code == 0 ? 0 : 1, row.code) << out.toStdString();
+        if (row.code == 0) {
+            EXPECT_EQ(out, row.out);
+        }
+    }
+    EXPECT_EQ(calls.reopened, 1);
+    ASSERT_EQ(host.created.size(), 1u);
+    EXPECT_EQ(host.created[0]->placed, (std::vector<std::pair<std::string, bool>>{{"new", false}}));
+}
+
+TEST_F(DBusEntryPointsTest, ServicesSeeTheTextsExactly)
+{
+    RecordingDocument document;
+    host.active = &document;
+    const QString text = QStringLiteral("line one\r\nline two \U0001F600");
+    const QDBusMessage reply = CallSivlo(QStringLiteral("servicePaste"), {text});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(document.replaced, std::vector<std::string>{text.toStdString()});
+    const QDBusMessage cleaned = CallSivlo(QStringLiteral("cleanSelectionService"), {QStringLiteral("> one  two\r\n\r\n> three")});
+    ASSERT_EQ(cleaned.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(cleaned.arguments().at(0).toString(), QStringLiteral("one two\r\n\r\nthree"));
+}
+
+} // namespace
+
+namespace {
+TEST_F(DBusEntryPointsTest, IntrospectionNamesBothInterfaces)
+{
+    const QDBusMessage reply = Call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString xml = reply.arguments().at(0).toString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"org.freedesktop.Application\">"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.korvia.Sivlo\">")));
+}
+} // namespace

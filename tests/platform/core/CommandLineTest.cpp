@@ -1,0 +1,104 @@
+// What a start of the program asks for, read from its arguments.
+
+#include "platform/core/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/sivlo-cmdline-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        std::ofstream(folder / "a.txt") << "a";
+        std::ofstream(folder / "b.txt") << "b";
+        ::mkfifo((folder / "pipe").c_str(), 0600);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    CommandLine Parse(std::vector<std::string> args, const std::string& input = "")
+    {
+        std::istringstream in(input);
+        return CommandLine::Parse(args, in);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(CommandLineTest, RequestTable)
+{
+    const std::string a = (folder / "a.txt").string();
+    const std::string b = (folder / "b.txt").string();
+    const std::string pipe = (folder / "pipe").string();
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        CommandLine::Kind kind;
+        std::vector<std::string> files;
+        std::string text;
+        std::size_t messages;
+        std::string action = {};
+    } rows[] = {
+        {"no_argument_reopens", {}, "", CommandLine::Kind::Reopen, {}, "", 0},
+        {"two_files", {a, b}, "", CommandLine::Kind::Open, {a, b}, "", 0},
+        {"fifo_refused_others_kept", {a, pipe}, "", CommandLine::Kind::Open, {a}, "", 1},
+        {"only_a_fifo", {pipe}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"folder_refused", {folder.string()}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"device_refused", {"/dev/null"}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"missing_refused", {(folder / "none").string()}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"text", {"--text", "hello"}, "", CommandLine::Kind::PlaceText, {}, "hello", 0},
+        {"empty_text", {"--text", ""}, "", CommandLine::Kind::PlaceText, {}, "", 0},
+        {"text_invalid_utf8", {"--text", "a\xFF"}, "", CommandLine::Kind::PlaceText, {}, "a\xEF\xBF\xBD", 0},
+        {"text_from_input", {"--text", "-"}, "line\r\nnext\xC3", CommandLine::Kind::PlaceText, {}, "line\r\nnext\xEF\xBF\xBD", 0},
+        {"text_missing", {"--text"}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"text_twice", {"--text", "a", "b"}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"unknown_option", {"--bogus", a}, "", CommandLine::Kind::Open, {a}, "", 1},
+        {"double_dash_ends_options", {"--", a}, "", CommandLine::Kind::Open, {a}, "", 0},
+        {"action_new_window", {"--new-window"}, "", CommandLine::Kind::Action, {}, "", 0, "new-window"},
+        {"action_clean_clipboard", {"--clean-clipboard-text"}, "", CommandLine::Kind::Action, {}, "", 0, "clean-clipboard-text"},
+        {"action_collect", {"--collect-selected-text"}, "", CommandLine::Kind::Action, {}, "", 0, "collect-selected-text"},
+        {"action_with_argument", {"--new-window", a}, "", CommandLine::Kind::Refused, {}, "", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CommandLine request = Parse(row.args, row.input);
+        EXPECT_EQ(request.kind, row.kind);
+        EXPECT_EQ(request.files, row.files);
+        EXPECT_EQ(request.text, row.text);
+        EXPECT_EQ(request.messages.size(), row.messages);
+        EXPECT_EQ(request.action, row.action);
+    }
+}
+
+TEST_F(CommandLineTest, RelativePathsBecomeAbsolute)
+{
+    const fs::path old = fs::current_path();
+    fs::current_path(folder);
+    const CommandLine request = Parse({"a.txt"});
+    fs::current_path(old);
+    ASSERT_EQ(request.kind, CommandLine::Kind::Open);
+    EXPECT_EQ(request.files, std::vector<std::string>{(folder / "a.txt").string()});
+}
+
+TEST_F(CommandLineTest, RefusalNamesThePathAndTheReason)
+{
+    const CommandLine request = Parse({(folder / "pipe").string()});
+    ASSERT_EQ(request.messages.size(), 1u);
+    EXPECT_EQ(request.messages[0], "cannot open " + (folder / "pipe").string() + ": not a regular file");
+}
+
+} // namespace
