@@ -123,9 +123,17 @@ PrefRef parseDomain(const std::string& bytes, std::string& why)
     return value;
 }
 
+// The store's own writer: the atomic write without an injected fault.
+CFPreferencesMBS::Writer DefaultWriter()
+{
+    return [](const fs::path& path, std::string_view bytes, std::string& error) {
+        return AtomicFile::Write(path, bytes, error);
+    };
+}
+
 } // namespace
 
-CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder)), writer_(AtomicFile::Write) {}
+CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder)), writer_(DefaultWriter()) {}
 
 fs::path CFPreferencesMBS::DefaultFolder()
 {
@@ -246,7 +254,7 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
 void CFPreferencesMBS::SetWriter(Writer writer)
 {
     std::lock_guard lock(mutex_);
-    writer_ = writer ? std::move(writer) : Writer(AtomicFile::Write);
+    writer_ = writer ? std::move(writer) : DefaultWriter();
 }
 
 std::string CFPreferencesMBS::DamageReport(const std::string& appID) const
