@@ -49,12 +49,17 @@ bool ApplyPresetFilterSelectorElement::Action()
     try {
         // Read anew at every press: the presets may have changed since.
         const auto actions = file->getActionsForPreset(idx);
-        std::string text = cleaner->getText();
-        for (const auto& action : actions)
-            if (action)
-                text = action->performAction(text);
+        FilterOutput output{cleaner->getText(), false};
+        for (const auto& action : actions) {
+            if (action) {
+                FilterOutput step = action->run(output.text);
+                output.text = std::move(step.text);
+                // After a line-break filter, the line ends stay the ones it wrote.
+                output.ownLineEnds = output.ownLineEnds || step.ownLineEnds;
+            }
+        }
         // One change, however many actions ran.
-        cleaner->setText(text, weak_from_this().lock());
+        cleaner->setText(output.text, weak_from_this().lock(), output.ownLineEnds);
         return true;
     } catch (const AbortCleaningException& abort) {
         // The texts of the program's tables break lines with carriage returns.

@@ -30,5 +30,5 @@ bool TextActionListener::Action()
 {
     // A failing filter leaves the press without effect and without a report:
     // the document keeps its text and the element its look.
-    return !cleaner->Apply([this](const std::string& text) { return performAction(text); }, selector.lock());
+    return !cleaner->Apply([this](const std::string& text) { return run(text); }, selector.lock());
 }

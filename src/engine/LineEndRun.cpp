@@ -16,13 +16,12 @@ std::string LineEndRun::LineEndOf(std::string_view text)
 std::string LineEndRun::enter(std::string_view input)
 {
     lineEnd_ = LineEndOf(input);
-    lineBreakRuns_ = TextFilter::LineBreakRuns();
     return StringMethods::ReplaceLineEndings(input);
 }
 
-std::string LineEndRun::leave(std::string result) const
+std::string LineEndRun::leave(std::string result, bool ownLineEnds) const
 {
-    if (TextFilter::LineBreakRuns() != lineBreakRuns_) return result;
+    if (ownLineEnds) return result;
     if (lineEnd_ == Globals::cr || Globals::cr.empty()) return result;
     // A line end of one character (LF) takes each CR's place in the text
     // itself, without a second copy of a large text.
@@ -48,5 +47,6 @@ std::string RunFilterOnText(TextFilter& filter, std::string_view text)
 {
     LineEndRun run;
     const std::string engineText = run.enter(text);
-    return run.leave(filter.transform(engineText));
+    FilterOutput output = filter.run(engineText);
+    return run.leave(std::move(output.text), output.ownLineEnds);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,8 @@ public:
     // (CR LF, CR, LF) turned into Globals::cr.
     std::string enter(std::string_view input);
     // `result` with every Globals::cr turned into the remembered line end, or
-    // as it is when a line-break filter ran on this thread since enter().
-    std::string leave(std::string result) const;
+    // as it is when its line ends are a line-break filter's own.
+    std::string leave(std::string result, bool ownLineEnds) const;
 
     const std::string& lineEnd() const { return lineEnd_; }
 
@@ -29,7 +28,6 @@ public:
 
 private:
     std::string lineEnd_ = "\n";
-    std::uint64_t lineBreakRuns_ = 0;
 };
 
 // Runs `filter` on `text` the way the document window's cleaner does: with

@@ -30,7 +30,7 @@ std::string TextCleaner::getText()
     });
 }
 
-void TextCleaner::setText(const std::string& text, const UndoAttachmentRef& attachment)
+void TextCleaner::setText(const std::string& text, const UndoAttachmentRef& attachment, bool ownLineEnds)
 {
     // The recorded range belongs to this one change, whatever its outcome.
     struct ClearRange {
@@ -38,18 +38,19 @@ void TextCleaner::setText(const std::string& text, const UndoAttachmentRef& atta
         ~ClearRange() { cleaner.SelStart = cleaner.SelLength = 0; }
     } clearRange{*this};
     Guarded("TextCleaner.setText", [&] {
-        if (CleaningDone) CleaningDone(run_.leave(text), attachment);
+        if (CleaningDone) CleaningDone(run_.leave(text, ownLineEnds), attachment);
     });
 }
 
-bool TextCleaner::Apply(const std::function<std::string(const std::string&)>& transform,
+bool TextCleaner::Apply(const std::function<FilterOutput(const std::string&)>& transform,
                         const UndoAttachmentRef& attachment)
 {
     try {
         const std::string text = getText();
         if (text.empty())
             return false;
-        setText(transform(text), attachment);
+        const FilterOutput output = transform(text);
+        setText(output.text, attachment, output.ownLineEnds);
         return true;
     } catch (abi::__forced_unwind&) {
         throw;

@@ -2,6 +2,7 @@
 
 #include "controls/core/UndoItem.h"
 #include "engine/LineEndRun.h"
+#include "engine/TextFilter.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,8 +57,9 @@ public:
     // the empty text when the window does not handle the event.
     std::string getText();
     // Raises CleaningDone with `text` given back the line ends of the text that
-    // getText handed out; does nothing when the window does not handle it.
-    void setText(const std::string& text, const UndoAttachmentRef& attachment);
+    // getText handed out (unless they are a line-break filter's own); does
+    // nothing when the window does not handle it.
+    void setText(const std::string& text, const UndoAttachmentRef& attachment, bool ownLineEnds = false);
 
     // One press of a list entry: runs `transform` on the text getText hands
     // out and gives the result back through setText, also when nothing
@@ -65,7 +67,7 @@ public:
     // text is left alone. Any failure, of the transform or of the window's
     // handlers, ends the press quietly with the text as it was. True when
     // the result was handed back.
-    bool Apply(const std::function<std::string(const std::string&)>& transform,
+    bool Apply(const std::function<FilterOutput(const std::string&)>& transform,
                const UndoAttachmentRef& attachment);
 
     // Where the window's selection goes once the cleaned text, of

@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-namespace {
-thread_local std::uint64_t lineBreakRuns = 0;
+FilterOutput TextFilter::run(std::string_view text)
+{
+    std::string result = transform(text);
+    return {std::move(result), writesLineBreaks()};
 }
-
-std::uint64_t TextFilter::LineBreakRuns() { return lineBreakRuns; }
 
 std::string TextFilter::Transformation(std::string_view) { return {}; }
 
@@ -27,8 +27,6 @@ std::string TextFilter::guardedTransformation(std::string_view text)
 std::string TextFilter::transform(std::string_view text)
 {
     return Guarded("TextFilter.transform", [&] {
-        std::string result = guardedTransformation(text);
-        if (writesLineBreaks()) ++lineBreakRuns;
-        return result;
+        return guardedTransformation(text);
     });
 }

@@ -4,6 +4,15 @@
 #include <string>
 #include <string_view>
 
+// What a run of a filter gives back: the text, and whether its line ends are
+// the filter's own (the line-break converters), to be taken as they are
+// instead of being given back the input's line end.
+struct FilterOutput
+{
+    std::string text;
+    bool ownLineEnds = false;
+};
+
 // A text filter: one click of the filter list or one step of a command preset
 // turns a text into a new text. One shared instance per filter lives in the
 // registry (Globals::TextFilterMap); filters keep no state between runs.
@@ -25,9 +34,9 @@ public:
     // True for the filters whose output carries line ends of their own kind
     // (the line-break converters): their output is taken as it is.
     virtual bool writesLineBreaks() const { return false; }
-    // How many runs of such filters this thread has made; a text run that sees
-    // the count change knows that its line ends were converted on purpose.
-    static std::uint64_t LineBreakRuns();
+    // Runs the filter on `text`: its result, marked as carrying its own line
+    // ends when the filter writes line breaks.
+    FilterOutput run(std::string_view text);
 
 protected:
     // `className` names the filter class in error locations.

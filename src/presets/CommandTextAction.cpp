@@ -44,14 +44,17 @@ std::int32_t CommandTextAction::getNumber() const
     });
 }
 
-std::string CommandTextAction::performAction(const std::string& text) const
+std::string CommandTextAction::performAction(const std::string& text) const { return run(text).text; }
+
+FilterOutput CommandTextAction::run(const std::string& text) const
 {
-    // A failure the guard absorbs leaves the text as it was, never empty.
+    // A failure the guard absorbs leaves the text as it was, never empty, and
+    // its line ends are then no filter's own.
     return Guarded("CommandTextAction.performAction", [&] {
         if (!filter)
             throw NilObjectException("a command action without a filter");
-        return filter->transform(text);
-    }, text);
+        return filter->run(text);
+    }, FilterOutput{text, false});
 }
 
 CommandPresetTextAction::CommandPresetTextAction(std::shared_ptr<TextFilter> textFilter, std::int32_t presetNumber)

@@ -21,6 +21,7 @@ public:
     virtual std::int32_t getNumber() const;
     // The filter run over the text.
     std::string performAction(const std::string& text) const override;
+    FilterOutput run(const std::string& text) const override;
 
 protected:
     std::shared_ptr<TextFilter> filter;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TextFilter.h"
+
 #include <memory>
 #include <string>
 
@@ -14,6 +16,9 @@ public:
     virtual std::string getDescriptiveText() const = 0;
     // The text after the action.
     virtual std::string performAction(const std::string& text) const = 0;
+    // The same, marked as carrying its own line ends when a line-break filter
+    // made it.
+    virtual FilterOutput run(const std::string& text) const { return {performAction(text), false}; }
 };
 
 using TextActionRef = std::shared_ptr<TextAction>;

@@ -4,6 +4,8 @@
 #include "controls/FilterSelectorSection.h"
 #include "engine/TextCleaner.h"
 #include "engine/TextFilter.h"
+#include "engine/Globals.h"
+#include "engine/TextFilterDictionary.h"
 #include "controls/ApplyPresetFilterSelectorElement.h"
 #include "presets/CommandActionStorage.h"
 #include "presets/CommandTextAction.h"
@@ -147,6 +149,12 @@ TEST_F(PresetsManagerTest, APresetIsAppliedAsOneChange)
     auto upper = std::make_shared<UpperFilter>();
     ASSERT_EQ(commands->createNewPreset("Shout"), 0);
     ASSERT_TRUE(commands->setActionsForPreset(0, {std::make_shared<CommandPresetTextAction>(upper, 0)}));
+    // A preset read back from its file names registered filters.
+    Globals::InitTextFilterMap();
+    ASSERT_EQ(commands->createNewPreset("Windows"), 1);
+    ASSERT_TRUE(commands->setActionsForPreset(
+        1, {std::make_shared<CommandPresetTextAction>(Globals::TextFilterMap->Value("TFConvertLineBreaksCRLF"), 0),
+            std::make_shared<CommandPresetTextAction>(Globals::TextFilterMap->Value("TFUppercase"), 0)}));
     ASSERT_EQ(replace->createNewPreset("Dashes"), 0);
     ASSERT_TRUE(replace->setActionsForPreset(0, {std::make_shared<ReplaceAction>("-", "–", false, false),
                                                  std::make_shared<ReplaceAction>("a", "b", false, false)}));
@@ -165,6 +173,7 @@ TEST_F(PresetsManagerTest, APresetIsAppliedAsOneChange)
         {"preset_without_actions_hands_the_text_back", QStringLiteral("Nothing"), "same", "same"},
         {"empty_document_runs_the_actions_too", QStringLiteral("Dashes"), "", ""},
         {"lf_text_keeps_its_line_ends", QStringLiteral("Dashes"), "a\na", "b\nb"},
+        {"a_line_break_filter_keeps_the_line_ends_it_wrote", QStringLiteral("Windows"), "a\nb", "A\r\nB"},
     };
     for (const auto& row : rows) {
         document.text = row.text;

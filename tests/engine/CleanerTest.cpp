@@ -72,7 +72,7 @@ public:
     // What a filter entry's action does; true when the text was handed back.
     bool Click(TextFilter& filter)
     {
-        return cleaner.Apply([&](const std::string& t) { return filter.transform(t); }, kElement);
+        return cleaner.Apply([&](const std::string& t) { return filter.run(t); }, kElement);
     }
 };
 
@@ -176,7 +176,7 @@ TEST_F(Cleaner, AFailingWindowLeavesNoRangeBehindAndThePressFailsQuietly)
         return std::string("abc");
     };
     cleaner.CleaningDone = [](const std::string&, const UndoAttachmentRef&) { throw OutOfBoundsException("range"); };
-    EXPECT_FALSE(cleaner.Apply([](const std::string& t) { return t; }, kElement));
+    EXPECT_FALSE(cleaner.Apply([](const std::string& t) { return FilterOutput{t}; }, kElement));
     EXPECT_EQ(cleaner.SelStart, 0);
     EXPECT_EQ(cleaner.SelLength, 0);
 }
@@ -330,8 +330,10 @@ TEST_F(Cleaner, PresetWithALineBreakFilterTakesItsOutputAsItIs)
     w.text = "b\na\n";
     std::string t = w.cleaner.getText();
     t = Filter("TFSortLinesAsc").transform(t);
-    t = Filter("TFConvertLineBreaksCRLF").transform(t);
-    w.cleaner.setText(t, kElement);
+    const FilterOutput converted = Filter("TFConvertLineBreaksCRLF").run(t);
+    EXPECT_TRUE(converted.ownLineEnds);
+    EXPECT_FALSE(Filter("TFSortLinesAsc").run(t).ownLineEnds);
+    w.cleaner.setText(converted.text, kElement, converted.ownLineEnds);
     EXPECT_EQ(w.text, "a\r\nb\r\n");
 }
 

@@ -174,7 +174,7 @@ TEST(FastPaths, LeaveGivesBackTheInputsLineEnd)
     for (const Row& row : rows) {
         LineEndRun run;
         run.enter(row.input);
-        EXPECT_EQ(run.leave(row.result), row.expected) << row.name;
+        EXPECT_EQ(run.leave(row.result, false), row.expected) << row.name;
     }
 }
 
