@@ -7,6 +7,10 @@
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
+#include "engine/Globals.h"
+#include "engine/TextFilterDictionary.h"
+#include "presets/CommandTextAction.h"
+#include "presets/PresetsFile.h"
 #include "menus/MainToolbar.h"
 #include "menus/SearchFieldToolbarItem.h"
 #include "menus/ToolItem.h"
@@ -76,7 +80,9 @@ protected:
         list->update();
         QApplication::processEvents();
         const QPoint at(20, element->getLastY() + element->getHeight() / 2);
-        ASSERT_EQ(list->overElement(at.x(), at.y()), element);
+        ASSERT_EQ(list->overElement(at.x(), at.y()), element)
+            << "list " << list->width() << "x" << list->height() << " visible " << list->isVisible() << " y "
+            << element->getLastY() << " h " << element->getHeight();
         QTest::mouseClick(list, Qt::LeftButton, {}, at);
         QApplication::processEvents();
     }
@@ -170,27 +176,30 @@ TEST_F(WindowText, PasteClearsTheMarks)
 
 TEST_F(WindowText, PresetClick)
 {
+    // A command preset of one action: UPPERCASE.
+    PresetsFile& commands = PresetsFile::Shared(PresetsFile::Kind::Commands);
+    const std::int32_t index = commands.createNewPreset("Shout");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(commands.setActionsForPreset(
+        index, {std::make_shared<CommandPresetTextAction>(Globals::TextFilterMap->Value("TFUppercase"), 0)}));
     FilterSelector* presets = window->PresetsFilterSelector();
-    std::shared_ptr<FilterSelectorElement> preset;
-    for (const auto& section : presets->getSections())
-        if (!section->getElements().empty() && !preset)
-            preset = section->getElements().front();
-    if (!preset)
-        GTEST_SKIP() << "no preset in the fresh preset files";
+    const auto preset = Element(presets, QStringLiteral("Shout"));
+    ASSERT_TRUE(preset);
     window->OptionsTAB()->setValue(2);
     window->FakeTabPANEL()->setCurrentIndex(2);
     QApplication::processEvents();
-    field->SetText("Some  text\twith \"quotes\"...\n");
+    field->SetText("Some text\n");
     const std::size_t before = field->History().Actions().size();
     Click(presets, preset);
+    EXPECT_EQ(field->Text(), "SOME TEXT\n");
     EXPECT_EQ(field->History().Actions().size(), before + 1);
     EXPECT_EQ(window->FilterUsageCount(preset.get()), 1);
-    const std::string after = field->Text();
     Undo();
-    EXPECT_EQ(field->Text(), "Some  text\twith \"quotes\"...\n");
+    EXPECT_EQ(field->Text(), "Some text\n");
     EXPECT_EQ(window->FilterUsageCount(preset.get()), 0);
     Redo();
-    EXPECT_EQ(field->Text(), after);
+    EXPECT_EQ(field->Text(), "SOME TEXT\n");
+    commands.deletePreset(index);
 }
 
 TEST_F(WindowText, QuickReplaceApplyThenUndo)
