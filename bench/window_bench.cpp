@@ -7,6 +7,7 @@
 // history live; Find Next from the start to a match at the very end.
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
+#include "controls/AutoSaveEditField.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
