@@ -28,11 +28,19 @@
 #include "splitter/SmartSplitter.h"
 #include "texts/Locales.h"
 #include "controls/AppearanceModule.h"
+#include "controls/EditMenuSupport.h"
+#include "document/core/QuickReplace.h"
+#include "document/core/TextPositions.h"
+#include "engine/strings/StringMethods.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPainter>
@@ -205,6 +213,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     _CreateControls0();
     AddMenuHandlers();
     OpenControls();
+    OpenTextFeatures();
     Event_Open();
 }
 
@@ -592,9 +601,8 @@ void MainWindow::EnableMenuItems(MenuEnabling& menu)
     GuardedHandler("MainWindow.EnableMenuItems", [&] {
         const bool selection = mainField_->SelLength() != 0;
         menu.SetEnabled(QStringLiteral("MenuEditFind"), true);
-        // No search is set up before the find commands arrive.
-        menu.SetEnabled(QStringLiteral("MenuEditFindNext"), false);
-        menu.SetEnabled(QStringLiteral("MenuEditFindPrevious"), false);
+        menu.SetEnabled(QStringLiteral("MenuEditFindNext"), search_.HasSearch());
+        menu.SetEnabled(QStringLiteral("MenuEditFindPrevious"), search_.HasSearch());
         menu.SetEnabled(QStringLiteral("MenuEditFindUseSelection"), selection);
         menu.SetEnabled(QStringLiteral("MenuEditFindScrollToSelection"), selection);
         ToolItem* back = toolbar_->Item(0);
@@ -717,19 +725,19 @@ void MainWindow::AddMenuHandlers()
         // with the window's file and search commands; until then the items
         // are answered and do nothing.
         {"MenuEditCopyAll", later},
-        {"MenuEditFindNext", later},
-        {"MenuEditFindPanel", later},
-        {"MenuEditFindPrevious", later},
-        {"MenuEditFindScrollToSelection", later},
-        {"MenuEditFindUseSelection", later},
+        {"MenuEditFindNext", [this] { return GuardedHandler("MainWindow.MenuEditFindNext", [this] { findNext(true); return true; }, true); }},
+        {"MenuEditFindPanel", [this] { return GuardedHandler("MainWindow.MenuEditFindPanel", [this] { openFindWindow({}); return true; }, true); }},
+        {"MenuEditFindPrevious", [this] { return GuardedHandler("MainWindow.MenuEditFindPrevious", [this] { findNext(false); return true; }, true); }},
+        {"MenuEditFindScrollToSelection", [this] { return GuardedHandler("MainWindow.MenuEditFindScrollToSelection", [this] { EnsureVisibilityOfSelection(); return true; }, true); }},
+        {"MenuEditFindUseSelection", [this] { return GuardedHandler("MainWindow.MenuEditFindUseSelection", [this] { openFindWindow(mainField_->SelText()); return true; }, true); }},
         {"MenuEditPasteOver", later},
         {"MenuFileClose", [this] { return _MenuFileClose_Action(); }},
         {"MenuFilePageSetup", later},
         {"MenuFilePrint", later},
         {"MenuFileSaveAs", later},
-        {"MenuHistoryBack", later},
-        {"MenuHistoryForward", later},
-        {"MENUEditFindQuick", later},
+        {"MenuHistoryBack", [this] { return GuardedHandler("MainWindow.MenuHistoryBack", [this] { if (history_) history_->goBack(); return true; }, true); }},
+        {"MenuHistoryForward", [this] { return GuardedHandler("MainWindow.MenuHistoryForward", [this] { if (history_) history_->goFwd(); return true; }, true); }},
+        {"MENUEditFindQuick", [this] { return GuardedHandler("MainWindow.MENUEditFindQuick", [this] { searchField_->SetFocus(); return true; }, true); }},
         {"MenuViewBigger", [this] { return _MenuViewBigger_Action(); }},
         {"MenuViewSmaller", [this] { return _MenuViewSmaller_Action(); }},
         {"MenuViewDefault", [this] { return _MenuViewDefault_Action(); }},
@@ -818,9 +826,11 @@ void MainWindow::MainFLD_TextChange()
 
 void MainWindow::MainFLD_SelChange()
 {
-    GuardedHandler("MainWindow.MainFLD.SelChange", [] {
-        // The remembered match and the caret statistics come with the find
-        // commands and the statistics window.
+    GuardedHandler("MainWindow.MainFLD.SelChange", [this] {
+        // A selection the user or the window changes forgets the match that
+        // Find selected last; the caret statistics come with the statistics
+        // window.
+        search_.forgetMatch();
     });
 }
 
@@ -1253,4 +1263,579 @@ void MainWindow::Toolbar_Open()
         actionButton_->SetDropDownMenu(actionMenu_.get());
         toolbar_->Insert(9, actionButton_);
     });
+}
+
+// ---- Filters and presets applied to the text ------------------------------------
+
+namespace {
+
+// What a change made through a list carries in its undo record: the element
+// that made it. Held weakly, so that a preset list rebuilt since then leaves
+// the record harmless.
+class ElementAttachment : public UndoAttachment
+{
+public:
+    explicit ElementAttachment(std::weak_ptr<FilterSelectorElement> e) : element(std::move(e)) {}
+    std::weak_ptr<FilterSelectorElement> element;
+};
+
+// The busy cursor while a filter, preset or quick replace runs; the old
+// framework showed it by itself for anything longer than a moment.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+MainWindow::Hooks& MainWindow::hooks()
+{
+    static Hooks h{[] { QApplication::beep(); },
+                   [](QWidget* parent, const std::string& message, const std::string& explanation) {
+                       QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(message),
+                                       QMessageBox::Ok, parent);
+                       box.setInformativeText(QString::fromStdString(explanation));
+                       box.exec();
+                   }};
+    return h;
+}
+
+// The history reads and sets the window's text and enables Back and Forward.
+class MainWindow::RecentsGlue : public RecentsManagerEvents
+{
+public:
+    explicit RecentsGlue(MainWindow& w) : window(w) {}
+    std::string getText() override { return window.mainField_->Text(); }
+    void setText(const std::string& text) override
+    {
+        GuardedHandler("MainWindow.Recents.setText", [&] {
+            window.mainField_->SetText(text);
+            window.mainField_->resetUndoActions();
+            window.commandsList_->deselectAllElements();
+        });
+    }
+    void navigationChanged(bool back, bool forward) override
+    {
+        if (ToolItem* item = window.toolbar_->Item(0))
+            item->SetEnabled(back);
+        if (ToolItem* item = window.toolbar_->Item(1))
+            item->SetEnabled(forward);
+    }
+
+private:
+    MainWindow& window;
+};
+
+// Wires the cleaner, the text area, the quick-replace buttons, the search
+// field and the toolbar to the window's text features; run once the controls
+// have opened.
+void MainWindow::OpenTextFeatures()
+{
+    GuardedHandler("MainWindow.OpenTextFeatures", [this] {
+        cleaner_->BeforeCleaning = [this] { return Cleaner_BeforeCleaning(); };
+        cleaner_->CleaningDone = [this](const std::string& text, const UndoAttachmentRef& attachment) {
+            // The cleaner hands over the pressed list element as the undo
+            // attachment; the record keeps only a weak hold on it.
+            Cleaner_CleaningDone(text, dynamic_cast<FilterSelectorElement*>(attachment.get()));
+        };
+        connect(mainField_, &UndoableTextArea::Undone, this, &MainWindow::MainFLD_Undone);
+        connect(mainField_, &UndoableTextArea::Redone, this, &MainWindow::MainFLD_Redone);
+        connect(mainField_, &UndoableTextArea::ResetFilters, this, &MainWindow::MainFLD_ResetFilters);
+        connect(mainField_, &UndoableTextArea::AddToRecents, this, &MainWindow::MainFLD_AddToRecents);
+        for (int i = 0; i < int(groups_.size()); ++i)
+            connect(groups_[std::size_t(i)].apply, &QPushButton::clicked, this, [this, i] { ChangeApplyBTN_Action(i); });
+        connect(searchField_, &SearchFieldToolbarItem::TextAccepted, this, &MainWindow::SearchTB_TextAccepted);
+        connect(searchField_, &SearchFieldToolbarItem::GotFocus, this, &MainWindow::SearchTB_GotFocus);
+        connect(searchField_, &SearchFieldToolbarItem::LostFocus, this, &MainWindow::SearchTB_LostFocus);
+        connect(readOnlyTimer_, &QTimer::timeout, this, &MainWindow::ReadOnlyOffFieldTimer_Action);
+        connect(toolbar_, &MainToolbar::Action, this,
+                [this](MainToolbar*, ToolItem* item) { Toolbar_Action(item ? item->Name() : QString()); });
+        connect(toolbar_, &MainToolbar::DropDownMenuAction, this, [this](MainToolbar*, ToolItem* item, MenuItem* chosen) {
+            if (item && chosen && item->Name().compare(QStringLiteral("Action"), Qt::CaseInsensitive) == 0)
+                Toolbar_DropDownMenuAction(chosen->Text());
+        });
+
+        // The Find & Replace panel acts on the document window that was in
+        // front last, unless the application chose its target itself.
+        FrontWindow() = this;
+        if (!FindWindow::TargetProvider())
+            FindWindow::TargetProvider() = []() -> FindWindow::Target* { return FrontWindow().data(); };
+        connect(this, &MainWindow::Activated, this, [this] { FrontWindow() = this; });
+
+        recentsGlue_ = std::make_unique<RecentsGlue>(*this);
+        history_ = std::make_unique<RecentsManager>(*recentsGlue_);
+        bool others = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != this && qobject_cast<MainWindow*>(w))
+                others = true;
+        }
+        history_->Open(others);
+    });
+}
+
+QPointer<MainWindow>& MainWindow::FrontWindow()
+{
+    static QPointer<MainWindow> front;
+    return front;
+}
+
+std::shared_ptr<FilterSelectorElement> MainWindow::LiveElement(const FilterSelectorElement* element) const
+{
+    if (!element)
+        return nullptr;
+    for (const FilterSelector* list : {commandsList_, presetsList_}) {
+        for (const auto& section : list->getSections()) {
+            for (const auto& each : section->getElements()) {
+                if (each.get() == element)
+                    return each;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string MainWindow::Cleaner_BeforeCleaning()
+{
+    std::string text;
+    GuardedHandler("MainWindow.Cleaner.BeforeCleaning", [&] {
+        // The busy cursor lasts until the click that runs the filter has been
+        // answered, also when the filter fails on its way.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QTimer::singleShot(0, this, [] { QGuiApplication::restoreOverrideCursor(); });
+        if (mainField_->SelLength() != 0) {
+            cleaner_->SelStart = std::int32_t(mainField_->SelStart());
+            cleaner_->SelLength = std::int32_t(mainField_->SelLength());
+            text = mainField_->SelText();
+        } else {
+            cleaner_->SelStart = 0;
+            text = mainField_->Text();
+            cleaner_->SelLength = std::int32_t(TextPositions::Chars(text));
+        }
+    });
+    return text;
+}
+
+void MainWindow::Cleaner_CleaningDone(const std::string& text, FilterSelectorElement* element)
+{
+    // The recorded range goes back to nothing also when a step fails; the
+    // failure passes on to the cleaner's guard.
+    struct ResetRange
+    {
+        TextCleaner& cleaner;
+        ~ResetRange()
+        {
+            cleaner.SelStart = 0;
+            cleaner.SelLength = 0;
+        }
+    } reset{*cleaner_};
+    const std::int64_t start = cleaner_->SelStart;
+    const std::int64_t length = cleaner_->SelLength;
+    const std::int64_t newLength = TextPositions::Chars(text);
+    increaseFilterUsageCount(element);
+    UndoAttachmentRef attachment;
+    if (element)
+        attachment = std::make_shared<ElementAttachment>(LiveElement(element));
+    mainField_->TextChanged(start, start, length, newLength, attachment);
+    {
+        const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
+        const bool partial = !(start == 0 && length == mainField_->TextLength());
+        mainField_->SetSelStart(start);
+        mainField_->SetSelLength(length);
+        mainField_->SetSelText(text);
+        if (partial) {
+            mainField_->SetSelStart(start);
+            mainField_->SetSelLength(newLength);
+        }
+    }
+    QScrollBar* bar = mainField_->verticalScrollBar();
+    bar->setValue(bar->value());
+}
+
+std::int32_t MainWindow::increaseFilterUsageCount(FilterSelectorElement* element)
+{
+    return GuardedHandler("MainWindow.increaseFilterUsageCount", [&]() -> std::int32_t {
+        if (!element)
+            return 0;
+        FilterUse& use = filtersUsedTimes[element];
+        if (use.count == 0)
+            use.element = LiveElement(element);
+        return ++use.count;
+    }, 0);
+}
+
+std::int32_t MainWindow::decreaseFilterUsageCount(FilterSelectorElement* element)
+{
+    return GuardedHandler("MainWindow.decreaseFilterUsageCount", [&]() -> std::int32_t {
+        auto it = filtersUsedTimes.find(element);
+        if (it == filtersUsedTimes.end())
+            return 0;
+        const std::int32_t count = it->second.count - 1;
+        if (count > 0)
+            it->second.count = count;
+        else
+            filtersUsedTimes.erase(it);
+        return count;
+    }, 0);
+}
+
+void MainWindow::resetFilterUsageCount()
+{
+    GuardedHandler("MainWindow.resetFilterUsageCount", [this] { filtersUsedTimes.clear(); });
+}
+
+std::int32_t MainWindow::FilterUsageCount(const FilterSelectorElement* element) const
+{
+    auto it = filtersUsedTimes.find(element);
+    return it == filtersUsedTimes.end() ? 0 : it->second.count;
+}
+
+void MainWindow::MainFLD_Undone(const UndoAttachmentRef& attachment)
+{
+    GuardedHandler("MainWindow.MainFLD.Undone", [&] {
+        auto* carried = dynamic_cast<ElementAttachment*>(attachment.get());
+        if (!carried)
+            return;
+        std::shared_ptr<FilterSelectorElement> element = carried->element.lock();
+        if (!element)
+            return;
+        if (decreaseFilterUsageCount(element.get()) <= 0) {
+            element->selected = false;
+            commandsList_->updateList();
+            presetsList_->updateList();
+        }
+    });
+}
+
+void MainWindow::MainFLD_Redone(const UndoAttachmentRef& attachment)
+{
+    GuardedHandler("MainWindow.MainFLD.Redone", [&] {
+        auto* carried = dynamic_cast<ElementAttachment*>(attachment.get());
+        if (!carried)
+            return;
+        std::shared_ptr<FilterSelectorElement> element = carried->element.lock();
+        if (!element)
+            return;
+        increaseFilterUsageCount(element.get());
+        element->selected = true;
+        commandsList_->updateList();
+        presetsList_->updateList();
+    });
+}
+
+void MainWindow::MainFLD_ResetFilters()
+{
+    GuardedHandler("MainWindow.MainFLD.ResetFilters", [this] {
+        commandsList_->deselectAllElements();
+        resetFilterUsageCount();
+    });
+}
+
+void MainWindow::MainFLD_AddToRecents()
+{
+    GuardedHandler("MainWindow.MainFLD.AddToRecents", [this] {
+        if (history_)
+            history_->addText(mainField_->Text());
+    });
+}
+
+// ---- Quick replace --------------------------------------------------------------
+
+void MainWindow::ChangeApplyBTN_Action(int index)
+{
+    GuardedHandler("MainWindow.ChangeApplyBTN().Action", [&] {
+        if (!ChangeApplyBTN(index))
+            return;
+        const std::string find = ChangeFromFLD(index)->Text();
+        const std::string replace = ChangeToFLD(index)->Text();
+        QuickReplace::Result result;
+        {
+            const BusyCursor busy;
+            result = QuickReplace::Apply(mainField_->Text(), find, replace, MatchCaseCHECK(index)->isChecked(),
+                                         RegExpCHECK(index)->isChecked(), WholeWordsOnlyCHECK(index)->isChecked());
+            if (result.validPattern) {
+                mainField_->TextChanged(0, 0, result.oldLength, result.newLength, nullptr);
+                mainField_->SetText(result.newText);
+            }
+        }
+        if (!result.validPattern && hooks().alert)
+            hooks().alert(this, Locales::kMainWDInvalidRegExPatternMESSAGE(),
+                          Locales::kMainWDInvalidRegExPatternEXPLANATION());
+    });
+}
+
+// ---- Find and quick search -------------------------------------------------------
+
+void MainWindow::initSearch(const std::string& find, const std::string& replace, bool matchCase, bool isRegEx,
+                            bool wholeWordsOnly)
+{
+    GuardedHandler("MainWindow.initSearch",
+                   [&] { search_.initSearch(find, replace, matchCase, isRegEx, wholeWordsOnly); });
+}
+
+void MainWindow::findNext(bool forward)
+{
+    // Every failure, an unusable pattern among them, makes Find do nothing.
+    try {
+        if (!search_.HasSearch()) {
+            openFindWindow({});
+            return;
+        }
+        const std::string text = mainField_->Text();
+        DocumentSearch::FindResult result;
+        {
+            const BusyCursor busy;
+            result = search_.findNext(forward, text, mainField_->SelStart(), mainField_->SelLength());
+        }
+        switch (result.status) {
+        case DocumentSearch::FindResult::Status::Found:
+            mainField_->SetSelStart(result.match.SelStart);
+            mainField_->SetSelLength(result.match.SelLength);
+            EnsureVisibilityOfSelection();
+            // After the selecting, which forgets the remembered match.
+            search_.rememberMatch(result.match);
+            break;
+        case DocumentSearch::FindResult::Status::NotFound:
+            if (hooks().beep)
+                hooks().beep();
+            break;
+        case DocumentSearch::FindResult::Status::NoSearch:
+            openFindWindow({});
+            break;
+        case DocumentSearch::FindResult::Status::Failed:
+            break;
+        }
+    } catch (...) {
+    }
+}
+
+void MainWindow::replaceOne()
+{
+    GuardedHandler("MainWindow.replaceOne", [this] {
+        if (!search_.searchMatch())
+            findNext(true);
+        if (!search_.searchMatch())
+            return;
+        const std::optional<DocumentSearch::ReplaceEdit> edit = search_.replaceOne();
+        if (!edit)
+            return;
+        mainField_->SetSelStart(edit->Start);
+        mainField_->SetSelLength(edit->OldLength);
+        mainField_->setFinalize();
+        mainField_->TextChanged(edit->Start, edit->Start, edit->OldLength, edit->NewLength, nullptr);
+        {
+            const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
+            mainField_->SetSelText(edit->Text);
+        }
+        mainField_->setFinalize();
+        mainField_->SetSelStart(edit->Start);
+        mainField_->SetSelLength(edit->NewLength);
+    });
+}
+
+void MainWindow::EnsureVisibilityOfSelection()
+{
+    GuardedHandler("MainWindow.EnsureVisibilityOfSelection", [this] {
+        const int position = mainField_->ExactText().ToDocument(mainField_->SelStart());
+        const QTextBlock block = mainField_->document()->findBlock(position);
+        if (!block.isValid())
+            return;
+        QTextCursor cursor(block);
+        cursor.setPosition(position);
+        const QRect at = mainField_->cursorRect(cursor);
+        if (at.top() >= 0 && at.bottom() <= mainField_->viewport()->height())
+            return;
+        int line = block.firstLineNumber();
+        if (const QTextLayout* layout = block.layout())
+            line += layout->lineForTextPosition(position - block.position()).lineNumber() > 0
+                        ? layout->lineForTextPosition(position - block.position()).lineNumber()
+                        : 0;
+        mainField_->verticalScrollBar()->setValue(line);
+    });
+}
+
+void MainWindow::PutInsertionPointAtTheBeginOfText()
+{
+    GuardedHandler("MainWindow.PutInsertionPointAtTheBeginOfText", [this] {
+        if (mainField_->SelStart() == mainField_->TextLength()) {
+            mainField_->SetSelStart(0);
+            mainField_->SetSelLength(0);
+            EnsureVisibilityOfSelection();
+        }
+    });
+}
+
+void MainWindow::openFindWindow(const std::string& text)
+{
+    GuardedHandler("MainWindow.openFindWindow", [&] {
+        if (!search_.HasSearch())
+            PutInsertionPointAtTheBeginOfText();
+        FindWindow* panel = FindWindow::Shared();
+        if (!text.empty())
+            panel->PutFindText(text);
+        panel->show();
+        panel->raise();
+        panel->activateWindow();
+    });
+}
+
+std::optional<FindFields> MainWindow::CurrentSearch() const
+{
+    if (!search_.HasSearch())
+        return std::nullopt;
+    FindFields fields;
+    fields.find = search_.searchingString();
+    fields.replacement = search_.replacingString();
+    fields.ignoreCase = !search_.isSearchingMatchCase();
+    fields.isRegEx = search_.isSearchingRegEx();
+    fields.wholeWords = search_.isSearchingWholeWordsOnly();
+    return fields;
+}
+
+void MainWindow::checkInitedSearch(const FindFields& fields)
+{
+    if (CurrentSearch() != std::optional<FindFields>(fields))
+        initSearch(fields.find, fields.replacement, !fields.ignoreCase, fields.isRegEx, fields.wholeWords);
+}
+
+bool MainWindow::ReplaceAll(bool selectionOnly)
+{
+    return GuardedHandler("MainWindow.ReplaceAll", [&]() -> bool {
+        const std::optional<FindFields> fields = CurrentSearch();
+        if (!fields)
+            return true;
+        const bool inSelection = selectionOnly && mainField_->SelLength() != 0;
+        const std::int64_t start = inSelection ? mainField_->SelStart() : 0;
+        const std::int64_t length = inSelection ? mainField_->SelLength() : mainField_->TextLength();
+        const BusyCursor busy;
+        const QuickReplace::Result result =
+            QuickReplace::Apply(inSelection ? mainField_->SelText() : mainField_->Text(), fields->find,
+                                fields->replacement, fields->ignoreCase, fields->isRegEx, fields->wholeWords);
+        if (!result.validPattern)
+            return false;
+        mainField_->SetSelStart(start);
+        mainField_->SetSelLength(length);
+        mainField_->setFinalize();
+        mainField_->TextChanged(start, start, length, result.newLength, nullptr);
+        {
+            const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
+            mainField_->SetSelText(result.newText);
+        }
+        mainField_->setFinalize();
+        if (inSelection) {
+            mainField_->SetSelStart(start);
+            mainField_->SetSelLength(result.newLength);
+        }
+        return true;
+    }, true);
+}
+
+void MainWindow::SearchTB_TextAccepted()
+{
+    GuardedHandler("MainWindow.SearchTB.TextAccepted", [this] {
+        const std::string text = searchField_->Text().toStdString();
+        if (text.empty())
+            return;
+        if (!search_.isQuickSearchFor(text))
+            initSearch(text, std::string(), false, false, false);
+        findNext(true);
+        mainField_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void MainWindow::SearchTB_GotFocus()
+{
+    GuardedHandler("MainWindow.SearchTB.GotFocus", [this] {
+        readOnlyTimer_->stop();
+        mainField_->setReadOnly(true);
+    });
+}
+
+void MainWindow::SearchTB_LostFocus()
+{
+    GuardedHandler("MainWindow.SearchTB.LostFocus", [this] { readOnlyTimer_->start(); });
+}
+
+void MainWindow::ReadOnlyOffFieldTimer_Action()
+{
+    mainField_->setReadOnly(false);
+}
+
+// ---- The toolbar's buttons and its Action menu --------------------------------------
+
+void MainWindow::Toolbar_Action(const QString& itemName)
+{
+    GuardedHandler("MainWindow.Toolbar.Action", [&] {
+        const auto is = [&](const char* name) {
+            return itemName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        };
+        if (is("Back")) {
+            history_->goBack();
+        } else if (is("Forward")) {
+            history_->goFwd();
+        } else if (is("Paste")) {
+            mainField_->doPaste();
+            mainField_->viewport()->update();
+        } else if (is("PasteOver")) {
+            mainField_->selectAll();
+            mainField_->doPaste();
+            mainField_->viewport()->update();
+        } else if (is("CopyAll")) {
+            const std::string text = mainField_->Text();
+            if (text.empty()) {
+                if (hooks().beep)
+                    hooks().beep();
+                return;
+            }
+            EditMenuSupport::CopyToClipboard(QString::fromStdString(text));
+            mainField_->doAddRecents();
+        } else if (is("Find")) {
+            openFindWindow({});
+        } else if (is("NewWindow")) {
+            if (MenuTarget* app = Menu::Shared()->ApplicationTarget())
+                app->MenuHandler(QStringLiteral("MenuFileNewText"));
+        }
+        // Statistics, Iconize and Fix clipboard are answered by their windows.
+    });
+}
+
+void MainWindow::Toolbar_DropDownMenuAction(const QString& entryText)
+{
+    GuardedHandler("MainWindow.Toolbar.DropDownMenuAction", [&] {
+        const std::string entry = entryText.toStdString();
+        if (entry == Locales::kMENUEditFixAll()) {
+            if (FixAllListener)
+                FixAllListener->Action();
+            return;
+        }
+        const std::string date = entry == Locales::kMENUSpecialInsertDate() || entry == Locales::kMENUSpecialInsertDateAndTime()
+                                     ? StringMethods::getDateWithNthFormat(Globals::DateFormat)
+                                     : std::string();
+        const std::string time = entry == Locales::kMENUSpecialInsertTime() || entry == Locales::kMENUSpecialInsertDateAndTime()
+                                     ? StringMethods::getTimeWithNthFormat(Globals::TimeFormat)
+                                     : std::string();
+        if (date.empty() && time.empty())
+            return;
+        InsertText(!date.empty() && !time.empty() ? date + " " + time : date + time);
+    });
+}
+
+// One undo step of its own: neither merged into the typing before it nor
+// continued by the typing after it.
+void MainWindow::InsertText(const std::string& text)
+{
+    const std::int64_t length = TextPositions::Chars(text);
+    const std::int64_t start = mainField_->SelStart();
+    mainField_->setFinalize();
+    if (mainField_->SelLength() != 0) {
+        mainField_->TextChanged(start, start, mainField_->SelLength(), length, nullptr);
+    } else {
+        mainField_->TextAdded(start, length, nullptr);
+    }
+    mainField_->setFinalize();
+    const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
+    mainField_->SetSelText(text);
 }

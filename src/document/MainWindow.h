@@ -1,8 +1,12 @@
 #pragma once
 
+#include "controls/core/UndoItem.h"
+#include "document/core/DocumentSearch.h"
+#include "document/core/RecentsManager.h"
 #include "engine/TextCleaner.h"
 #include "menus/MenuHandlerTable.h"
 #include "menus/MenuTarget.h"
+#include "panels/FindWindow.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -43,7 +47,7 @@ class WindowMenu;
 //
 // The window is made hidden; MainApp.CreateNewDocument numbers it, lays out
 // its side panel, gives it its Window-menu entry and shows it.
-class MainWindow : public QMainWindow, public MenuTarget
+class MainWindow : public QMainWindow, public MenuTarget, public FindWindow::Target
 {
     Q_OBJECT
 
@@ -134,6 +138,63 @@ public:
     // start of it that with "..." stays narrower than the room ("..." alone
     // when none does). `width` measures a text.
     static QString FitCaption(const QString& caption, int room, const std::function<int(const QString&)>& width);
+
+    // ---- Filters, presets, quick replace, find and the text history ----
+
+    // How the window speaks to the user; tests replace them.
+    struct Hooks
+    {
+        std::function<void()> beep;
+        std::function<void(QWidget* parent, const std::string& message, const std::string& explanation)> alert;
+    };
+    static Hooks& hooks();
+
+    // The cleaner's two events: the text to clean (the selection, or the
+    // whole text) and putting the cleaned text back as one undo record that
+    // carries the list element that made it.
+    std::string Cleaner_BeforeCleaning();
+    void Cleaner_CleaningDone(const std::string& text, FilterSelectorElement* element);
+
+    // How many changes of `element` are applied to the text now.
+    std::int32_t increaseFilterUsageCount(FilterSelectorElement* element);
+    std::int32_t decreaseFilterUsageCount(FilterSelectorElement* element);
+    void resetFilterUsageCount();
+    std::int32_t FilterUsageCount(const FilterSelectorElement* element) const;
+
+    // Quick replace: every match of group `index` in the whole text replaced
+    // as one undo record; an unusable pattern shows the alert instead.
+    void ChangeApplyBTN_Action(int index);
+
+    // The window's search and the Find submenu.
+    const DocumentSearch& Search() const { return search_; }
+    void initSearch(const std::string& find, const std::string& replace, bool matchCase, bool isRegEx,
+                    bool wholeWordsOnly);
+    void findNext(bool forward) override;
+    void replaceOne() override;
+    void EnsureVisibilityOfSelection();
+    void PutInsertionPointAtTheBeginOfText();
+    void openFindWindow(const std::string& text);
+
+    // FindWindow::Target.
+    std::optional<FindFields> CurrentSearch() const override;
+    void checkInitedSearch(const FindFields& fields) override;
+    bool ReplaceAll(bool selectionOnly) override;
+
+    // The quick-search field of the toolbar.
+    void SearchTB_TextAccepted();
+    void SearchTB_GotFocus();
+    void SearchTB_LostFocus();
+    void ReadOnlyOffFieldTimer_Action();
+
+    // The text history.
+    RecentsManager* History() const { return history_.get(); }
+
+    // The document window that was in front last (the Find panel's target).
+    static QPointer<MainWindow>& FrontWindow();
+
+    // The toolbar's buttons and its Action menu.
+    void Toolbar_Action(const QString& itemName);
+    void Toolbar_DropDownMenuAction(const QString& entryText);
 
 signals:
     // The window became the front window (after its own activation steps).
@@ -231,6 +292,23 @@ private:
     };
     std::map<const FilterSelectorElement*, FilterUse> filtersUsedTimes;
     std::shared_ptr<TextActionListener> FixAllListener;
+
+    // The glue of the text history to this window.
+    class RecentsGlue;
+    void OpenTextFeatures();
+    void MainFLD_Undone(const UndoAttachmentRef& attachment);
+    void MainFLD_Redone(const UndoAttachmentRef& attachment);
+    void MainFLD_ResetFilters();
+    void MainFLD_AddToRecents();
+    void InsertText(const std::string& text);
+    std::shared_ptr<FilterSelectorElement> LiveElement(const FilterSelectorElement* element) const;
+
+    DocumentSearch search_;
+    std::unique_ptr<RecentsGlue> recentsGlue_;
+    std::unique_ptr<RecentsManager> history_;
+    // Set while the window itself changes the selection for a search, so that
+    // the remembered match is not forgotten by its own selecting.
+    bool keepMatch_ = false;
 
     MenuHandlerTable handlers_;
     double textSize_ = 0;

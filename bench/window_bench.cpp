@@ -1,0 +1,169 @@
+// Benchmarks of the real document window on large texts. Run a Release
+// build under a display (or QT_QPA_PLATFORM=offscreen):
+//   build-release/bench/window_bench
+// A filter on the whole text plus its undo is set beside a bare
+// QPlainTextEdit::setPlainText of the same text; a keystroke (key event to
+// repaint) on 10 MB beside the same on 10 KB, with the used marks and the
+// history live; Find Next from the start to a match at the very end.
+#include "app/AppIdentity.h"
+#include "app/MainApp.h"
+#include "controls/AutoSaveEditField.h"
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
+#include "controls/QtTextConversion.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+std::string MakeText(std::size_t bytes)
+{
+    static const char* words[] = {"the", "quick", "brown", "fox", "caf\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+                                  "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "text", "line"};
+    std::string text;
+    text.reserve(bytes + 64);
+    std::uint32_t r = 1;
+    std::size_t lineStart = 0;
+    while (text.size() < bytes) {
+        r = r * 1103515245u + 12345u;
+        text += words[(r >> 16) % std::size(words)];
+        if (text.size() - lineStart > 40 + (r >> 8) % 50) {
+            text += '\n';
+            lineStart = text.size();
+        } else {
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+MainWindow* Window()
+{
+    static MainWindow* window = [] {
+        App()->CreateNewDocument();
+        MainWindow* w = App()->vettoreFinestre.back();
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }();
+    return window;
+}
+
+void Click(MainWindow* window, const QString& name)
+{
+    FilterSelector* list = window->CommandsFilterSelector();
+    for (const auto& section : list->getSections())
+        for (const auto& element : section->getElements())
+            if (element->getText() == name) {
+                QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(20, element->getLastY() + element->getHeight() / 2));
+                return;
+            }
+}
+
+void BM_WindowFilterAndUndo(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        Click(window, QStringLiteral("UPPERCASE"));
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareSetPlainText(benchmark::State& state)
+{
+    QPlainTextEdit edit;
+    edit.resize(530, 700);
+    edit.show();
+    const QString text = Utf8ToQString(MakeText(std::size_t(state.range(0))));
+    for (auto _ : state) {
+        edit.setPlainText(text);
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareSetPlainText)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WindowQuickReplaceApply(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    window->ChangeFromFLD(0)->SetText("quick");
+    window->ChangeToFLD(0)->SetText("slow");
+    for (auto _ : state) {
+        window->ChangeApplyBTN_Action(0);
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WindowFindNextToTheEnd(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))) + "needle");
+    field->resetUndoActions();
+    window->initSearch("needle", "", false, false, false);
+    for (auto _ : state) {
+        field->SetSelStart(0);
+        window->findNext(true);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowFindNextToTheEnd)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// A key typed in the middle of the text, from the key event to the repaint,
+// after two filter clicks (used marks live, history holding texts).
+void BM_WindowKeystroke(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    Click(window, QStringLiteral("Fix spaces"));
+    Click(window, QStringLiteral("UPPERCASE"));
+    field->setFocus();
+    field->SetSelStart(field->TextLength() / 2);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(field, &release);
+        field->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MainApp app(argc, argv);
+    SetUpApplicationIdentity();
+    app._Startup();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app.DoQuit();
+    return 0;
+}

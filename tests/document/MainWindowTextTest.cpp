@@ -1,0 +1,390 @@
+#include "app/MainApp.h"
+#include "controls/AutoSaveEditField.h"
+#include "controls/AutoSavePropertyCheckBox.h"
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
+#include "controls/UndoableTextArea.h"
+#include "controls/VirtualTabs.h"
+#include "document/MainWindow.h"
+#include "engine/Globals.h"
+#include "engine/TextFilterDictionary.h"
+#include "presets/CommandTextAction.h"
+#include "presets/PresetsFile.h"
+#include "menus/MainToolbar.h"
+#include "menus/SearchFieldToolbarItem.h"
+#include "menus/ToolItem.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A document window as the program makes it, shown, with the window's beep
+// and alert counted instead of heard.
+class WindowText : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = MainWindow::hooks();
+        MainWindow::hooks().beep = [this] { ++beeps; };
+        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string&) {
+            alerts.push_back(message);
+        };
+        // The first-run number of undo steps; the settings are not read here.
+        Globals::MainWDUndoLevels = 40;
+        App()->CreateNewDocument();
+        ASSERT_FALSE(App()->vettoreFinestre.empty());
+        window = App()->vettoreFinestre.back();
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        field = window->MainFLD();
+    }
+    void TearDown() override
+    {
+        MainWindow::hooks() = saved;
+        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
+            if (w)
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::shared_ptr<FilterSelectorElement> Element(FilterSelector* list, const QString& name)
+    {
+        for (const auto& section : list->getSections())
+            for (const auto& element : section->getElements())
+                if (element->getText() == name)
+                    return element;
+        return nullptr;
+    }
+
+    // A real click on the element, as the user makes it.
+    void Click(FilterSelector* list, const std::shared_ptr<FilterSelectorElement>& element)
+    {
+        ASSERT_TRUE(element);
+        list->update();
+        QApplication::processEvents();
+        const QPoint at(20, element->getLastY() + element->getHeight() / 2);
+        ASSERT_EQ(list->overElement(at.x(), at.y()), element)
+            << "list " << list->width() << "x" << list->height() << " visible " << list->isVisible() << " y "
+            << element->getLastY() << " h " << element->getHeight();
+        QTest::mouseClick(list, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+
+    void Undo() { field->MenuHandler(QStringLiteral("MenuEditUndo")); }
+    void Redo() { field->MenuHandler(QStringLiteral("MenuEditRedo")); }
+
+    MainWindow::Hooks saved;
+    int beeps = 0;
+    std::vector<std::string> alerts;
+    QPointer<MainWindow> window;
+    UndoableTextArea* field = nullptr;
+};
+
+TEST_F(WindowText, FilterClickThenUndoAndRedo)
+{
+    field->SetText("hello world\nsecond line\n");
+    const auto upper = Element(window->CommandsFilterSelector(), QStringLiteral("UPPERCASE"));
+    const std::size_t before = field->History().Actions().size();
+    Click(window->CommandsFilterSelector(), upper);
+    EXPECT_EQ(field->Text(), "HELLO WORLD\nSECOND LINE\n");
+    EXPECT_EQ(field->History().Actions().size(), before + 1);
+    EXPECT_TRUE(upper->selected);
+    EXPECT_EQ(window->FilterUsageCount(upper.get()), 1);
+
+    Undo();
+    EXPECT_EQ(field->Text(), "hello world\nsecond line\n");
+    EXPECT_FALSE(upper->selected);
+    EXPECT_EQ(window->FilterUsageCount(upper.get()), 0);
+
+    Redo();
+    EXPECT_EQ(field->Text(), "HELLO WORLD\nSECOND LINE\n");
+    EXPECT_TRUE(upper->selected);
+    EXPECT_EQ(window->FilterUsageCount(upper.get()), 1);
+}
+
+TEST_F(WindowText, FilterOnSelectionSelectsTheResultAndKeepsLineEnds)
+{
+    field->SetText("b\r\na\r\nzz 😀 tail");
+    field->SetSelStart(0);
+    field->SetSelLength(4);
+    Click(window->CommandsFilterSelector(), Element(window->CommandsFilterSelector(), QStringLiteral("Sort lines ascending")));
+    EXPECT_EQ(field->Text(), "a\r\nb\r\nzz 😀 tail");
+    EXPECT_EQ(field->SelStart(), 0);
+    EXPECT_EQ(field->SelLength(), 4);
+}
+
+TEST_F(WindowText, MarksAfterTwoClicksAndTwoUndos)
+{
+    field->SetText("beta\nalpha\n");
+    const auto sort = Element(window->CommandsFilterSelector(), QStringLiteral("Sort lines ascending"));
+    const auto upper = Element(window->CommandsFilterSelector(), QStringLiteral("UPPERCASE"));
+    Click(window->CommandsFilterSelector(), sort);
+    Click(window->CommandsFilterSelector(), upper);
+    Click(window->CommandsFilterSelector(), upper);
+    EXPECT_EQ(field->Text(), "ALPHA\nBETA\n");
+    EXPECT_TRUE(sort->selected);
+    EXPECT_TRUE(upper->selected);
+    EXPECT_EQ(window->FilterUsageCount(upper.get()), 2);
+    Undo();
+    EXPECT_TRUE(upper->selected) << "one change of UPPERCASE is still applied";
+    Undo();
+    EXPECT_FALSE(upper->selected);
+    EXPECT_TRUE(sort->selected);
+    Undo();
+    EXPECT_FALSE(sort->selected);
+    EXPECT_EQ(field->Text(), "beta\nalpha\n");
+}
+
+TEST_F(WindowText, ClickOnEmptyTextChangesNothing)
+{
+    const auto upper = Element(window->CommandsFilterSelector(), QStringLiteral("UPPERCASE"));
+    Click(window->CommandsFilterSelector(), upper);
+    EXPECT_TRUE(field->History().Actions().empty());
+    EXPECT_FALSE(upper->selected);
+    EXPECT_EQ(window->FilterUsageCount(upper.get()), 0);
+}
+
+TEST_F(WindowText, PasteClearsTheMarks)
+{
+    field->SetText("abc");
+    const auto upper = Element(window->CommandsFilterSelector(), QStringLiteral("UPPERCASE"));
+    Click(window->CommandsFilterSelector(), upper);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    field->doPaste();
+    EXPECT_FALSE(upper->selected);
+    EXPECT_EQ(window->FilterUsageCount(upper.get()), 0);
+    Undo();
+    EXPECT_TRUE(upper->selected) << "undoing the paste marks again what is still applied";
+}
+
+TEST_F(WindowText, PresetClick)
+{
+    // A command preset of one action: UPPERCASE.
+    PresetsFile& commands = PresetsFile::Shared(PresetsFile::Kind::Commands);
+    const std::int32_t index = commands.createNewPreset("Shout");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(commands.setActionsForPreset(
+        index, {std::make_shared<CommandPresetTextAction>(Globals::TextFilterMap->Value("TFUppercase"), 0)}));
+    FilterSelector* presets = window->PresetsFilterSelector();
+    const auto preset = Element(presets, QStringLiteral("Shout"));
+    ASSERT_TRUE(preset);
+    window->OptionsTAB()->setValue(2);
+    window->FakeTabPANEL()->setCurrentIndex(2);
+    QApplication::processEvents();
+    field->SetText("Some text\n");
+    const std::size_t before = field->History().Actions().size();
+    Click(presets, preset);
+    EXPECT_EQ(field->Text(), "SOME TEXT\n");
+    EXPECT_EQ(field->History().Actions().size(), before + 1);
+    EXPECT_EQ(window->FilterUsageCount(preset.get()), 1);
+    Undo();
+    EXPECT_EQ(field->Text(), "Some text\n");
+    EXPECT_EQ(window->FilterUsageCount(preset.get()), 0);
+    Redo();
+    EXPECT_EQ(field->Text(), "SOME TEXT\n");
+    commands.deletePreset(index);
+}
+
+TEST_F(WindowText, QuickReplaceApplyThenUndo)
+{
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        const char* find;
+        const char* replace;
+        bool ignoreCase, regEx, wholeWord;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"literal", "a.b a.b axb", "a.b", "-", false, false, false, "- - axb"},
+        {"regex", "a1 b22 c", "\\d+", "#", false, true, false, "a# b# c"},
+        {"whole_word", "cat concat cat", "cat", "dog", false, false, true, "dog concat dog"},
+        {"ignore_case_checked", "Cat cat", "cat", "x", true, false, false, "x x"},
+        {"case_kept_unchecked", "Cat cat", "cat", "x", false, false, false, "Cat x"},
+        {"emoji_before", "😀 été été", "été", "E", false, false, false, "😀 E E"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        field->SetText(row.text);
+        field->resetUndoActions();
+        window->ChangeFromFLD(0)->SetText(row.find);
+        window->ChangeToFLD(0)->SetText(row.replace);
+        window->MatchCaseCHECK(0)->setChecked(row.ignoreCase);
+        window->RegExpCHECK(0)->setChecked(row.regEx);
+        window->WholeWordsOnlyCHECK(0)->setChecked(row.wholeWord);
+        ASSERT_TRUE(window->ChangeApplyBTN(0)->isEnabled());
+        window->ChangeApplyBTN(0)->click();
+        EXPECT_EQ(field->Text(), row.expected);
+        EXPECT_EQ(field->History().Actions().size(), 1u);
+        Undo();
+        EXPECT_EQ(field->Text(), row.text);
+    }
+    window->ChangeFromFLD(0)->SetText("");
+    EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
+}
+
+TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
+{
+    const char* patterns[] = {"(", "(a+)+$"};
+    window->RegExpCHECK(0)->setChecked(true);
+    EXPECT_FALSE(window->WholeWordsOnlyCHECK(0)->isEnabled());
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        // The second pattern takes exponential time on this text: it runs
+        // over the budget and counts as invalid.
+        const std::string text = std::string(40, 'a') + "b";
+        field->SetText(text);
+        field->resetUndoActions();
+        alerts.clear();
+        window->ChangeFromFLD(0)->SetText(pattern);
+        window->ChangeApplyBTN(0)->click();
+        EXPECT_EQ(field->Text(), text);
+        EXPECT_TRUE(field->History().Actions().empty());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0], Locales::kMainWDInvalidRegExPatternMESSAGE());
+    }
+}
+
+TEST_F(WindowText, FindNextAndPreviousWithAnEmojiBefore)
+{
+    field->SetText("😀 abc x😀abc");
+    window->initSearch("abc", "", false, false, false);
+    field->SetSelStart(0);
+    struct Step
+    {
+        bool forward;
+        std::int64_t start;
+    };
+    const Step steps[] = {{true, 2}, {true, 8}, {true, 2}, {false, 8}, {false, 2}};
+    for (const Step& step : steps) {
+        window->findNext(step.forward);
+        EXPECT_EQ(field->SelStart(), step.start);
+        EXPECT_EQ(field->SelLength(), 3);
+        EXPECT_EQ(field->SelText(), "abc");
+    }
+    EXPECT_EQ(beeps, 0);
+    window->initSearch("zzz", "", false, false, false);
+    window->findNext(true);
+    window->findNext(false);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(field->SelStart(), 2);
+}
+
+TEST_F(WindowText, ReplaceOneIsOneUndoStep)
+{
+    field->SetText("😀 one one");
+    field->resetUndoActions();
+    window->initSearch("one", "two", false, false, false);
+    field->SetSelStart(0);
+    window->replaceOne();
+    EXPECT_EQ(field->Text(), "😀 two one");
+    EXPECT_EQ(field->SelStart(), 2);
+    EXPECT_EQ(field->SelLength(), 3);
+    EXPECT_EQ(field->History().Actions().size(), 1u);
+    Undo();
+    EXPECT_EQ(field->Text(), "😀 one one");
+}
+
+TEST_F(WindowText, QuickSearchReadOnlyPeriod)
+{
+    field->SetText("first Word, then word");
+    field->SetSelStart(0);
+    SearchFieldToolbarItem* search = window->SearchTB();
+    emit search->GotFocus();
+    EXPECT_TRUE(field->isReadOnly());
+    search->SetText(QStringLiteral("WORD"));
+    emit search->TextAccepted();
+    EXPECT_EQ(field->SelStart(), 6);
+    EXPECT_EQ(field->SelLength(), 4);
+    emit search->LostFocus();
+    EXPECT_TRUE(field->isReadOnly()) << "the text area stays read-only for a moment";
+    EXPECT_TRUE(window->ReadOnlyOffFieldTimer()->isActive());
+    window->ReadOnlyOffFieldTimer()->stop();
+    window->ReadOnlyOffFieldTimer_Action();
+    EXPECT_FALSE(field->isReadOnly());
+    emit search->TextAccepted();
+    EXPECT_EQ(field->SelStart(), 17);
+}
+
+TEST_F(WindowText, ActionMenuInsertionsAreOneStepEach)
+{
+    const struct
+    {
+        const char* name;
+        std::string entry;
+    } rows[] = {
+        {"date", Locales::kMENUSpecialInsertDate()},
+        {"time", Locales::kMENUSpecialInsertTime()},
+        {"date_and_time", Locales::kMENUSpecialInsertDateAndTime()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        field->SetText("x😀y");
+        field->resetUndoActions();
+        field->SetSelStart(2);
+        field->SetSelLength(1);
+        window->Toolbar_DropDownMenuAction(QString::fromStdString(row.entry));
+        EXPECT_NE(field->Text(), "x😀y");
+        EXPECT_EQ(field->History().Actions().size(), 1u);
+        Undo();
+        EXPECT_EQ(field->Text(), "x😀y");
+    }
+}
+
+TEST_F(WindowText, FixAllFromTheActionMenuCountsWithoutMarking)
+{
+    field->SetText("two  spaces");
+    window->Toolbar_DropDownMenuAction(QString::fromStdString(Locales::kMENUEditFixAll()));
+    EXPECT_EQ(field->Text(), "two spaces");
+    const auto fixAll = Element(window->CommandsFilterSelector(), QStringLiteral("Fix all"));
+    ASSERT_TRUE(fixAll);
+    EXPECT_EQ(window->FilterUsageCount(fixAll.get()), 1);
+    EXPECT_FALSE(fixAll->selected);
+    Undo();
+    Redo();
+    EXPECT_TRUE(fixAll->selected);
+}
+
+TEST_F(WindowText, HistoryBackAndForward)
+{
+    EXPECT_FALSE(window->Toolbar()->Item(0)->Enabled());
+    field->SetText("a  b");
+    Click(window->CommandsFilterSelector(), Element(window->CommandsFilterSelector(), QStringLiteral("Fix spaces")));
+    EXPECT_EQ(field->Text(), "a b");
+    ASSERT_TRUE(window->Toolbar()->Item(0)->Enabled());
+    window->Toolbar_Action(QStringLiteral("Back"));
+    EXPECT_EQ(field->Text(), "a  b");
+    EXPECT_TRUE(field->History().Actions().empty());
+    EXPECT_TRUE(window->Toolbar()->Item(1)->Enabled());
+    window->Toolbar_Action(QStringLiteral("Forward"));
+    EXPECT_EQ(field->Text(), "a b");
+}
+
+TEST_F(WindowText, CopyAllOnEmptyTextBeeps)
+{
+    window->Toolbar_Action(QStringLiteral("CopyAll"));
+    EXPECT_EQ(beeps, 1);
+    field->SetText("all of it");
+    window->Toolbar_Action(QStringLiteral("CopyAll"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("all of it"));
+}
+
+} // namespace
