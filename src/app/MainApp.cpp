@@ -1,7 +1,10 @@
 #include "app/MainApp.h"
 
+#include "app/HandledFileTypes.h"
 #include "app/MenuAccessors.h"
 #include "app/MenuWindowSV.h"
+#include "app/SessionWindows.h"
+#include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
@@ -9,23 +12,64 @@
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "platform/core/CFPreferencesMBS.h"
+#include "engine/strings/StringMethods.h"
+#include "platform/core/XdgFolders.h"
+#include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
 #include "splitter/SmartSplitter.h"
 #include "controls/VirtualTabs.h"
 
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 MainApp* g_app = nullptr;
+
+// SIGTERM reaches the event loop through this pair: the handler only writes
+// one byte, the read end's notifier runs the quit on the GUI thread.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSigterm(int)
+{
+    const char byte = 1;
+    if (g_signalPipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    }
+}
+
+PreferencesEnvironment CurrentEnvironment()
+{
+    PreferencesEnvironment env;
+    env.ThemeSystemFont = AppearanceModule::ThemeSystemFont;
+    env.ThemeSystemFontSize = AppearanceModule::ThemeSystemFontSize;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        env.MainScreenAvailable = {r.x(), r.y(), r.width(), r.height()};
+    }
+    return env;
+}
+
+const char* const kVersionMessage = "Sorry, this application require at least Mac OS X 10.6";
 
 } // namespace
 
@@ -40,6 +84,20 @@ MainApp::MainApp(int& argc, char** argv) : GuardedApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
     Menu::Shared()->SetApplicationTarget(this);
     g_app = this;
+    if (VersionGateRefuses(OSVersion())) {
+        refusedToStart_ = true;
+        QMessageBox::critical(nullptr, QString(), QString::fromLatin1(kVersionMessage));
+        GuardedApplication::QuitApplication(0);
+    }
+}
+
+std::int32_t MainApp::OSVersion()
+{
+    // Linux has no such number: without an injected source the program
+    // counts as new enough, so the gate never fires here.
+    return Guarded("MainApp.OSVersion", [] {
+        return OSVersionSource ? OSVersionSource() : kMinimumOSVersion;
+    }, std::int32_t{0});
 }
 
 MainApp::~MainApp()
@@ -56,6 +114,12 @@ MainApp::~MainApp()
         if (window)
             delete window.data();
     }
+    if (g_signalPipe[0] >= 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
     if (Menu* menu = Menu::Shared(); menu && menu->ApplicationTarget() == this)
         menu->SetApplicationTarget(nullptr);
     if (g_app == this)
@@ -65,6 +129,7 @@ MainApp::~MainApp()
 void MainApp::_Startup()
 {
     Guarded("MainApp.Startup", [this] {
+        HandledFileTypes::_Initialize();
         AppearanceModule::Start();
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
@@ -73,6 +138,160 @@ void MainApp::_Startup()
         IDPrefApp = CFPreferencesMBS::kCurrentApplication;
         _ApplicationAddMenuHandlers();
     });
+}
+
+void MainApp::Event_Open()
+{
+    Guarded("MainApp.Open", [this] {
+        // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first.
+        std::error_code ignored;
+        const std::filesystem::path folder = PresetsFolder::Path();
+        std::filesystem::create_directories(folder, ignored);
+        SVFolder = QString::fromStdString(folder.string());
+        // 4-5: the one preferences handle and its application id.
+        prefSV = &CFPreferencesMBS::Shared();
+        IDPrefApp = CFPreferencesMBS::kCurrentApplication;
+        // 6-7: the engine's line end and tab.
+        Globals::cr = "\r";
+        Globals::tb = "\t";
+        // 8: the first run writes and saves the defaults. A damaged file was
+        // kept aside by the first read and counts as a first run.
+        const Globals::PreferencesFileState state = Globals::ExaminePreferencesFile(*prefSV);
+        Globals::PreferencesHooks hooks;
+        hooks.ShowStatistics = [this] {
+            if (ShowStatisticsWindow)
+                ShowStatisticsWindow();
+        };
+        hooks.Iconize = [this] {
+            if (IconizeAtStartup)
+                IconizeAtStartup();
+        };
+        hooks.RestoreSession = [this](const SavedSession& session) { SessionWindows::Restore(*this, session); };
+        if (state.firstRun) {
+            AppearanceModule::SetThemeProperties("");
+            Globals::SetDefaultPreferences(CurrentEnvironment(), hooks);
+            const Globals::SaveResult saved = Globals::SavePreferences(*prefSV, SavedSession{});
+            if (!saved)
+                qWarning("Sivlo: the first settings could not be saved: %s", saved.error.c_str());
+        }
+        if (!state.warning.empty())
+            ShowStartWarning(QString::fromStdString(state.warning));
+        // 9: the filter registry, before any window.
+        if (!Globals::TextFilterMap)
+            Globals::InitTextFilterMap();
+        // 10: the settings and the last session's windows.
+        Globals::LoadPreferences(*prefSV, CurrentEnvironment(), hooks);
+        // A restore cut short by a failure still leaves a window to work in.
+        std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
+        if (vettoreFinestre.empty())
+            CreateNewDocument();
+        // 11: the Find item shows only while the Find window is open.
+        MenuItem* find = MenuAccessors::MenuWindowFindWindow();
+        if (!find)
+            throw NilObjectException("the menu bar has no Find item");
+        find->SetVisible(false);
+        // 12: the update bridge: no update backend on this platform; the
+        // check reports that it could not run.
+        // 13: the outside entry points, last.
+        if (StartEventsListener)
+            StartEventsListener();
+    });
+}
+
+void MainApp::ShowStartWarning(const QString& warning)
+{
+    // Once, and without holding up the start: the windows come up behind it.
+    qWarning("Sivlo: %s", qPrintable(warning));
+    auto* box = new QMessageBox(QMessageBox::Warning, applicationDisplayName(), warning, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+void MainApp::InstallQuitPaths()
+{
+    lastCloseQuits_ = true;
+    // The end of the desktop session saves and quits; nothing is asked there.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        GuardedHandler("MainApp.CommitData", [this] { DoQuit(QuitCause::Environment); });
+    });
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        GuardedHandler("MainApp.AboutToQuit", [this] { DoQuit(QuitCause::Environment); });
+    });
+    // Whatever window closes last (the drop window among them).
+    connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
+        GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
+    });
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { OnTerminationSignal(); });
+        struct sigaction action = {};
+        action.sa_handler = OnSigterm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+}
+
+void MainApp::OnTerminationSignal()
+{
+    char byte = 0;
+    [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+    GuardedHandler("MainApp.Terminate", [this] {
+        qWarning("Sivlo: SIGTERM received, saving and quitting");
+        DoQuit(QuitCause::Environment);
+    });
+}
+
+bool MainApp::IsLastVisibleWindow(const QWidget* closing) const
+{
+    for (QWidget* w : topLevelWidgets()) {
+        if (w == closing || !w->isVisible())
+            continue;
+        // The document windows and the drop window keep the program running.
+        if (qobject_cast<MainWindow*>(w) || w->inherits("IconizeWD"))
+            return false;
+    }
+    return true;
+}
+
+bool MainApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closing the last visible window quits in order: the session is saved
+    // while the window is still there, so it comes back at the next start.
+    if (event->type() == QEvent::Close && lastCloseQuits_ && !isQuitting) {
+        auto* window = qobject_cast<MainWindow*>(watched);
+        if (window && window->isVisible() && IsLastVisibleWindow(window)) {
+            const bool quitting = GuardedHandler("MainApp.LastWindowClose",
+                                                 [this] { return DoQuit(QuitCause::User); }, false);
+            if (!quitting) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return GuardedApplication::eventFilter(watched, event);
+}
+
+std::vector<MainWindow*> MainApp::StackingOrder() const
+{
+    std::vector<MainWindow*> order;
+    for (const QPointer<MainWindow>& w : frontOrder_)
+        if (w && std::find(order.begin(), order.end(), w.data()) == order.end())
+            order.push_back(w);
+    for (const QPointer<MainWindow>& w : vettoreFinestre)
+        if (w && std::find(order.begin(), order.end(), w.data()) == order.end())
+            order.push_back(w);
+    return order;
+}
+
+void MainApp::NoteFront(MainWindow* window)
+{
+    std::erase_if(frontOrder_, [window](const QPointer<MainWindow>& w) { return w.isNull() || w == window; });
+    frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(window));
+    if (window && window->myMenu)
+        Globals::FinestraSelezionata(window->myMenu);
 }
 
 const std::vector<const char*>& MainApp::BoundItemNames()
@@ -96,6 +315,7 @@ void MainApp::_ApplicationAddMenuHandlers()
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);
     handlers_.AddMenuHandler(QStringLiteral("MenuFileNewText"), [this] { return _MenuFileNewText_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuFileQuit"), [this] { return _MenuFileQuit_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuFileOpen"), [this] { return _MenuFileOpen_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowBringAllToFront"),
                              [this] { return _MenuWindowBringAllToFront_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowSV"), std::function<bool(int)>([this](int index) {
@@ -200,12 +420,15 @@ void MainApp::Enlist(MainWindow* window, bool first)
         Globals::FinestraSelezionata(entry);
     }
     QPointer<WindowMenu> mine(entry);
-    connect(window, &MainWindow::Activated, this, [mine](MainWindow*) {
+    connect(window, &MainWindow::Activated, this, [this, mine](MainWindow* w) {
         GuardedHandler("MainWindow.Activate", [&] {
+            std::erase_if(frontOrder_, [w](const QPointer<MainWindow>& p) { return p.isNull() || p == w; });
+            frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(w));
             if (mine)
                 Globals::FinestraSelezionata(mine);
         });
     });
+    window->installEventFilter(this);
     connect(window, &MainWindow::Closed, this, [this](MainWindow* w) { Forget(w); });
     vettoreFinestre.emplace_back(window);
 }
@@ -218,13 +441,45 @@ void MainApp::Forget(MainWindow* window)
         vettoreFinestre.erase(at);
 }
 
-void MainApp::DoQuit()
+bool MainApp::DoQuit(QuitCause cause)
 {
-    Guarded("MainApp.DoQuit", [this] {
-        if (isQuitting)
-            return;
-        isQuitting = true;
-        // Saving the settings and the session belongs to the settings store.
+    if (isQuitting)
+        return true;
+    isQuitting = true;
+    try {
+        // An open Preferences window commits first, so that its values are
+        // the ones saved; the save comes before any window closes, so the
+        // session holds every open window.
+        if (CommitOpenPreferences)
+            CommitOpenPreferences();
+        CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
+        const Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
+        ++quitSaves_;
+        if (!saved) {
+            const QString error = QString::fromStdString(saved.error);
+            if (cause == QuitCause::User) {
+                const bool quitAnyway = AskQuitWithoutSaving ? AskQuitWithoutSaving(error) : [&] {
+                    QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
+                                    tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
+                                    activeWindow());
+                    box.setInformativeText(error);
+                    QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+                    box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
+                    box.exec();
+                    return box.clickedButton() == quit;
+                }();
+                if (!quitAnyway) {
+                    isQuitting = false;
+                    return false;
+                }
+            } else {
+                // Nobody is there to ask: the desktop is ending the program.
+                qWarning("Sivlo: the settings and the session could not be saved at quit: %s",
+                         qPrintable(error));
+            }
+        }
+        if (Globals::isStatVisible && CloseStatisticsWindow)
+            CloseStatisticsWindow();
         MainWindow::appQuitting = true;
         const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
         for (const QPointer<MainWindow>& window : windows) {
@@ -232,7 +487,15 @@ void MainApp::DoQuit()
                 window->close();
         }
         GuardedApplication::QuitApplication(0);
-    });
+        return true;
+    } catch (...) {
+        // A quit that failed on its way leaves the program running; the next
+        // quit starts again from the beginning.
+        isQuitting = false;
+        MainWindow::appQuitting = false;
+        qWarning("Sivlo: the quit failed on its way and was abandoned");
+        return false;
+    }
 }
 
 void MainApp::showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption)
@@ -268,6 +531,40 @@ bool MainApp::_MenuFileNewText_Action()
 {
     return GuardedHandler("MainApp.MenuFileNewText", [this] {
         CreateNewDocument();
+        return true;
+    }, false);
+}
+
+bool MainApp::_MenuFileOpen_Action()
+{
+    return GuardedHandler("MainApp.MenuFileOpen", [this] {
+        QString path;
+        if (ChooseFileToOpen) {
+            path = ChooseFileToOpen();
+        } else {
+            QFileDialog dialog(activeWindow());
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                path = dialog.selectedFiles().constFirst();
+        }
+        if (path.isEmpty())
+            return true;  // cancelled
+        CreateNewDocument();
+        if (vettoreFinestre.empty() || !vettoreFinestre.back())
+            throw NilObjectException("no document window to open the file in");
+        MainWindow* window = vettoreFinestre.back();
+        if (OpenTextIn) {
+            OpenTextIn(window, path);
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                showMessageBox(tr("The file could not be opened."), file.errorString(), 1, QString());
+                return true;
+            }
+            // Decoded once where it enters: invalid bytes become U+FFFD.
+            window->MainFLD()->SetText(QString::fromUtf8(file.readAll()).toStdString());
+        }
         return true;
     }, false);
 }

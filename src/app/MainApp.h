@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,43 @@ public:
     // chain's share before the first window).
     void _Startup();
 
+    // The start-up, once, before the first user event: the program's folders,
+    // the preferences handle, the first-run defaults (written and saved), the
+    // filter registry, the settings with the last session's windows, the
+    // Find item hidden, the update bridge, then the outside-events listener.
+    // A failure is reported and the program quits when the report closes.
+    void Event_Open();
+
+    // The system version, from the injectable source (the old minimum when
+    // none is set: Linux passes the gate); the gate refuses a version below
+    // kMinimumOSVersion.
+    static inline std::function<std::int32_t()> OSVersionSource;
+    static constexpr std::int32_t kMinimumOSVersion = 0x1060;
+    std::int32_t OSVersion();
+    static bool VersionGateRefuses(std::int32_t version) { return version < kMinimumOSVersion; }
+    // Set by the constructor when the gate refused: the program only quits.
+    bool RefusedToStart() const { return refusedToStart_; }
+
+    // The hooks other parts of the program fill; each does nothing until set.
+    // Commits an open Preferences window before the quit saves.
+    std::function<void()> CommitOpenPreferences;
+    // Shows the statistics window and starts its counting (the settings say so).
+    std::function<void()> ShowStatisticsWindow;
+    // Closes the statistics window at quit, after the save.
+    std::function<void()> CloseStatisticsWindow;
+    // Enters the iconized mode through the first document window.
+    std::function<void()> IconizeAtStartup;
+    // Starts the listener of the outside entry points (last step of start-up).
+    std::function<void()> StartEventsListener;
+    // Asked when the save at quit failed and the user quit from the program:
+    // true quits without saving, false stays. Null shows the question.
+    std::function<bool(const QString& error)> AskQuitWithoutSaving;
+    // The file the Open command loads, empty when cancelled. Null shows the
+    // open dialog.
+    std::function<QString()> ChooseFileToOpen;
+    // Loads a file into a document window; null reads it as UTF-8 text.
+    std::function<void(MainWindow*, const QString& path)> OpenTextIn;
+
     // Opens one new empty document window and shows it; the caller finds it
     // at the end of vettoreFinestre.
     void CreateNewDocument();
@@ -56,10 +94,29 @@ public:
     void LayOutSidePanel(MainWindow* window, int barPosition);
     void Enlist(MainWindow* window, bool first);
 
-    // Quits once: closes the document windows as a quit, then leaves the
-    // event loop.
-    void DoQuit();
+    // Who asked for the quit: the user (File > Quit, closing the last
+    // window) may be asked what to do when the save fails; the desktop (the
+    // session ending, SIGTERM) is not, and the failure is logged.
+    enum class QuitCause { User, Environment };
+    // Quits once: saves the settings and the session while every window is
+    // still open, closes the statistics window, closes the document windows
+    // as a quit, then leaves the event loop. False when the quit did not go
+    // ahead (a failed save the user chose to stay after, or a failure).
+    void DoQuit() { DoQuit(QuitCause::User); }
+    bool DoQuit(QuitCause cause);
     bool IsQuitting() const { return isQuitting; }
+    // How many times a quit saved (tests and the log look at it).
+    int QuitSaves() const { return quitSaves_; }
+
+    // Every quit path of the running program runs DoQuit once: closing the
+    // last visible document window, the desktop session ending, the end of
+    // the event loop and SIGTERM.
+    void InstallQuitPaths();
+
+    // The document windows front first (the front one is the last activated),
+    // windows never brought to the front after them in creation order.
+    std::vector<MainWindow*> StackingOrder() const;
+    void NoteFront(MainWindow* window);
     // A modal alert (icon 1: caution); an empty caption keeps the default
     // button's.
     void showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption);
@@ -82,12 +139,21 @@ public:
 
 protected:
     bool isQuitting = false;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _ApplicationAddMenuHandlers();
     void Forget(MainWindow* window);
+    bool _MenuFileOpen_Action();
+    void ShowStartWarning(const QString& warning);
+    bool IsLastVisibleWindow(const QWidget* closing) const;
+    void OnTerminationSignal();
 
     MenuHandlerTable handlers_;
+    std::vector<QPointer<MainWindow>> frontOrder_;
+    bool refusedToStart_ = false;
+    bool lastCloseQuits_ = false;
+    int quitSaves_ = 0;
 };
 
 // The running application object; null before it is made and after it goes.

@@ -1,5 +1,6 @@
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
+#include "app/TestHook.h"
 #include "platform/Resources.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
@@ -32,16 +33,19 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         MainApp app(argc, argv);
+        if (app.RefusedToStart())
+            return app.exec();
         SetUpApplicationIdentity();
         // A failure here is reported, and the program quits when the report
         // closes.
         GuardedHandler("MainApp.Open", [&app] {
             app._Startup();
-            // Closing the last document window quits in order, once.
-            QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] { app.DoQuit(); });
-            // The settings store opens the last session's windows; until it
-            // does, the program starts with one empty document window.
-            app.CreateNewDocument();
+            // Every way out (the last window closing, the session ending,
+            // SIGTERM) saves once through DoQuit.
+            app.InstallQuitPaths();
+            TestHook::Start(app);
+            // The settings, and the last session's windows.
+            app.Event_Open();
         });
         exitCode = app.exec();
     }

@@ -176,13 +176,16 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
         MenuItem* item = Menu::Shared()->Lookup(QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
     }
-    // The items whose windows come later answer and do nothing.
+    // The items whose windows come later answer and do nothing; the Open
+    // dialog is cancelled.
+    App()->ChooseFileToOpen = [] { return QString(); };
     for (const char* name : {"AppleAboutSivlo", "MenuFileCheckUpdates", "MenuFileOpen", "MenuHelpLicense",
                              "MenuHelpOnlineManual", "MenuHelpOnlineSupport", "MenuHelpVisitKorvia",
                              "MenuHelpVisitKorviaStore", "MenuPreferences", "MenuWindowFindWindow",
                              "MenuWindowIconize", "MenuWindowStat", "MenuHelpAcknowledgements",
                              "MenuWindowBringAllToFront", "MenuWindowMinimize", "MenuWindowZoom"})
         EXPECT_TRUE(App()->MenuHandler(QString::fromLatin1(name))) << name;
+    App()->ChooseFileToOpen = nullptr;
     EXPECT_TRUE(App()->vettoreFinestre.empty());
     EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileNewText")));
     EXPECT_EQ(App()->vettoreFinestre.size(), 1u);

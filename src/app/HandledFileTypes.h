@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One kind of file the program knows: what the open and save dialogs offer,
+// what the text areas and the drop window take in a drop, and what the
+// program opens when the desktop hands it a file.
+struct FileType
+{
+    QString Name;
+    // Each with its leading point, separated by semicolons.
+    QString Extensions;
+    QString MacType;
+    QString MacCreator;
+
+    // The dialog filter, as "Plain Text (*.asc *.ascii ...)".
+    QString DialogFilter() const;
+    // Whether the file's name ends in one of the extensions (ignoring case).
+    bool MatchesName(const QString& fileName) const;
+};
+
+// The program's file types, made once at start-up and kept for the run.
+namespace HandledFileTypes {
+
+void _Initialize();
+// The plain-text type, the same object at every call.
+const FileType& TextPlain();
+// The preferences type; nothing else uses it.
+const FileType& ApplicationPrefs();
+
+// The name of the filter that offers every text file by its content type.
+inline constexpr const char* kAllTextFiles = "All text files";
+// Whether the desktop's content-type database calls the file text: its type
+// is "text/plain" or inherits it (README, .md, .log, .csv ...).
+bool IsTextMime(const QString& path);
+// Whether the program opens the file as text: a name of the plain-text type,
+// or a text content type.
+bool IsPlainText(const QString& path);
+// The open dialog's filters: "Plain Text" first, then "All text files" with
+// the text types' own name patterns.
+QStringList OpenDialogFilters();
+
+} // namespace HandledFileTypes

@@ -1,0 +1,24 @@
+#pragma once
+
+class MainApp;
+
+// A test hook of the program, for the two-start tests under Xvfb: when the
+// environment names a file of steps in SIVLO_TEST_ACTIONS, the steps run one
+// by one through the event loop after start-up, as a user's would. Without
+// the variable nothing happens. SIVLO_TEST_FAIL_SAVE=1 makes every save of
+// the settings fail as a folder that cannot be written does (file
+// permissions do not stop root). The steps, one a line:
+//   new                      File > New, through its menu item
+//   text N PERCENT-ENCODED   window N's whole text
+//   select N START LENGTH    window N's selection, in characters
+//   splitter N POSITION      window N's side-panel bar
+//   front N                  brings window N to the front
+//   dump PATH                writes every window's state to PATH
+//   quit                     File > Quit, through its menu item
+//   wmclose N                the window manager closes window N
+// Window N is the one numbered N (its Window-menu number).
+namespace TestHook {
+
+void Start(MainApp& app);
+
+} // namespace TestHook

@@ -1,0 +1,293 @@
+#include "app/HandledFileTypes.h"
+#include "app/MainApp.h"
+#include "app/SessionWindows.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+#include "menus/WindowMenu.h"
+#include "platform/core/CFPreferencesMBS.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "splitter/SmartSplitter.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void CloseEverything()
+{
+    MainWindow::appQuitting = true;
+    for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
+        if (w)
+            w->close();
+    MainWindow::appQuitting = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool FailingWriter(const std::filesystem::path&, std::string_view, std::string& error)
+{
+    error = "Permission denied";
+    return false;
+}
+
+class Quit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CloseEverything();
+        CFPreferencesMBS::ResetShared();
+        App()->prefSV = &CFPreferencesMBS::Shared();
+        Globals::NewSessionsOpenWindowWith = 0;
+    }
+    void TearDown() override
+    {
+        App()->AskQuitWithoutSaving = nullptr;
+        App()->CommitOpenPreferences = nullptr;
+        CloseEverything();
+    }
+    MainWindow* New(const std::string& text)
+    {
+        App()->CreateNewDocument();
+        MainWindow* w = App()->vettoreFinestre.back();
+        w->MainFLD()->SetText(text);
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(Quit, SavesEveryOpenWindowOnceBeforeAnyCloses)
+{
+    New("one\rtwo");
+    New("second \xF0\x9F\x98\x80 window");
+    int commits = 0;
+    std::size_t openAtCommit = 0;
+    App()->CommitOpenPreferences = [&] {
+        ++commits;
+        openAtCommit = App()->vettoreFinestre.size();
+    };
+    EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::User));
+    EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));  // a second path does nothing
+    EXPECT_EQ(App()->QuitSaves(), 1);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(openAtCommit, 2u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(App()->vettoreFinestre.empty());
+
+    // What the file holds, read by a fresh handle.
+    CFPreferencesMBS reader;
+    const SavedSession back = SavedSession::Read(reader, 0);
+    ASSERT_EQ(back.windows.size(), 2u);
+    EXPECT_EQ(back.windows[0].MainWDLastTextModified, "one\rtwo");
+    EXPECT_EQ(back.windows[1].MainWDLastTextModified, "second \xF0\x9F\x98\x80 window");
+    EXPECT_EQ(back.windows[1].MainWDTitle, "Sivlo 1");
+    EXPECT_EQ(back.order.size(), 2u);
+}
+
+struct FailedSaveRow
+{
+    const char* name;
+    MainApp::QuitCause cause;
+    bool answerQuit;
+    int expectedQuestions;
+    bool expectedQuit;
+};
+
+TEST_F(Quit, AFailedSaveAsksOnlyTheUserAndStayingKeepsEverything)
+{
+    const FailedSaveRow rows[] = {
+        {"user_stays", MainApp::QuitCause::User, false, 1, false},
+        {"user_quits_without_saving", MainApp::QuitCause::User, true, 1, true},
+        {"sigterm_or_session_end_is_logged", MainApp::QuitCause::Environment, false, 0, true},
+    };
+    for (const FailedSaveRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CloseEverything();
+        // A fresh quit state for each row.
+        CFPreferencesMBS::ResetShared();
+        App()->prefSV = &CFPreferencesMBS::Shared();
+        App()->prefSV->SetWriter(FailingWriter);
+        New("kept text");
+        int questions = 0;
+        QString shownError;
+        App()->AskQuitWithoutSaving = [&](const QString& error) {
+            ++questions;
+            shownError = error;
+            return row.answerQuit;
+        };
+        const bool quit = App()->DoQuit(row.cause);
+        EXPECT_EQ(quit, row.expectedQuit);
+        EXPECT_EQ(questions, row.expectedQuestions);
+        if (questions) {
+            EXPECT_TRUE(shownError.contains(QStringLiteral("Permission denied"))) << shownError.toStdString();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!row.expectedQuit) {
+            EXPECT_FALSE(App()->IsQuitting());
+            ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
+            EXPECT_EQ(App()->vettoreFinestre[0]->MainFLD()->Text(), "kept text");
+        } else {
+            EXPECT_TRUE(App()->vettoreFinestre.empty());
+        }
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(App()->prefSV->DomainFile(
+            CFPreferencesMBS::kCurrentApplication).string())));
+        if (row.expectedQuit)
+            break;  // the program has quit: nothing more runs in it
+    }
+}
+
+TEST(VersionGate, OnlyAnOldOrUnknownVersionIsRefusedAndLinuxPasses)
+{
+    EXPECT_TRUE(MainApp::VersionGateRefuses(0));
+    EXPECT_TRUE(MainApp::VersionGateRefuses(0x105F));
+    EXPECT_FALSE(MainApp::VersionGateRefuses(0x1060));
+    EXPECT_FALSE(MainApp::VersionGateRefuses(0x1070));
+    EXPECT_FALSE(MainApp::VersionGateRefuses(App()->OSVersion()));
+    MainApp::OSVersionSource = [] { return 0x1050; };
+    EXPECT_EQ(App()->OSVersion(), 0x1050);
+    MainApp::OSVersionSource = nullptr;
+    EXPECT_FALSE(App()->RefusedToStart());
+}
+
+TEST(FileTypes, TheTwoTypesWithTheirExactExtensionsAndTheTextContentTypes)
+{
+    HandledFileTypes::_Initialize();
+    const FileType& text = HandledFileTypes::TextPlain();
+    EXPECT_EQ(&text, &HandledFileTypes::TextPlain());
+    EXPECT_EQ(text.Name, QStringLiteral("Plain Text"));
+    EXPECT_EQ(text.Extensions, QStringLiteral(".asc;.ascii;.asp;.bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.htm;.html;"
+                                              ".i3;.j;.java;.jsp;.m2;.m3;.mak;.php;.php3;.phps;.text;.txt;.xml;.xsl"));
+    EXPECT_EQ(text.Extensions.split(QLatin1Char(';')).size(), 27);
+    EXPECT_EQ(text.MacType, QStringLiteral("TEXT"));
+    EXPECT_EQ(text.MacCreator, QStringLiteral("????"));
+    const FileType& prefs = HandledFileTypes::ApplicationPrefs();
+    EXPECT_EQ(prefs.Name, QStringLiteral("Sivlo Preferences"));
+    EXPECT_EQ(prefs.Extensions, QStringLiteral(".prefs;.pref;.inf"));
+    EXPECT_EQ(prefs.MacType, QStringLiteral("pref"));
+    EXPECT_EQ(prefs.MacCreator, QStringLiteral("Sv1o"));
+
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* file;
+        const char* content;
+        bool opened;
+    } rows[] = {
+        {"notes.txt", "text", true},
+        {"page.HTML", "<p>x</p>", true},
+        {"old.php3", "<?php ?>", true},
+        {"story.text", "text", true},
+        {"README", "plain words\n", true},
+        {"notes.md", "# title\n", true},
+        {"run.log", "line\n", true},
+        {"table.csv", "a,b\n", true},
+        {"picture.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR", false},
+        {"archive.zip", "PK\x03\x04\x14\0\0\0", false},
+    };
+    for (const auto& row : rows) {
+        const QString path = dir.filePath(QString::fromLatin1(row.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(row.content, static_cast<qint64>(std::char_traits<char>::length(row.content)) + 8);
+        f.close();
+        EXPECT_EQ(HandledFileTypes::IsPlainText(path), row.opened) << row.file;
+    }
+    const QStringList filters = HandledFileTypes::OpenDialogFilters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Plain Text (*.asc *.ascii ")));
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("*.xml *.xsl)")));
+    EXPECT_TRUE(filters[1].startsWith(QStringLiteral("All text files (")));
+    EXPECT_TRUE(filters[1].contains(QStringLiteral("*.txt")));
+}
+
+TEST_F(Quit, TheOpenCommandCancelledDoesNothingAndAFileGetsANewWindow)
+{
+    App()->ChooseFileToOpen = [] { return QString(); };
+    EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen")));
+    EXPECT_TRUE(App()->vettoreFinestre.empty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("opened\r\ntext");
+    f.close();
+    New("");
+    App()->ChooseFileToOpen = [path] { return path; };
+    EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen")));
+    App()->ChooseFileToOpen = nullptr;
+    ASSERT_EQ(App()->vettoreFinestre.size(), 2u);  // never the empty window
+    EXPECT_EQ(App()->vettoreFinestre.back()->MainFLD()->Text(), "opened\r\ntext");
+}
+
+TEST_F(Quit, TheRestoreMakesEveryWindowAndShowsThoseInTheOrderBackToFront)
+{
+    SavedSession s;
+    SessionWindow w0;
+    w0.MainWDLastTextModified = "zero \xF0\x9F\x98\x80 text";
+    w0.MainWDFieldSelStart = 5;
+    w0.MainWDFieldSelLength = 1;
+    w0.MainWDSplitter = 650;
+    w0.MainWDTitle = "Sivlo";
+    SessionWindow w1;
+    w1.MainWDLastTextModified = std::string("one\0nul\x0c", 9);
+    w1.MainWDTitle = "Sivlo 1";
+    w1.MainWDLeft = -30000;  // on no screen
+    w1.MainWDTop = -30000;
+    SessionWindow w2;
+    w2.MainWDLastTextModified = "hidden";
+    w2.MainWDTitle = "Sivlo 2";
+    s.windows = {w0, w1, w2};
+    s.order = {"sivlo 1", "Sivlo"};  // case does not matter; window 2 is named by none
+    SessionWindows::Restore(*App(), s);
+    ASSERT_EQ(App()->vettoreFinestre.size(), 3u);
+    MainWindow* m0 = App()->vettoreFinestre[0];
+    MainWindow* m1 = App()->vettoreFinestre[1];
+    MainWindow* m2 = App()->vettoreFinestre[2];
+    EXPECT_EQ(m0->numeroFinestra, 0);
+    EXPECT_EQ(m2->numeroFinestra, 2);
+    EXPECT_EQ(App()->nrFinestra, 2);
+    EXPECT_EQ(m0->windowTitle(), QStringLiteral("Sivlo"));
+    EXPECT_EQ(m2->windowTitle(), QStringLiteral("Sivlo 2"));
+    ASSERT_TRUE(m2->myMenu);
+    EXPECT_EQ(m2->myMenu->Text(), QStringLiteral("Sivlo 2"));
+    EXPECT_EQ(m0->MainFLD()->Text(), w0.MainWDLastTextModified);
+    EXPECT_EQ(m1->MainFLD()->Text(), w1.MainWDLastTextModified);
+    EXPECT_EQ(m0->MainFLD()->SelStart(), 5);
+    EXPECT_EQ(m0->MainFLD()->SelLength(), 1);
+    EXPECT_EQ(m0->theSplitter()->position(), 650);
+    EXPECT_TRUE(m0->isVisible());
+    EXPECT_TRUE(m1->isVisible());
+    EXPECT_FALSE(m2->isVisible());
+    EXPECT_EQ(m1->titoloPrecedenteFinestra, QStringLiteral("Sivlo 1"));
+    // The window saved on no screen comes back on the primary one.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(m1->frameGeometry())) << m1->x() << "," << m1->y();
+    // The first title names the front window.
+    ASSERT_FALSE(App()->StackingOrder().empty());
+    EXPECT_EQ(App()->StackingOrder().front(), m1);
+    EXPECT_EQ(App()->StackingOrder().size(), 3u);
+}
+
+TEST_F(Quit, TheRestoreAlwaysShowsAWindowAndTheClipboardModeFillsTheFirst)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+    SavedSession s;
+    SessionWindow w0;
+    w0.MainWDTitle = "Nothing matches";
+    s.windows = {w0};
+    s.order = {"Other"};
+    s.firstWindowTakesClipboard = true;
+    SessionWindows::Restore(*App(), s);
+    ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
+    EXPECT_TRUE(App()->vettoreFinestre[0]->isVisible());
+    EXPECT_EQ(App()->vettoreFinestre[0]->MainFLD()->Text(), "from the clipboard");
+}
