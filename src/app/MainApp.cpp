@@ -10,6 +10,7 @@
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
 #include "splitter/SmartSplitter.h"
@@ -103,6 +104,15 @@ void MainApp::_ApplicationAddMenuHandlers()
                              }));
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowMinimize"), [this] { return _MenuWindowMinimize_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowZoom"), [this] { return _MenuWindowZoom_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuPreferences"), [this] { return _MenuPreferences_Action(); });
+    PreferencesWD::hooks().documentWindows = [this] {
+        std::vector<MainWindow*> windows;
+        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+            if (window)
+                windows.push_back(window);
+        }
+        return windows;
+    };
 }
 
 bool MainApp::MenuHandler(const QString& itemName)
@@ -276,6 +286,17 @@ bool MainApp::_MenuFileQuit_Action()
 {
     return GuardedHandler("MainApp.MenuFileQuit", [this] {
         DoQuit();
+        return true;
+    }, false);
+}
+
+bool MainApp::_MenuPreferences_Action()
+{
+    return GuardedHandler("MainApp.MenuPreferences", [] {
+        PreferencesWD* window = PreferencesWD::Shared();
+        window->show();
+        window->raise();
+        window->activateWindow();
         return true;
     }, false);
 }

@@ -211,6 +211,7 @@ const TextRow kPreferencesWindowTexts[] = {
     ROW(kPrefWDLastCheckTEXT, "version checking was last run at"),
     ROW(kPrefWDLastCheckPrefixTEXT, "on"),
     ROW(kPrefWDNeverUpdatedTEXT, "never run."),
+    ROW(kPrefWDNoUpdateServiceTEXT, "no update service is installed, so no check ran."),
     ROW(kPrefWDShowTextAsTEXT, "Show text as:"),
     ROW(kPrefWDShowTextSizeTEXT, "Size:"),
     ROW(kPrefWDDateFormat, "Current date format:"),
@@ -317,7 +318,7 @@ const Area kAreas[] = {
     {"filters", std::begin(kFilterTexts), std::end(kFilterTexts), 74},
     {"document window", std::begin(kDocumentWindowTexts), std::end(kDocumentWindowTexts), 31},
     {"menus", std::begin(kMenuTexts), std::end(kMenuTexts), 49},
-    {"preferences window", std::begin(kPreferencesWindowTexts), std::end(kPreferencesWindowTexts), 30},
+    {"preferences window", std::begin(kPreferencesWindowTexts), std::end(kPreferencesWindowTexts), 31},
     {"find, statistics and drop windows", std::begin(kSmallWindowTexts), std::end(kSmallWindowTexts), 30},
     {"presets", std::begin(kPresetTexts), std::end(kPresetTexts), 21},
     {"about box and others", std::begin(kOtherTexts), std::end(kOtherTexts), 10},
@@ -357,7 +358,7 @@ TEST_F(LocalesTest, EachAreaHasItsCountOfTexts)
         EXPECT_EQ(static_cast<std::size_t>(area.end - area.begin), area.expectedCount) << area.name;
         total += static_cast<std::size_t>(area.end - area.begin);
     }
-    EXPECT_EQ(total, 245u);
+    EXPECT_EQ(total, 246u);
 }
 
 TEST_F(LocalesTest, NamesAreUnique)
@@ -384,7 +385,7 @@ TEST_F(LocalesTest, HeaderDeclaresExactlyTheTableGetters)
     for (const TextRow& row : AllRows())
         listed.insert(row.name);
     EXPECT_EQ(declared, listed);
-    EXPECT_EQ(declared.size(), 245u);
+    EXPECT_EQ(declared.size(), 246u);
 }
 
 TEST_F(LocalesTest, WithoutTranslationEveryGetterReturnsItsEnglishText)
