@@ -217,5 +217,80 @@ int main(int argc, char** argv)
         p.setBrush(metal);
         p.drawPath(gear);
     });
+    // The Preferences window's four pages.
+    Save(folder, "PrefsGeneralIcon", [](QPainter& p) {
+        // Two sliders of a control panel.
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kPaper);
+        p.drawRoundedRect(QRectF(2.5, 4.5, 27, 23), 3, 3);
+        p.setPen(QPen(kMetal.darker(130), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, 12), QPointF(25, 12));
+        p.drawLine(QPointF(7, 20.5), QPointF(25, 20.5));
+        p.setPen(QPen(kBlueDark, 1));
+        p.setBrush(kBlue);
+        p.drawRoundedRect(QRectF(10.5, 8.5, 5, 7), 1.5, 1.5);
+        p.setBrush(kOrange);
+        p.drawRoundedRect(QRectF(18.5, 17, 5, 7), 1.5, 1.5);
+    });
+
+    Save(folder, "PrefsTextIcon", [](QPainter& p) {
+        // A large and a small letter over a line of text.
+        QFont serif(QStringLiteral("serif"));
+        serif.setPixelSize(22);
+        serif.setBold(true);
+        p.setFont(serif);
+        p.setPen(kInk);
+        p.drawText(QRectF(1, 1, 19, 24), Qt::AlignCenter, QStringLiteral("A"));
+        serif.setPixelSize(14);
+        p.setFont(serif);
+        p.setPen(kBlueDark);
+        p.drawText(QRectF(17, 8, 13, 17), Qt::AlignCenter, QStringLiteral("a"));
+        p.setPen(QPen(kBlue, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 28), QPointF(28, 28));
+    });
+
+    Save(folder, "PrefsDateAndTimeIcon", [](QPainter& p) {
+        // A calendar leaf with a clock before it.
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(2.5, 4.5, 20, 19));
+        p.setBrush(QColor(0xd0, 0x3b, 0x32));
+        p.drawRect(QRectF(2.5, 4.5, 20, 5));
+        p.setPen(QPen(kInk.lighter(170), 1));
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col)
+                p.drawPoint(QPointF(6 + col * 4.5, 13 + row * 3.5));
+        p.setPen(QPen(kBlueDark, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(22, 22), 8, 8);
+        p.setPen(QPen(kInk, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(22, 22), QPointF(22, 16.5));
+        p.drawLine(QPointF(22, 22), QPointF(26, 23.5));
+    });
+
+    Save(folder, "PrefsVersionCheckIcon", [](QPainter& p) {
+        // A globe with a circling arrow.
+        QRadialGradient globe(QPointF(13, 12), 16);
+        globe.setColorAt(0, kBlue.lighter(140));
+        globe.setColorAt(1, kBlueDark);
+        p.setPen(QPen(kBlueDark.darker(120), 1));
+        p.setBrush(globe);
+        p.drawEllipse(QPointF(16, 16), 12, 12);
+        p.setPen(QPen(QColor(255, 255, 255, 150), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(16, 16), 5, 12);
+        p.drawLine(QPointF(4, 16), QPointF(28, 16));
+        p.setPen(QPen(kGreen.darker(110), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(6, 6, 20, 20), 30 * 16, 250 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen.darker(110));
+        QPainterPath head;
+        head.moveTo(27.5, 9);
+        head.lineTo(27.5, 17);
+        head.lineTo(20.5, 13);
+        head.closeSubpath();
+        p.drawPath(head);
+    });
+
     return 0;
 }

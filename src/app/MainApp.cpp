@@ -16,6 +16,7 @@
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
 #include "splitter/SmartSplitter.h"
@@ -323,6 +324,22 @@ void MainApp::_ApplicationAddMenuHandlers()
                              }));
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowMinimize"), [this] { return _MenuWindowMinimize_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowZoom"), [this] { return _MenuWindowZoom_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuPreferences"), [this] { return _MenuPreferences_Action(); });
+    // Quitting commits an open Preferences window first; closing it saves the
+    // settings together with the open windows, as a quit would.
+    CommitOpenPreferences = [] { PreferencesWD::CommitIfOpen(); };
+    PreferencesWD::hooks().savePreferences = [this] {
+        CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
+        return static_cast<bool>(Globals::SavePreferences(prefs, SessionWindows::Collect(*this)));
+    };
+    PreferencesWD::hooks().documentWindows = [this] {
+        std::vector<MainWindow*> windows;
+        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+            if (window)
+                windows.push_back(window);
+        }
+        return windows;
+    };
 }
 
 bool MainApp::MenuHandler(const QString& itemName)
@@ -573,6 +590,17 @@ bool MainApp::_MenuFileQuit_Action()
 {
     return GuardedHandler("MainApp.MenuFileQuit", [this] {
         DoQuit();
+        return true;
+    }, false);
+}
+
+bool MainApp::_MenuPreferences_Action()
+{
+    return GuardedHandler("MainApp.MenuPreferences", [] {
+        PreferencesWD* window = PreferencesWD::Shared();
+        window->show();
+        window->raise();
+        window->activateWindow();
         return true;
     }, false);
 }

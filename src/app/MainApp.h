@@ -130,6 +130,8 @@ public:
     bool _MenuWindowSV_Action(int index);
     bool _MenuFileNewText_Action();
     bool _MenuFileQuit_Action();
+    // Opens the Preferences window, or brings the open one to the front.
+    bool _MenuPreferences_Action();
     bool _MenuWindowMinimize_Action();
     bool _MenuWindowZoom_Action();
     bool _MenuWindowBringAllToFront_Action();

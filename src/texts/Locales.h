@@ -194,6 +194,8 @@ std::string kPrefWDStatusTEXT(std::string_view language = {});
 std::string kPrefWDLastCheckTEXT(std::string_view language = {});
 std::string kPrefWDLastCheckPrefixTEXT(std::string_view language = {});
 std::string kPrefWDNeverUpdatedTEXT(std::string_view language = {});
+// The status line's end when Check Now finds no update service to run.
+std::string kPrefWDNoUpdateServiceTEXT(std::string_view language = {});
 std::string kPrefWDShowTextAsTEXT(std::string_view language = {});
 std::string kPrefWDShowTextSizeTEXT(std::string_view language = {});
 std::string kPrefWDDateFormat(std::string_view language = {});

@@ -72,6 +72,17 @@ SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open)
     }, SaveResult{false, "The settings could not be saved."});
 }
 
+SaveResult SaveSettings(CFPreferencesMBS& prefs)
+{
+    return Guarded("Globals.SaveSettings", [&] {
+        WriteSettings(prefs, true);
+        WriteSettings(prefs, false);
+        if (!prefs.AppSynchronize(App()))
+            return SaveResult{false, prefs.LastError()};
+        return SaveResult{true, {}};
+    }, SaveResult{false, "The settings could not be saved."});
+}
+
 LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvironment& environment,
                            const PreferencesHooks& hooks)
 {

@@ -64,6 +64,10 @@ struct SaveResult
 // then left whole.
 SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open);
 
+// Writes every setting and writes the domain to its file, leaving the saved
+// session as the domain holds it.
+SaveResult SaveSettings(CFPreferencesMBS& prefs);
+
 struct LoadReport
 {
     // Every key that did not take its stored value, and why: the first-run
