@@ -8,6 +8,7 @@
 #include "prefs/core/GlobalsSettings.h"
 #include "splitter/SmartSplitter.h"
 
+#include <string_view>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -179,7 +180,7 @@ TEST(FileTypes, TheTwoTypesWithTheirExactExtensionsAndTheTextContentTypes)
     const struct
     {
         const char* file;
-        const char* content;
+        std::string_view content; // whole, embedded NUL bytes included
         bool opened;
     } rows[] = {
         {"notes.txt", "text", true},
@@ -190,14 +191,14 @@ TEST(FileTypes, TheTwoTypesWithTheirExactExtensionsAndTheTextContentTypes)
         {"notes.md", "# title\n", true},
         {"run.log", "line\n", true},
         {"table.csv", "a,b\n", true},
-        {"picture.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR", false},
-        {"archive.zip", "PK\x03\x04\x14\0\0\0", false},
+        {"picture.png", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
+        {"archive.zip", std::string_view("PK\x03\x04\x14\0\0\0", 8), false},
     };
     for (const auto& row : rows) {
         const QString path = dir.filePath(QString::fromLatin1(row.file));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(row.content, static_cast<qint64>(std::char_traits<char>::length(row.content)) + 8);
+        f.write(row.content.data(), static_cast<qint64>(row.content.size()));
         f.close();
         EXPECT_EQ(HandledFileTypes::IsPlainText(path), row.opened) << row.file;
     }
