@@ -72,6 +72,7 @@ void MainApp::_Startup()
         prefSV = &CFPreferencesMBS::Shared();
         IDPrefApp = CFPreferencesMBS::kCurrentApplication;
         _ApplicationAddMenuHandlers();
+        BindSecondaryWindows();
     });
 }
 

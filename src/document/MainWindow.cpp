@@ -17,6 +17,8 @@
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
 #include "menus/MainToolbar.h"
+#include "panels/IconizeWD.h"
+#include "panels/StatWD.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
 #include "menus/SearchFieldToolbarItem.h"
@@ -568,7 +570,8 @@ void MainWindow::Event_Activate()
             presetsList_->setEnabled(true);
             presetsList_->update();
         }
-        // The statistics window comes with a later version; nothing to measure.
+        // The statistics window, when shown, measures the front window's text.
+        StatWD::ActivatedWith(mainField_);
         emit Activated(this);
     });
 }
@@ -670,6 +673,8 @@ void MainWindow::Event_Close()
             }
         }
         myMenu = nullptr;
+        // The figures of a text that goes go with it.
+        StatWD::DocumentClosing(mainField_);
         emit Closed(this);
     });
 }
@@ -818,31 +823,51 @@ void MainWindow::MainFLD_TextChange()
 
 void MainWindow::MainFLD_SelChange()
 {
-    GuardedHandler("MainWindow.MainFLD.SelChange", [] {
-        // The remembered match and the caret statistics come with the find
-        // commands and the statistics window.
+    GuardedHandler("MainWindow.MainFLD.SelChange", [this] {
+        // The remembered match comes with the find commands.
+        StatWD::SelectionChangedIn(mainField_);
     });
 }
 
 void MainWindow::UpdateStatsTimer_Action()
 {
-    GuardedHandler("MainWindow.UpdateStatsTimer.Action", [] {
-        // No statistics window yet: nothing to recompute.
+    GuardedHandler("MainWindow.UpdateStatsTimer.Action", [this] {
+        // Only an open window is brought up to date: a timer never makes one.
+        StatWD* stats = StatWD::Existing();
+        if (!Globals::isStatVisible || !stats)
+            return;
+        if (!stats->theMainField())
+            stats->SetMainField(mainField_);
+        stats->UpdateStatsThreaded();
     });
 }
 
 void MainWindow::ShowHideStatWD()
 {
-    GuardedHandler("MainWindow.ShowHideStatWD", [] {
-        // The statistics window comes with a later version.
-    });
+    GuardedHandler("MainWindow.ShowHideStatWD", [this] { ToggleStatistics(mainField_); });
 }
 
 void MainWindow::Iconize()
 {
-    GuardedHandler("MainWindow.Iconize", [] {
-        // The drop window comes with a later version.
-    });
+    GuardedHandler("MainWindow.Iconize", [] { IconizeWD::Iconize(); });
+}
+
+void MainWindow::ToggleStatistics(UndoableTextArea* field)
+{
+    if (StatWD* open = StatWD::Existing(); open && Globals::isStatVisible) {
+        // Its own closing clears Globals::isStatVisible.
+        open->close();
+        return;
+    }
+    StatWD* stats = StatWD::Shared();
+    Globals::isStatVisible = true;
+    stats->SetMainField(field);
+    if (field)
+        stats->UpdateStatsThreaded();
+    else
+        stats->ClearStats();
+    stats->show();
+    stats->raise();
 }
 
 // ---- The filter and preset lists --------------------------------------------
@@ -1252,5 +1277,26 @@ void MainWindow::Toolbar_Open()
         actionButton_->SetName(QStringLiteral("Action"));
         actionButton_->SetDropDownMenu(actionMenu_.get());
         toolbar_->Insert(9, actionButton_);
+        connect(toolbar_, &MainToolbar::Action, this,
+                [this](MainToolbar*, ToolItem* item) { Toolbar_Action(item); });
+    });
+}
+
+void MainWindow::Toolbar_Action(ToolItem* item)
+{
+    GuardedHandler("MainWindow.Toolbar.Action", [&] {
+        if (!item)
+            return;
+        const QString name = item->Name();
+        const auto is = [&](const char* wanted) { return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0; };
+        if (is("Stats"))
+            ShowHideStatWD();
+        else if (is("Iconize"))
+            Iconize();
+        else if (is("CleanClipboard"))
+            // The window's own text is not touched; no text, no beep.
+            IconizeWD::FixClipboardText();
+        // Back, Forward, Paste, Paste Over, Copy All, Find and New Window
+        // come with the history, clipboard and find commands.
     });
 }
