@@ -89,9 +89,10 @@ const std::vector<const char*>& MainApp::BoundItemNames()
 
 void MainApp::_ApplicationAddMenuHandlers()
 {
-    // The About box, the update check, the viewers, the web pages, the
-    // preferences, the find, statistics and drop windows and the open dialog
-    // come with later versions: their items are answered and do nothing.
+    // The update check, the web pages, the preferences, the find window and
+    // the open dialog come with later versions: their items are answered and
+    // do nothing. BindSecondaryWindows binds the statistics and drop windows,
+    // the About box and the viewers over these.
     const auto later = [] { return true; };
     for (const char* name : BoundItemNames())
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);

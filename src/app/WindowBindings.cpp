@@ -10,6 +10,7 @@
 #include "about/LicenseWindow.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
+#include "controls/core/CodePoints.h"
 #include "document/MainWindow.h"
 #include "editors/EditPresetsWD.h"
 #include "engine/Globals.h"
@@ -43,7 +44,8 @@ std::optional<std::string> ReadTextFile(const QString& path)
         qtEncoding = QStringDecoder::Utf16;
     else if (encoding == Globals::FileEncoding::UCS4)
         qtEncoding = QStringDecoder::Utf32;
-    QStringDecoder decode(qtEncoding);
+    // Stateless: a sequence cut off at the end is an error, not a wait for more.
+    QStringDecoder decode(qtEncoding, QStringConverter::Flag::Stateless);
     QString text = decode(bytes);
     if (decode.hasError())
         text = QString::fromLatin1(bytes);
@@ -229,7 +231,16 @@ void MainApp::OpenTextInNewDocument(const std::string& text)
         CreateNewDocument();
         if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
             return;
-        if (UndoableTextArea* field = vettoreFinestre.back()->MainFLD())
-            field->SetSelText(text);  // one undoable insertion
+        UndoableTextArea* field = vettoreFinestre.back()->MainFLD();
+        if (!field)
+            return;
+        // One undoable insertion, recorded here as the text goes in.
+        field->setFinalize();
+        {
+            UndoableTextArea::WorkingUnderTheHood quiet(*field);
+            field->TextAdded(field->SelStart(), CodePoints::Count(text), {});
+            field->SetSelText(text);
+        }
+        field->setFinalize();
     });
 }
