@@ -8,6 +8,7 @@
 #include "errors/core/RuntimeException.h"
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
+#include "panels/IconizeWD.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "presets/PresetsFolder.h"
@@ -233,6 +234,7 @@ void MainApp::DoQuit()
             if (window)
                 window->close();
         }
+        CloseSecondaryWindows();
         GuardedApplication::QuitApplication(0);
     });
 }
@@ -252,8 +254,11 @@ void MainApp::showMessageBox(const QString& message, const QString& explanation,
 bool MainApp::_MenuWindowSV_Action(int index)
 {
     return GuardedHandler("MainApp.MenuWindowSV", [&] {
-        if (Globals::isIconized)
-            return true;  // leaving the drop window comes with it
+        if (Globals::isIconized) {
+            // Choosing a document ends the iconized mode, which shows them all.
+            IconizeWD::deIconizeIfOpen();
+            return true;
+        }
         WindowMenu* entry = MenuAccessors::MenuWindowSV(index);
         auto* window = entry ? qobject_cast<MainWindow*>(entry->Tag()) : nullptr;
         if (!window)

@@ -91,6 +91,9 @@ public:
     // shown over the front window's text, and the iconized mode.
     void OpenStatisticsWindow();
     void IconizeAtStart();
+    // At quit, after the settings are saved: the statistics window closes
+    // (its computations stop) and so does the drop window.
+    void CloseSecondaryWindows();
     // The front document window: the one checked in the Window menu, else
     // the newest; null when none is open.
     MainWindow* FrontDocumentWindow() const;

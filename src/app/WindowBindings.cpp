@@ -24,11 +24,14 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 namespace {
 
-// The file's text as UTF-8, decoded in the encoding its first bytes suggest.
-// Bytes that are not valid in it are read as Latin-1 rather than dropped, so
-// that opening a file loses nothing of it.
+// The file's text as UTF-8, decoded in the encoding its first bytes suggest;
+// bytes that are not valid in it become U+FFFD, as everywhere text enters.
 std::optional<std::string> ReadTextFile(const QString& path)
 {
     QFile file(path);
@@ -44,11 +47,10 @@ std::optional<std::string> ReadTextFile(const QString& path)
         qtEncoding = QStringDecoder::Utf16;
     else if (encoding == Globals::FileEncoding::UCS4)
         qtEncoding = QStringDecoder::Utf32;
-    // Stateless: a sequence cut off at the end is an error, not a wait for more.
+    // Stateless: a sequence cut off at the end becomes U+FFFD instead of
+    // being held back for bytes that never come.
     QStringDecoder decode(qtEncoding, QStringConverter::Flag::Stateless);
-    QString text = decode(bytes);
-    if (decode.hasError())
-        text = QString::fromLatin1(bytes);
+    const QString text = decode(bytes);
     return QStringToUtf8(text);
 }
 
@@ -156,6 +158,9 @@ bool MainApp::_MenuWindowIconize_Action()
 bool MainApp::_AppleAboutSivlo_Action()
 {
     return GuardedHandler("MainApp.AppleAboutSivlo", [] {
+        // Like the statistics window, the box never keeps the program
+        // running once the last document window has closed.
+        AboutBox::Shared()->setAttribute(Qt::WA_QuitOnClose, false);
         AboutBox::showAboutBox();
         return true;
     }, false);
@@ -196,6 +201,19 @@ void MainApp::IconizeAtStart()
             front->Iconize();
         else
             IconizeWD::Iconize();
+    });
+}
+
+void MainApp::CloseSecondaryWindows()
+{
+    GuardedHandler("MainApp.CloseSecondaryWindows", [] {
+        // Gone at once rather than later: the event loop is about to end,
+        // and nothing of a statistics run may outlive the program's objects.
+        if (QPointer<StatWD> stats = StatWD::Existing()) {
+            stats->close();
+            delete stats.data();
+        }
+        IconizeWD::deIconizeIfOpen();
     });
 }
 

@@ -11,6 +11,7 @@
 #include "editors/EditPresetsWD.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "menus/MainToolbar.h"
+#include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -209,7 +210,8 @@ TEST_F(WindowBindings, TheDropWindowOpensTextsAndFilesInNewDocuments)
     } files[] = {
         {"utf8", QByteArray("caf\xC3\xA9\n"), "caf\xC3\xA9\n"},
         {"utf16_bom", QByteArray("\xFF\xFE" "h\0i\0", 6), "hi"},
-        {"not_utf8_kept_as_latin1", QByteArray("caf\xE9"), "caf\xC3\xA9"},
+        {"invalid_utf8_becomes_replacement", QByteArray("caf\xE9"), "caf\xEF\xBF\xBD"},
+        {"empty", QByteArray(), ""},
     };
     for (const auto& row : files) {
         const QString path = dir.filePath(QString::fromLatin1(row.name));
@@ -301,4 +303,53 @@ TEST_F(WindowBindings, EditInTheDocumentsPresetsListOpensThePresetListWindow)
     EditPresetsWD::SetShowModal(previous);
     EXPECT_EQ(clicked, 2);  // command presets and replace presets
     EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(WindowBindings, QuittingClosesTheStatisticsAndDropWindows)
+{
+    New("some words here");
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    QPointer<StatWD> stats = StatWD::Existing();
+    ASSERT_TRUE(stats);
+    stats->UpdateStatsThreaded();  // a run under way when the program quits
+    IconizeWD::Iconize();
+    ASSERT_TRUE(IconizeWD::IsOpen());
+    App()->CloseSecondaryWindows();
+    Settle();
+    EXPECT_TRUE(stats.isNull());
+    EXPECT_FALSE(IconizeWD::IsOpen());
+    EXPECT_FALSE(Globals::isIconized);
+    // With neither open it does nothing.
+    App()->CloseSecondaryWindows();
+}
+
+TEST_F(WindowBindings, ChoosingADocumentInTheWindowMenuEndsTheIconizedMode)
+{
+    MainWindow* window = New();
+    ASSERT_TRUE(window->myMenu);
+    const int index = window->myMenu->Index();
+    IconizeWD::Iconize();
+    ASSERT_FALSE(window->isVisible());
+    EXPECT_TRUE(App()->MenuIndexHandler(QStringLiteral("MenuWindowSV"), index));
+    Settle();
+    EXPECT_FALSE(IconizeWD::IsOpen());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowBindings, TheStatisticsWindowNeverKeepsTheProgramRunning)
+{
+    // Closing the last document window quits (main binds the signal), also
+    // while the statistics window is on screen.
+    MainWindow* window = New("text");
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    ASSERT_TRUE(StatWD::Existing() && StatWD::Existing()->isVisible());
+    int lastClosed = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++lastClosed; });
+    // The signal comes only from inside the application's event loop.
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QObject::disconnect(counting);
+    EXPECT_EQ(lastClosed, 1);
 }
