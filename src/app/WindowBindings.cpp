@@ -158,8 +158,8 @@ bool MainApp::_MenuWindowIconize_Action()
 bool MainApp::_AppleAboutSivlo_Action()
 {
     return GuardedHandler("MainApp.AppleAboutSivlo", [] {
-        // Like the statistics window, the box never keeps the program
-        // running once the last document window has closed.
+        // The box never keeps the program running once the last document
+        // window has closed (the statistics window, a tool window, never does).
         AboutBox::Shared()->setAttribute(Qt::WA_QuitOnClose, false);
         AboutBox::showAboutBox();
         return true;

@@ -860,8 +860,6 @@ void MainWindow::ToggleStatistics(UndoableTextArea* field)
         return;
     }
     StatWD* stats = StatWD::Shared();
-    // Closing the last document window quits even while it is shown.
-    stats->setAttribute(Qt::WA_QuitOnClose, false);
     Globals::isStatVisible = true;
     stats->SetMainField(field);
     if (field)

@@ -336,13 +336,16 @@ TEST_F(WindowBindings, ChoosingADocumentInTheWindowMenuEndsTheIconizedMode)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(WindowBindings, TheStatisticsWindowNeverKeepsTheProgramRunning)
+TEST_F(WindowBindings, TheStatisticsWindowAndAboutBoxNeverKeepTheProgramRunning)
 {
     // Closing the last document window quits (main binds the signal), also
-    // while the statistics window is on screen.
+    // while the statistics window and the About box are on screen.
     MainWindow* window = New("text");
     ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
     ASSERT_TRUE(StatWD::Existing() && StatWD::Existing()->isVisible());
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("AppleAboutSivlo")));
+    QPointer<AboutBox> about = AboutBox::Shared();
+    ASSERT_TRUE(about->isVisible());
     int lastClosed = 0;
     const QMetaObject::Connection counting =
         QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++lastClosed; });
@@ -352,4 +355,6 @@ TEST_F(WindowBindings, TheStatisticsWindowNeverKeepsTheProgramRunning)
     QCoreApplication::exec();
     QObject::disconnect(counting);
     EXPECT_EQ(lastClosed, 1);
+    if (about)
+        about->close();
 }
