@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -176,13 +177,26 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
         MenuItem* item = Menu::Shared()->Lookup(QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
     }
-    // The items whose windows come later answer and do nothing.
+    // Every item answers without a document window; the modal viewers
+    // (licence, acknowledgements) are closed as they open.
+    QTimer closeModal;
+    QObject::connect(&closeModal, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closeModal.start(10);
     for (const char* name : {"AppleAboutSivlo", "MenuFileCheckUpdates", "MenuFileOpen", "MenuHelpLicense",
                              "MenuHelpOnlineManual", "MenuHelpOnlineSupport", "MenuHelpVisitKorvia",
                              "MenuHelpVisitKorviaStore", "MenuPreferences", "MenuWindowFindWindow",
                              "MenuWindowIconize", "MenuWindowStat", "MenuHelpAcknowledgements",
                              "MenuWindowBringAllToFront", "MenuWindowMinimize", "MenuWindowZoom"})
         EXPECT_TRUE(App()->MenuHandler(QString::fromLatin1(name))) << name;
+    closeModal.stop();
+    // The About box, the drop window and the statistics window they opened go.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !qobject_cast<MainWindow*>(window))
+            window->close();
+    App()->CloseSecondaryWindows();
     EXPECT_TRUE(App()->vettoreFinestre.empty());
     EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileNewText")));
     EXPECT_EQ(App()->vettoreFinestre.size(), 1u);
