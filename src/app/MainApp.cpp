@@ -11,6 +11,7 @@
 #include "errors/core/RuntimeException.h"
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
+#include "panels/IconizeWD.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
 #include "platform/core/XdgFolders.h"
@@ -138,6 +139,7 @@ void MainApp::_Startup()
         prefSV = &CFPreferencesMBS::Shared();
         IDPrefApp = CFPreferencesMBS::kCurrentApplication;
         _ApplicationAddMenuHandlers();
+        BindSecondaryWindows();
     });
 }
 
@@ -308,9 +310,10 @@ const std::vector<const char*>& MainApp::BoundItemNames()
 
 void MainApp::_ApplicationAddMenuHandlers()
 {
-    // The About box, the update check, the viewers, the web pages, the
-    // preferences, the find, statistics and drop windows and the open dialog
-    // come with later versions: their items are answered and do nothing.
+    // The update check, the web pages, the preferences, the find window and
+    // the open dialog come with later versions: their items are answered and
+    // do nothing. BindSecondaryWindows binds the statistics and drop windows,
+    // the About box and the viewers over these.
     const auto later = [] { return true; };
     for (const char* name : BoundItemNames())
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);
@@ -503,6 +506,7 @@ bool MainApp::DoQuit(QuitCause cause)
             if (window)
                 window->close();
         }
+        CloseSecondaryWindows();
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {
@@ -530,8 +534,11 @@ void MainApp::showMessageBox(const QString& message, const QString& explanation,
 bool MainApp::_MenuWindowSV_Action(int index)
 {
     return GuardedHandler("MainApp.MenuWindowSV", [&] {
-        if (Globals::isIconized)
-            return true;  // leaving the drop window comes with it
+        if (Globals::isIconized) {
+            // Choosing a document ends the iconized mode, which shows them all.
+            IconizeWD::deIconizeIfOpen();
+            return true;
+        }
         WindowMenu* entry = MenuAccessors::MenuWindowSV(index);
         auto* window = entry ? qobject_cast<MainWindow*>(entry->Tag()) : nullptr;
         if (!window)

@@ -136,6 +136,32 @@ public:
     bool _MenuWindowZoom_Action();
     bool _MenuWindowBringAllToFront_Action();
 
+    // The secondary windows (WindowBindings.cpp): binds the statistics
+    // window, the drop window, the About box, the licence and
+    // acknowledgements viewers and the presets lists' "Edit…" entries to the
+    // program. Run once by _Startup, after the menu handlers are bound.
+    void BindSecondaryWindows();
+    bool _MenuWindowStat_Action();
+    bool _MenuWindowIconize_Action();
+    bool _AppleAboutSivlo_Action();
+    bool _MenuHelpLicense_Action();
+    bool _MenuHelpAcknowledgements_Action();
+    // For the start-up when the settings ask for them: the statistics window
+    // shown over the front window's text, and the iconized mode.
+    void OpenStatisticsWindow();
+    void IconizeAtStart();
+    // At quit, after the settings are saved: the statistics window closes
+    // (its computations stop) and so does the drop window.
+    void CloseSecondaryWindows();
+    // The front document window: the one checked in the Window menu, else
+    // the newest; null when none is open.
+    MainWindow* FrontDocumentWindow() const;
+    // What the drop window opens: a new document window with the file's text
+    // (an empty undo history) or with the text (one undoable insertion). A
+    // file that cannot be read is reported and opens nothing.
+    void OpenFileInNewDocument(const QString& path);
+    void OpenTextInNewDocument(const std::string& text);
+
     // The names bound to the application's handlers, in binding order.
     static const std::vector<const char*>& BoundItemNames();
 

@@ -17,6 +17,8 @@
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
 #include "menus/MainToolbar.h"
+#include "panels/IconizeWD.h"
+#include "panels/StatWD.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
 #include "menus/SearchFieldToolbarItem.h"
@@ -577,7 +579,8 @@ void MainWindow::Event_Activate()
             presetsList_->setEnabled(true);
             presetsList_->updateList();
         }
-        // The statistics window comes with a later version; nothing to measure.
+        // The statistics window, when shown, measures the front window's text.
+        StatWD::ActivatedWith(mainField_);
         emit Activated(this);
     });
 }
@@ -678,6 +681,8 @@ void MainWindow::Event_Close()
             }
         }
         myMenu = nullptr;
+        // The figures of a text that goes go with it.
+        StatWD::DocumentClosing(mainField_);
         emit Closed(this);
     });
 }
@@ -828,31 +833,51 @@ void MainWindow::MainFLD_SelChange()
 {
     GuardedHandler("MainWindow.MainFLD.SelChange", [this] {
         // A selection the user or the window changes forgets the match that
-        // Find selected last; the caret statistics come with the statistics
-        // window.
+        // Find selected last, and restarts the caret's reading time.
         search_.forgetMatch();
+        StatWD::SelectionChangedIn(mainField_);
     });
 }
 
 void MainWindow::UpdateStatsTimer_Action()
 {
-    GuardedHandler("MainWindow.UpdateStatsTimer.Action", [] {
-        // No statistics window yet: nothing to recompute.
+    GuardedHandler("MainWindow.UpdateStatsTimer.Action", [this] {
+        // Only an open window is brought up to date: a timer never makes one.
+        StatWD* stats = StatWD::Existing();
+        if (!Globals::isStatVisible || !stats)
+            return;
+        if (!stats->theMainField())
+            stats->SetMainField(mainField_);
+        stats->UpdateStatsThreaded();
     });
 }
 
 void MainWindow::ShowHideStatWD()
 {
-    GuardedHandler("MainWindow.ShowHideStatWD", [] {
-        // The statistics window comes with a later version.
-    });
+    GuardedHandler("MainWindow.ShowHideStatWD", [this] { ToggleStatistics(mainField_); });
 }
 
 void MainWindow::Iconize()
 {
-    GuardedHandler("MainWindow.Iconize", [] {
-        // The drop window comes with a later version.
-    });
+    GuardedHandler("MainWindow.Iconize", [] { IconizeWD::Iconize(); });
+}
+
+void MainWindow::ToggleStatistics(UndoableTextArea* field)
+{
+    if (StatWD* open = StatWD::Existing(); open && Globals::isStatVisible) {
+        // Its own closing clears Globals::isStatVisible.
+        open->close();
+        return;
+    }
+    StatWD* stats = StatWD::Shared();
+    Globals::isStatVisible = true;
+    stats->SetMainField(field);
+    if (field)
+        stats->UpdateStatsThreaded();
+    else
+        stats->ClearStats();
+    stats->show();
+    stats->raise();
 }
 
 // ---- The filter and preset lists --------------------------------------------
@@ -1263,6 +1288,11 @@ void MainWindow::Toolbar_Open()
         actionButton_->SetDropDownMenu(actionMenu_.get());
         toolbar_->Insert(9, actionButton_);
     });
+}
+
+void MainWindow::Toolbar_Action(ToolItem* item)
+{
+    Toolbar_Action(item ? item->Name() : QString());
 }
 
 // ---- Filters and presets applied to the text ------------------------------------
@@ -1797,8 +1827,14 @@ void MainWindow::Toolbar_Action(const QString& itemName)
         } else if (is("NewWindow")) {
             if (MenuTarget* app = Menu::Shared()->ApplicationTarget())
                 app->MenuHandler(QStringLiteral("MenuFileNewText"));
+        } else if (is("Stats")) {
+            ShowHideStatWD();
+        } else if (is("Iconize")) {
+            Iconize();
+        } else if (is("CleanClipboard")) {
+            // The window's own text is not touched; no text, no beep.
+            IconizeWD::FixClipboardText();
         }
-        // Statistics, Iconize and Fix clipboard are answered by their windows.
     });
 }
 

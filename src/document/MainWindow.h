@@ -108,6 +108,10 @@ public:
     void updatedPrefs();
     void ShowHideStatWD();
     void Iconize();
+    // Closes the statistics window when it is shown; otherwise shows it
+    // measuring `field` (zeros without one). The Statistics command of the
+    // toolbar and of the Window menu.
+    static void ToggleStatistics(UndoableTextArea* field);
     void resizeChangeGroup(int index);
 
     // The font size the View menu asked for last; the shown size is never
@@ -242,6 +246,7 @@ private:
     void OptionsTAB_Change();
     void OptionsTAB_Open();
     void Toolbar_Open();
+    void Toolbar_Action(ToolItem* item);
     void theSplitter_MouseUp();
     void theSplitter_Moved(int distance);
     void theSplitter_Open();

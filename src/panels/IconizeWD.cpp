@@ -203,6 +203,23 @@ std::string IconizeWD::FixText(TextFilter& fixAll, std::string_view text)
     return RunFilterOnText(fixAll, text);
 }
 
+bool IconizeWD::FixClipboardText(TextFilter& fixAll)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data || !data->hasText())
+        return false;
+    const std::string fixed = FixText(fixAll, QStringToUtf8(clipboard->text(QClipboard::Clipboard)));
+    clipboard->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
+    return true;
+}
+
+bool IconizeWD::FixClipboardText()
+{
+    SpecialTFFixAll fixAll;
+    return FixClipboardText(fixAll);
+}
+
 QPoint IconizeWD::PlaceOnScreen(const QPoint& saved, const QSize& size)
 {
     const QRect wanted(saved, size);
@@ -435,17 +452,14 @@ void IconizeWD::StaticText_MouseUp(int which, int x, int y)
         QLabel* link = Link(which);
         if (!IsOver(x, y, link->width(), link->height()))
             return;
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-        if (data && data->hasText()) {
-            const QString text = clipboard->text(QClipboard::Clipboard);
-            if (which == 1) {
-                const std::string fixed = FixText(*m_fixAllFilter, QStringToUtf8(text));
-                clipboard->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
-            } else {
-                // Put back as plain text alone: the styles that came with it go.
-                clipboard->setText(text, QClipboard::Clipboard);
-            }
+        if (which == 1) {
+            FixClipboardText(*m_fixAllFilter);
+        } else {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+            // Put back as plain text alone: the styles that came with it go.
+            if (data && data->hasText())
+                clipboard->setText(clipboard->text(QClipboard::Clipboard), QClipboard::Clipboard);
         }
         if (!m_timer->isActive())
             m_timer->start();

@@ -96,6 +96,12 @@ public:
 
     // The clipboard's text through Fix all, with the text's own line ends.
     static std::string FixText(TextFilter& fixAll, std::string_view text);
+    // Cleans the clipboard's text in place through Fix all (the link "Fix
+    // Clipboard Text" and the document toolbar's "Fix clipboard"); a
+    // clipboard without text is left alone, without a beep. Answers whether
+    // there was text. The second form makes a Fix all of its own.
+    static bool FixClipboardText(TextFilter& fixAll);
+    static bool FixClipboardText();
 
     // Draws the icon: `frame` at (0, 0), and when pressed, black at half
     // opacity in the shape of `shape` (the first frame) over it.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -176,9 +177,16 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
         MenuItem* item = Menu::Shared()->Lookup(QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
     }
-    // The items whose windows come later answer and do nothing; the Open
-    // dialog is cancelled.
+    // Every item answers without a document window: the Open dialog is
+    // cancelled, and the modal viewers (licence, acknowledgements) are closed
+    // as they open.
     App()->ChooseFileToOpen = [] { return QString(); };
+    QTimer closeModal;
+    QObject::connect(&closeModal, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closeModal.start(10);
     for (const char* name : {"AppleAboutSivlo", "MenuFileCheckUpdates", "MenuFileOpen", "MenuHelpLicense",
                              "MenuHelpOnlineManual", "MenuHelpOnlineSupport", "MenuHelpVisitKorvia",
                              "MenuHelpVisitKorviaStore", "MenuPreferences", "MenuWindowFindWindow",
@@ -186,6 +194,12 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
                              "MenuWindowBringAllToFront", "MenuWindowMinimize", "MenuWindowZoom"})
         EXPECT_TRUE(App()->MenuHandler(QString::fromLatin1(name))) << name;
     App()->ChooseFileToOpen = nullptr;
+    closeModal.stop();
+    // The About box, the drop window and the statistics window they opened go.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !qobject_cast<MainWindow*>(window))
+            window->close();
+    App()->CloseSecondaryWindows();
     EXPECT_TRUE(App()->vettoreFinestre.empty());
     EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileNewText")));
     EXPECT_EQ(App()->vettoreFinestre.size(), 1u);

@@ -1,0 +1,273 @@
+// The application's share of the secondary windows: the statistics window,
+// the drop window of the iconized mode, the About box, the two document
+// viewers and the preset list window. Each binding acts only on what is still
+// there: a missing window or text area makes it do nothing.
+
+#include "app/MainApp.h"
+
+#include "about/AboutBox.h"
+#include "about/AcknowledgementsWindow.h"
+#include "about/LicenseWindow.h"
+#include "controls/QtTextConversion.h"
+#include "controls/UndoableTextArea.h"
+#include "controls/core/CodePoints.h"
+#include "document/MainWindow.h"
+#include "editors/EditPresetsWD.h"
+#include "engine/Globals.h"
+#include "errors/GuardedHandler.h"
+#include "menus/WindowMenu.h"
+#include "panels/IconizeWD.h"
+#include "panels/StatWD.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "texts/Locales.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The file's text as UTF-8, decoded in the encoding its first bytes suggest;
+// bytes that are not valid in it become U+FFFD, as everywhere text enters.
+std::optional<std::string> ReadTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const auto encoding = Globals::GuessFileEncodingOfBytes(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), 4))));
+    QStringDecoder::Encoding qtEncoding = QStringDecoder::Utf8;
+    if (encoding == Globals::FileEncoding::UTF16)
+        qtEncoding = QStringDecoder::Utf16;
+    else if (encoding == Globals::FileEncoding::UCS4)
+        qtEncoding = QStringDecoder::Utf32;
+    // Stateless: a sequence cut off at the end becomes U+FFFD instead of
+    // being held back for bytes that never come.
+    QStringDecoder decode(qtEncoding, QStringConverter::Flag::Stateless);
+    const QString text = decode(bytes);
+    return QStringToUtf8(text);
+}
+
+} // namespace
+
+void MainApp::BindSecondaryWindows()
+{
+    Guarded("MainApp.BindSecondaryWindows", [this] {
+        handlers_.AddMenuHandler(QStringLiteral("MenuWindowStat"), [this] { return _MenuWindowStat_Action(); });
+        handlers_.AddMenuHandler(QStringLiteral("MenuWindowIconize"), [this] { return _MenuWindowIconize_Action(); });
+        handlers_.AddMenuHandler(QStringLiteral("AppleAboutSivlo"), [this] { return _AppleAboutSivlo_Action(); });
+        handlers_.AddMenuHandler(QStringLiteral("MenuHelpLicense"), [this] { return _MenuHelpLicense_Action(); });
+        handlers_.AddMenuHandler(QStringLiteral("MenuHelpAcknowledgements"),
+                                 [this] { return _MenuHelpAcknowledgements_Action(); });
+
+        // A statistics window opened with no document window in front
+        // measures the newest one.
+        StatWD::NewestTextArea() = [] () -> SelectAllTextArea* {
+            MainApp* app = App();
+            MainWindow* window = app ? app->FrontDocumentWindow() : nullptr;
+            return window ? window->MainFLD() : nullptr;
+        };
+
+        IconizeWD::Hooks& hooks = IconizeWD::hooks();
+        hooks.openFileInNewDocument = [](const QString& path) {
+            if (MainApp* app = App())
+                app->OpenFileInNewDocument(path);
+        };
+        hooks.openTextInNewDocument = [](const std::string& text) {
+            if (MainApp* app = App())
+                app->OpenTextInNewDocument(text);
+        };
+        hooks.hideDocumentWindows = [] {
+            MainApp* app = App();
+            if (!app)
+                return;
+            // Through a copy: the list is the application's to change.
+            for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(app->vettoreFinestre)) {
+                if (window)
+                    window->hide();
+            }
+        };
+        hooks.showDocumentWindows = [] {
+            MainApp* app = App();
+            if (!app)
+                return;
+            MainWindow* last = nullptr;
+            for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(app->vettoreFinestre)) {
+                if (!window)
+                    continue;
+                window->show();
+                window->raise();
+                last = window;
+            }
+            // The last one made ends up in front, and the program with it.
+            if (last)
+                last->activateWindow();
+        };
+        hooks.hideStatisticsWindow = [] {
+            if (StatWD* stats = StatWD::Existing())
+                stats->hide();
+        };
+        hooks.showStatisticsWindow = [] {
+            if (StatWD* stats = StatWD::Existing()) {
+                stats->show();
+                stats->raise();
+            }
+        };
+
+        // The presets lists' "Edit…" opens the preset list window.
+        EditPresetsWD::Install();
+
+        // What the loaded settings ask of the statistics and drop windows at
+        // start-up, and the statistics window's close at quit.
+        ShowStatisticsWindow = [this] { OpenStatisticsWindow(); };
+        IconizeAtStartup = [this] { IconizeAtStart(); };
+        CloseStatisticsWindow = [] {
+            if (StatWD* stats = StatWD::Existing())
+                stats->close();
+        };
+    });
+}
+
+MainWindow* MainApp::FrontDocumentWindow() const
+{
+    if (MenuWDChecked) {
+        if (auto* window = qobject_cast<MainWindow*>(MenuWDChecked->Tag()))
+            return window;
+    }
+    for (auto at = vettoreFinestre.rbegin(); at != vettoreFinestre.rend(); ++at) {
+        if (*at)
+            return *at;
+    }
+    return nullptr;
+}
+
+bool MainApp::_MenuWindowStat_Action()
+{
+    return GuardedHandler("MainApp.MenuWindowStat", [this] {
+        MainWindow* front = FrontDocumentWindow();
+        MainWindow::ToggleStatistics(front ? front->MainFLD() : nullptr);
+        return true;
+    }, false);
+}
+
+bool MainApp::_MenuWindowIconize_Action()
+{
+    return GuardedHandler("MainApp.MenuWindowIconize", [] {
+        IconizeWD::ToggleIconize();
+        return true;
+    }, false);
+}
+
+bool MainApp::_AppleAboutSivlo_Action()
+{
+    return GuardedHandler("MainApp.AppleAboutSivlo", [] {
+        // The box never keeps the program running once the last document
+        // window has closed (the statistics window, a tool window, never does).
+        AboutBox::Shared()->setAttribute(Qt::WA_QuitOnClose, false);
+        AboutBox::showAboutBox();
+        return true;
+    }, false);
+}
+
+bool MainApp::_MenuHelpLicense_Action()
+{
+    return GuardedHandler("MainApp.MenuHelpLicense", [] {
+        LicenseWindow::showLicenseWindow();
+        return true;
+    }, false);
+}
+
+bool MainApp::_MenuHelpAcknowledgements_Action()
+{
+    return GuardedHandler("MainApp.MenuHelpAcknowledgements", [] {
+        AcknowledgementsWindow::showAcknowledgementsWindow();
+        return true;
+    }, false);
+}
+
+void MainApp::OpenStatisticsWindow()
+{
+    GuardedHandler("MainApp.OpenStatisticsWindow", [this] {
+        if (StatWD::Existing() && Globals::isStatVisible)
+            return;
+        MainWindow* front = FrontDocumentWindow();
+        MainWindow::ToggleStatistics(front ? front->MainFLD() : nullptr);
+    });
+}
+
+void MainApp::IconizeAtStart()
+{
+    GuardedHandler("MainApp.IconizeAtStart", [this] {
+        if (IconizeWD::IsOpen())
+            return;
+        if (MainWindow* front = FrontDocumentWindow())
+            front->Iconize();
+        else
+            IconizeWD::Iconize();
+    });
+}
+
+void MainApp::CloseSecondaryWindows()
+{
+    GuardedHandler("MainApp.CloseSecondaryWindows", [] {
+        // Gone at once rather than later: the event loop is about to end,
+        // and nothing of a statistics run may outlive the program's objects.
+        if (QPointer<StatWD> stats = StatWD::Existing()) {
+            stats->close();
+            delete stats.data();
+        }
+        IconizeWD::deIconizeIfOpen();
+    });
+}
+
+void MainApp::OpenFileInNewDocument(const QString& path)
+{
+    GuardedHandler("MainApp.OpenFileInNewDocument", [&] {
+        const std::optional<std::string> text = ReadTextFile(path);
+        if (!text) {
+            showMessageBox(Utf8ToQString(Locales::kMainWDCantOpenTextFileMESSAGE()),
+                           Utf8ToQString(Locales::kMainWDCantOpenTextFileEXPLANATION()).arg(path), 1, {});
+            return;
+        }
+        const std::size_t before = vettoreFinestre.size();
+        CreateNewDocument();
+        if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
+            return;  // the window could not be made; that was reported
+        UndoableTextArea* field = vettoreFinestre.back()->MainFLD();
+        if (!field)
+            return;
+        {
+            // An opened file starts with an empty undo history.
+            UndoableTextArea::WorkingUnderTheHood quiet(*field);
+            field->SetText(*text);
+        }
+        field->SetSelStart(0);
+    });
+}
+
+void MainApp::OpenTextInNewDocument(const std::string& text)
+{
+    GuardedHandler("MainApp.OpenTextInNewDocument", [&] {
+        const std::size_t before = vettoreFinestre.size();
+        CreateNewDocument();
+        if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
+            return;
+        UndoableTextArea* field = vettoreFinestre.back()->MainFLD();
+        if (!field)
+            return;
+        // One undoable insertion, recorded here as the text goes in.
+        field->setFinalize();
+        {
+            UndoableTextArea::WorkingUnderTheHood quiet(*field);
+            field->TextAdded(field->SelStart(), CodePoints::Count(text), {});
+            field->SetSelText(text);
+        }
+        field->setFinalize();
+    });
+}

@@ -1,0 +1,360 @@
+#include "app/MainApp.h"
+#include "about/AboutBox.h"
+#include "about/AcknowledgementsWindow.h"
+#include "about/LicenseWindow.h"
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
+#include "controls/QtTextConversion.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+#include "editors/EditPresetsWD.h"
+#include "engine/filters/SpecialTFFixAll.h"
+#include "menus/MainToolbar.h"
+#include "menus/WindowMenu.h"
+#include "panels/IconizeWD.h"
+#include "panels/StatWD.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void CloseEverything()
+{
+    IconizeWD::deIconizeIfOpen();
+    if (StatWD* stats = StatWD::Existing())
+        stats->close();
+    for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
+        if (w)
+            w->close();
+    Settle();
+}
+
+// The figures the statistics window shows once its computations have
+// reached it.
+bool StatsShow(const char* words, const char* chars)
+{
+    return QTest::qWaitFor([&] {
+        StatWD* stats = StatWD::Existing();
+        if (!stats)
+            return false;
+        stats->WaitForComputations();
+        QCoreApplication::processEvents();
+        return stats->WordsCountTEXT->text() == QLatin1String(words) &&
+               stats->CharsCountTEXT->text() == QLatin1String(chars);
+    }, 20000);
+}
+
+class WindowBindings : public ::testing::Test
+{
+protected:
+    void SetUp() override { CloseEverything(); }
+    void TearDown() override { CloseEverything(); }
+
+    MainWindow* New(const std::string& text = {})
+    {
+        App()->CreateNewDocument();
+        MainWindow* window = App()->vettoreFinestre.back();
+        if (!text.empty()) {
+            UndoableTextArea::WorkingUnderTheHood quiet(*window->MainFLD());
+            window->MainFLD()->SetText(text);
+        }
+        return window;
+    }
+    static void Click(MainWindow* window, ToolButton* button)
+    {
+        emit window->Toolbar()->Action(window->Toolbar(), button);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowBindings, StatisticsItemShowsTheFrontWindowsFiguresAndFollowsTyping)
+{
+    New("alpha beta");
+    MainWindow* front = New("one two three");
+    ASSERT_EQ(StatWD::Existing(), nullptr);
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    StatWD* stats = StatWD::Existing();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_TRUE(stats->isVisible());
+    EXPECT_TRUE(Globals::isStatVisible);
+    EXPECT_EQ(stats->theMainField(), front->MainFLD());
+    EXPECT_TRUE(StatsShow("3", "13"));
+
+    // Typing restarts the window's 400 ms timer; the figures follow once it
+    // has run.
+    UndoableTextArea* field = front->MainFLD();
+    field->SetSelStart(field->TextLength());
+    field->setFocus();
+    QTest::keyClicks(field, " four");
+    EXPECT_TRUE(front->UpdateStatsTimer()->isActive());
+    EXPECT_TRUE(StatsShow("4", "18"));
+
+    // Closing the measured document clears the figures.
+    front->close();
+    Settle();
+    ASSERT_EQ(StatWD::Existing(), stats);
+    EXPECT_EQ(stats->theMainField(), nullptr);
+    EXPECT_EQ(stats->WordsCountTEXT->text(), QStringLiteral("0"));
+    EXPECT_EQ(stats->CharsCountTEXT->text(), QStringLiteral("0"));
+
+    // The item again closes the window.
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    Settle();
+    EXPECT_EQ(StatWD::Existing(), nullptr);
+    EXPECT_FALSE(Globals::isStatVisible);
+}
+
+TEST_F(WindowBindings, ToolbarStatisticsButtonTogglesTheWindowOverItsOwnText)
+{
+    MainWindow* window = New("a b");
+    Click(window, window->Toolbar()->Stats);
+    ASSERT_NE(StatWD::Existing(), nullptr);
+    EXPECT_EQ(StatWD::Existing()->theMainField(), window->MainFLD());
+    EXPECT_TRUE(StatsShow("2", "3"));
+    // Activating another document window measures its text.
+    MainWindow* other = New("x y z w");
+    other->Event_Activate();
+    EXPECT_EQ(StatWD::Existing()->theMainField(), other->MainFLD());
+    EXPECT_TRUE(StatsShow("4", "7"));
+    Click(window, window->Toolbar()->Stats);
+    Settle();
+    EXPECT_EQ(StatWD::Existing(), nullptr);
+}
+
+TEST_F(WindowBindings, StatisticsWithoutADocumentShowZerosAndTypingWithoutItStartsNothing)
+{
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    ASSERT_NE(StatWD::Existing(), nullptr);
+    EXPECT_EQ(StatWD::Existing()->WordsCountTEXT->text(), QStringLiteral("0"));
+    StatWD::Existing()->close();
+    Settle();
+    MainWindow* window = New();
+    QTest::keyClicks(window->MainFLD(), "abc");
+    EXPECT_FALSE(window->UpdateStatsTimer()->isActive());
+    window->close();
+    Settle();
+    EXPECT_EQ(StatWD::Existing(), nullptr);  // a closing document never opens it
+}
+
+TEST_F(WindowBindings, IconizeHidesTheWindowsAndDeIconizeShowsThemAgain)
+{
+    // Each way in: the Window menu's item and the toolbar's button.
+    for (const bool fromMenu : {true, false}) {
+        MainWindow* first = New("one");
+        MainWindow* second = New("two");
+        ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+        StatWD* stats = StatWD::Existing();
+        ASSERT_NE(stats, nullptr);
+        if (fromMenu)
+            ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowIconize")));
+        else
+            Click(second, second->Toolbar()->Iconize);
+        EXPECT_TRUE(IconizeWD::IsOpen()) << fromMenu;
+        EXPECT_TRUE(Globals::isIconized);
+        EXPECT_FALSE(first->isVisible());
+        EXPECT_FALSE(second->isVisible());
+        EXPECT_FALSE(stats->isVisible());
+        EXPECT_TRUE(Globals::isStatVisible);
+
+        IconizeWD::deIconizeIfOpen();
+        Settle();
+        EXPECT_FALSE(IconizeWD::IsOpen());
+        EXPECT_FALSE(Globals::isIconized);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_TRUE(stats->isVisible());
+        CloseEverything();
+    }
+}
+
+TEST_F(WindowBindings, TheDropWindowOpensTextsAndFilesInNewDocuments)
+{
+    New();
+    const std::int32_t levels = Globals::MainWDUndoLevels;
+    Globals::MainWDUndoLevels = 10;
+    IconizeWD::hooks().openTextInNewDocument("dropped text");
+    MainWindow* fromText = App()->vettoreFinestre.back();
+    EXPECT_EQ(fromText->MainFLD()->Text(), "dropped text");
+    EXPECT_TRUE(fromText->MainFLD()->History().CanUndo());  // one undoable insertion
+    EXPECT_TRUE(fromText->MainFLD()->MenuHandler(QStringLiteral("MenuEditUndo")));
+    EXPECT_EQ(fromText->MainFLD()->Text(), "");
+
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::string text;
+    } files[] = {
+        {"utf8", QByteArray("caf\xC3\xA9\n"), "caf\xC3\xA9\n"},
+        {"utf16_bom", QByteArray("\xFF\xFE" "h\0i\0", 6), "hi"},
+        {"invalid_utf8_becomes_replacement", QByteArray("caf\xE9"), "caf\xEF\xBF\xBD"},
+        {"empty", QByteArray(), ""},
+    };
+    for (const auto& row : files) {
+        const QString path = dir.filePath(QString::fromLatin1(row.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.bytes);
+        file.close();
+        const std::size_t before = App()->vettoreFinestre.size();
+        IconizeWD::hooks().openFileInNewDocument(path);
+        ASSERT_EQ(App()->vettoreFinestre.size(), before + 1) << row.name;
+        MainWindow* opened = App()->vettoreFinestre.back();
+        EXPECT_EQ(opened->MainFLD()->Text(), row.text) << row.name;
+        EXPECT_FALSE(opened->MainFLD()->History().CanUndo()) << row.name;
+    }
+    Globals::MainWDUndoLevels = levels;
+}
+
+TEST_F(WindowBindings, FixClipboardCleansTheClipboardAndLeavesTheDocument)
+{
+    MainWindow* window = New("the  document  ");
+    const std::string dirty = "  two  spaces\xC2\xA0here  ";
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(Utf8ToQString(dirty));
+    SpecialTFFixAll fixAll;
+    const std::string expected = IconizeWD::FixText(fixAll, dirty);
+    ASSERT_NE(expected, dirty);
+    Click(window, window->Toolbar()->CleanClipboard);
+    EXPECT_EQ(QStringToUtf8(clipboard->text()), expected);
+    EXPECT_EQ(window->MainFLD()->Text(), "the  document  ");
+    // Without text on the clipboard: nothing.
+    clipboard->clear();
+    Click(window, window->Toolbar()->CleanClipboard);
+    EXPECT_TRUE(clipboard->text().isEmpty());
+}
+
+TEST_F(WindowBindings, EachHelpItemOpensItsWindow)
+{
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("AppleAboutSivlo")));
+    AboutBox* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<AboutBox*>(w); box && box->isVisible())
+            about = box;
+    ASSERT_NE(about, nullptr);
+    about->close();
+
+    // The viewers are modal: the check runs inside their event loop.
+    const struct {
+        const char* item;
+        std::function<bool(QWidget*)> isIt;
+    } viewers[] = {
+        {"MenuHelpLicense", [](QWidget* w) { return qobject_cast<LicenseWindow*>(w) != nullptr; }},
+        {"MenuHelpAcknowledgements", [](QWidget* w) { return qobject_cast<AcknowledgementsWindow*>(w) != nullptr; }},
+    };
+    for (const auto& row : viewers) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            seen = modal && row.isIt(modal) && modal->isVisible();
+            if (modal)
+                modal->close();
+        });
+        ASSERT_TRUE(App()->MenuHandler(QString::fromLatin1(row.item)));
+        EXPECT_TRUE(seen) << row.item;
+    }
+}
+
+TEST_F(WindowBindings, EditInTheDocumentsPresetsListOpensThePresetListWindow)
+{
+    MainWindow* window = New();
+    std::vector<int> shown;
+    const auto previous = EditPresetsWD::SetShowModal([&](QDialog& dialog) {
+        if (auto* list = dynamic_cast<EditPresetsWD*>(&dialog)) {
+            shown.push_back(list->PresetsLIST->count());
+            list->DoneBTN->click();
+        }
+    });
+    const QString edit = Utf8ToQString(Locales::kMainWDPresetsEditPresetsTEXT());
+    int clicked = 0;
+    // A copy: the list may be rebuilt by what a click opens.
+    const auto sections = window->PresetsFilterSelector()->getSections();
+    for (const auto& section : sections) {
+        for (const auto& element : std::vector(section->getElements())) {
+            if (element->getText() == edit) {
+                element->clicked(1, 1, window->PresetsFilterSelector());
+                ++clicked;
+            }
+        }
+    }
+    EditPresetsWD::SetShowModal(previous);
+    EXPECT_EQ(clicked, 2);  // command presets and replace presets
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(WindowBindings, QuittingClosesTheStatisticsAndDropWindows)
+{
+    New("some words here");
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    QPointer<StatWD> stats = StatWD::Existing();
+    ASSERT_TRUE(stats);
+    stats->UpdateStatsThreaded();  // a run under way when the program quits
+    IconizeWD::Iconize();
+    ASSERT_TRUE(IconizeWD::IsOpen());
+    App()->CloseSecondaryWindows();
+    Settle();
+    EXPECT_TRUE(stats.isNull());
+    EXPECT_FALSE(IconizeWD::IsOpen());
+    EXPECT_FALSE(Globals::isIconized);
+    // With neither open it does nothing.
+    App()->CloseSecondaryWindows();
+}
+
+TEST_F(WindowBindings, ChoosingADocumentInTheWindowMenuEndsTheIconizedMode)
+{
+    MainWindow* window = New();
+    ASSERT_TRUE(window->myMenu);
+    const int index = window->myMenu->Index();
+    IconizeWD::Iconize();
+    ASSERT_FALSE(window->isVisible());
+    EXPECT_TRUE(App()->MenuIndexHandler(QStringLiteral("MenuWindowSV"), index));
+    Settle();
+    EXPECT_FALSE(IconizeWD::IsOpen());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowBindings, TheStatisticsWindowAndAboutBoxNeverKeepTheProgramRunning)
+{
+    // Closing the last document window quits (main binds the signal), also
+    // while the statistics window and the About box are on screen.
+    MainWindow* window = New("text");
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    ASSERT_TRUE(StatWD::Existing() && StatWD::Existing()->isVisible());
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("AppleAboutSivlo")));
+    QPointer<AboutBox> about = AboutBox::Shared();
+    ASSERT_TRUE(about->isVisible());
+    int lastClosed = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { ++lastClosed; });
+    // The signal comes only from inside the application's event loop.
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QObject::disconnect(counting);
+    EXPECT_EQ(lastClosed, 1);
+    if (about)
+        about->close();
+}
