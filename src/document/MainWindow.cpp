@@ -1109,46 +1109,23 @@ void MainWindow::manageDragPasteTextMessage()
 
 // ---- Quick replace groups -----------------------------------------------------
 
-QWidget* MainWindow::ChangeGROUP(int index) const
+// One member of the quick-replace group `index`, or null past the groups.
+template <class T>
+T* MainWindow::groupMember(int index, T* ChangeGroup::*member) const
 {
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].group : nullptr;
+    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].*member : nullptr;
 }
-AutoSaveEditField* MainWindow::ChangeFromFLD(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].from : nullptr;
-}
-QLabel* MainWindow::WithTEXT(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].with : nullptr;
-}
-AutoSaveEditField* MainWindow::ChangeToFLD(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].to : nullptr;
-}
-AutoSavePropertyCheckBox* MainWindow::WholeWordsOnlyCHECK(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].wholeWords : nullptr;
-}
-AutoSavePropertyCheckBox* MainWindow::RegExpCHECK(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].regExp : nullptr;
-}
-AutoSavePropertyCheckBox* MainWindow::MatchCaseCHECK(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].matchCase : nullptr;
-}
-QFrame* MainWindow::ChangeSEPARATOR(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].separator : nullptr;
-}
-QPushButton* MainWindow::ChangeApplyBTN(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].apply : nullptr;
-}
-QLabel* MainWindow::ReplaceTEXT(int index) const
-{
-    return index >= 0 && index < int(groups_.size()) ? groups_[std::size_t(index)].replace : nullptr;
-}
+
+QWidget* MainWindow::ChangeGROUP(int index) const { return groupMember(index, &ChangeGroup::group); }
+AutoSaveEditField* MainWindow::ChangeFromFLD(int index) const { return groupMember(index, &ChangeGroup::from); }
+QLabel* MainWindow::WithTEXT(int index) const { return groupMember(index, &ChangeGroup::with); }
+AutoSaveEditField* MainWindow::ChangeToFLD(int index) const { return groupMember(index, &ChangeGroup::to); }
+AutoSavePropertyCheckBox* MainWindow::WholeWordsOnlyCHECK(int index) const { return groupMember(index, &ChangeGroup::wholeWords); }
+AutoSavePropertyCheckBox* MainWindow::RegExpCHECK(int index) const { return groupMember(index, &ChangeGroup::regExp); }
+AutoSavePropertyCheckBox* MainWindow::MatchCaseCHECK(int index) const { return groupMember(index, &ChangeGroup::matchCase); }
+QFrame* MainWindow::ChangeSEPARATOR(int index) const { return groupMember(index, &ChangeGroup::separator); }
+QPushButton* MainWindow::ChangeApplyBTN(int index) const { return groupMember(index, &ChangeGroup::apply); }
+QLabel* MainWindow::ReplaceTEXT(int index) const { return groupMember(index, &ChangeGroup::replace); }
 
 void MainWindow::populateChangeTab()
 {

@@ -274,6 +274,8 @@ private:
     QWidget* rightPanel_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     FilterSelector* commandsList_ = nullptr;
+    template <class T>
+    T* groupMember(int index, T* ChangeGroup::*member) const;
     std::vector<ChangeGroup> groups_;
     FilterSelector* presetsList_ = nullptr;
     VirtualTabs* tabs_ = nullptr;
