@@ -130,6 +130,11 @@ public:
     bool _MenuWindowSV_Action(int index);
     bool _MenuFileNewText_Action();
     bool _MenuFileQuit_Action();
+    // Asks the update bridge for a check; where none can run (the system's
+    // package manager updates the program) says so, and records no check.
+    bool _MenuFileCheckUpdates_Action();
+    // The update alert; null shows it as a message box.
+    std::function<void(const QString& message, const QString& explanation)> ShowUpdatesAlert;
     bool _MenuWindowMinimize_Action();
     bool _MenuWindowZoom_Action();
     bool _MenuWindowBringAllToFront_Action();
