@@ -179,6 +179,9 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
     // The items whose windows come later answer and do nothing; the Open
     // dialog is cancelled.
     App()->ChooseFileToOpen = [] { return QString(); };
+    // Check for Updates says where updates come from.
+    int updateAlerts = 0;
+    App()->ShowUpdatesAlert = [&updateAlerts](const QString&, const QString&) { ++updateAlerts; };
     for (const char* name : {"AppleAboutSivlo", "MenuFileCheckUpdates", "MenuFileOpen", "MenuHelpLicense",
                              "MenuHelpOnlineManual", "MenuHelpOnlineSupport", "MenuHelpVisitKorvia",
                              "MenuHelpVisitKorviaStore", "MenuPreferences", "MenuWindowFindWindow",
@@ -186,6 +189,8 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
                              "MenuWindowBringAllToFront", "MenuWindowMinimize", "MenuWindowZoom"})
         EXPECT_TRUE(App()->MenuHandler(QString::fromLatin1(name))) << name;
     App()->ChooseFileToOpen = nullptr;
+    App()->ShowUpdatesAlert = nullptr;
+    EXPECT_EQ(updateAlerts, 1);
     EXPECT_TRUE(App()->vettoreFinestre.empty());
     EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileNewText")));
     EXPECT_EQ(App()->vettoreFinestre.size(), 1u);
