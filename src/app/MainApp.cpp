@@ -3,6 +3,7 @@
 #include "app/HandledFileTypes.h"
 #include "app/MenuAccessors.h"
 #include "app/MenuWindowSV.h"
+#include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -195,6 +196,7 @@ void MainApp::Event_Open()
         find->SetVisible(false);
         // 12: the update bridge: no update backend on this platform; the
         // check reports that it could not run.
+        Globals::InitializeSparkle({}, {}, applicationDirPath().toStdString());
         // 13: the outside entry points, last.
         if (StartEventsListener)
             StartEventsListener();
@@ -319,6 +321,7 @@ void MainApp::_ApplicationAddMenuHandlers()
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);
     handlers_.AddMenuHandler(QStringLiteral("MenuFileNewText"), [this] { return _MenuFileNewText_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuFileQuit"), [this] { return _MenuFileQuit_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuFileCheckUpdates"), [this] { return _MenuFileCheckUpdates_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuFileOpen"), [this] { return _MenuFileOpen_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowBringAllToFront"),
                              [this] { return _MenuWindowBringAllToFront_Action(); });

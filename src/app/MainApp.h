@@ -132,6 +132,11 @@ public:
     bool _MenuFileQuit_Action();
     // Opens the Preferences window, or brings the open one to the front.
     bool _MenuPreferences_Action();
+    // Asks the update bridge for a check; where none can run (the system's
+    // package manager updates the program) says so, and records no check.
+    bool _MenuFileCheckUpdates_Action();
+    // The update alert; null shows it as a message box.
+    std::function<void(const QString& message, const QString& explanation)> ShowUpdatesAlert;
     bool _MenuWindowMinimize_Action();
     bool _MenuWindowZoom_Action();
     bool _MenuWindowBringAllToFront_Action();

@@ -1,4 +1,5 @@
 #include "app/AppIdentity.h"
+#include "app/EntryPoints.h"
 #include "app/MainApp.h"
 #include "app/TestHook.h"
 #include "platform/Resources.h"
@@ -7,6 +8,10 @@
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QWidget>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,24 @@ int main(int argc, char* argv[])
         if (app.RefusedToStart())
             return app.exec();
         SetUpApplicationIdentity();
+        // What this start asks for; a second start hands it to the running
+        // program and ends with its answer.
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i)
+            args.emplace_back(argv[i]);
+        const CommandLine request = CommandLine::Parse(args, std::cin);
+        for (const std::string& message : request.messages)
+            std::cerr << "sivlo: " << message << '\n';
+        EntryPoints entryPoints(app);
+        if (entryPoints.Register() == DBusEntryPoints::Registration::AlreadyRunning) {
+            std::vector<std::string> errors;
+            const int status = DBusEntryPoints::SendToRunning(request, errors);
+            for (const std::string& error : errors)
+                std::cerr << "sivlo: " << error << '\n';
+            return status;
+        }
+        // The last step of start-up: the tray icon and this start's own request.
+        app.StartEventsListener = [&entryPoints, &request] { entryPoints.Start(request); };
         // A failure here is reported, and the program quits when the report
         // closes.
         GuardedHandler("MainApp.Open", [&app] {

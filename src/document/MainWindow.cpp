@@ -739,7 +739,7 @@ void MainWindow::AddMenuHandlers()
         {"MenuFileClose", [this] { return _MenuFileClose_Action(); }},
         {"MenuFilePageSetup", later},
         {"MenuFilePrint", later},
-        {"MenuFileSaveAs", later},
+        {"MenuFileSaveAs", [this] { return _MenuFileSaveAs_Action(); }},
         {"MenuHistoryBack", [this] { return GuardedHandler("MainWindow.MenuHistoryBack", [this] { if (history_) history_->goBack(); return true; }, true); }},
         {"MenuHistoryForward", [this] { return GuardedHandler("MainWindow.MenuHistoryForward", [this] { if (history_) history_->goFwd(); return true; }, true); }},
         {"MENUEditFindQuick", [this] { return GuardedHandler("MainWindow.MENUEditFindQuick", [this] { searchField_->SetFocus(); return true; }, true); }},

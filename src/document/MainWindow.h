@@ -150,8 +150,24 @@ public:
     {
         std::function<void()> beep;
         std::function<void(QWidget* parent, const std::string& message, const std::string& explanation)> alert;
+        // Asked before a file above TextFile::kAskAboveBytes is read; null asks
+        // with a message box.
+        std::function<bool(QWidget* parent, const QString& path)> confirmLargeFile;
+        // The file Save As writes, empty when cancelled; null shows the save dialog.
+        std::function<QString(QWidget* parent)> chooseSaveFile;
     };
     static Hooks& hooks();
+
+    // ---- The window's file ----
+
+    // Puts the text of the file at `path` in the window (decoded from its
+    // guessed encoding). A file that cannot be read gets the alert and leaves
+    // the text as it was; a very large one is read only after the user agreed.
+    bool OpenTextIn(const QString& path);
+    // Writes the window's text to `path` (UTF-8 with its mark, atomically);
+    // a failure gets the alert and leaves the previous file untouched.
+    bool SaveTextIn(const QString& path);
+    bool _MenuFileSaveAs_Action();
 
     // The cleaner's two events: the text to clean (the selection, or the
     // whole text) and putting the cleaned text back as one undo record that

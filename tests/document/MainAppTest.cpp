@@ -187,6 +187,9 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
             modal->close();
     });
     closeModal.start(10);
+    // Check for Updates says where updates come from.
+    int updateAlerts = 0;
+    App()->ShowUpdatesAlert = [&updateAlerts](const QString&, const QString&) { ++updateAlerts; };
     for (const char* name : {"AppleAboutSivlo", "MenuFileCheckUpdates", "MenuFileOpen", "MenuHelpLicense",
                              "MenuHelpOnlineManual", "MenuHelpOnlineSupport", "MenuHelpVisitKorvia",
                              "MenuHelpVisitKorviaStore", "MenuPreferences", "MenuWindowFindWindow",
@@ -200,6 +203,8 @@ TEST_F(Windows, EveryApplicationItemIsBoundAndChoosingItNeverFails)
         if (window->isVisible() && !qobject_cast<MainWindow*>(window))
             window->close();
     App()->CloseSecondaryWindows();
+    App()->ShowUpdatesAlert = nullptr;
+    EXPECT_EQ(updateAlerts, 1);
     EXPECT_TRUE(App()->vettoreFinestre.empty());
     EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileNewText")));
     EXPECT_EQ(App()->vettoreFinestre.size(), 1u);

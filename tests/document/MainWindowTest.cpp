@@ -394,6 +394,9 @@ TEST_F(DocumentWindow, FindAndHistoryItemsFollowTheWindowsState)
 
 TEST_F(DocumentWindow, EveryWindowItemIsBoundAndAnswersWithoutAWindowOfItsOwn)
 {
+    // Save As is cancelled.
+    const MainWindow::Hooks saved = MainWindow::hooks();
+    MainWindow::hooks().chooseSaveFile = [](QWidget*) { return QString(); };
     for (const char* name : {"MenuEditCopyAll", "MenuEditFindNext", "MenuEditFindPanel", "MenuEditFindPrevious",
                              "MenuEditFindScrollToSelection", "MenuEditFindUseSelection", "MenuEditPasteOver",
                              "MenuFilePageSetup", "MenuFilePrint", "MenuFileSaveAs", "MenuHistoryBack",
@@ -401,6 +404,7 @@ TEST_F(DocumentWindow, EveryWindowItemIsBoundAndAnswersWithoutAWindowOfItsOwn)
                              "MenuViewDefault"})
         EXPECT_TRUE(window->MenuHandler(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(window->MenuHandler(QStringLiteral("MenuFileNewText")));
+    MainWindow::hooks() = saved;
 }
 
 TEST(FitCaption, ShortensToTheLongestStartThatFitsAndStopsAtDotsAlone)

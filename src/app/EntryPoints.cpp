@@ -1,0 +1,209 @@
+#include "app/EntryPoints.h"
+
+#include "app/MainApp.h"
+#include "app/core/SparkleModule.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+#include "errors/GuardedHandler.h"
+#include "errors/core/RuntimeException.h"
+#include "menus/WindowMenu.h"
+#include "platform/PrimarySelection.h"
+#include "prefs/core/GlobalsSettings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSystemTrayIcon>
+
+// What the Services and the text event see of one document window. The window
+// may go at any time: a gone window changes nothing.
+class EntryPoints::WindowDocument : public ServiceDocument
+{
+public:
+    explicit WindowDocument(MainWindow* window) : window_(window) {}
+
+    std::string SelText() const override { return window_ ? window_->MainFLD()->SelText() : std::string(); }
+
+    bool ReplaceSelection(const std::string& text) override
+    {
+        if (!window_)
+            return false;
+        window_->MainFLD()->SetSelText(text);
+        return true;
+    }
+
+    bool placeText(const std::string& text, bool append) override
+    {
+        if (!window_)
+            return false;
+        UndoableTextArea* field = window_->MainFLD();
+        if (!append) {
+            field->selectAll();
+            field->SetSelText(text);
+            return true;
+        }
+        // Two of the text's own line ends, then the text, at the end.
+        const std::string lineEnd = field->OwnLineEnd().toStdString();
+        field->SetSelStart(field->TextLength());
+        field->SetSelLength(0);
+        field->SetSelText(lineEnd + lineEnd + text);
+        return true;
+    }
+
+private:
+    QPointer<MainWindow> window_;
+};
+
+EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
+{
+    handlers_.openFiles = [this](const std::vector<std::string>& paths) { OpenFiles(paths); };
+    handlers_.reopen = [this] { Reopen(); };
+    handlers_.activate = [this] { Reopen(); };
+    handlers_.activateAction = [this](const QString& action) { return ActivateAction(action); };
+    DBusEntryPoints::BindServices(handlers_, events_);
+    bus_ = std::make_unique<DBusEntryPoints>(handlers_);
+    // Open and the restored session read their files through the window.
+    if (!app_.OpenTextIn)
+        app_.OpenTextIn = [](MainWindow* window, const QString& path) { window->OpenTextIn(path); };
+}
+
+EntryPoints::~EntryPoints()
+{
+    delete tray_.data();
+}
+
+DBusEntryPoints::Registration EntryPoints::Register()
+{
+    return bus_->Register();
+}
+
+void EntryPoints::Start(const CommandLine& request)
+{
+    Guarded("EntryPoints.Start", [&] {
+        if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray_ = new CollectTrayIcon([this](const std::optional<std::string>& selection) {
+                GuardedHandler("EntryPoints.Collect", [&] {
+                    events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), selection);
+                });
+            });
+            tray_->Show();
+        }
+        bus_->HandleLocally(request);
+    });
+}
+
+MainWindow* EntryPoints::FrontWindow(MainApp& app)
+{
+    const std::vector<MainWindow*> order = app.StackingOrder();
+    return order.empty() ? nullptr : order.front();
+}
+
+ServiceDocument* EntryPoints::Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot)
+{
+    if (!window)
+        return nullptr;
+    slot = std::make_unique<WindowDocument>(window);
+    return slot.get();
+}
+
+ServiceDocument* EntryPoints::ActiveDocument()
+{
+    MainWindow* window = nullptr;
+    if (app_.MenuWDChecked)
+        window = qobject_cast<MainWindow*>(app_.MenuWDChecked->Tag());
+    if (!window)
+        window = FrontWindow(app_);
+    return Document(window, active_);
+}
+
+ServiceDocument* EntryPoints::FrontDocument()
+{
+    return Document(FrontWindow(app_), front_);
+}
+
+ServiceDocument* EntryPoints::CreateNewDocument()
+{
+    const std::size_t before = app_.vettoreFinestre.size();
+    app_.CreateNewDocument();
+    if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
+        return nullptr;
+    return Document(app_.vettoreFinestre.back(), made_);
+}
+
+bool EntryPoints::IsIconized() const
+{
+    return Globals::isIconized;
+}
+
+void EntryPoints::DeIconize()
+{
+    // The drop window leaves by its own command; the document windows are
+    // still there behind it and take the text.
+}
+
+void EntryPoints::Notify()
+{
+    if (MainWindow* window = FrontWindow(app_))
+        QApplication::alert(window);
+    else
+        QApplication::beep();
+}
+
+void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        const std::size_t before = app_.vettoreFinestre.size();
+        app_.CreateNewDocument();
+        if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
+            throw NilObjectException("no document window to open the file in");
+        MainWindow* window = app_.vettoreFinestre.back();
+        const QString file = QString::fromStdString(path);
+        if (app_.OpenTextIn)
+            app_.OpenTextIn(window, file);
+        else
+            window->OpenTextIn(file);
+    }
+}
+
+void EntryPoints::Reopen()
+{
+    MainWindow* window = FrontWindow(app_);
+    if (!window) {
+        app_.CreateNewDocument();
+        return;
+    }
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool EntryPoints::ActivateAction(const QString& action)
+{
+    if (action == QLatin1String(DBusEntryPoints::kActionNewWindow)) {
+        app_.CreateNewDocument();
+        return true;
+    }
+    if (action == QLatin1String(DBusEntryPoints::kActionCleanClipboard)) {
+        CleanClipboardText();
+        return true;
+    }
+    if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection)) {
+        events_.CollectSelectedText(PrimarySelection::Read());
+        return true;
+    }
+    return false;
+}
+
+void EntryPoints::CleanClipboardText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const QString text = clipboard->text();
+    // An empty clipboard (or one without text) is left as it is.
+    if (text.isEmpty())
+        return;
+    const std::string cleaned = AppEvents::CleanText(text.toStdString());
+    clipboard->setText(QString::fromStdString(cleaned));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/core/AppEvents.h"
+#include "platform/DBusEntryPoints.h"
+#include "platform/PrimarySelection.h"
+#include "platform/core/CommandLine.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class MainApp;
+class MainWindow;
+
+// The ways into the running program from outside, bound to the application:
+// the session bus's requests (files to open, the launcher's actions, the
+// Services), the tray's Collect Selected Text, and this start's own command
+// line. Lives as long as the application object runs its event loop.
+class EntryPoints : public ServiceHost
+{
+public:
+    explicit EntryPoints(MainApp& app);
+    ~EntryPoints() override;
+
+    // Asks for the program's name on the session bus (the entry points serve
+    // from then on).
+    DBusEntryPoints::Registration Register();
+    // The end of start-up: the tray icon, then `request` carried out here.
+    void Start(const CommandLine& request);
+
+    // The handlers the bus calls; public so that tests can call them directly.
+    const DBusEntryPoints::Handlers& handlers() const { return handlers_; }
+    AppEvents& events() { return events_; }
+    CollectTrayIcon* trayIcon() const { return tray_; }
+
+    // ServiceHost.
+    ServiceDocument* ActiveDocument() override;
+    ServiceDocument* FrontDocument() override;
+    ServiceDocument* CreateNewDocument() override;
+    bool IsIconized() const override;
+    void DeIconize() override;
+    void Notify() override;
+
+    // The front document window (the last activated); null when none is open.
+    static MainWindow* FrontWindow(MainApp& app);
+
+private:
+    class WindowDocument;
+
+    void OpenFiles(const std::vector<std::string>& paths);
+    void Reopen();
+    bool ActivateAction(const QString& action);
+    void CleanClipboardText();
+    ServiceDocument* Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot);
+
+    MainApp& app_;
+    AppEvents events_;
+    DBusEntryPoints::Handlers handlers_;
+    std::unique_ptr<DBusEntryPoints> bus_;
+    QPointer<CollectTrayIcon> tray_;
+    std::unique_ptr<WindowDocument> active_, front_, made_;
+};

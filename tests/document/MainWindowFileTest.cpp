@@ -1,0 +1,130 @@
+#include "app/MainApp.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+#include "prefs/core/GlobalsSettings.h"
+#include "texts/Locales.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A document window whose alerts and questions are recorded instead of shown.
+class WindowFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = MainWindow::hooks();
+        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string& explanation) {
+            alerts.push_back(message);
+            explanations.push_back(explanation);
+        };
+        Globals::MainWDUndoLevels = 40;
+        ASSERT_TRUE(dir.isValid());
+        App()->CreateNewDocument();
+        ASSERT_FALSE(App()->vettoreFinestre.empty());
+        window = App()->vettoreFinestre.back();
+        ASSERT_TRUE(window);
+        field = window->MainFLD();
+    }
+    void TearDown() override
+    {
+        MainWindow::hooks() = saved;
+        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
+            if (w)
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    MainWindow::Hooks saved;
+    QTemporaryDir dir;
+    MainWindow* window = nullptr;
+    UndoableTextArea* field = nullptr;
+    std::vector<std::string> alerts;
+    std::vector<std::string> explanations;
+};
+
+TEST_F(WindowFile, OpenPlacesTheDecodedTextWithItsLineEnds)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::string text;
+    } cases[] = {
+        {"latin1.txt", QByteArray("caf\xe9\r\nna\xefve"), "caf\xc3\xa9\r\nna\xc3\xafve"},
+        {"utf8-mark.txt", QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9\n"), "\xc3\xa9t\xc3\xa9\n"},
+        {"empty.txt", QByteArray(), ""},
+    };
+    for (const auto& c : cases) {
+        field->SetText("before");
+        EXPECT_TRUE(window->OpenTextIn(Write(QString::fromLatin1(c.name), c.bytes))) << c.name;
+        EXPECT_EQ(field->Text(), c.text) << c.name;
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(WindowFile, AFileThatCannotBeReadGetsTheAlertAndKeepsTheText)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString paths[] = {fifo, dir.filePath(QStringLiteral("missing.txt")), dir.path()};
+    for (const QString& path : paths) {
+        alerts.clear();
+        explanations.clear();
+        field->SetText("kept");
+        EXPECT_FALSE(window->OpenTextIn(path)) << path.toStdString();
+        EXPECT_EQ(field->Text(), "kept");
+        ASSERT_EQ(alerts.size(), 1u) << path.toStdString();
+        EXPECT_EQ(alerts[0], Locales::kMainWDCantOpenTextFileMESSAGE());
+        EXPECT_NE(explanations[0].find(path.toStdString()), std::string::npos) << explanations[0];
+    }
+}
+
+TEST_F(WindowFile, SaveAsWritesTheTextWithItsMarkAndAFailureKeepsTheOldFile)
+{
+    const QString target = dir.filePath(QStringLiteral("out.txt"));
+    MainWindow::hooks().chooseSaveFile = [&](QWidget*) { return target; };
+    field->SetText("a\r\xc3\xa9");
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+    EXPECT_EQ(Read(target), QByteArray("\xef\xbb\xbf" "a\r\xc3\xa9"));
+    EXPECT_TRUE(alerts.empty());
+
+    // Cancelled: nothing written.
+    MainWindow::hooks().chooseSaveFile = [](QWidget*) { return QString(); };
+    field->SetText("other");
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+    EXPECT_EQ(Read(target), QByteArray("\xef\xbb\xbf" "a\r\xc3\xa9"));
+
+    // A folder that does not exist: the alert names the file.
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/out.txt"));
+    EXPECT_FALSE(window->SaveTextIn(nowhere));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], Locales::kMainWDCantCreateTextFileMESSAGE());
+    EXPECT_NE(explanations[0].find(nowhere.toStdString()), std::string::npos);
+}
+
+} // namespace
