@@ -11,6 +11,7 @@
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/core/CodePoints.h"
+#include "document/core/TextFile.h"
 #include "document/MainWindow.h"
 #include "editors/EditPresetsWD.h"
 #include "engine/Globals.h"
@@ -22,39 +23,12 @@
 #include "texts/Locales.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
-namespace {
-
-// The file's text as UTF-8, decoded in the encoding its first bytes suggest;
-// bytes that are not valid in it become U+FFFD, as everywhere text enters.
-std::optional<std::string> ReadTextFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const auto encoding = Globals::GuessFileEncodingOfBytes(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), 4))));
-    QStringDecoder::Encoding qtEncoding = QStringDecoder::Utf8;
-    if (encoding == Globals::FileEncoding::UTF16)
-        qtEncoding = QStringDecoder::Utf16;
-    else if (encoding == Globals::FileEncoding::UCS4)
-        qtEncoding = QStringDecoder::Utf32;
-    // Stateless: a sequence cut off at the end becomes U+FFFD instead of
-    // being held back for bytes that never come.
-    QStringDecoder decode(qtEncoding, QStringConverter::Flag::Stateless);
-    const QString text = decode(bytes);
-    return QStringToUtf8(text);
-}
-
-} // namespace
 
 void MainApp::BindSecondaryWindows()
 {
@@ -229,8 +203,11 @@ void MainApp::CloseSecondaryWindows()
 void MainApp::OpenFileInNewDocument(const QString& path)
 {
     GuardedHandler("MainApp.OpenFileInNewDocument", [&] {
-        const std::optional<std::string> text = ReadTextFile(path);
-        if (!text) {
+        // Read first, as every file is read: a file that cannot be opened
+        // gets the alert and no window.
+        const std::filesystem::path file(path.toStdString());
+        TextFile::ReadResult result = TextFile::Read(file);
+        if (result.status == TextFile::ReadStatus::CannotOpen) {
             showMessageBox(Utf8ToQString(Locales::kMainWDCantOpenTextFileMESSAGE()),
                            Utf8ToQString(Locales::kMainWDCantOpenTextFileEXPLANATION()).arg(path), 1, {});
             return;
@@ -239,13 +216,19 @@ void MainApp::OpenFileInNewDocument(const QString& path)
         CreateNewDocument();
         if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
             return;  // the window could not be made; that was reported
-        UndoableTextArea* field = vettoreFinestre.back()->MainFLD();
+        MainWindow* window = vettoreFinestre.back();
+        if (result.status == TextFile::ReadStatus::TooLarge) {
+            // The window asks before it reads a very large file.
+            window->OpenTextIn(path);
+            return;
+        }
+        UndoableTextArea* field = window->MainFLD();
         if (!field)
             return;
         {
             // An opened file starts with an empty undo history.
             UndoableTextArea::WorkingUnderTheHood quiet(*field);
-            field->SetText(*text);
+            field->SetText(result.text);
         }
         field->SetSelStart(0);
     });

@@ -210,7 +210,8 @@ TEST_F(WindowBindings, TheDropWindowOpensTextsAndFilesInNewDocuments)
     } files[] = {
         {"utf8", QByteArray("caf\xC3\xA9\n"), "caf\xC3\xA9\n"},
         {"utf16_bom", QByteArray("\xFF\xFE" "h\0i\0", 6), "hi"},
-        {"invalid_utf8_becomes_replacement", QByteArray("caf\xE9"), "caf\xEF\xBF\xBD"},
+        // A legacy file keeps its accented letters: not UTF-8, so Windows Latin 1.
+        {"latin1_file_keeps_its_letters", QByteArray("caf\xE9"), "caf\xC3\xA9"},
         {"empty", QByteArray(), ""},
     };
     for (const auto& row : files) {
