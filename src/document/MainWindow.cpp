@@ -1307,7 +1307,8 @@ MainWindow::Hooks& MainWindow::hooks()
                                        QMessageBox::Ok, parent);
                        box.setInformativeText(QString::fromStdString(explanation));
                        box.exec();
-                   }};
+                   },
+                   nullptr, nullptr};
     return h;
 }
 
