@@ -1,5 +1,6 @@
 #include "controls/ApplyPresetFilterSelectorElement.h"
 
+#include "controls/PlainMessage.h"
 #include "controls/FilterSelector.h"
 
 #include "engine/TextCleaner.h"
@@ -7,18 +8,8 @@
 #include "errors/core/Guarded.h"
 #include "presets/PresetsFile.h"
 
-#include <QMessageBox>
 
 namespace {
-
-void ShowPlainMessage(QWidget* parent, const QString& text)
-{
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
 
 ApplyPresetFilterSelectorElement::MessageBox& CurrentMessageBox()
 {

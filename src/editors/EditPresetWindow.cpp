@@ -1,22 +1,13 @@
 #include "editors/EditPresetWindow.h"
 
+#include "controls/PlainMessage.h"
 #include "errors/core/Guarded.h"
 #include "presets/PresetsFile.h"
 #include "presets/PresetsText.h"
 
-#include <QMessageBox>
 #include <QPointer>
 
 namespace {
-
-void ShowPlainMessage(QWidget* parent, const QString& text)
-{
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-}
 
 EditPresetWindow::MessageBox& CurrentMessageBox()
 {
