@@ -391,7 +391,7 @@ void SelectAllTextArea::keyPressEvent(QKeyEvent* e)
         if (isReadOnly())
             return;
         const std::optional<UserEdit> edit = describeKey(key);
-        if (!edit || KeyDown(*edit))
+        if (!edit || KeyDown(*e, &*edit))
             return;
         PerformUserEdit(*edit);
     });
@@ -419,7 +419,7 @@ void SelectAllTextArea::inputMethodEvent(QInputMethodEvent* e)
             edit.length = s.length;
         }
         edit.hadSelection = edit.length > 0;
-        if (!KeyDown(edit))
+        if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
             PerformUserEdit(edit);
         QInputMethodEvent rest(e->preeditString(), e->attributes());
         QPlainTextEdit::inputMethodEvent(&rest);
@@ -427,7 +427,7 @@ void SelectAllTextArea::inputMethodEvent(QInputMethodEvent* e)
     });
 }
 
-bool SelectAllTextArea::KeyDown(const UserEdit&)
+bool SelectAllTextArea::KeyDown(const QKeyEvent&, const UserEdit*)
 {
     return false;
 }

@@ -77,8 +77,8 @@ protected:
     virtual void doEnableMenuItems(MenuEnabling& menu);
 
     // Asked about each editing key before the edit is made; true keeps the
-    // key from the control.
-    virtual bool KeyDown(const UserEdit& edit);
+    // key from the control. `edit` is the change the key would make.
+    virtual bool KeyDown(const QKeyEvent& key, const UserEdit* edit);
     // Makes an edit of the user's (keys, drops, text the control puts in).
     virtual void PerformUserEdit(const UserEdit& edit);
     virtual void SelChangeHandler();

@@ -1,39 +1,308 @@
 #include "controls/UndoableEditing.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
+#include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
-#include "controls/core/UndoItem.h"
-#include "controls/UserEdit.h"
+#include "controls/QtTextConversion.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/SelectAllTextArea.h"
+#include "errors/core/Guarded.h"
 #include "menus/MenuTarget.h"
 
-#include <memory>
-
-namespace UndoableEditing {
-
-void EnableUndoItems(MenuEnabling& menu, const UndoHistory& history)
+template <class Base, UndoableEditingNames::ClassName Name>
+UndoableEditing<Base, Name>::UndoableEditing(QWidget* parent) : Base(parent), history_(*this, *this)
 {
-    menu.SetEnabled(QStringLiteral("MenuEditUndo"), history.CanUndo());
-    menu.SetEnabled(QStringLiteral("MenuEditRedo"), history.CanRedo());
 }
 
-bool RecordSelectionDeleted(UndoRecorder& recorder, const UndoableTextControl& control)
+// ---- Recording --------------------------------------------------------------
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment)
 {
-    if (control.SelLength() == 0)
+    Guarded(At<"TextAdded">(), [&] {
+        ForgetRecordedChange();
+        history_.TextAdded(start, length, std::move(attachment));
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::TextChanged(std::int64_t oldStart, std::int64_t start, std::int64_t oldLength,
+                                              std::int64_t newLength, UndoAttachmentRef attachment)
+{
+    Guarded(At<"TextChanged">(), [&] {
+        ForgetRecordedChange();
+        const std::shared_ptr<UndoChange> record = history_.TextChanged(oldStart, start, oldLength, newLength,
+                                                                        std::move(attachment));
+        ChangeRecorded(record, oldStart, start, oldLength, newLength);
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::TextDeleted(std::int64_t start, const std::string& text, bool forward,
+                                              UndoAttachmentRef attachment)
+{
+    Guarded(At<"TextDeleted">(), [&] {
+        ForgetRecordedChange();
+        history_.TextDeleted(start, text, forward, std::move(attachment));
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::ChangeRecorded(const std::shared_ptr<UndoChange>&, std::int64_t, std::int64_t,
+                                                 std::int64_t, std::int64_t)
+{
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::checkUndoLimits()
+{
+    Guarded(At<"checkUndoLimits">(), [&] {
+        history_.checkUndoLimits();
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::resetUndoActions()
+{
+    Guarded(At<"resetUndoActions">(), [&] {
+        ForgetRecordedChange();
+        history_.resetUndoActions();
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::setFinalize()
+{
+    Guarded(At<"setFinalize">(), [&] {
+        history_.setFinalize();
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::doAddRecents()
+{
+    Guarded(At<"doAddRecents">(), [&] {
+        this->RaiseAddToRecents();
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::RaiseSelChange()
+{
+    emit this->SelChange();
+}
+
+// ---- Keys, mouse and the text change handler -----------------------------
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::KeyDown(const QKeyEvent&, const UserEdit* edit)
+{
+    return Guarded(At<"KeyDown">(), [&]() -> bool {
+        if (!edit)
+            return false;
+        changedByMouse = false;
+        workingUnderTheHood = false;
+        changedByKeys = true;
+        RecordKeyEdit(*this, *edit);
+        // The control makes the key's edit itself, not through SetSelText.
+        ForgetRecordedChange();
         return false;
-    recorder.TextDeleted(control.SelStart(), control.SelText(), false, nullptr);
+    }, false);
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::PerformUserEdit(const UserEdit& edit)
+{
+    RecordOwnEdit(*this, edit);
+    ForgetRecordedChange();
+    {
+        const WorkingUnderTheHood guard(*this);
+        Base::PerformUserEdit(edit);
+    }
+    if (edit.kind == UserEdit::Kind::Moved) {
+        RecordMove(*this, edit);
+        ForgetRecordedChange();
+    }
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::MouseDownHandler()
+{
+    Guarded(At<"MouseDown">(), [&] {
+        changedByMouse = true;
+        changedByKeys = false;
+        workingUnderTheHood = false;
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::GotFocus()
+{
+    Guarded(At<"GotFocus">(), [&] {
+        changedByMouse = false;
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::LostFocus()
+{
+    Guarded(At<"LostFocus">(), [&] {
+        changedByMouse = false;
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::SelChangeHandler()
+{
+    Guarded(At<"SelChange">(), [&] {
+        emit this->SelChange();
+        oldSelStart = this->SelStart();
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::TextChangeHandler()
+{
+    Guarded(At<"TextChange">(), [&] {
+        // Every change is recorded where it is made (keys, drops, the window's own
+        // changes), so nothing is left to record here.
+        changedByMouse = false;
+        changedByKeys = false;
+        emit this->TextChange();
+    });
+}
+
+// ---- Edit menu --------------------------------------------------------------
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::doEnableMenuItems(MenuEnabling& menu)
+{
+    Guarded(At<"doEnableMenuItems">(), [&] {
+        // Undo and Redo are enabled while the history has a step to take.
+        menu.SetEnabled(QStringLiteral("MenuEditUndo"), history_.CanUndo());
+        menu.SetEnabled(QStringLiteral("MenuEditRedo"), history_.CanRedo());
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuHandler(const QString& itemName)
+{
+    if (itemName == u"MenuEditUndo")
+        return MenuEditUndo();
+    if (itemName == u"MenuEditRedo")
+        return MenuEditRedo();
+    return Base::MenuHandler(itemName);
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::recordSelectionDeleted()
+{
+    if (this->SelLength() == 0)
+        return false;
+    TextDeleted(this->SelStart(), this->SelText(), false, nullptr);
     return true;
 }
 
-void RecordPaste(UndoRecorder& recorder, const UndoableTextControl& control, const QString& text)
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuEditClear()
 {
-    const std::int64_t length = CountCodePoints(text);
-    auto marker = std::make_shared<AttachmentShouldRedoAttach>();
-    const std::int64_t start = control.SelStart();
-    const std::int64_t selected = control.SelLength();
-    if (selected == 0)
-        recorder.TextAdded(start, length, marker);
-    else
-        recorder.TextChanged(start, start, selected, length, marker);
+    return Guarded(At<"MenuEditClear">(), [&]() -> bool {
+        if (this->isReadOnly() || !recordSelectionDeleted())
+            return true;
+        Base::SetSelText({});
+        return true;
+    }, false);
 }
 
-} // namespace UndoableEditing
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuEditCopy()
+{
+    return Guarded(At<"MenuEditCopy">(), [&]() -> bool {
+        Base::MenuEditCopy();
+        if (this->SelStart() == 0 && this->SelLength() == this->TextLength())
+            this->RaiseAddToRecents();
+        return true;
+    }, false);
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuEditCut()
+{
+    return Guarded(At<"MenuEditCut">(), [&]() -> bool {
+        if (this->isReadOnly() || !recordSelectionDeleted())
+            return true;
+        Base::MenuEditCopy();
+        Base::SetSelText({});
+        return true;
+    }, false);
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuEditPaste()
+{
+    return Guarded(At<"MenuEditPaste">(), [&]() -> bool {
+        doPaste();
+        this->dontPaste = true;
+        return true;
+    }, false);
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+void UndoableEditing<Base, Name>::doPaste()
+{
+    Guarded(At<"doPaste">(), [&] {
+        if (this->isReadOnly() || !EditMenuSupport::ClipboardHasText())
+            return;
+        setFinalize();
+        const WorkingUnderTheHood guard(*this);
+        changedByMouse = false;
+        const QString text = EditMenuSupport::ClipboardText();
+        const std::int64_t length = CountCodePoints(text);
+        auto marker = std::make_shared<AttachmentShouldRedoAttach>();
+        const std::int64_t start = this->SelStart();
+        const std::int64_t selected = this->SelLength();
+        if (selected == 0)
+            TextAdded(start, length, marker);
+        else
+            TextChanged(start, start, selected, length, marker);
+        this->SetSelText(QStringToUtf8(text));
+        this->RaiseResetFilters();
+        setFinalize();
+    });
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::stepHistory(bool redo)
+{
+    if (redo ? !history_.CanRedo() : !history_.CanUndo())
+        return false;
+    if (this->isReadOnly())
+        return true;
+    ForgetRecordedChange();
+    const WorkingUnderTheHood guard(*this);
+    try {
+        if (redo)
+            history_.Redo();
+        else
+            history_.Undo();
+    } catch (...) {
+        // A failing step changes nothing and is not reported.
+    }
+    return true;
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuEditUndo()
+{
+    return stepHistory(false);
+}
+
+template <class Base, UndoableEditingNames::ClassName Name>
+bool UndoableEditing<Base, Name>::MenuEditRedo()
+{
+    return stepHistory(true);
+}
+
+// The two undoable controls.
+template class UndoableEditing<SelectAllTextArea, "UndoableTextArea">;
+template class UndoableEditing<SelectAllEditField, "UndoableEditField">;

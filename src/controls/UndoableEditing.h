@@ -1,49 +1,151 @@
 #pragma once
 
+#include "controls/core/UndoChange.h"
 #include "controls/core/UndoHistory.h"
+#include "controls/UserEdit.h"
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
 class MenuEnabling;
-class UndoableTextControl;
-class UndoRecorder;
+class QKeyEvent;
+class QWidget;
 
-// What the undoable field and the undoable text area do alike with their
-// history, whatever widget holds the text.
-namespace UndoableEditing {
+namespace UndoableEditingNames {
 
-// Undo and Redo are enabled while the history has a step to take.
-void EnableUndoItems(MenuEnabling& menu, const UndoHistory& history);
-
-// Records that the selection is about to be deleted (Clear, Cut); false
-// when there is nothing to delete.
-bool RecordSelectionDeleted(UndoRecorder& recorder, const UndoableTextControl& control);
-
-// Records that `text` is about to be pasted over the selection.
-void RecordPaste(UndoRecorder& recorder, const UndoableTextControl& control, const QString& text);
-
-// Takes one step back (or forward) in the history. `beforeStep` runs only
-// when the step is taken; the control's `Guard` is held around it so that
-// what the step changes is not recorded again. False when there is no
-// step to take, so the menu item goes on to others.
-template <class Guard, class Control, class BeforeStep>
-bool StepHistory(Control& control, UndoHistory& history, bool redo, BeforeStep beforeStep)
+// A class name as a template argument, so that one template reports its
+// failures under the name of the class it becomes.
+template <std::size_t N>
+struct ClassName
 {
-    if (redo ? !history.CanRedo() : !history.CanUndo())
-        return false;
-    if (control.isReadOnly())
-        return true;
-    beforeStep();
-    const Guard guard(control);
-    try {
-        if (redo)
-            history.Redo();
-        else
-            history.Undo();
-    } catch (...) {
-        // A failing step changes nothing and is not reported.
-    }
-    return true;
-}
+    constexpr ClassName(const char (&name)[N]) { std::copy_n(name, N, text); }
+    char text[N]{};
+};
 
-} // namespace UndoableEditing
+// "Class.Routine", made once at compile time.
+template <ClassName Class, ClassName Routine>
+inline constexpr auto kLocation = [] {
+    std::array<char, sizeof(Class.text) + sizeof(Routine.text)> location{};
+    char* out = std::copy_n(Class.text, sizeof(Class.text) - 1, location.data());
+    *out++ = '.';
+    std::copy_n(Routine.text, sizeof(Routine.text), out);
+    return location;
+}();
+
+} // namespace UndoableEditingNames
+
+// The undoable text controls: the document's multi-line text area and its
+// single-line twin are this one class on their two bases (SelectAllTextArea,
+// SelectAllEditField), reporting failures as `Name`. Every edit is an undo
+// step, up to the number of steps the user keeps (Globals::MainWDUndoLevels).
+// Keys, Cut, Clear, Paste, drags and drops are recorded here; the window
+// records its own changes (filters, presets, quick replace, opened files)
+// through TextAdded and TextChanged before it makes them. Typing and deleting
+// runs merge into one step. A change can carry an attachment that comes back
+// in the control's Undone and Redone.
+//
+// The control's own class raises its signals through UndoHistoryEvents.
+template <class Base, UndoableEditingNames::ClassName Name>
+class UndoableEditing : public Base, private UndoHistoryEvents, private UndoRecorder
+{
+public:
+    explicit UndoableEditing(QWidget* parent = nullptr);
+
+    // Records that `length` code points are (or were just) put in at `start`.
+    void TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment) override;
+    // Records that `oldLength` code points at `start` are about to give way
+    // to `newLength` ones. Call it before the change: it keeps the old text.
+    void TextChanged(std::int64_t oldStart, std::int64_t start, std::int64_t oldLength, std::int64_t newLength,
+                     UndoAttachmentRef attachment) override;
+    // Records that `text` at `start` is being deleted; forward for Delete.
+    void TextDeleted(std::int64_t start, const std::string& text, bool forward, UndoAttachmentRef attachment) override;
+    void checkUndoLimits();
+    void resetUndoActions();
+    void setFinalize() override;
+    std::string TextMid(std::int64_t start, std::int64_t length) const override
+    {
+        return Base::TextMid(start, length);
+    }
+    // Pastes the clipboard's text as one step marked as a paste.
+    void doPaste();
+    void doAddRecents();
+
+    bool MenuHandler(const QString& itemName) override;
+
+    const UndoHistory& History() const { return history_; }
+
+    // Set while code that records its own change changes the text.
+    bool workingUnderTheHood = false;
+
+    // Sets workingUnderTheHood for its lifetime, also when what it guards
+    // throws.
+    class WorkingUnderTheHood
+    {
+    public:
+        explicit WorkingUnderTheHood(UndoableEditing& control)
+            : control_(control), previous_(control.workingUnderTheHood)
+        {
+            control_.workingUnderTheHood = true;
+        }
+        ~WorkingUnderTheHood() { control_.workingUnderTheHood = previous_; }
+        WorkingUnderTheHood(const WorkingUnderTheHood&) = delete;
+        WorkingUnderTheHood& operator=(const WorkingUnderTheHood&) = delete;
+
+    private:
+        UndoableEditing& control_;
+        bool previous_;
+    };
+
+protected:
+    bool MenuEditClear() override;
+    bool MenuEditCopy() override;
+    bool MenuEditCut() override;
+    bool MenuEditPaste() override;
+    virtual bool MenuEditRedo();
+    virtual bool MenuEditUndo();
+    void doEnableMenuItems(MenuEnabling& menu) override;
+
+    bool KeyDown(const QKeyEvent& key, const UserEdit* edit) override;
+    void PerformUserEdit(const UserEdit& edit) override;
+    void SelChangeHandler() override;
+    void TextChangeHandler() override;
+    void GotFocus() override;
+    void LostFocus() override;
+    void MouseDownHandler() override;
+
+    // Told when a change is recorded whose new text may come in next through
+    // SetText or SetSelText, so that only what really changed need be kept.
+    virtual void ChangeRecorded(const std::shared_ptr<UndoChange>& record, std::int64_t oldStart,
+                                std::int64_t start, std::int64_t oldLength, std::int64_t newLength);
+    // Told when anything else is recorded, or the history steps: the change
+    // told of last is no longer the one to come.
+    virtual void ForgetRecordedChange() {}
+
+    bool changedByKeys = false;
+    bool changedByMouse = false;
+    std::int64_t oldSelStart = 0;
+
+private:
+    void RaiseSelChange() override;
+
+    template <UndoableEditingNames::ClassName Routine>
+    static constexpr const char* At()
+    {
+        return UndoableEditingNames::kLocation<Name, Routine>.data();
+    }
+
+    // Records that the selection is about to be deleted (Clear, Cut); false
+    // when there is nothing to delete.
+    bool recordSelectionDeleted();
+    // Takes one step back (or forward) in the history. False when there is
+    // no step to take, so the menu item goes on to others.
+    bool stepHistory(bool redo);
+
+    UndoHistory history_;
+};
