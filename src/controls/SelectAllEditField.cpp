@@ -1,6 +1,5 @@
 #include "controls/SelectAllEditField.h"
 
-#include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
@@ -9,7 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -18,11 +17,7 @@
 #include <algorithm>
 #include <climits>
 
-using EditMenuSupport::ClipboardHasText;
-using EditMenuSupport::ClipboardText;
-using EditMenuSupport::CopyToClipboard;
-
-SelectAllEditField::SelectAllEditField(QWidget* parent) : QLineEdit(parent)
+SelectAllEditField::SelectAllEditField(QWidget* parent) : SelectAllEditing(parent)
 {
     // The field keeps all of a text put in, however long.
     setMaxLength(INT_MAX);
@@ -73,6 +68,11 @@ std::string SelectAllEditField::TextMid(std::int64_t start, std::int64_t length)
     const qint64 from = toUnits(start);
     const qint64 to = toUnits(start + std::max<std::int64_t>(length, 0));
     return QStringToUtf8(QStringView(QLineEdit::text()).mid(from, to - from));
+}
+
+QString SelectAllEditField::midText(qint64 start, qint64 length) const
+{
+    return Utf8ToQString(TextMid(start, length));
 }
 
 std::int64_t SelectAllEditField::SelStart() const
@@ -154,102 +154,7 @@ void SelectAllEditField::platformSelectionChanged()
     SelChangeHandler();
 }
 
-void SelectAllEditField::selectAll()
-{
-    Guarded("SelectAllEditField.selectAll", [&] {
-        setSelectionPoints(0, TextLength());
-        emit SelChange();
-    });
-}
-
-void SelectAllEditField::SelChangeHandler()
-{
-    emit SelChange();
-}
-
-void SelectAllEditField::TextChangeHandler()
-{
-    emit TextChange();
-}
-
-// ---- Edit menu --------------------------------------------------------------
-
-void SelectAllEditField::EnableMenuItems(MenuEnabling& menu)
-{
-    Guarded("SelectAllEditField.EnableMenuItems", [&] {
-        EditMenuSupport::EnableTextItems(menu, TextLength(), SelLength());
-        doEnableMenuItems(menu);
-    });
-}
-
-void SelectAllEditField::doEnableMenuItems(MenuEnabling&) {}
-
-bool SelectAllEditField::MenuHandler(const QString& itemName)
-{
-    if (itemName == u"MenuEditClear")
-        return MenuEditClear();
-    if (itemName == u"MenuEditCopy")
-        return MenuEditCopy();
-    if (itemName == u"MenuEditCut")
-        return MenuEditCut();
-    if (itemName == u"MenuEditPaste")
-        return MenuEditPaste();
-    if (itemName == u"MenuEditSelectAll")
-        return MenuEditSelectAll();
-    return false;
-}
-
-bool SelectAllEditField::MenuEditClear()
-{
-    return Guarded("SelectAllEditField.MenuEditClear", [&]() -> bool {
-        if (isReadOnly())
-            return true;
-        const qint64 start = SelStart();
-        replaceText(start, SelLength(), {}, start, 0);
-        return true;
-    }, false);
-}
-
-bool SelectAllEditField::MenuEditCopy()
-{
-    return Guarded("SelectAllEditField.MenuEditCopy", [&]() -> bool {
-        CopyToClipboard(Utf8ToQString(SelText()));
-        return true;
-    }, false);
-}
-
-bool SelectAllEditField::MenuEditCut()
-{
-    return Guarded("SelectAllEditField.MenuEditCut", [&]() -> bool {
-        MenuEditCopy();
-        return MenuEditClear();
-    }, false);
-}
-
-bool SelectAllEditField::MenuEditPaste()
-{
-    return Guarded("SelectAllEditField.MenuEditPaste", [&]() -> bool {
-        if (dontPaste || isReadOnly() || !ClipboardHasText())
-            return true;
-        const qint64 start = SelStart();
-        const QString text = ClipboardText();
-        replaceText(start, SelLength(), text, start + CountCodePoints(text), 0);
-        return true;
-    }, false);
-}
-
-bool SelectAllEditField::MenuEditSelectAll()
-{
-    return Guarded("SelectAllEditField.MenuEditSelectAll", [&]() -> bool {
-        selectAll();
-        return true;
-    }, false);
-}
-
-QMenu* SelectAllEditField::CreateEditMenu(QWidget* parent)
-{
-    return EditMenuSupport::CreateContextMenu(parent, this, this);
-}
+// ---- Context menu -----------------------------------------------------------
 
 void SelectAllEditField::contextMenuEvent(QContextMenuEvent* e)
 {
@@ -261,21 +166,7 @@ void SelectAllEditField::contextMenuEvent(QContextMenuEvent* e)
     });
 }
 
-void SelectAllEditField::runShortcut(const QString& itemName)
-{
-    EditMenuSupport::RunShortcut(*this, itemName);
-}
-
 // ---- Keys -------------------------------------------------------------------
-
-bool SelectAllEditField::event(QEvent* e)
-{
-    if (e->type() == QEvent::ShortcutOverride && IsEditMenuShortcut(static_cast<QKeyEvent*>(e))) {
-        e->ignore();
-        return true;
-    }
-    return QLineEdit::event(e);
-}
 
 std::optional<UserEdit> SelectAllEditField::describeKey(const EditKey& key) const
 {
@@ -366,39 +257,6 @@ void SelectAllEditField::keyPressEvent(QKeyEvent* e)
     });
 }
 
-void SelectAllEditField::inputMethodEvent(QInputMethodEvent* e)
-{
-    GuardedHandler("SelectAllEditField.KeyDown", [&] {
-        if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
-            QLineEdit::inputMethodEvent(e);
-            return;
-        }
-        // A composed text is typed text: the field makes the change itself.
-        UserEdit edit;
-        edit.kind = UserEdit::Kind::Typed;
-        edit.text = e->commitString();
-        if (e->replacementLength() > 0) {
-            const int from = std::max(0, cursorPosition() + e->replacementStart());
-            edit.start = toCodePoints(from);
-            edit.length = toCodePoints(from + e->replacementLength()) - edit.start;
-        } else {
-            edit.start = SelStart();
-            edit.length = SelLength();
-        }
-        edit.hadSelection = edit.length > 0;
-        if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
-            PerformUserEdit(edit);
-        QInputMethodEvent rest(e->preeditString(), e->attributes());
-        QLineEdit::inputMethodEvent(&rest);
-        e->accept();
-    });
-}
-
-bool SelectAllEditField::KeyDown(const QKeyEvent&, const UserEdit*)
-{
-    return false;
-}
-
 void SelectAllEditField::PerformUserEdit(const UserEdit& edit)
 {
     const qint64 length = CountCodePoints(edit.text);
@@ -456,21 +314,5 @@ void SelectAllEditField::dropEvent(QDropEvent* e)
         e->setDropAction(e->proposedAction());
         e->accept();
         PerformUserEdit(edit);
-    });
-}
-
-void SelectAllEditField::focusInEvent(QFocusEvent* e)
-{
-    GuardedHandler("SelectAllEditField.GotFocus", [&] {
-        GotFocus();
-        QLineEdit::focusInEvent(e);
-    });
-}
-
-void SelectAllEditField::focusOutEvent(QFocusEvent* e)
-{
-    GuardedHandler("SelectAllEditField.LostFocus", [&] {
-        LostFocus();
-        QLineEdit::focusOutEvent(e);
     });
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "controls/EditKeys.h"
-#include "controls/core/UndoItem.h"
+#include "controls/SelectAllEditing.h"
 #include "controls/UserEdit.h"
-#include "menus/MenuTarget.h"
 
 #include <QLineEdit>
 
@@ -11,12 +10,10 @@
 #include <string>
 #include <string_view>
 
-class QMenu;
-
 // The single-line twin of SelectAllTextArea: a text field that enables and
-// answers the Edit menu for its own text. Positions and lengths count code
-// points; its text is exactly what was put in.
-class SelectAllEditField : public QLineEdit, public MenuTarget, public UndoableTextControl
+// answers the Edit menu for its own text (see SelectAllEditing). Positions and
+// lengths count code points; its text is exactly what was put in.
+class SelectAllEditField : public SelectAllEditing<QLineEdit, "SelectAllEditField">
 {
     Q_OBJECT
 public:
@@ -34,51 +31,29 @@ public:
     std::string SelText() const override;
     void SetSelText(std::string_view text) override;
 
-    // Selects the whole text, then raises SelChange.
-    virtual void selectAll();
-
-    void EnableMenuItems(MenuEnabling& menu) override;
-    bool MenuHandler(const QString& itemName) override;
-    QMenu* CreateEditMenu(QWidget* parent);
-
 signals:
     void SelChange();
     void TextChange();
 
 protected:
-    virtual bool MenuEditClear();
-    virtual bool MenuEditCopy();
-    virtual bool MenuEditCut();
-    virtual bool MenuEditPaste();
-    virtual bool MenuEditSelectAll();
-    virtual void doEnableMenuItems(MenuEnabling& menu);
+    void PerformUserEdit(const UserEdit& edit) override;
 
-    // Asked about every key before the field sees it; true keeps the key
-    // from the field. `edit` is the change the key would make, or null.
-    virtual bool KeyDown(const QKeyEvent& key, const UserEdit* edit);
-    virtual void PerformUserEdit(const UserEdit& edit);
-    virtual void SelChangeHandler();
-    virtual void TextChangeHandler();
-    virtual void GotFocus() {}
-    virtual void LostFocus() {}
-    virtual void MouseDownHandler() {}
-
-    void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart, qint64 selectionLength);
+    void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
+                     qint64 selectionLength) override;
+    void selectRange(qint64 start, qint64 length) override { setSelectionPoints(start, length); }
+    QString midText(qint64 start, qint64 length) const override;
+    qint64 toCodePoints(qint64 units) const override;
+    int caretUnits() const override { return cursorPosition(); }
+    void emitSelChange() override { emit SelChange(); }
+    void emitTextChange() override { emit TextChange(); }
     void setSelectionPoints(qint64 start, qint64 length);
     qint64 toUnits(qint64 codePoints) const;
-    qint64 toCodePoints(qint64 units) const;
 
-    bool dontPaste = false;
-
-    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     // Qt's own setters and edit slots would bypass the control's records.
@@ -94,7 +69,6 @@ private:
     using QLineEdit::undo;
 
     std::optional<UserEdit> describeKey(const EditKey& key) const;
-    void runShortcut(const QString& itemName);
     void platformSelectionChanged();
 
     int editDepth_ = 0;

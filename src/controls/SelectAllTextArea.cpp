@@ -2,16 +2,14 @@
 
 #include "controls/SpellChecker.h"
 
-#include "controls/EditMenuSupport.h"
 #include "controls/QtTextConversion.h"
 #include "errors/GuardedHandler.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -20,7 +18,7 @@
 
 #include <algorithm>
 
-SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
+SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
 {
     // The program's own stacks answer Undo and Redo; Qt's would also undo
     // behind the exact text's back.
@@ -158,123 +156,12 @@ void SelectAllTextArea::platformSelectionChanged()
     SelChangeHandler();
 }
 
-void SelectAllTextArea::selectAll()
-{
-    Guarded("SelectAllTextArea.selectAll", [&] {
-        setSelection(0, exact_->Length());
-        emit SelChange();
-    });
-}
-
-void SelectAllTextArea::SelChangeHandler()
-{
-    emit SelChange();
-}
-
-void SelectAllTextArea::TextChangeHandler()
-{
-    emit TextChange();
-}
-
 void SelectAllTextArea::ForeignTextChange()
 {
     TextChangeHandler();
 }
 
-// ---- Edit menu --------------------------------------------------------------
-
-void SelectAllTextArea::EnableMenuItems(MenuEnabling& menu)
-{
-    Guarded("SelectAllTextArea.EnableMenuItems", [&] {
-        EditMenuSupport::EnableTextItems(menu, exact_->Length(), SelLength());
-        doEnableMenuItems(menu);
-    });
-}
-
-void SelectAllTextArea::doEnableMenuItems(MenuEnabling&) {}
-
-bool SelectAllTextArea::MenuHandler(const QString& itemName)
-{
-    if (itemName == u"MenuEditClear")
-        return MenuEditClear();
-    if (itemName == u"MenuEditCopy")
-        return MenuEditCopy();
-    if (itemName == u"MenuEditCut")
-        return MenuEditCut();
-    if (itemName == u"MenuEditPaste")
-        return MenuEditPaste();
-    if (itemName == u"MenuEditSelectAll")
-        return MenuEditSelectAll();
-    return false;
-}
-
-bool SelectAllTextArea::MenuEditClear()
-{
-    return Guarded("SelectAllTextArea.MenuEditClear", [&]() -> bool {
-        if (isReadOnly())
-            return true;
-        const Selection s = currentSelection();
-        replaceText(s.start, s.length, {}, s.start, 0);
-        return true;
-    }, false);
-}
-
-bool SelectAllTextArea::MenuEditCopy()
-{
-    return Guarded("SelectAllTextArea.MenuEditCopy", [&]() -> bool {
-        const Selection s = currentSelection();
-        CopyToClipboard(exact_->Mid(s.start, s.length));
-        return true;
-    }, false);
-}
-
-bool SelectAllTextArea::MenuEditCut()
-{
-    return Guarded("SelectAllTextArea.MenuEditCut", [&]() -> bool {
-        MenuEditCopy();
-        return MenuEditClear();
-    }, false);
-}
-
-bool SelectAllTextArea::MenuEditPaste()
-{
-    return Guarded("SelectAllTextArea.MenuEditPaste", [&]() -> bool {
-        if (dontPaste || isReadOnly() || !ClipboardHasText())
-            return true;
-        const Selection s = currentSelection();
-        const QString text = ClipboardText();
-        replaceText(s.start, s.length, text, s.start + CountCodePoints(text), 0);
-        return true;
-    }, false);
-}
-
-bool SelectAllTextArea::MenuEditSelectAll()
-{
-    return Guarded("SelectAllTextArea.MenuEditSelectAll", [&]() -> bool {
-        selectAll();
-        return true;
-    }, false);
-}
-
-void SelectAllTextArea::CopyToClipboard(const QString& text)
-{
-    EditMenuSupport::CopyToClipboard(text);
-}
-
-bool SelectAllTextArea::ClipboardHasText()
-{
-    return EditMenuSupport::ClipboardHasText();
-}
-
-QString SelectAllTextArea::ClipboardText()
-{
-    return EditMenuSupport::ClipboardText();
-}
-
-QMenu* SelectAllTextArea::CreateEditMenu(QWidget* parent)
-{
-    return EditMenuSupport::CreateContextMenu(parent, this, this);
-}
+// ---- Context menu -----------------------------------------------------------
 
 void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
 {
@@ -288,22 +175,7 @@ void SelectAllTextArea::contextMenuEvent(QContextMenuEvent* e)
     });
 }
 
-void SelectAllTextArea::runShortcut(const QString& itemName)
-{
-    EditMenuSupport::RunShortcut(*this, itemName);
-}
-
 // ---- Keys -------------------------------------------------------------------
-
-bool SelectAllTextArea::event(QEvent* e)
-{
-    if (e->type() == QEvent::ShortcutOverride && IsEditMenuShortcut(static_cast<QKeyEvent*>(e))) {
-        // Leave the Edit-menu shortcuts to the menu bar.
-        e->ignore();
-        return true;
-    }
-    return QPlainTextEdit::event(e);
-}
 
 std::optional<UserEdit> SelectAllTextArea::describeKey(const EditKey& key) const
 {
@@ -395,41 +267,6 @@ void SelectAllTextArea::keyPressEvent(QKeyEvent* e)
             return;
         PerformUserEdit(*edit);
     });
-}
-
-void SelectAllTextArea::inputMethodEvent(QInputMethodEvent* e)
-{
-    GuardedHandler("SelectAllTextArea.KeyDown", [&] {
-        if (isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
-            QPlainTextEdit::inputMethodEvent(e);
-            return;
-        }
-        // A composed text is typed text: this control makes the change itself.
-        UserEdit edit;
-        edit.kind = UserEdit::Kind::Typed;
-        edit.text = e->commitString();
-        const QTextCursor cursor = textCursor();
-        if (e->replacementLength() > 0) {
-            const int from = std::max(0, cursor.position() + e->replacementStart());
-            edit.start = exact_->FromDocument(from);
-            edit.length = exact_->FromDocument(from + e->replacementLength()) - edit.start;
-        } else {
-            const Selection s = currentSelection();
-            edit.start = s.start;
-            edit.length = s.length;
-        }
-        edit.hadSelection = edit.length > 0;
-        if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
-            PerformUserEdit(edit);
-        QInputMethodEvent rest(e->preeditString(), e->attributes());
-        QPlainTextEdit::inputMethodEvent(&rest);
-        e->accept();
-    });
-}
-
-bool SelectAllTextArea::KeyDown(const QKeyEvent&, const UserEdit*)
-{
-    return false;
 }
 
 void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
@@ -621,23 +458,5 @@ void SelectAllTextArea::dropEvent(QDropEvent* e)
         e->setDropAction(dragFromHere_ ? Qt::CopyAction : e->proposedAction());
         e->accept();
         PerformUserEdit(edit);
-    });
-}
-
-// ---- Focus ------------------------------------------------------------------
-
-void SelectAllTextArea::focusInEvent(QFocusEvent* e)
-{
-    GuardedHandler("SelectAllTextArea.GotFocus", [&] {
-        GotFocus();
-        QPlainTextEdit::focusInEvent(e);
-    });
-}
-
-void SelectAllTextArea::focusOutEvent(QFocusEvent* e)
-{
-    GuardedHandler("SelectAllTextArea.LostFocus", [&] {
-        LostFocus();
-        QPlainTextEdit::focusOutEvent(e);
     });
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "controls/EditKeys.h"
-#include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
-#include "controls/core/UndoItem.h"
+#include "controls/SelectAllEditing.h"
 #include "controls/UserEdit.h"
-#include "menus/MenuTarget.h"
 
 #include <QPlainTextEdit>
 #include <QUrl>
@@ -14,18 +12,14 @@
 #include <string>
 #include <string_view>
 
-class QMenu;
-
-// A multi-line text area that answers the Edit menu for its own text: while
-// it has the focus it enables Select All, Copy, Copy All, Cut, Clear, Paste and
-// Paste Over from its selection, its text and the clipboard, and it answers
-// Clear, Copy, Cut, Paste and Select All.
+// A multi-line text area that answers the Edit menu for its own text (see
+// SelectAllEditing).
 //
 // Its text is exactly what was put in: every line end is kept as it came (CR,
 // LF, CR LF, mixed), Return puts in the text's own line end, and positions and
 // lengths count code points. Change the text through Text/SetText and the
 // selection calls, never through QPlainTextEdit's own setters.
-class SelectAllTextArea : public QPlainTextEdit, public MenuTarget, public UndoableTextControl
+class SelectAllTextArea : public SelectAllEditing<QPlainTextEdit, "SelectAllTextArea">
 {
     Q_OBJECT
 public:
@@ -45,16 +39,6 @@ public:
     std::string SelText() const override;
     void SetSelText(std::string_view text) override;
 
-    // Selects the whole text, then raises SelChange, also when the whole text
-    // was selected already.
-    virtual void selectAll();
-
-    void EnableMenuItems(MenuEnabling& menu) override;
-    bool MenuHandler(const QString& itemName) override;
-
-    // The Edit menu of the control's context menu, enabled as the menu bar's.
-    QMenu* CreateEditMenu(QWidget* parent);
-
     const ExactTextDocument& ExactText() const { return *exact_; }
     // The line end Return puts in.
     QString OwnLineEnd() const { return exact_->OwnLineEndText(); }
@@ -68,51 +52,27 @@ signals:
     void FilesDropped(const QList<QUrl>& urls);
 
 protected:
-    virtual bool MenuEditClear();
-    virtual bool MenuEditCopy();
-    virtual bool MenuEditCut();
-    virtual bool MenuEditPaste();
-    virtual bool MenuEditSelectAll();
-    // Raised after the seven items are set: subclasses enable more there.
-    virtual void doEnableMenuItems(MenuEnabling& menu);
-
-    // Asked about each editing key before the edit is made; true keeps the
-    // key from the control. `edit` is the change the key would make.
-    virtual bool KeyDown(const QKeyEvent& key, const UserEdit* edit);
-    // Makes an edit of the user's (keys, drops, text the control puts in).
-    virtual void PerformUserEdit(const UserEdit& edit);
-    virtual void SelChangeHandler();
-    virtual void TextChangeHandler();
-    virtual void GotFocus() {}
-    virtual void LostFocus() {}
-    virtual void MouseDownHandler() {}
+    void PerformUserEdit(const UserEdit& edit) override;
     // The text was changed behind the control's back (through Qt's own
     // setters): its positions no longer match what came before.
     virtual void ForeignTextChange();
 
-    // Puts `text` in place of `length` code points at `start`, selects
-    // `selectionLength` code points at `selectionStart`, then runs the text
-    // change handler.
     void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
-                     qint64 selectionLength);
+                     qint64 selectionLength) override;
+    void selectRange(qint64 start, qint64 length) override { setSelection(start, length); }
+    QString midText(qint64 start, qint64 length) const override { return exact_->Mid(start, length); }
+    qint64 toCodePoints(qint64 units) const override { return exact_->FromDocument(static_cast<int>(units)); }
+    int caretUnits() const override { return textCursor().position(); }
+    void emitSelChange() override { emit SelChange(); }
+    void emitTextChange() override { emit TextChange(); }
     void setSelection(qint64 start, qint64 length);
-    static void CopyToClipboard(const QString& text);
-    static bool ClipboardHasText();
-    static QString ClipboardText();
 
-    // While set, the Paste handler does nothing.
-    bool dontPaste = false;
-
-    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -143,7 +103,6 @@ private:
     Selection currentSelection() const;
     void platformSelectionChanged();
     void finishEdit();
-    void runShortcut(const QString& itemName);
     std::optional<UserEdit> describeKey(const EditKey& key) const;
     void startDrag();
 

@@ -9,14 +9,14 @@
 #include "errors/core/Guarded.h"
 #include "menus/MenuTarget.h"
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 UndoableEditing<Base, Name>::UndoableEditing(QWidget* parent) : Base(parent), history_(*this, *this)
 {
 }
 
 // ---- Recording --------------------------------------------------------------
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::TextAdded(std::int64_t start, std::int64_t length, UndoAttachmentRef attachment)
 {
     Guarded(At<"TextAdded">(), [&] {
@@ -25,7 +25,7 @@ void UndoableEditing<Base, Name>::TextAdded(std::int64_t start, std::int64_t len
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::TextChanged(std::int64_t oldStart, std::int64_t start, std::int64_t oldLength,
                                               std::int64_t newLength, UndoAttachmentRef attachment)
 {
@@ -37,7 +37,7 @@ void UndoableEditing<Base, Name>::TextChanged(std::int64_t oldStart, std::int64_
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::TextDeleted(std::int64_t start, const std::string& text, bool forward,
                                               UndoAttachmentRef attachment)
 {
@@ -47,13 +47,13 @@ void UndoableEditing<Base, Name>::TextDeleted(std::int64_t start, const std::str
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::ChangeRecorded(const std::shared_ptr<UndoChange>&, std::int64_t, std::int64_t,
                                                  std::int64_t, std::int64_t)
 {
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::checkUndoLimits()
 {
     Guarded(At<"checkUndoLimits">(), [&] {
@@ -61,7 +61,7 @@ void UndoableEditing<Base, Name>::checkUndoLimits()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::resetUndoActions()
 {
     Guarded(At<"resetUndoActions">(), [&] {
@@ -70,7 +70,7 @@ void UndoableEditing<Base, Name>::resetUndoActions()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::setFinalize()
 {
     Guarded(At<"setFinalize">(), [&] {
@@ -78,7 +78,7 @@ void UndoableEditing<Base, Name>::setFinalize()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::doAddRecents()
 {
     Guarded(At<"doAddRecents">(), [&] {
@@ -86,7 +86,7 @@ void UndoableEditing<Base, Name>::doAddRecents()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::RaiseSelChange()
 {
     emit this->SelChange();
@@ -94,7 +94,7 @@ void UndoableEditing<Base, Name>::RaiseSelChange()
 
 // ---- Keys, mouse and the text change handler -----------------------------
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::KeyDown(const QKeyEvent&, const UserEdit* edit)
 {
     return Guarded(At<"KeyDown">(), [&]() -> bool {
@@ -110,7 +110,7 @@ bool UndoableEditing<Base, Name>::KeyDown(const QKeyEvent&, const UserEdit* edit
     }, false);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::PerformUserEdit(const UserEdit& edit)
 {
     RecordOwnEdit(*this, edit);
@@ -125,7 +125,7 @@ void UndoableEditing<Base, Name>::PerformUserEdit(const UserEdit& edit)
     }
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::MouseDownHandler()
 {
     Guarded(At<"MouseDown">(), [&] {
@@ -135,7 +135,7 @@ void UndoableEditing<Base, Name>::MouseDownHandler()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::GotFocus()
 {
     Guarded(At<"GotFocus">(), [&] {
@@ -143,7 +143,7 @@ void UndoableEditing<Base, Name>::GotFocus()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::LostFocus()
 {
     Guarded(At<"LostFocus">(), [&] {
@@ -151,7 +151,7 @@ void UndoableEditing<Base, Name>::LostFocus()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::SelChangeHandler()
 {
     Guarded(At<"SelChange">(), [&] {
@@ -160,7 +160,7 @@ void UndoableEditing<Base, Name>::SelChangeHandler()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::TextChangeHandler()
 {
     Guarded(At<"TextChange">(), [&] {
@@ -174,7 +174,7 @@ void UndoableEditing<Base, Name>::TextChangeHandler()
 
 // ---- Edit menu --------------------------------------------------------------
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::doEnableMenuItems(MenuEnabling& menu)
 {
     Guarded(At<"doEnableMenuItems">(), [&] {
@@ -184,7 +184,7 @@ void UndoableEditing<Base, Name>::doEnableMenuItems(MenuEnabling& menu)
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuHandler(const QString& itemName)
 {
     if (itemName == u"MenuEditUndo")
@@ -194,7 +194,7 @@ bool UndoableEditing<Base, Name>::MenuHandler(const QString& itemName)
     return Base::MenuHandler(itemName);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::recordSelectionDeleted()
 {
     if (this->SelLength() == 0)
@@ -203,7 +203,7 @@ bool UndoableEditing<Base, Name>::recordSelectionDeleted()
     return true;
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuEditClear()
 {
     return Guarded(At<"MenuEditClear">(), [&]() -> bool {
@@ -214,7 +214,7 @@ bool UndoableEditing<Base, Name>::MenuEditClear()
     }, false);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuEditCopy()
 {
     return Guarded(At<"MenuEditCopy">(), [&]() -> bool {
@@ -225,7 +225,7 @@ bool UndoableEditing<Base, Name>::MenuEditCopy()
     }, false);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuEditCut()
 {
     return Guarded(At<"MenuEditCut">(), [&]() -> bool {
@@ -237,7 +237,7 @@ bool UndoableEditing<Base, Name>::MenuEditCut()
     }, false);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuEditPaste()
 {
     return Guarded(At<"MenuEditPaste">(), [&]() -> bool {
@@ -247,7 +247,7 @@ bool UndoableEditing<Base, Name>::MenuEditPaste()
     }, false);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::doPaste()
 {
     Guarded(At<"doPaste">(), [&] {
@@ -271,7 +271,7 @@ void UndoableEditing<Base, Name>::doPaste()
     });
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::stepHistory(bool redo)
 {
     if (redo ? !history_.CanRedo() : !history_.CanUndo())
@@ -291,13 +291,13 @@ bool UndoableEditing<Base, Name>::stepHistory(bool redo)
     return true;
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuEditUndo()
 {
     return stepHistory(false);
 }
 
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::MenuEditRedo()
 {
     return stepHistory(true);

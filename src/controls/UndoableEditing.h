@@ -1,14 +1,12 @@
 #pragma once
 
+#include "controls/core/GuardLocation.h"
 #include "controls/core/UndoChange.h"
 #include "controls/core/UndoHistory.h"
 #include "controls/UserEdit.h"
 
 #include <QString>
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,29 +14,6 @@
 class MenuEnabling;
 class QKeyEvent;
 class QWidget;
-
-namespace UndoableEditingNames {
-
-// A class name as a template argument, so that one template reports its
-// failures under the name of the class it becomes.
-template <std::size_t N>
-struct ClassName
-{
-    constexpr ClassName(const char (&name)[N]) { std::copy_n(name, N, text); }
-    char text[N]{};
-};
-
-// "Class.Routine", made once at compile time.
-template <ClassName Class, ClassName Routine>
-inline constexpr auto kLocation = [] {
-    std::array<char, sizeof(Class.text) + sizeof(Routine.text)> location{};
-    char* out = std::copy_n(Class.text, sizeof(Class.text) - 1, location.data());
-    *out++ = '.';
-    std::copy_n(Routine.text, sizeof(Routine.text), out);
-    return location;
-}();
-
-} // namespace UndoableEditingNames
 
 // The undoable text controls: the document's multi-line text area and its
 // single-line twin are this one class on their two bases (SelectAllTextArea,
@@ -51,7 +26,7 @@ inline constexpr auto kLocation = [] {
 // in the control's Undone and Redone.
 //
 // The control's own class raises its signals through UndoHistoryEvents.
-template <class Base, UndoableEditingNames::ClassName Name>
+template <class Base, GuardLocation::Name Name>
 class UndoableEditing : public Base, private UndoHistoryEvents, private UndoRecorder
 {
 public:
@@ -134,10 +109,10 @@ protected:
 private:
     void RaiseSelChange() override;
 
-    template <UndoableEditingNames::ClassName Routine>
+    template <GuardLocation::Name Routine>
     static constexpr const char* At()
     {
-        return UndoableEditingNames::kLocation<Name, Routine>.data();
+        return GuardLocation::Of<Name, Routine>.data();
     }
 
     // Records that the selection is about to be deleted (Clear, Cut); false

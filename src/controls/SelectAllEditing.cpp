@@ -1,0 +1,182 @@
+#include "controls/SelectAllEditing.h"
+
+#include "controls/EditKeys.h"
+#include "controls/EditMenuSupport.h"
+#include "controls/ExactTextDocument.h"
+#include "errors/GuardedHandler.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+template <class QtBase, GuardLocation::Name Name>
+SelectAllEditing<QtBase, Name>::SelectAllEditing(QWidget* parent) : QtBase(parent)
+{
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::selectAll()
+{
+    Guarded(At<"selectAll">(), [&] {
+        selectRange(0, this->TextLength());
+        emitSelChange();
+    });
+}
+
+// ---- Edit menu --------------------------------------------------------------
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::EnableMenuItems(MenuEnabling& menu)
+{
+    Guarded(At<"EnableMenuItems">(), [&] {
+        EditMenuSupport::EnableTextItems(menu, this->TextLength(), this->SelLength());
+        doEnableMenuItems(menu);
+    });
+}
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::MenuHandler(const QString& itemName)
+{
+    if (itemName == u"MenuEditClear")
+        return MenuEditClear();
+    if (itemName == u"MenuEditCopy")
+        return MenuEditCopy();
+    if (itemName == u"MenuEditCut")
+        return MenuEditCut();
+    if (itemName == u"MenuEditPaste")
+        return MenuEditPaste();
+    if (itemName == u"MenuEditSelectAll")
+        return MenuEditSelectAll();
+    return false;
+}
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::MenuEditClear()
+{
+    return Guarded(At<"MenuEditClear">(), [&]() -> bool {
+        if (this->isReadOnly())
+            return true;
+        const qint64 start = this->SelStart();
+        replaceText(start, this->SelLength(), {}, start, 0);
+        return true;
+    }, false);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::MenuEditCopy()
+{
+    return Guarded(At<"MenuEditCopy">(), [&]() -> bool {
+        EditMenuSupport::CopyToClipboard(midText(this->SelStart(), this->SelLength()));
+        return true;
+    }, false);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::MenuEditCut()
+{
+    return Guarded(At<"MenuEditCut">(), [&]() -> bool {
+        MenuEditCopy();
+        return MenuEditClear();
+    }, false);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::MenuEditPaste()
+{
+    return Guarded(At<"MenuEditPaste">(), [&]() -> bool {
+        if (dontPaste || this->isReadOnly() || !EditMenuSupport::ClipboardHasText())
+            return true;
+        const qint64 start = this->SelStart();
+        const QString text = EditMenuSupport::ClipboardText();
+        replaceText(start, this->SelLength(), text, start + CountCodePoints(text), 0);
+        return true;
+    }, false);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::MenuEditSelectAll()
+{
+    return Guarded(At<"MenuEditSelectAll">(), [&]() -> bool {
+        selectAll();
+        return true;
+    }, false);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+QMenu* SelectAllEditing<QtBase, Name>::CreateEditMenu(QWidget* parent)
+{
+    return EditMenuSupport::CreateContextMenu(parent, this, this);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::runShortcut(const QString& itemName)
+{
+    EditMenuSupport::RunShortcut(*this, itemName);
+}
+
+// ---- Keys and focus ---------------------------------------------------------
+
+template <class QtBase, GuardLocation::Name Name>
+bool SelectAllEditing<QtBase, Name>::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && IsEditMenuShortcut(static_cast<QKeyEvent*>(e))) {
+        // Leave the Edit-menu shortcuts to the menu bar.
+        e->ignore();
+        return true;
+    }
+    return QtBase::event(e);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::inputMethodEvent(QInputMethodEvent* e)
+{
+    GuardedHandler(At<"KeyDown">(), [&] {
+        if (this->isReadOnly() || (e->commitString().isEmpty() && e->replacementLength() == 0)) {
+            QtBase::inputMethodEvent(e);
+            return;
+        }
+        // A composed text is typed text: the control makes the change itself.
+        UserEdit edit;
+        edit.kind = UserEdit::Kind::Typed;
+        edit.text = e->commitString();
+        if (e->replacementLength() > 0) {
+            const int from = std::max(0, caretUnits() + e->replacementStart());
+            edit.start = toCodePoints(from);
+            edit.length = toCodePoints(from + e->replacementLength()) - edit.start;
+        } else {
+            edit.start = this->SelStart();
+            edit.length = this->SelLength();
+        }
+        edit.hadSelection = edit.length > 0;
+        if (!KeyDown(QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, edit.text), &edit))
+            PerformUserEdit(edit);
+        QInputMethodEvent rest(e->preeditString(), e->attributes());
+        QtBase::inputMethodEvent(&rest);
+        e->accept();
+    });
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::focusInEvent(QFocusEvent* e)
+{
+    GuardedHandler(At<"GotFocus">(), [&] {
+        GotFocus();
+        QtBase::focusInEvent(e);
+    });
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::focusOutEvent(QFocusEvent* e)
+{
+    GuardedHandler(At<"LostFocus">(), [&] {
+        LostFocus();
+        QtBase::focusOutEvent(e);
+    });
+}
+
+// The two Edit-menu-aware text controls.
+template class SelectAllEditing<QPlainTextEdit, "SelectAllTextArea">;
+template class SelectAllEditing<QLineEdit, "SelectAllEditField">;
