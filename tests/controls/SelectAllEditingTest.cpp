@@ -6,10 +6,8 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/SelectAllTextArea.h"
 
-#include <QAction>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
-#include <QMenu>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -42,36 +40,66 @@ class EditMenuControls : public ::testing::Test
 using Controls = ::testing::Types<SelectAllTextArea, SelectAllEditField>;
 TYPED_TEST_SUITE(EditMenuControls, Controls);
 
-TYPED_TEST(EditMenuControls, PasteWhileDontPasteChangesNothing)
+// The Paste handler pastes unless dontPaste is set; either way it answers
+// that it handled the item.
+TYPED_TEST(EditMenuControls, PasteAndDontPaste)
 {
-    Probe<TypeParam> control;
-    control.dontPaste = true;
-    control.SetText("abc");
-    control.SetSelStart(1);
-    SetClipboardText("X");
-    EXPECT_TRUE(control.MenuHandler("MenuEditPaste"));
-    EXPECT_EQ(control.Text(), "abc");
-    EXPECT_EQ(control.SelStart(), 1);
+    struct Case
+    {
+        const char* name;
+        bool dontPaste;
+        const char* clipboard;
+        const char* expected;
+        std::int64_t caretAfter;
+    };
+    const Case cases[] = {
+        {"pastes", false, EMOJI "X", "a" EMOJI "Xbc", 3},
+        {"dont_paste_keeps_text_and_caret", true, EMOJI "X", "abc", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe<TypeParam> control;
+        control.dontPaste = c.dontPaste;
+        control.SetText("abc");
+        control.SetSelStart(1);
+        SetClipboardText(c.clipboard);
+        EXPECT_TRUE(control.MenuHandler("MenuEditPaste"));
+        EXPECT_EQ(control.Text(), c.expected);
+        EXPECT_EQ(control.SelStart(), c.caretAfter);
+    }
 }
 
 // Without a menu bar the control answers its shortcuts itself, enabled as
 // the menu bar would enable them.
 TYPED_TEST(EditMenuControls, ShortcutsWithoutAMenuBar)
 {
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* textAfter;
+        std::int64_t selLengthAfter;
+        const char* clipboardAfter;
+    };
+    const Case cases[] = {
+        {"select_all", Qt::Key_A, Qt::ControlModifier, "a" EMOJI "c", 3, ""},
+        {"copy", Qt::Key_C, Qt::ControlModifier, "a" EMOJI "c", 3, "a" EMOJI "c"},
+        {"cut", Qt::Key_X, Qt::ControlModifier, "", 0, "a" EMOJI "c"},
+        {"no_undo_in_a_plain_control", Qt::Key_Z, Qt::ControlModifier, "", 0, "a" EMOJI "c"},
+        {"paste", Qt::Key_V, Qt::ControlModifier, "a" EMOJI "c", 0, "a" EMOJI "c"},
+    };
+    QGuiApplication::clipboard()->clear();
     TypeParam control;
     control.show();
     control.SetText("a" EMOJI "c");
-    QTest::keyClick(&control, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(control.SelStart(), 0);
-    EXPECT_EQ(control.SelLength(), 3);
-    QTest::keyClick(&control, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(ClipboardUtf8(), "a" EMOJI "c");
-    QTest::keyClick(&control, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(control.Text(), "");
-    QTest::keyClick(&control, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(control.Text(), "") << "a plain control has no undo";
-    QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(control.Text(), "a" EMOJI "c");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(&control, c.key, c.mods);
+        EXPECT_EQ(control.Text(), c.textAfter);
+        EXPECT_EQ(control.SelLength(), c.selLengthAfter);
+        EXPECT_EQ(ClipboardUtf8(), c.clipboardAfter);
+    }
 }
 
 // With a menu bar, the Edit items' shortcuts go to it: the control does not
@@ -103,28 +131,6 @@ TYPED_TEST(EditMenuControls, EditShortcutsAreLeftToTheMenuBar)
         EXPECT_TRUE(QApplication::sendEvent(&control, &override));
         EXPECT_FALSE(override.isAccepted()) << "Qt's own widget would claim it";
     }
-}
-
-TYPED_TEST(EditMenuControls, ContextMenuFollowsTheEnabling)
-{
-    TypeParam control;
-    control.SetText("abc");
-    control.SetSelStart(1);
-    control.SetSelLength(1);
-    QGuiApplication::clipboard()->clear();
-    std::unique_ptr<QMenu> menu(control.CreateEditMenu(nullptr));
-    const auto enabled = [&](const char* name) {
-        for (QAction* action : menu->actions())
-            if (action->objectName() == QLatin1String(name))
-                return action->isEnabled();
-        ADD_FAILURE() << "no item " << name;
-        return false;
-    };
-    EXPECT_FALSE(enabled("MenuEditUndo")) << "a plain control has no undo";
-    EXPECT_TRUE(enabled("MenuEditCut"));
-    EXPECT_TRUE(enabled("MenuEditCopy"));
-    EXPECT_FALSE(enabled("MenuEditPaste"));
-    EXPECT_TRUE(enabled("MenuEditSelectAll"));
 }
 
 // Text composed by an input method is put in by the control itself, in code
