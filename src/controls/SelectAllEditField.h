@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+extern template class SelectAllEditing<QLineEdit, "SelectAllEditField">;
+
 // The single-line twin of SelectAllTextArea: a text field that enables and
 // answers the Edit menu for its own text (see SelectAllEditing). Positions and
 // lengths count code points; its text is exactly what was put in.

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+extern template class SelectAllEditing<QPlainTextEdit, "SelectAllTextArea">;
+
 // A multi-line text area that answers the Edit menu for its own text (see
 // SelectAllEditing).
 //
