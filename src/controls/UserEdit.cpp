@@ -2,29 +2,42 @@
 
 #include "controls/ExactTextDocument.h"
 
+namespace {
+
+// Text put in at the caret, or in place of the selection.
+void RecordInsertion(UndoRecorder& recorder, const UserEdit& edit, std::int64_t length)
+{
+    if (edit.hadSelection)
+        recorder.TextChanged(edit.start, edit.start, edit.length, length, nullptr);
+    else
+        recorder.TextAdded(edit.start, length, nullptr);
+}
+
+void RecordDeletion(UndoRecorder& recorder, const UserEdit& edit, bool forward)
+{
+    recorder.TextDeleted(edit.start, recorder.TextMid(edit.start, edit.length), forward, nullptr);
+}
+
+} // namespace
+
 void RecordKeyEdit(UndoRecorder& recorder, const UserEdit& edit)
 {
     const std::int64_t length = CountCodePoints(edit.text);
     switch (edit.kind) {
     case UserEdit::Kind::Typed:
-        if (edit.hadSelection)
-            recorder.TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-        else
-            recorder.TextAdded(edit.start, length, nullptr);
+        RecordInsertion(recorder, edit, length);
         return;
     case UserEdit::Kind::LineEnd:
-        if (edit.hadSelection) {
-            recorder.TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-        } else {
+        // A new line starts a new step.
+        if (!edit.hadSelection)
             recorder.setFinalize();
-            recorder.TextAdded(edit.start, length, nullptr);
-        }
+        RecordInsertion(recorder, edit, length);
         return;
     case UserEdit::Kind::DeleteBackward:
-        recorder.TextDeleted(edit.start, recorder.TextMid(edit.start, edit.length), false, nullptr);
+        RecordDeletion(recorder, edit, false);
         return;
     case UserEdit::Kind::DeleteForward:
-        recorder.TextDeleted(edit.start, recorder.TextMid(edit.start, edit.length), !edit.hadSelection, nullptr);
+        RecordDeletion(recorder, edit, !edit.hadSelection);
         return;
     default:
         return;
@@ -36,17 +49,14 @@ void RecordOwnEdit(UndoRecorder& recorder, const UserEdit& edit)
     const std::int64_t length = CountCodePoints(edit.text);
     switch (edit.kind) {
     case UserEdit::Kind::Inserted:
-        if (edit.hadSelection)
-            recorder.TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-        else
-            recorder.TextAdded(edit.start, length, nullptr);
+        RecordInsertion(recorder, edit, length);
         return;
     case UserEdit::Kind::Dropped:
         // Text from outside is an insertion, undone by taking it out again.
         recorder.TextAdded(edit.start, length, nullptr);
         return;
     case UserEdit::Kind::DraggedAway:
-        recorder.TextDeleted(edit.start, recorder.TextMid(edit.start, edit.length), false, nullptr);
+        RecordDeletion(recorder, edit, false);
         return;
     default:
         return;
