@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QSystemTrayIcon>
 
+#include <filesystem>
+
 // What the Services and the text event see of one document window. The window
 // may go at any time: a gone window changes nothing.
 class EntryPoints::WindowDocument : public ServiceDocument
@@ -155,12 +157,8 @@ void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
         app_.CreateNewDocument();
         if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
             throw NilObjectException("no document window to open the file in");
-        MainWindow* window = app_.vettoreFinestre.back();
-        const QString file = QString::fromStdString(path);
-        if (app_.OpenTextIn)
-            app_.OpenTextIn(window, file);
-        else
-            window->OpenTextIn(file);
+        // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
+        app_.vettoreFinestre.back()->OpenTextIn(std::filesystem::path(path));
     }
 }
 

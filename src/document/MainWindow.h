@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -164,6 +165,9 @@ public:
     // guessed encoding). A file that cannot be read gets the alert and leaves
     // the text as it was; a very large one is read only after the user agreed.
     bool OpenTextIn(const QString& path);
+    // The same for a file named by its bytes: a name that is not valid UTF-8
+    // (an old file's Latin 1 name) does not survive a QString.
+    bool OpenTextIn(const std::filesystem::path& file);
     // Writes the window's text to `path` (UTF-8 with its mark, atomically);
     // a failure gets the alert and leaves the previous file untouched.
     bool SaveTextIn(const QString& path);

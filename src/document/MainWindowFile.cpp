@@ -44,8 +44,14 @@ bool AskOpenLarge(QWidget* parent, const QString& path)
 
 bool MainWindow::OpenTextIn(const QString& path)
 {
+    return OpenTextIn(LocalPath(path));
+}
+
+bool MainWindow::OpenTextIn(const std::filesystem::path& file)
+{
     return GuardedHandler("MainWindow.OpenTextIn", [&] {
-        const std::filesystem::path file = LocalPath(path);
+        // As the user sees it, in the alerts.
+        const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
         TextFile::ReadResult result = TextFile::Read(file);
         if (result.status == TextFile::ReadStatus::TooLarge) {
             const bool agreed = hooks().confirmLargeFile ? hooks().confirmLargeFile(this, path)
