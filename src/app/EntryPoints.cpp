@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QSystemTrayIcon>
 
 #include <filesystem>
 
@@ -81,7 +80,9 @@ DBusEntryPoints::Registration EntryPoints::Register()
 void EntryPoints::Start(const CommandLine& request)
 {
     Guarded("EntryPoints.Start", [&] {
-        if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+        // The item exists where the desktop has no tray too (the icon then
+        // shows nowhere), so that what it does stays one code path.
+        if (!tray_) {
             tray_ = new CollectTrayIcon([this](const std::optional<std::string>& selection) {
                 GuardedHandler("EntryPoints.Collect", [&] {
                     events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), selection);
