@@ -19,7 +19,8 @@ import urllib.parse
 from sivlo_process import check, enc, failures, program_env, read_dump, start_xvfb, wait_for, write_steps
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
-WORK = tempfile.mkdtemp(prefix="entry-points-")
+# Inside the test's own HOME, which goes when the test ends.
+WORK = tempfile.mkdtemp(prefix="entry-points-", dir=os.environ["HOME"])
 PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
 BUS_NAME = "com.korvia.Sivlo"
 OBJECT_PATH = "/com/korvia/Sivlo"
@@ -302,10 +303,10 @@ def own_selection(which, text):
 
 def case_tray_collect():
     before = b"before"
-    first = FirstInstance("first", [[f"text 0 {enc(before)}"], ["tray-collect"], []])
+    first = FirstInstance("first", [[f"text 0 {enc(before)}"], ["tray-collect"], [], ["tray-collect"]])
     check("at start", texts(first.snapshot()), {0: before})
     own_selection("clipboard", "the clipboard's own text")
-    own_selection("primary", "collected words \u00fc")
+    primary = own_selection("primary", "collected words \u00fc")
     collected = "collected words \u00fc".encode()
     check("the selected text appended after two line ends", texts(first.snapshot()),
           {0: before + b"\n\n" + collected})
@@ -315,6 +316,13 @@ def case_tray_collect():
     check("--collect-selected-text's exit status", code, 0)
     check("collected again", texts(first.snapshot()), {0: before + b"\n\n" + collected + b"\n\n" + collected})
     check("the clipboard still left alone", xsel("--clipboard", "--output").stdout, "the clipboard's own text")
+    # With nothing selected anywhere only the two line ends are added.
+    primary.terminate()
+    primary.wait()
+    check("no selection left", xsel("--primary", "--output").stdout, "")
+    check("nothing selected", texts(first.snapshot()),
+          {0: before + b"\n\n" + collected + b"\n\n" + collected + b"\n\n"})
+    check("the clipboard left alone at the end", xsel("--clipboard", "--output").stdout, "the clipboard's own text")
     first.finish()
 
 

@@ -16,7 +16,8 @@ import time
 from sivlo_process import check, enc, failures, program_env, read_dump, start_xvfb, write_steps
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
-WORK = tempfile.mkdtemp(prefix="two-start-")
+# Inside the test's own HOME, which goes when the test ends.
+WORK = tempfile.mkdtemp(prefix="two-start-", dir=os.environ["HOME"])
 PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
 
 
