@@ -9,7 +9,7 @@ libpcre2-dev libicu-dev libplist-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 xvfb xauth fonts-dejavu-core dbus libglib2.0-bin
 libhunspell-dev hunspell-en-us imagemagick xdotool xsel
-desktop-file-utils appstream"
+desktop-file-utils appstream poppler-utils"
 
 missing=""
 for p in $packages; do

@@ -4,6 +4,8 @@
 #include "controls/core/UndoChange.h"
 #include "controls/core/UndoHistory.h"
 
+#include <functional>
+
 
 // The document's text area: every edit is an undo step, up to the number of
 // steps the user keeps (Globals::MainWDUndoLevels). Keys, Cut, Clear, Paste,
@@ -44,6 +46,12 @@ public:
 
     const UndoHistory& History() const { return history_; }
 
+    // Lets a drop bring a file: when the first item of a drop is a local file
+    // that `accepts` takes, the area inserts nothing and hands the file on
+    // (FilesDropped, that one file only); a first file it does not take
+    // refuses the whole drop. Dropped text is inserted as before.
+    void AcceptFileDrops(std::function<bool(const QString& path)> accepts);
+
     // Set while code that records its own change changes the text.
     bool workingUnderTheHood = false;
 
@@ -64,6 +72,11 @@ public:
         UndoableTextArea& area_;
         bool previous_;
     };
+
+    // Takes a file drag as a copy (here and on the drop window): reading a
+    // file never asks its source to delete it, as a move would. False when
+    // the drag offers no such action.
+    static bool TakeFileDrag(QDropEvent* e);
 
 signals:
     void AddToRecents();
@@ -89,9 +102,14 @@ protected:
     void MouseDownHandler() override;
     void ForeignTextChange() override;
 
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
     bool changedByKeys = false;
     bool changedByMouse = false;
     std::int64_t oldSelStart = 0;
+
 
 private:
     void RaiseAddToRecents() override { emit AddToRecents(); }
@@ -112,7 +130,11 @@ private:
     // text only what differs. False when `text` is not the awaited change.
     bool replacePending(std::int64_t start, std::int64_t length, std::string_view text, bool caretAtStart);
 
+    enum class DropKind { Text, File, Refused };
+    DropKind KindOfDrop(const QMimeData* data) const;
+
     UndoHistory history_;
     PendingChange pending_;
+    std::function<bool(const QString& path)> acceptsFile_;
 };
 
