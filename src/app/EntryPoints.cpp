@@ -12,7 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QSystemTrayIcon>
+
+#include <filesystem>
 
 // What the Services and the text event see of one document window. The window
 // may go at any time: a gone window changes nothing.
@@ -79,7 +80,9 @@ DBusEntryPoints::Registration EntryPoints::Register()
 void EntryPoints::Start(const CommandLine& request)
 {
     Guarded("EntryPoints.Start", [&] {
-        if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+        // The item exists where the desktop has no tray too (the icon then
+        // shows nowhere), so that what it does stays one code path.
+        if (!tray_) {
             tray_ = new CollectTrayIcon([this](const std::optional<std::string>& selection) {
                 GuardedHandler("EntryPoints.Collect", [&] {
                     events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), selection);
@@ -155,12 +158,8 @@ void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
         app_.CreateNewDocument();
         if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
             throw NilObjectException("no document window to open the file in");
-        MainWindow* window = app_.vettoreFinestre.back();
-        const QString file = QString::fromStdString(path);
-        if (app_.OpenTextIn)
-            app_.OpenTextIn(window, file);
-        else
-            window->OpenTextIn(file);
+        // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
+        app_.vettoreFinestre.back()->OpenTextIn(std::filesystem::path(path));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/TestHook.h"
 
+#include "app/EntryPoints.h"
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
 #include "controls/UndoableTextArea.h"
@@ -8,13 +9,20 @@
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
 #include "menus/WindowMenu.h"
+#include "platform/PrimarySelection.h"
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 namespace TestHook {
@@ -31,8 +39,10 @@ MainWindow* Numbered(MainApp& app, int number)
 
 void Dump(MainApp& app, const QString& path)
 {
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written aside and renamed into place, so that a test polling for the
+    // file never reads half of it.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
         return;
     for (const QPointer<MainWindow>& w : app.vettoreFinestre) {
         if (!w)
@@ -56,6 +66,7 @@ void Dump(MainApp& app, const QString& path)
     for (MainWindow* w : app.StackingOrder())
         front += w->windowTitle() + QLatin1Char('|');
     out.write(QStringLiteral("order %1\n").arg(front).toUtf8());
+    out.commit();
 }
 
 void Trigger(const char* itemName)
@@ -64,15 +75,26 @@ void Trigger(const char* itemName)
         item->SharedAction()->trigger();
 }
 
-void Run(MainApp& app, const QByteArray& line)
+// What the next step waits for: the window a step made to be on the screen,
+// or the window it brought to the front to be active (the X server does both
+// a moment later, and an activation that came after later steps would change
+// the window order behind their back).
+struct Settle
+{
+    QPointer<MainWindow> window;
+    bool active = false;
+};
+
+Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
 {
     const QList<QByteArray> w = line.trimmed().split(' ');
     if (w.isEmpty() || w[0].isEmpty())
-        return;
+        return {};
     const QByteArray& step = w[0];
     MainWindow* window = w.size() > 1 ? Numbered(app, w[1].toInt()) : nullptr;
     if (step == "new") {
         Trigger("MenuFileNewText");
+        return {app.vettoreFinestre.empty() ? nullptr : app.vettoreFinestre.back().data(), false};
     } else if (step == "text" && window) {
         window->MainFLD()->SetText(QByteArray::fromPercentEncoding(w.value(2)).toStdString());
     } else if (step == "select" && window) {
@@ -84,6 +106,7 @@ void Run(MainApp& app, const QByteArray& line)
         window->raise();
         window->activateWindow();
         app.NoteFront(window);
+        return {window, true};
     } else if (step == "dump") {
         Dump(app, QString::fromUtf8(w.value(1)));
     } else if (step == "quit") {
@@ -92,12 +115,44 @@ void Run(MainApp& app, const QByteArray& line)
         // What a window manager's close does: the platform window is asked
         // to close, and Qt hands the widget its close event.
         window->windowHandle()->close();
+    } else if (step == "tray-collect") {
+        if (CollectTrayIcon* tray = entryPoints.trayIcon())
+            tray->Collect();
     }
+    return {};
+}
+
+// True once `settle` holds. Without a window manager the X server may drop
+// an activation (its time can be older than the last focus change): it is
+// asked for again.
+bool Settled(const Settle& settle)
+{
+    if (!settle.window)
+        return true;
+    if (!settle.active)
+        return settle.window->windowHandle() && settle.window->windowHandle()->isExposed();
+    if (QApplication::activeWindow() == settle.window)
+        return true;
+    settle.window->activateWindow();
+    return false;
+}
+
+// Runs `then` once `ready` answers True or `deadline` has passed, asking
+// again every 50 ms; the event loop runs in between.
+void When(MainApp& app, std::function<bool()> ready, QDeadlineTimer deadline, std::function<void()> then)
+{
+    if (ready() || deadline.hasExpired()) {
+        then();
+        return;
+    }
+    QTimer::singleShot(50, &app, [&app, ready = std::move(ready), deadline, then = std::move(then)] {
+        When(app, ready, deadline, then);
+    });
 }
 
 } // namespace
 
-void Start(MainApp& app)
+void Start(MainApp& app, EntryPoints& entryPoints)
 {
     if (qEnvironmentVariable("SIVLO_TEST_FAIL_SAVE") == QLatin1String("1")) {
         CFPreferencesMBS::Shared().SetWriter([](const std::filesystem::path&, std::string_view, std::string& error) {
@@ -113,16 +168,31 @@ void Start(MainApp& app)
         return;
     auto steps = std::make_shared<QList<QByteArray>>(in.readAll().split('\n'));
     auto next = std::make_shared<std::function<void()>>();
-    *next = [&app, steps, next] {
+    *next = [&app, &entryPoints, steps, next] {
         if (steps->isEmpty())
             return;
         const QByteArray line = steps->takeFirst();
-        GuardedHandler("TestHook.Run", [&] { Run(app, line); });
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.value(0) == "wait") {
+            const QString path = QString::fromUtf8(words.value(1));
+            When(app, [path] { return path.isEmpty() || QFileInfo::exists(path); }, QDeadlineTimer::Forever,
+                 [next] { (*next)(); });
+            return;
+        }
+        const Settle settle = GuardedHandler("TestHook.Run", [&] { return Run(app, entryPoints, line); }, Settle{});
         // One step per turn of the event loop, with time for the X server to
-        // map the windows in between.
-        QTimer::singleShot(100, &app, [next] { (*next)(); });
+        // map the windows in between, and until the step's window has
+        // settled (a few seconds at most).
+        QTimer::singleShot(100, &app, [&app, settle, next] {
+            When(app, [settle] { return Settled(settle); }, QDeadlineTimer(5000), [next] { (*next)(); });
+        });
     };
-    QTimer::singleShot(300, &app, [next] { (*next)(); });
+    // The first step once start-up's window is active (a few seconds at
+    // most), so that its activation does not come after the steps' own.
+    QTimer::singleShot(300, &app, [&app, next] {
+        When(app, [] { return QApplication::activeWindow() != nullptr; }, QDeadlineTimer(5000),
+             [next] { (*next)(); });
+    });
 }
 
 } // namespace TestHook

@@ -1,5 +1,6 @@
 #pragma once
 
+class EntryPoints;
 class MainApp;
 
 // A test hook of the program, for the two-start tests under Xvfb: when the
@@ -7,18 +8,26 @@ class MainApp;
 // by one through the event loop after start-up, as a user's would. Without
 // the variable nothing happens. SIVLO_TEST_FAIL_SAVE=1 makes every save of
 // the settings fail as a folder that cannot be written does (file
-// permissions do not stop root). The steps, one a line:
+// permissions do not stop root). The steps, one a line (after `new` and
+// `front` the next step waits, up to 5 s, until that window is active):
 //   new                      File > New, through its menu item
 //   text N PERCENT-ENCODED   window N's whole text
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar
 //   front N                  brings window N to the front
-//   dump PATH                writes every window's state to PATH
+//   dump PATH                writes every window's state to PATH (whole:
+//                            the file appears only once it is complete)
+//   wait PATH                holds the next steps until PATH exists, the
+//                            event loop running meanwhile (so that a test
+//                            can keep the program serving while it calls in)
+//   tray-collect             what choosing the tray's "Collect Selected Text"
+//                            does (the item itself is enabled only while
+//                            another program is active)
 //   quit                     File > Quit, through its menu item
 //   wmclose N                the window manager closes window N
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {
 
-void Start(MainApp& app);
+void Start(MainApp& app, EntryPoints& entryPoints);
 
 } // namespace TestHook

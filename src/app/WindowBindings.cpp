@@ -219,7 +219,7 @@ void MainApp::OpenFileInNewDocument(const QString& path)
         MainWindow* window = vettoreFinestre.back();
         if (result.status == TextFile::ReadStatus::TooLarge) {
             // The window asks before it reads a very large file.
-            window->OpenTextIn(path);
+            window->OpenTextIn(path, false);
             return;
         }
         UndoableTextArea* field = window->MainFLD();

@@ -61,12 +61,12 @@ int main(int argc, char* argv[])
         app.StartEventsListener = [&entryPoints, &request] { entryPoints.Start(request); };
         // A failure here is reported, and the program quits when the report
         // closes.
-        GuardedHandler("MainApp.Open", [&app] {
+        GuardedHandler("MainApp.Open", [&app, &entryPoints] {
             app._Startup();
             // Every way out (the last window closing, the session ending,
             // SIGTERM) saves once through DoQuit.
             app.InstallQuitPaths();
-            TestHook::Start(app);
+            TestHook::Start(app, entryPoints);
             // The settings, and the last session's windows.
             app.Event_Open();
         });

@@ -2,6 +2,10 @@
 
 #include "controls/core/CodePoints.h"
 #include "controls/QtTextConversion.h"
+#include "errors/GuardedHandler.h"
+
+#include <QDropEvent>
+#include <QMimeData>
 
 UndoableTextArea::UndoableTextArea(QWidget* parent) : UndoableEditing(parent) {}
 
@@ -48,4 +52,119 @@ void UndoableTextArea::ForeignTextChange()
     // The records' positions no longer describe the text.
     resetUndoActions();
     SelectAllTextArea::ForeignTextChange();
+}
+
+// ---- Drops ------------------------------------------------------------------
+
+void UndoableTextArea::AcceptFileDrops(std::function<bool(const QString& path)> accepts)
+{
+    acceptsFile_ = std::move(accepts);
+}
+
+// Only the first item of a drag counts: a file there brings the file (or
+// nothing, when it is not one the area takes), anything else its text.
+UndoableTextArea::DropKind UndoableTextArea::KindOfDrop(const QMimeData* data) const
+{
+    if (!data || isReadOnly())
+        return DropKind::Refused;
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        if (!urls.isEmpty() && urls.constFirst().isLocalFile())
+            return acceptsFile_(urls.constFirst().toLocalFile()) ? DropKind::File : DropKind::Refused;
+    }
+    return data->hasText() ? DropKind::Text : DropKind::Refused;
+}
+
+bool UndoableTextArea::TakeFileDrag(QDropEvent* e)
+{
+    if (e->possibleActions() & Qt::CopyAction)
+        e->setDropAction(Qt::CopyAction);
+    else if (e->possibleActions() & Qt::LinkAction)
+        e->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    e->accept();
+    return true;
+}
+
+void UndoableTextArea::dragEnterEvent(QDragEnterEvent* e)
+{
+    GuardedHandler("UndoableTextArea.DragEnter", [&] {
+        if (!acceptsFile_) {
+            SelectAllTextArea::dragEnterEvent(e);
+            return;
+        }
+        switch (KindOfDrop(e->mimeData())) {
+        case DropKind::Text:
+            SelectAllTextArea::dragEnterEvent(e);
+            return;
+        case DropKind::File:
+            // The whole text goes: no drop caret.
+            if (!TakeFileDrag(e))
+                e->ignore();
+            return;
+        case DropKind::Refused:
+            e->ignore();
+            return;
+        }
+    });
+}
+
+void UndoableTextArea::dragMoveEvent(QDragMoveEvent* e)
+{
+    GuardedHandler("UndoableTextArea.DragMove", [&] {
+        if (!acceptsFile_) {
+            SelectAllTextArea::dragMoveEvent(e);
+            return;
+        }
+        switch (KindOfDrop(e->mimeData())) {
+        case DropKind::Text:
+            SelectAllTextArea::dragMoveEvent(e);
+            return;
+        case DropKind::File:
+            if (!TakeFileDrag(e))
+                e->ignore();
+            return;
+        case DropKind::Refused:
+            e->ignore();
+            return;
+        }
+    });
+}
+
+void UndoableTextArea::dropEvent(QDropEvent* e)
+{
+    GuardedHandler("UndoableTextArea.DropObject", [&] {
+        const QMimeData* data = e->mimeData();
+        if (!acceptsFile_) {
+            SelectAllTextArea::dropEvent(e);
+            return;
+        }
+        switch (KindOfDrop(data)) {
+        case DropKind::File:
+            if (TakeFileDrag(e))
+                emit FilesDropped({data->urls().constFirst()});
+            else
+                e->ignore();
+            return;
+        case DropKind::Refused:
+            e->ignore();
+            return;
+        case DropKind::Text:
+            break;
+        }
+        if (!data->hasUrls()) {
+            SelectAllTextArea::dropEvent(e);
+            return;
+        }
+        // A first item that is no file (a web link) brings its text; files
+        // further down the same drag are not opened.
+        QMimeData text;
+        text.setText(data->text());
+        QDropEvent textOnly(e->position(), e->possibleActions(), &text, e->buttons(), e->modifiers());
+        textOnly.setDropAction(e->dropAction());
+        SelectAllTextArea::dropEvent(&textOnly);
+        e->setDropAction(textOnly.dropAction());
+        e->setAccepted(textOnly.isAccepted());
+    });
 }

@@ -3,6 +3,8 @@
 #include "controls/SelectAllTextArea.h"
 #include "controls/UndoableEditing.h"
 
+#include <functional>
+
 extern template class UndoableEditing<SelectAllTextArea, "UndoableTextArea">;
 
 // The document's text area: the undoable editing of UndoableEditing on a
@@ -18,6 +20,17 @@ public:
     void SetText(std::string_view text) override;
     void SetSelText(std::string_view text) override;
 
+    // Lets a drop bring a file: when the first item of a drop is a local file
+    // that `accepts` takes, the area inserts nothing and hands the file on
+    // (FilesDropped, that one file only); a first file it does not take
+    // refuses the whole drop. Dropped text is inserted as before.
+    void AcceptFileDrops(std::function<bool(const QString& path)> accepts);
+
+    // Takes a file drag as a copy (here and on the drop window): reading a
+    // file never asks its source to delete it, as a move would. False when
+    // the drag offers no such action.
+    static bool TakeFileDrag(QDropEvent* e);
+
 signals:
     void AddToRecents();
     void Redone(const UndoAttachmentRef& attachment);
@@ -29,6 +42,10 @@ protected:
     void ChangeRecorded(const std::shared_ptr<UndoChange>& record, std::int64_t oldStart, std::int64_t start,
                         std::int64_t oldLength, std::int64_t newLength) override;
     void ForgetRecordedChange() override { pending_ = {}; }
+
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void RaiseAddToRecents() override { emit AddToRecents(); }
@@ -48,5 +65,9 @@ private:
     // text only what differs. False when `text` is not the awaited change.
     bool replacePending(std::int64_t start, std::int64_t length, std::string_view text, bool caretAtStart);
 
+    enum class DropKind { Text, File, Refused };
+    DropKind KindOfDrop(const QMimeData* data) const;
+
     PendingChange pending_;
+    std::function<bool(const QString& path)> acceptsFile_;
 };

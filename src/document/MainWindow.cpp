@@ -545,6 +545,7 @@ void MainWindow::OpenControls()
         MainPresetsManager_Open();
         presetsManager_->Open();
     });
+    MainFLD_Open();
     text_Open();
     CommandsFilterSelector_Open();
     PresetsFilterSelector_Open();
@@ -721,24 +722,20 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::AddMenuHandlers()
 {
-    const auto later = [] { return true; };
     const struct {
         const char* name;
         std::function<bool()> handler;
     } rows[] = {
-        // Copy All, find, Paste Over, Save As, printing and the history come
-        // with the window's file and search commands; until then the items
-        // are answered and do nothing.
-        {"MenuEditCopyAll", later},
+        {"MenuEditCopyAll", [this] { return _MenuEditCopyAll_Action(); }},
         {"MenuEditFindNext", [this] { return GuardedHandler("MainWindow.MenuEditFindNext", [this] { findNext(true); return true; }, true); }},
         {"MenuEditFindPanel", [this] { return GuardedHandler("MainWindow.MenuEditFindPanel", [this] { openFindWindow({}); return true; }, true); }},
         {"MenuEditFindPrevious", [this] { return GuardedHandler("MainWindow.MenuEditFindPrevious", [this] { findNext(false); return true; }, true); }},
         {"MenuEditFindScrollToSelection", [this] { return GuardedHandler("MainWindow.MenuEditFindScrollToSelection", [this] { EnsureVisibilityOfSelection(); return true; }, true); }},
         {"MenuEditFindUseSelection", [this] { return GuardedHandler("MainWindow.MenuEditFindUseSelection", [this] { openFindWindow(mainField_->SelText()); return true; }, true); }},
-        {"MenuEditPasteOver", later},
+        {"MenuEditPasteOver", [this] { return _MenuEditPasteOver_Action(); }},
         {"MenuFileClose", [this] { return _MenuFileClose_Action(); }},
-        {"MenuFilePageSetup", later},
-        {"MenuFilePrint", later},
+        {"MenuFilePageSetup", [this] { return _MenuFilePageSetup_Action(); }},
+        {"MenuFilePrint", [this] { return _MenuFilePrint_Action(); }},
         {"MenuFileSaveAs", [this] { return _MenuFileSaveAs_Action(); }},
         {"MenuHistoryBack", [this] { return GuardedHandler("MainWindow.MenuHistoryBack", [this] { if (history_) history_->goBack(); return true; }, true); }},
         {"MenuHistoryForward", [this] { return GuardedHandler("MainWindow.MenuHistoryForward", [this] { if (history_) history_->goFwd(); return true; }, true); }},
@@ -1308,7 +1305,7 @@ MainWindow::Hooks& MainWindow::hooks()
                        box.setInformativeText(QString::fromStdString(explanation));
                        box.exec();
                    },
-                   nullptr, nullptr};
+                   nullptr, nullptr, nullptr, nullptr};
     return h;
 }
 

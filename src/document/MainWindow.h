@@ -9,9 +9,12 @@
 #include "panels/FindWindow.h"
 
 #include <QMainWindow>
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +29,7 @@ class MenuItem;
 class PresetsManager;
 class QFrame;
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QScrollBar;
 class QStackedWidget;
@@ -155,19 +159,37 @@ public:
         std::function<bool(QWidget* parent, const QString& path)> confirmLargeFile;
         // The file Save As writes, empty when cancelled; null shows the save dialog.
         std::function<QString(QWidget* parent)> chooseSaveFile;
+        // The page set-up and print dialogs on `printer`: true when the user
+        // confirmed. Null shows Qt's dialogs.
+        std::function<bool(QWidget* parent, QPrinter& printer)> pageSetupDialog;
+        std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
     };
     static Hooks& hooks();
 
     // ---- The window's file ----
 
-    // Puts the text of the file at `path` in the window (decoded from its
-    // guessed encoding). A file that cannot be read gets the alert and leaves
-    // the text as it was; a very large one is read only after the user agreed.
-    bool OpenTextIn(const QString& path);
+    // Puts the text of the file at `path` in place of the whole text (decoded
+    // from its guessed encoding): one undoable change, or, not `undoable`,
+    // a text with nothing to undo. A file that cannot be read gets the alert
+    // and leaves the text as it was; a very large one is read only after the
+    // user agreed.
+    bool OpenTextIn(const QString& path, bool undoable = true);
+    // The same for a file named by its bytes: a name that is not valid UTF-8
+    // (an old file's Latin 1 name) does not survive a QString.
+    bool OpenTextIn(const std::filesystem::path& file, bool undoable = true);
     // Writes the window's text to `path` (UTF-8 with its mark, atomically);
     // a failure gets the alert and leaves the previous file untouched.
     bool SaveTextIn(const QString& path);
     bool _MenuFileSaveAs_Action();
+    bool _MenuFilePageSetup_Action();
+    bool _MenuFilePrint_Action();
+    bool _MenuEditCopyAll_Action();
+    bool _MenuEditPasteOver_Action();
+
+    // Prints the whole text on `printer` as the text area shows it (its font),
+    // from the top left of each page's printable area, with no header, footer
+    // or page number. False, after the alert, when the printer fails.
+    bool PrintText(QPrinter& printer);
 
     // The cleaner's two events: the text to clean (the selection, or the
     // whole text) and putting the cleaned text back as one undo record that
@@ -256,6 +278,10 @@ private:
     void MainFLD_TextChange();
     void MainFLD_SelChange();
     void text_Open();
+    void MainFLD_Open();
+    void MainFLD_DropObject(const QList<QUrl>& items);
+    void menuPageSetup();
+    void menuPrint();
     void FakeTabPANEL_Change();
     void CommandsFilterSelector_Open();
     void PresetsFilterSelector_Open();

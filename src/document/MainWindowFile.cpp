@@ -1,11 +1,15 @@
-// The document window's file: reading a text file into the window and
-// writing the window's text out (Save As).
+// The document window's file: reading a text file into the window (File >
+// Open, a file dropped on the text), writing the window's text out (Save As),
+// and the whole text to and from the clipboard (Copy All, Paste Over).
 
 #include "document/MainWindow.h"
 
+#include "controls/EditMenuSupport.h"
 #include "controls/UndoableTextArea.h"
 #include "document/core/TextFile.h"
+#include "document/core/TextPositions.h"
 #include "errors/GuardedHandler.h"
+#include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
 #include <QFile>
@@ -42,10 +46,16 @@ bool AskOpenLarge(QWidget* parent, const QString& path)
 
 } // namespace
 
-bool MainWindow::OpenTextIn(const QString& path)
+bool MainWindow::OpenTextIn(const QString& path, bool undoable)
+{
+    return OpenTextIn(LocalPath(path), undoable);
+}
+
+bool MainWindow::OpenTextIn(const std::filesystem::path& file, bool undoable)
 {
     return GuardedHandler("MainWindow.OpenTextIn", [&] {
-        const std::filesystem::path file = LocalPath(path);
+        // As the user sees it, in the alerts.
+        const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
         TextFile::ReadResult result = TextFile::Read(file);
         if (result.status == TextFile::ReadStatus::TooLarge) {
             const bool agreed = hooks().confirmLargeFile ? hooks().confirmLargeFile(this, path)
@@ -62,9 +72,49 @@ bool MainWindow::OpenTextIn(const QString& path)
                               WithPath(Locales::kMainWDCantOpenTextFileEXPLANATION(), path));
             return false;
         }
-        MainFLD()->SetText(result.text);
+        UndoableTextArea& field = *MainFLD();
+        if (!undoable) {
+            field.SetText(result.text);
+            field.resetUndoActions();
+            return true;
+        }
+        // One step of its own, neither merged with the typing before it nor
+        // continued by the typing after it.
+        const std::int64_t newLength = TextPositions::Chars(result.text);
+        field.setFinalize();
+        if (field.TextLength() != 0)
+            field.TextChanged(0, 0, field.TextLength(), newLength, nullptr);
+        else
+            field.TextAdded(0, newLength, nullptr);
+        {
+            const UndoableTextArea::WorkingUnderTheHood guard(field);
+            field.SetText(result.text);
+        }
+        field.setFinalize();
         return true;
     }, false);
+}
+
+// The text area takes dropped text itself; a dropped file comes here. Files
+// take the drop window's rule: regular files whose content type is text.
+void MainWindow::MainFLD_Open()
+{
+    GuardedHandler("MainWindow.MainFLD.Open", [this] {
+        mainField_->AcceptFileDrops(&IconizeWD::IsPlainTextFile);
+        // Opened once the drop is over, so that a question or an alert about
+        // the file does not keep the program the file came from waiting.
+        connect(mainField_, &SelectAllTextArea::FilesDropped, this, &MainWindow::MainFLD_DropObject,
+                Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::MainFLD_DropObject(const QList<QUrl>& items)
+{
+    GuardedHandler("MainWindow.MainFLD.DropObject", [&] {
+        // The first item only; the rest of the same drag is ignored.
+        if (!items.isEmpty() && items.constFirst().isLocalFile())
+            OpenTextIn(items.constFirst().toLocalFile(), true);
+    });
 }
 
 bool MainWindow::SaveTextIn(const QString& path)
@@ -93,6 +143,27 @@ bool MainWindow::_MenuFileSaveAs_Action()
         }
         if (!path.isEmpty())
             SaveTextIn(path);
+        return true;
+    }, false);
+}
+
+bool MainWindow::_MenuEditCopyAll_Action()
+{
+    return GuardedHandler("MainWindow.MenuEditCopyAll", [this] {
+        // Also an empty text: the clipboard then holds an empty text.
+        const std::string text = mainField_->Text();
+        EditMenuSupport::CopyToClipboard(QString::fromStdString(text));
+        mainField_->doAddRecents();
+        return true;
+    }, false);
+}
+
+bool MainWindow::_MenuEditPasteOver_Action()
+{
+    return GuardedHandler("MainWindow.MenuEditPasteOver", [this] {
+        mainField_->selectAll();
+        mainField_->doPaste();
+        mainField_->viewport()->update();
         return true;
     }, false);
 }

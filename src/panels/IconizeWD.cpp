@@ -3,6 +3,7 @@
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
 #include "controls/QtTextConversion.h"
+#include "controls/UndoableTextArea.h"
 #include "engine/LineEndRun.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/GuardedHandler.h"
@@ -541,14 +542,13 @@ void IconizeWD::resizeEvent(QResizeEvent* event)
 void IconizeWD::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData() && !ReadDrop(*event->mimeData()).empty())
-        event->acceptProposedAction();
+        UndoableTextArea::TakeFileDrag(event);
 }
 
 void IconizeWD::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData())
+    if (!event->mimeData() || !UndoableTextArea::TakeFileDrag(event))
         return;
-    event->acceptProposedAction();
     DropObject(*event->mimeData());
 }
 

@@ -46,13 +46,24 @@ void ReplyError(const QDBusConnection& connection, const QDBusMessage& message, 
     connection.send(message.createErrorReply(name, text));
 }
 
-// A path from outside: a local file URI, or an absolute path.
+// A path from outside: a local file URI, or an absolute path. A URI's path
+// is taken byte for byte from its percent-encoding, so that a file name that
+// is not valid UTF-8 names the same file here.
 std::optional<std::string> LocalPath(const QString& uri)
 {
     if (uri.startsWith(QLatin1Char('/'))) return ToUtf8(uri);
     const QUrl url(uri, QUrl::StrictMode);
-    if (url.isValid() && url.isLocalFile()) return ToUtf8(url.toLocalFile());
-    return std::nullopt;
+    if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) return std::nullopt;
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/')) return std::nullopt;
+    return path.toStdString();
+}
+
+// The file URI of a local path, its bytes percent-encoded as they are.
+QString FileUri(const std::string& path)
+{
+    return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 
 } // namespace
@@ -125,7 +136,7 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
     case CommandLine::Kind::Open: {
         QStringList uris;
         for (const std::string& file : request.files)
-            uris << QUrl::fromLocalFile(FromUtf8(file)).toString(QUrl::FullyEncoded);
+            uris << FileUri(file);
         call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kApplicationInterface),
                                               QStringLiteral("Open"));
         call << uris << QVariantMap();

@@ -12,44 +12,22 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
+
+from sivlo_process import check, enc, failures, program_env, read_dump, start_xvfb, write_steps
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
-WORK = tempfile.mkdtemp(prefix="two-start-")
+# Inside the test's own HOME, which goes when the test ends.
+WORK = tempfile.mkdtemp(prefix="two-start-", dir=os.environ["HOME"])
 PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
-failures = []
-
-
-def check(what, got, expected):
-    if got != expected:
-        failures.append(f"{what}: expected {expected!r}, got {got!r}")
-
-
-def start_xvfb():
-    # Xvfb picks a free display itself and writes its number to the pipe.
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 def run(steps, name, env_extra=None, terminate_when=None):
     """Starts the program with the steps; returns (exit code, stderr)."""
     actions = os.path.join(WORK, name + ".actions")
-    with open(actions, "w") as f:
-        f.write("\n".join(steps) + "\n")
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY, SIVLO_TEST_ACTIONS=actions)
-    env.update(env_extra or {})
-    proc = subprocess.Popen([SIVLO], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    write_steps(actions, steps)
+    env = program_env(DISPLAY, actions, env_extra)
+    proc = subprocess.Popen([SIVLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
     if terminate_when:
         deadline = time.monotonic() + 60
         while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
@@ -62,30 +40,6 @@ def run(steps, name, env_extra=None, terminate_when=None):
         out, err = proc.communicate()
         failures.append(f"{name}: the program did not quit")
     return proc.returncode, err
-
-
-def read_dump(path):
-    windows, order = {}, None
-    with open(path) as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith("order "):
-                order = line[len("order "):]
-                continue
-            fields = line.split(" ")
-            w = {"number": int(fields[1])}
-            for field in fields[2:]:
-                key, _, value = field.partition("=")
-                w[key] = value
-            w["text"] = urllib.parse.unquote_to_bytes(w["text"])
-            w["title"] = urllib.parse.unquote(w["title"])
-            w["menu"] = urllib.parse.unquote(w["menu"])
-            windows[w["number"]] = w
-    return windows, order
-
-
-def enc(b):
-    return urllib.parse.quote_from_bytes(b, safe="")
 
 
 TEXT0 = b"first line\rsecond\r\nthird \xf0\x9f\x98\x80 end"

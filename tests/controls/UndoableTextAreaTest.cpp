@@ -299,6 +299,54 @@ TEST_F(TextArea, DropFromOutsideIsUndoneAsAnInsertion)
     EXPECT_EQ(area->Text(), "hello big world");
 }
 
+// With file drops taken, a drag within the area is still a move, text from
+// elsewhere still an insertion, and a file comes out as the first item only.
+TEST_F(TextArea, FileDropsLeaveMovesAndTextAlone)
+{
+    QStringList asked;
+    area->AcceptFileDrops([&](const QString& path) {
+        asked << path;
+        return path.endsWith(QLatin1String(".txt"));
+    });
+    QSignalSpy files(area.get(), &SelectAllTextArea::FilesDropped);
+
+    area->SetText("ABCDEFGH");
+    Select(1, 2); // BC
+    area->dropAt = PointAt(6);
+    const QPoint press = PointAt(2);
+    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(40, 0)), area->viewport()->mapToGlobal(QPointF(press)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area->viewport(), &move);
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(40, 0));
+    ASSERT_EQ(area->drags, 1);
+    EXPECT_EQ(area->Text(), "ADEFBCGH");
+    EXPECT_EQ(Steps(), 1u);
+    Undo();
+    EXPECT_EQ(area->Text(), "ABCDEFGH");
+
+    QMimeData text;
+    text.setText(QStringLiteral("big "));
+    EXPECT_EQ(DropOnto(area->viewport(), PointAt(0), &text, Qt::CopyAction), Qt::CopyAction);
+    EXPECT_EQ(area->Text(), "big ABCDEFGH");
+    EXPECT_TRUE(asked.isEmpty());
+
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
+    two.setText(QStringLiteral("/tmp/a.txt\n/tmp/b.txt"));
+    EXPECT_EQ(DropOnto(area->viewport(), PointAt(0), &two, Qt::MoveAction), Qt::CopyAction);
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files[0][0].value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    EXPECT_EQ(area->Text(), "big ABCDEFGH") << "a file leaves the text to the window";
+
+    QMimeData refused;
+    refused.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
+    refused.setText(QStringLiteral("/tmp/a.png"));
+    EXPECT_EQ(DropOnto(area->viewport(), PointAt(0), &refused, Qt::CopyAction), Qt::IgnoreAction);
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(area->Text(), "big ABCDEFGH");
+}
+
 TEST_F(TextArea, TheLimit)
 {
     struct Case

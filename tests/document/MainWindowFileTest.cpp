@@ -4,7 +4,10 @@
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,6 +128,39 @@ TEST_F(WindowFile, SaveAsWritesTheTextWithItsMarkAndAFailureKeepsTheOldFile)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], Locales::kMainWDCantCreateTextFileMESSAGE());
     EXPECT_NE(explanations[0].find(nowhere.toStdString()), std::string::npos);
+}
+
+TEST_F(WindowFile, CopyAllFromTheMenuCopiesAlsoAnEmptyText)
+{
+    const char* const cases[] = {"", "a\r\nb\rc\n\xf0\x9f\x98\x80"};
+    for (const char* text : cases) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        field->SetText(text);
+        EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuEditCopyAll"))) << text;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data && data->hasText()) << text;
+        EXPECT_EQ(data->text().toStdString(), text);
+        EXPECT_EQ(field->Text(), text);
+    }
+}
+
+TEST_F(WindowFile, PasteOverReplacesTheWholeTextAsOneStep)
+{
+    field->SetText("old text");
+    field->resetUndoActions();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("new\r\n\xf0\x9f\x98\x80"));
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuEditPasteOver")));
+    EXPECT_EQ(field->Text(), "new\r\n\xf0\x9f\x98\x80");
+    EXPECT_EQ(field->History().Actions().size(), 1u);
+    ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
+    EXPECT_EQ(field->Text(), "old text");
+
+    // Nothing to paste: the text stays, wholly selected.
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuEditPasteOver")));
+    EXPECT_EQ(field->Text(), "old text");
+    EXPECT_EQ(field->SelStart(), 0);
+    EXPECT_EQ(field->SelLength(), 8);
 }
 
 } // namespace

@@ -394,9 +394,11 @@ TEST_F(DocumentWindow, FindAndHistoryItemsFollowTheWindowsState)
 
 TEST_F(DocumentWindow, EveryWindowItemIsBoundAndAnswersWithoutAWindowOfItsOwn)
 {
-    // Save As is cancelled.
+    // Save As, Page Setup and Print are cancelled.
     const MainWindow::Hooks saved = MainWindow::hooks();
     MainWindow::hooks().chooseSaveFile = [](QWidget*) { return QString(); };
+    MainWindow::hooks().pageSetupDialog = [](QWidget*, QPrinter&) { return false; };
+    MainWindow::hooks().printDialog = [](QWidget*, QPrinter&) { return false; };
     for (const char* name : {"MenuEditCopyAll", "MenuEditFindNext", "MenuEditFindPanel", "MenuEditFindPrevious",
                              "MenuEditFindScrollToSelection", "MenuEditFindUseSelection", "MenuEditPasteOver",
                              "MenuFilePageSetup", "MenuFilePrint", "MenuFileSaveAs", "MenuHistoryBack",

@@ -85,6 +85,7 @@ protected:
         folder = ::mkdtemp(pattern);
         std::ofstream(folder / "a.txt") << "a";
         std::ofstream(folder / "b.txt") << "b";
+        std::ofstream(folder / "caf\xE9.txt") << "latin 1 name";
         ::mkfifo((folder / "pipe").c_str(), 0600);
 
         DBusEntryPoints::Handlers handlers;
@@ -183,6 +184,14 @@ TEST_F(DBusEntryPointsTest, SecondStartHandsOverItsCommandLine)
     EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({"--new-window"}, noInput), errors, Client()), 0);
     EXPECT_EQ(calls.actions, std::vector<QString>{QStringLiteral("new-window")});
 
+    // A name that is not valid UTF-8 arrives byte for byte.
+    const std::string latin1 = (folder / "caf\xE9.txt").string();
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({latin1}, noInput), errors, Client()), 0);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(calls.opened.size(), 2u);
+    EXPECT_EQ(calls.opened[1], std::vector<std::string>{latin1});
+    calls.opened.pop_back();
+
     // A refused command line is not sent at all.
     EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({(folder / "pipe").string()}, noInput), errors, Client()), 2);
     EXPECT_EQ(calls.opened.size(), 1u);
@@ -211,6 +220,11 @@ TEST_F(DBusEntryPointsTest, OpenRefusesWhatIsNotAReadableRegularFile)
         {"folder", {QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()}, true, {}},
         {"device", {QStringLiteral("/dev/zero")}, true, {}},
         {"remote", {QStringLiteral("https://example.org/a.txt")}, true, {}},
+        {"another_host", {QStringLiteral("file://elsewhere") + QString::fromStdString((folder / "a.txt").string())}, true, {}},
+        {"localhost", {QStringLiteral("file://localhost") + QString::fromStdString((folder / "a.txt").string())}, false,
+         {{(folder / "a.txt").string()}}},
+        {"latin_1_name_by_its_bytes", {QStringLiteral("file://") + QString::fromStdString(folder.string()) + QStringLiteral("/caf%E9.txt")},
+         false, {{(folder / "caf\xE9.txt").string()}}},
         {"plain_path", {QString::fromStdString((folder / "a.txt").string())}, false, {{(folder / "a.txt").string()}}},
         {"mixed_opens_the_good_one", {a, QStringLiteral("/dev/zero")}, true, {{(folder / "a.txt").string()}}},
     };

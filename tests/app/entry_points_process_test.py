@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""The ways into the running program from outside, with real processes: a
+first start of the program keeps running under Xvfb on a private session bus,
+then a second start of the program, gdbus or the X selection reach it, and
+the first one's window dumps show what arrived.
+
+Usage: entry_points_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
+and XDG folders and a private session bus (CTest does both)."""
+
+import ast
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+from sivlo_process import check, enc, failures, program_env, read_dump, start_xvfb, wait_for, write_steps
+
+SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
+# Inside the test's own HOME, which goes when the test ends.
+WORK = tempfile.mkdtemp(prefix="entry-points-", dir=os.environ["HOME"])
+PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
+BUS_NAME = "com.korvia.Sivlo"
+OBJECT_PATH = "/com/korvia/Sivlo"
+INTERFACE = "com.korvia.Sivlo"
+
+# Generous for a sanitized build on a busy machine; a healthy run takes a
+# fraction of each.
+START_TIMEOUT = 30
+STEP_TIMEOUT = 15
+SECOND_TIMEOUT = 15
+
+started = []  # every process this script started, ended in the finally below
+
+
+class FirstInstance:
+    """The program's first start, kept running. `phases` are lists of hook
+    steps: phase 0 runs at start, phase N when snapshot() is called for the
+    Nth time; each phase ends with a dump of every window, which snapshot()
+    returns. After the last phase the program serves until finish()."""
+
+    def __init__(self, name, phases, args=()):
+        self.name = name
+        self.count = 0
+        steps = []
+        for n, phase in enumerate(phases):
+            if n:
+                steps.append(f"wait {self._go(n)}")
+            steps += phase
+            steps.append(f"dump {self._dump(n)}")
+        actions = os.path.join(WORK, name + ".actions")
+        write_steps(actions, steps)
+        self.err_path = os.path.join(WORK, name + ".err")
+        with open(self.err_path, "wb") as err:
+            self.proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY, actions), cwd=WORK,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+        started.append(self.proc)
+
+    def _go(self, n):
+        return os.path.join(WORK, f"{self.name}.go{n}")
+
+    def _dump(self, n):
+        return os.path.join(WORK, f"{self.name}.dump{n}")
+
+    def snapshot(self):
+        """Runs the next phase; returns its dump, or None (a failure noted)."""
+        n = self.count
+        self.count += 1
+        if n:
+            open(self._go(n), "w").close()
+        if not wait_for(self._dump(n), START_TIMEOUT if n == 0 else STEP_TIMEOUT, self.proc):
+            failures.append(f"{self.name}: no dump {n} (exit status {self.proc.poll()})")
+            return None
+        return read_dump(self._dump(n))
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def finish(self):
+        """Quits the program as the session's end does; it must end with 0."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            check(f"{self.name} exit status", self.proc.wait(timeout=STEP_TIMEOUT), 0)
+        except subprocess.TimeoutExpired:
+            failures.append(f"{self.name}: did not quit")
+
+
+def second(args, stdin=b""):
+    """A second start of the program; returns (exit status, stderr). A start
+    that does not end soon is a failure: it must never wait on its input."""
+    proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY), cwd=WORK, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    started.append(proc)
+    try:
+        _, err = proc.communicate(stdin, timeout=SECOND_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+        failures.append(f"sivlo {args!r}: did not end within {SECOND_TIMEOUT} s")
+    return proc.returncode, err.decode("utf-8", "replace")
+
+
+def gv_string(text):
+    """`text` as a GVariant string literal, for gdbus's arguments."""
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'").replace("\n", "\\n") + "'"
+
+
+def gdbus(method, *args, interface=INTERFACE):
+    """Calls `method` on the running program; returns (exit status, the
+    answer as Python values or None, stderr)."""
+    proc = subprocess.run(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path", OBJECT_PATH,
+                           "--method", f"{interface}.{method}", *args],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=SECOND_TIMEOUT)
+    answer = None
+    if proc.returncode == 0:
+        # gdbus prints a GVariant tuple; its strings, lists and escapes read
+        # as Python's once the Booleans are spelt as Python's.
+        text = proc.stdout.strip()
+        text = {"(true,)": "(True,)", "(false,)": "(False,)"}.get(text, text)
+        answer = ast.literal_eval(text)
+    return proc.returncode, answer, proc.stderr
+
+
+def texts(dump):
+    """{window number: text} of a dump, or None."""
+    return None if dump is None else {n: w["text"] for n, w in dump[0].items()}
+
+
+def write(name, data):
+    path = os.path.join(os.fsencode(WORK), os.fsencode(name))
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+# --- the cases --------------------------------------------------------------
+
+def case_open_files():
+    a = b"first file\nwith \xc3\xbc and \xf0\x9f\x98\x80\n"
+    b = b"second file\r\nin CR LF\r\n"
+    write("a.txt", a)
+    write("b.txt", b)
+    first = FirstInstance("first", [[], [], [], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    code, err = second(["a.txt", "b.txt"])
+    check("second start's exit status", code, 0)
+    check("second start's stderr", err, "")
+    dump = first.snapshot()
+    check("one new window per file, in order", texts(dump), {0: b"", 1: a, 2: b})
+    if dump and sorted(dump[0]) == [0, 1, 2]:
+        windows = dump[0]
+        check("titles", [windows[n]["title"] for n in (1, 2)], ["Sivlo 1", "Sivlo 2"])
+        check("Window menu entries", [windows[n]["menu"] for n in (1, 2)], ["Sivlo 1", "Sivlo 2"])
+        check("shown", [windows[n]["visible"] for n in (1, 2)], ["1", "1"])
+    # A start without arguments only brings the program forward.
+    code, err = second([])
+    check("reopen's exit status", code, 0)
+    check("reopen opens nothing", texts(first.snapshot()), {0: b"", 1: a, 2: b})
+    # A name that is not valid UTF-8 (an old file's Latin 1 name) still names
+    # the file.
+    latin = b"caf\xe9 au lait\n"
+    write(b"caf\xe9.txt", latin)
+    code, err = second([b"caf\xe9.txt"])
+    check("a Latin 1 name: exit status", code, 0)
+    check("a Latin 1 name: stderr", err, "")
+    check("a Latin 1 name opens", texts(first.snapshot()), {0: b"", 1: a, 2: b, 3: "caf\u00e9 au lait\n".encode()})
+    first.finish()
+
+    # The first start opens its own files the same way, each in a new window.
+    os.remove(PLIST)
+    alone = FirstInstance("alone", [[]], args=["a.txt", b"caf\xe9.txt"])
+    check("a first start with files", texts(alone.snapshot()), {0: b"", 1: a, 2: "caf\u00e9 au lait\n".encode()})
+    check("a first start with files: stderr", "Sivlo:" in alone.stderr() or "sivlo:" in alone.stderr(), False)
+    alone.finish()
+
+
+def case_place_text():
+    t0, t1 = b"window zero", b"window one"
+    placed = "some text\nline two \u2713"
+    first = FirstInstance("first", [["new", f"text 0 {enc(t0)}", f"text 1 {enc(t1)}", "front 0"],
+                                    [], ["front 1"], []])
+    dump = first.snapshot()
+    check("at start", texts(dump), {0: t0, 1: t1})
+    check("window 0 in front", dump and dump[1].split("|")[0], "Sivlo")
+    code, err = second(["--text", placed])
+    check("--text's exit status", code, 0)
+    check("--text's stderr", err, "")
+    check("the text replaces the front window's", texts(first.snapshot()), {0: placed.encode(), 1: t1})
+    dump = first.snapshot()
+    check("window 1 in front", dump and dump[1].split("|")[0], "Sivlo 1")
+    code, err = second(["--text", "again"])
+    check("second --text's exit status", code, 0)
+    check("the text goes to the window now in front", texts(first.snapshot()), {0: placed.encode(), 1: b"again"})
+    first.finish()
+
+
+def case_text_from_stdin():
+    first = FirstInstance("first", [[], [], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    code, err = second(["--text", "-"], stdin=b"ab\xffcd")
+    check("--text -'s exit status", code, 0)
+    check("--text -'s stderr", err, "")
+    check("an invalid byte becomes U+FFFD", texts(first.snapshot()), {0: "ab\ufffdcd".encode()})
+    # The same for a text given as an argument.
+    code, err = second([b"--text", b"x\xfey"])
+    check("--text's exit status", code, 0)
+    check("an invalid byte in the argument becomes U+FFFD", texts(first.snapshot()), {0: "x\ufffdy".encode()})
+    first.finish()
+
+
+def case_services():
+    text = b"Hello brave new world"
+    first = FirstInstance("first", [[f"text 0 {enc(text)}", "select 0 6 5", "front 0"], [], [], []])
+    check("at start", texts(first.snapshot()), {0: text})
+
+    code, answer, err = gdbus("serviceGetTypes")
+    check("serviceGetTypes", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
+    code, answer, err = gdbus("serviceCopy")
+    check("serviceCopy gives the selection", (code, answer, err), (0, ("brave",), ""))
+
+    code, answer, err = gdbus("servicePaste", gv_string("bold \u00e9"))
+    check("servicePaste", (code, answer, err), (0, (True,), ""))
+    dump = first.snapshot()
+    check("the pasted text replaces the selection", texts(dump), {0: "Hello bold \u00e9 new world".encode()})
+
+    code, answer, err = gdbus("cleanSelectionService", gv_string("> quoted\n>  text"))
+    check("cleanSelectionService answers the cleaned text", (code, answer, err), (0, ("quoted text",), ""))
+    check("cleaning changes no window", texts(first.snapshot()), texts(dump))
+
+    code, answer, err = gdbus("newWindowWithSelectionService", gv_string("from the service\n\u263a"))
+    check("newWindowWithSelectionService", (code, answer, err), (0, (True,), ""))
+    dump = first.snapshot()
+    check("a new window with the text", texts(dump),
+          {0: "Hello bold \u00e9 new world".encode(), 1: "from the service\n\u263a".encode()})
+    if dump and 1 in dump[0]:
+        check("the new window's title", dump[0][1]["title"], "Sivlo 1")
+    first.finish()
+
+
+def case_fifo_refused():
+    fifo = os.path.join(WORK, "pipe")
+    os.mkfifo(fifo)
+    a = b"a regular file\n"
+    write("a.txt", a)
+    first = FirstInstance("first", [[], [], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+
+    # Each refused alone: the start ends at once with status 2 and says why.
+    for what, arg, shown, reason in [
+        ("a FIFO", "pipe", fifo, "not a regular file"),
+        ("a folder", WORK, WORK, "not a regular file"),
+        ("a device", "/dev/zero", "/dev/zero", "not a regular file"),
+        ("a missing file", "missing.txt", os.path.join(WORK, "missing.txt"), "No such file or directory"),
+    ]:
+        code, err = second([arg])
+        check(f"{what} alone: exit status", code, 2)
+        check(f"{what} alone: reported", f"sivlo: cannot open {shown}: {reason}" in err, True)
+    uri = "file://" + urllib.parse.quote(fifo)
+    code, answer, err = gdbus("Open", f"['{uri}']", "{}", interface="org.freedesktop.Application")
+    check("a FIFO over Open: refused", code != 0, True)
+    check("a FIFO over Open: the reason", "not a regular file" in err, True)
+    check("nothing opened", texts(first.snapshot()), {0: b""})
+
+    code, err = second(["pipe", "a.txt"])
+    check("a FIFO beside a file: exit status", code, 0)
+    check("a FIFO beside a file: reported", f"sivlo: cannot open {fifo}: not a regular file" in err, True)
+    check("only the regular file opened", texts(first.snapshot()), {0: b"", 1: a})
+    first.finish()
+
+    # A first start given only the FIFO reports it and starts as usual.
+    os.remove(PLIST)
+    alone = FirstInstance("alone", [[]], args=["pipe"])
+    check("a first start with a FIFO", texts(alone.snapshot()), {0: b""})
+    check("a first start with a FIFO: reported",
+          f"sivlo: cannot open {fifo}: not a regular file" in alone.stderr(), True)
+    alone.finish()
+
+
+def xsel(*args, input_text=None):
+    return subprocess.run(["xsel", "--display", DISPLAY, *args], input=input_text, capture_output=True,
+                          text=True, timeout=SECOND_TIMEOUT)
+
+
+def own_selection(which, text):
+    """Starts xsel holding `text` as the X selection `which` until it is
+    ended; waits until the selection reads back."""
+    proc = subprocess.Popen(["xsel", "--display", DISPLAY, "--nodetach", f"--{which}", "--input"],
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+    started.append(proc)
+    proc.stdin.write(text)
+    proc.stdin.close()
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while xsel(f"--{which}", "--output").stdout != text:
+        if time.monotonic() > deadline or proc.poll() is not None:
+            raise SystemExit(f"xsel could not hold the {which} selection")
+        time.sleep(0.05)
+    return proc
+
+
+def case_tray_collect():
+    before = b"before"
+    first = FirstInstance("first", [[f"text 0 {enc(before)}"], ["tray-collect"], [], ["tray-collect"]])
+    check("at start", texts(first.snapshot()), {0: before})
+    own_selection("clipboard", "the clipboard's own text")
+    primary = own_selection("primary", "collected words \u00fc")
+    collected = "collected words \u00fc".encode()
+    check("the selected text appended after two line ends", texts(first.snapshot()),
+          {0: before + b"\n\n" + collected})
+    check("the clipboard left alone", xsel("--clipboard", "--output").stdout, "the clipboard's own text")
+    # The launcher's action does the same.
+    code, err = second(["--collect-selected-text"])
+    check("--collect-selected-text's exit status", code, 0)
+    check("collected again", texts(first.snapshot()), {0: before + b"\n\n" + collected + b"\n\n" + collected})
+    check("the clipboard still left alone", xsel("--clipboard", "--output").stdout, "the clipboard's own text")
+    # With nothing selected anywhere only the two line ends are added.
+    primary.terminate()
+    primary.wait()
+    check("no selection left", xsel("--primary", "--output").stdout, "")
+    check("nothing selected", texts(first.snapshot()),
+          {0: before + b"\n\n" + collected + b"\n\n" + collected + b"\n\n"})
+    check("the clipboard left alone at the end", xsel("--clipboard", "--output").stdout, "the clipboard's own text")
+    first.finish()
+
+
+CASES = {
+    "open_files": case_open_files,
+    "place_text": case_place_text,
+    "text_from_stdin": case_text_from_stdin,
+    "services": case_services,
+    "fifo_refused": case_fifo_refused,
+    "tray_collect": case_tray_collect,
+}
+
+if CASE not in CASES:
+    raise SystemExit(f"unknown case {CASE}")
+xvfb, DISPLAY = start_xvfb()
+try:
+    CASES[CASE]()
+finally:
+    for proc in started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    xvfb.terminate()
+    xvfb.wait()
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print(f"{CASE}: ok")
