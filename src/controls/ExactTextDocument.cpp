@@ -7,6 +7,12 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -186,19 +192,143 @@ QString ExactTextDocument::Mid(qint64 start, qint64 length) const
     return out;
 }
 
-std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
+namespace
 {
-    const RawRange range = rawRange(start, length);
-    const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
-    const auto n = static_cast<std::size_t>(range.raw.size());
-    const auto isHigh = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
-    const auto isLow = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-    // First the exact size, so that the text is written once, into a buffer
-    // of its own size (a record may keep it a long time).
+// Whether the eight units at p are all ASCII (most of most texts): such runs
+// go eight at a time.
+bool Ascii8(const char16_t* p)
+{
+    std::uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    return ((a | b) & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+std::size_t Utf8Length(LineEnd end)
+{
+    switch (end) {
+    case LineEnd::None: return 0;
+    case LineEnd::LF:
+    case LineEnd::CR: return 1;
+    case LineEnd::CRLF: return 2;
+    default: return 3;
+    }
+}
+
+// Turns the document's raw text (block breaks in place of line ends) into
+// UTF-8 with each line's own end, in one pass that may be cut into pieces.
+// At most three bytes are written for each unit.
+class Utf8Encoder
+{
+public:
+    // `ends` holds the line end of each break in turn, unless every break has
+    // the `uniform` one.
+    Utf8Encoder(const char16_t* p, std::size_t n, std::optional<LineEnd> uniform, std::vector<LineEnd> ends)
+        : p_(p), n_(n), uniform_(uniform), ends_(std::move(ends))
+    {
+    }
+
+    // Encodes from unit `i` up to unit `to` (a surrogate pair that `to` would
+    // cut is taken whole) into `o`; advances `i` and returns the end of what
+    // was written.
+    char* Encode(std::size_t& i, std::size_t to, char* o)
+    {
+        const auto put3 = [&o](char32_t c) {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        };
+        while (i < to) {
+#ifdef __SSE2__
+            // Sixteen ASCII units at a time, narrowed to bytes in one step.
+            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+            while (i + 16 <= to) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i + 8));
+                const __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+                o += 16;
+                i += 16;
+            }
+#endif
+            while (i + 8 <= to && Ascii8(p_ + i)) {
+                for (std::size_t k = 0; k < 8; ++k)
+                    o[k] = static_cast<char>(p_[i + k]);
+                o += 8;
+                i += 8;
+            }
+            if (i == to)
+                break;
+            const char16_t c = p_[i++];
+            if (c < 0x80) {
+                *o++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *o++ = static_cast<char>(0xC0 | (c >> 6));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c == kBlockBreak) {
+                const LineEnd end = uniform_ ? *uniform_ : next_ < ends_.size() ? ends_[next_] : LineEnd::LF;
+                ++next_;
+                switch (end) {
+                case LineEnd::None: break;
+                case LineEnd::LF: *o++ = '\n'; break;
+                case LineEnd::CR: *o++ = '\r'; break;
+                case LineEnd::CRLF:
+                    *o++ = '\r';
+                    *o++ = '\n';
+                    break;
+                case LineEnd::ParagraphSeparator: put3(0x2029); break;
+                case LineEnd::FrameStart: put3(0xFDD0); break;
+                case LineEnd::FrameEnd: put3(0xFDD1); break;
+                }
+            } else if (IsHigh(c) && i < n_ && IsLow(p_[i])) {
+                const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p_[i] - 0xDC00);
+                *o++ = static_cast<char>(0xF0 | (cp >> 18));
+                *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+                ++i;
+            } else if (IsHigh(c) || IsLow(c)) {
+                put3(0xFFFD); // a lone surrogate
+            } else {
+                put3(c);
+            }
+        }
+        return o;
+    }
+
+private:
+    const char16_t* p_;
+    std::size_t n_;
+    std::optional<LineEnd> uniform_;
+    std::vector<LineEnd> ends_;
+    std::size_t next_ = 0;
+};
+} // namespace
+
+namespace
+{
+// The UTF-8 of a raw text, written once into a buffer of its exact size (a
+// record may keep it a long time). `endsFor` gives the line end of each of
+// the text's `breaks` block breaks, unless they are all `uniform`.
+std::string EncodeRaw(const QString& raw, std::optional<LineEnd> uniform,
+                      const std::function<std::vector<LineEnd>(qsizetype breaks)>& endsFor)
+{
+    const auto* p = reinterpret_cast<const char16_t*>(raw.utf16());
+    const auto n = static_cast<std::size_t>(raw.size());
     std::size_t bytes = 0;
     std::size_t breaks = 0;
     for (std::size_t i = 0; i < n; ++i) {
+        while (i + 8 <= n && Ascii8(p + i)) {
+            bytes += 8;
+            i += 8;
+        }
+        if (i == n)
+            break;
         const char16_t c = p[i];
         if (c < 0x80) {
             ++bytes;
@@ -206,81 +336,87 @@ std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
             bytes += 2;
         } else if (c == kBlockBreak) {
             ++breaks;
-        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
+        } else if (IsHigh(c) && i + 1 < n && IsLow(p[i + 1])) {
             bytes += 4;
             ++i;
         } else {
             bytes += 3; // a lone surrogate is written as U+FFFD
         }
     }
-    const std::optional<LineEnd> uniform = uniformLineEnd();
-    const std::vector<LineEnd> ends = uniform || breaks == 0
-                                          ? std::vector<LineEnd>()
-                                          : index_.LineEnds(range.firstBlock, static_cast<qint64>(breaks));
-    const auto utf8Length = [](LineEnd end) -> std::size_t {
-        switch (end) {
-        case LineEnd::None: return 0;
-        case LineEnd::LF:
-        case LineEnd::CR: return 1;
-        case LineEnd::CRLF: return 2;
-        default: return 3;
-        }
-    };
+    std::vector<LineEnd> ends =
+        uniform || breaks == 0 ? std::vector<LineEnd>() : endsFor(static_cast<qsizetype>(breaks));
     if (uniform) {
-        bytes += breaks * utf8Length(*uniform);
+        bytes += breaks * Utf8Length(*uniform);
     } else {
-        for (const LineEnd end : ends)
-            bytes += utf8Length(end);
+        for (std::size_t k = 0; k < breaks; ++k)
+            bytes += Utf8Length(k < ends.size() ? ends[k] : LineEnd::LF);
     }
-
     std::string out(bytes, '\0');
-    char* o = out.data();
-    const auto put3 = [&o](char32_t c) {
-        *o++ = static_cast<char>(0xE0 | (c >> 12));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    };
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            *o++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<char>(0xC0 | (c >> 6));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c == kBlockBreak) {
-            const LineEnd end = uniform ? *uniform : next < ends.size() ? ends[next] : LineEnd::LF;
-            ++next;
-            switch (end) {
-            case LineEnd::None: break;
-            case LineEnd::LF: *o++ = '\n'; break;
-            case LineEnd::CR: *o++ = '\r'; break;
-            case LineEnd::CRLF:
-                *o++ = '\r';
-                *o++ = '\n';
-                break;
-            case LineEnd::ParagraphSeparator: put3(0x2029); break;
-            case LineEnd::FrameStart: put3(0xFDD0); break;
-            case LineEnd::FrameEnd: put3(0xFDD1); break;
-            }
-        } else if (isHigh(c) && i + 1 < n && isLow(p[i + 1])) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            *o++ = static_cast<char>(0xF0 | (cp >> 18));
-            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-            ++i;
-        } else if (isHigh(c) || isLow(c)) {
-            put3(0xFFFD);
-        } else {
-            put3(c);
-        }
-    }
+    Utf8Encoder encoder(p, n, uniform, std::move(ends));
+    std::size_t i = 0;
+    encoder.Encode(i, n, out.data());
+    return out;
+}
+} // namespace
+
+std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
+{
+    const RawRange range = rawRange(start, length);
+    std::string out = EncodeRaw(range.raw, uniformLineEnd(), [&](qsizetype breaks) {
+        return index_.LineEnds(range.firstBlock, breaks);
+    });
     if (range.dropBack)
         out.pop_back();
     if (range.dropFront)
         out.erase(0, 1);
     return out;
+}
+
+ExactTextDocument::Utf8Source ExactTextDocument::WholeTextSource() const
+{
+    Utf8Source source;
+    if (Length() == 0 || !document_)
+        return source;
+    source.raw = document_->toRawText();
+    source.uniform = uniformLineEnd();
+    if (!source.uniform)
+        source.ends = index_.LineEnds(0, index_.BlockCount() - 1);
+    return source;
+}
+
+std::string ExactTextDocument::Utf8Source::ToUtf8() const
+{
+    return EncodeRaw(raw, uniform, [this](qsizetype) { return ends; });
+}
+
+bool ExactTextDocument::WriteUtf8(qint64 start, qint64 length, const std::function<bool(std::string_view)>& put) const
+{
+    const RawRange range = rawRange(start, length);
+    const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
+    const auto n = static_cast<std::size_t>(range.raw.size());
+    const std::optional<LineEnd> uniform = uniformLineEnd();
+    const qsizetype breaks = uniform ? 0 : range.raw.count(QChar(kBlockBreak));
+    Utf8Encoder encoder(p, n, uniform,
+                        breaks == 0 ? std::vector<LineEnd>() : index_.LineEnds(range.firstBlock, breaks));
+
+    // Pieces small enough to stay in the processor's cache between being
+    // written here and being read by `put`; the UTF-8 of the whole text is
+    // never held at once.
+    constexpr std::size_t kUnits = 64 * 1024;
+    std::string buffer(3 * kUnits + 8, '\0');
+    bool first = true;
+    for (std::size_t i = 0; i < n;) {
+        char* begin = buffer.data();
+        char* end = encoder.Encode(i, std::min(n, i + kUnits), begin);
+        if (first && range.dropFront && end > begin)
+            ++begin;
+        if (i == n && range.dropBack && end > begin)
+            --end;
+        first = false;
+        if (end > begin && !put(std::string_view(begin, static_cast<std::size_t>(end - begin))))
+            return false;
+    }
+    return true;
 }
 
 QString ExactTextDocument::Text() const

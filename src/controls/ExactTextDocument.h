@@ -7,8 +7,11 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // A text document that gives back exactly the text put in. The document
 // folds CR, LF and CR LF into one block break and counts UTF-16 units; this
@@ -35,6 +38,23 @@ public:
     // The same texts in UTF-8, made in one pass without a UTF-16 copy.
     std::string TextUtf8() const { return MidUtf8(0, Length()); }
     std::string MidUtf8(qint64 start, qint64 length) const;
+    // The same UTF-8 handed to `put` in pieces, in order, without the whole
+    // of it ever in memory (saving a large text). Stops, answering false, as
+    // soon as `put` answers false.
+    bool WriteUtf8(qint64 start, qint64 length, const std::function<bool(std::string_view)>& put) const;
+
+    // What the UTF-8 of the whole text is made from: taken from the document
+    // on its own thread, it can be turned into the text (ToUtf8, the same as
+    // TextUtf8) on any thread, so that a long text is encoded off the GUI
+    // thread.
+    struct Utf8Source
+    {
+        QString raw;
+        std::optional<LineEnd> uniform;
+        std::vector<LineEnd> ends; // each break's line end, unless uniform
+        std::string ToUtf8() const;
+    };
+    Utf8Source WholeTextSource() const;
 
     // What a code point between the CR and the LF of a CR LF maps to: the
     // document position before that line end or the one after it.

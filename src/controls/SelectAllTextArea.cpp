@@ -40,6 +40,11 @@ std::string SelectAllTextArea::Text() const
     return exact_->TextUtf8();
 }
 
+bool SelectAllTextArea::WriteText(const std::function<bool(std::string_view)>& put) const
+{
+    return exact_->WriteUtf8(0, exact_->Length(), put);
+}
+
 void SelectAllTextArea::SetText(std::string_view text)
 {
     replaceText(0, exact_->Length(), Utf8ToQString(text), 0, 0);

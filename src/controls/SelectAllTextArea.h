@@ -29,6 +29,9 @@ public:
 
     // The whole text, UTF-8, byte for byte as it was put in.
     std::string Text() const;
+    // The same text handed to `put` in pieces, in order (see
+    // ExactTextDocument::WriteUtf8); false as soon as `put` answers false.
+    bool WriteText(const std::function<bool(std::string_view)>& put) const;
     // Replaces the whole text; the caret goes to the start.
     virtual void SetText(std::string_view text);
 

@@ -121,7 +121,10 @@ bool MainWindow::SaveTextIn(const QString& path)
 {
     return GuardedHandler("MainWindow.SaveTextIn", [&] {
         std::string error;
-        if (TextFile::Save(LocalPath(path), MainFLD()->Text(), error))
+        // The text goes to the file piece by piece as it is read out of the
+        // text area: a large text is never held a second time in memory.
+        const auto text = [this](const AtomicFile::Put& put) { return MainFLD()->WriteText(put); };
+        if (TextFile::Save(LocalPath(path), text, error))
             return true;
         qWarning("Sivlo: %s could not be saved: %s", qPrintable(path), error.c_str());
         if (hooks().alert)

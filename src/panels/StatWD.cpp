@@ -1,6 +1,7 @@
 #include "panels/StatWD.h"
 
 #include "controls/GlobalsGraphics.h"
+#include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
@@ -261,11 +262,14 @@ bool StatWD::SnapshotIsCurrent() const
            snapshotRevision_ == mainField_->ExactText().Revision();
 }
 
-std::shared_ptr<const std::string> StatWD::Snapshot()
+std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
 {
     if (!SnapshotIsCurrent()) {
         snapshot_.reset();  // the old copy goes before the new one is made
-        snapshot_ = std::make_shared<const std::string>(mainField_->Text());
+        // Only the document's own text is copied here, on the GUI thread; the
+        // UTF-8 the figures count is made from it on the run's worker thread.
+        auto source = std::make_shared<const ExactTextDocument::Utf8Source>(mainField_->ExactText().WholeTextSource());
+        snapshot_ = TextSnapshot::Later([source] { return source->ToUtf8(); });
         snapshotField_ = mainField_;
         snapshotRevision_ = mainField_->ExactText().Revision();
     }

@@ -131,7 +131,7 @@ private:
     int ReadingSpeed() const;
     StatsFormat::Separators Separators() const;
     // The text of the measured area, copied once per change of it.
-    std::shared_ptr<const std::string> Snapshot();
+    std::shared_ptr<const TextSnapshot> Snapshot();
     bool SnapshotIsCurrent() const;
     void ShowZeros();
 
@@ -149,7 +149,7 @@ private:
     std::unique_ptr<StatsRunner> runner_;
     bool closed_ = false;
 
-    std::shared_ptr<const std::string> snapshot_;
+    std::shared_ptr<const TextSnapshot> snapshot_;
     QPointer<SelectAllTextArea> snapshotField_;
     quint64 snapshotRevision_ = 0;
 };

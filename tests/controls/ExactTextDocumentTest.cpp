@@ -70,6 +70,65 @@ TEST(ExactTextDocument, RoundTripIsByteExact)
     }
 }
 
+// The text handed over in pieces (saving) is the same UTF-8 as the text in
+// one piece, for the whole text and for ranges that start or end inside a
+// CR LF, with every kind of line end, on a text long enough to take several
+// pieces and with surrogate pairs where the pieces meet.
+TEST(ExactTextDocument, WriteUtf8InPiecesEqualsMidUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    std::string longMixed;
+    while (longMixed.size() < 700000)
+        longMixed += "caf\xC3\xA9 \xF0\x9F\x98\x80 x\r\ny\rz\n\xE2\x80\xA9\xE6\x97\xA5 ";
+    std::string longEmoji;
+    while (longEmoji.size() < 600000)
+        longEmoji += "\xF0\x9F\x98\x80" "a";
+    const Case cases[] = {
+        {"lf", "one\ntwo\nthree\n"},
+        {"crlf", "one\r\ntwo\r\n"},
+        {"mixed", "a\rb\nc\r\nd\n\re\r\r\n\n"},
+        {"separators_and_frames", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xEF\xB7\x90" "d\xEF\xB7\x91" "e\xC2\xA0"},
+        {"long_mixed", longMixed},
+        {"long_emoji_odd_offsets", "b" + longEmoji},
+        {"long_ascii", std::string(300000, 'q') + "\r\n" + std::string(300000, 'r')},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        d.exact.SetText(Utf8ToQString(c.text));
+        const qint64 n = d.exact.Length();
+        // The source that a worker thread turns into the whole text.
+        const std::string source = d.exact.WholeTextSource().ToUtf8();
+        EXPECT_EQ(source, d.exact.TextUtf8()) << FirstDifference(source, d.exact.TextUtf8());
+        // {4, ...} and {2, 2} start and end between the CR and the LF of "crlf".
+        const std::pair<qint64, qint64> ranges[] = {{0, n},     {1, n - 1}, {0, n / 2}, {n / 3, n / 3},
+                                                    {4, n - 4}, {2, 2},     {2, 3},     {0, 0}};
+        for (const auto& [start, length] : ranges) {
+            if (start < 0 || length < 0 || start + length > n) continue;
+            std::string pieces;
+            int count = 0;
+            ASSERT_TRUE(d.exact.WriteUtf8(start, length, [&](std::string_view piece) {
+                pieces += piece;
+                ++count;
+                return true;
+            }));
+            const std::string whole = d.exact.MidUtf8(start, length);
+            EXPECT_EQ(pieces, whole) << start << "+" << length << ": " << FirstDifference(pieces, whole);
+        }
+    }
+    // A piece refused stops the writing at once.
+    Document d;
+    d.exact.SetText(Utf8ToQString(longMixed));
+    int calls = 0;
+    EXPECT_FALSE(d.exact.WriteUtf8(0, d.exact.Length(), [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(ExactTextDocument, Positions)
 {
     // "😀a\r\nb": code points 😀0 a1 CR2 LF3 b4; document units D83D0 DE001 a2 break3 b4.

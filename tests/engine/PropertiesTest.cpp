@@ -5,6 +5,7 @@
 #include "engine/filters/TFFixParagraphs.h"
 #include "engine/filters/TFSortLines.h"
 #include "engine/strings/CaseFold.h"
+#include "engine/strings/StringMethods.h"
 
 #include "EngineTestSupport.h"
 #include "ReferenceSort.h"
@@ -59,6 +60,33 @@ TEST_F(Properties, StraightQuotesAgreeWithSixReplacements)
             expected = PlainReplaceAll(expected, what, with);
         ExpectSameText(Visible(text), Run("TFConvertStraightQuotes", text), expected);
     }
+}
+
+// Plain replacement (a byte search, no matcher) agrees with the matcher's
+// replacement of the same text written as an escaped pattern, and counts
+// what it replaced.
+TEST_F(Properties, PlainReplaceAgreesWithTheEscapedPattern)
+{
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = random.make(60);
+        const std::string what = random.make(1 + i % 3);
+        if (what.empty()) continue;
+        std::size_t count = 0;
+        const std::string plain = PlainReplaceAll(text, what, "<>", &count);
+        ExpectSameText(Visible(text) + " / " + Visible(what), plain,
+                       RegExReplace(text, StringMethods::escapeString(what).c_str(), "<>"));
+        std::size_t expected = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+            ++expected;
+        EXPECT_EQ(count, expected);
+    }
+    // A long find text that almost matches everywhere, and one longer than the text.
+    const std::string text = std::string(100000, 'a') + "b";
+    std::size_t count = 0;
+    EXPECT_EQ(PlainReplaceAll(text, std::string(300, 'a') + "b", "X", &count), std::string(99700, 'a') + "X");
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(PlainReplaceAll("ab", "abc", "X", &count), "ab");
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(Properties, ShiftRightAndTabsAgreeWithThePatterns)

@@ -2,6 +2,8 @@
 
 #include "document/core/DocumentSearch.h"
 #include "document/core/TextPositions.h"
+#include "engine/filters/PlainReplace.h"
+#include "engine/strings/Utf8.h"
 
 QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view find, std::string_view replace,
                                          bool ignoreCase, bool isRegEx, bool wholeWordsOnly)
@@ -12,6 +14,19 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
         // between every two characters (the window offers no Apply for it).
         result.newText = text;
         result.oldLength = result.newLength = TextPositions::Chars(text);
+        return result;
+    }
+    if (!isRegEx && !ignoreCase && !wholeWordsOnly && Utf8::IsValid(find)) {
+        // A literal find text with its case: the matcher would compare bytes
+        // (a character of valid UTF-8 never matches in the middle of
+        // another), so the bytes are searched directly, in linear time and
+        // with no budget to run out of; the replacement goes in as typed.
+        // The result's length follows from the count of matches.
+        std::size_t count = 0;
+        result.newText = PlainReplaceAll(text, find, replace, &count);
+        result.oldLength = TextPositions::Chars(text);
+        result.newLength = result.oldLength + static_cast<std::int64_t>(count) *
+                                                  (TextPositions::Chars(replace) - TextPositions::Chars(find));
         return result;
     }
     // One budget for the whole replacement, made before the expression that

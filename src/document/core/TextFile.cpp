@@ -117,6 +117,21 @@ std::string Decode(std::string_view bytes)
     return Decode(bytes, Globals::GuessFileEncodingOfBytes(bytes.substr(0, 4)));
 }
 
+namespace
+{
+// Decode for bytes the caller gives up: valid UTF-8 (the usual file) becomes
+// the text itself instead of a copy, which on a large file saves the time of
+// the copy and as much memory again at the peak of opening it.
+std::string DecodeOwned(std::string&& bytes)
+{
+    const Globals::FileEncoding encoding = Globals::GuessFileEncodingOfBytes(std::string_view(bytes).substr(0, 4));
+    if (encoding != Globals::FileEncoding::UTF8 || !Utf8::IsValid(bytes)) return Decode(bytes, encoding);
+    std::string text = std::move(bytes);
+    if (text.starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+    return text;
+}
+} // namespace
+
 ReadResult Read(const std::filesystem::path& file, bool allowLarge)
 {
     ReadResult result;
@@ -125,7 +140,7 @@ ReadResult Read(const std::filesystem::path& file, bool allowLarge)
     switch (read.status) {
     case AtomicFile::ReadStatus::Ok:
         result.status = ReadStatus::Ok;
-        result.text = Decode(read.bytes);
+        result.text = DecodeOwned(std::move(read.bytes));
         break;
     case AtomicFile::ReadStatus::TooLarge:
         result.status = ReadStatus::TooLarge;
@@ -150,6 +165,16 @@ std::string Encode(std::string_view text)
 
 bool Save(const std::filesystem::path& file, std::string_view text, std::string& error, const AtomicFile::FaultHook& fault)
 {
-    return AtomicFile::Write(file, Encode(text), error, fault);
+    // The mark and the text go out one after the other: a large text is not
+    // copied once more only to put three bytes before it.
+    const std::string_view pieces[] = {kUtf8Mark, text};
+    return AtomicFile::Write(file, pieces, error, fault);
+}
+
+bool Save(const std::filesystem::path& file, const AtomicFile::Source& text, std::string& error,
+          const AtomicFile::FaultHook& fault)
+{
+    return AtomicFile::Write(file, [&text](const AtomicFile::Put& put) { return put(kUtf8Mark) && text(put); },
+                             error, fault);
 }
 } // namespace TextFile

@@ -51,4 +51,8 @@ std::string Encode(std::string_view text);
 // failed, the previous file then untouched. `fault` lets tests fail a step.
 bool Save(const std::filesystem::path& file, std::string_view text, std::string& error,
           const AtomicFile::FaultHook& fault = {});
+// The same with the text (already UTF-8) handed over in pieces while it is
+// written (see AtomicFile::Source), so that a large text is never copied whole.
+bool Save(const std::filesystem::path& file, const AtomicFile::Source& text, std::string& error,
+          const AtomicFile::FaultHook& fault = {});
 } // namespace TextFile

@@ -49,11 +49,13 @@ std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, 
     return run;
 }
 
-std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const std::string> text)
+std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> snapshot)
 {
     return start(Kind::WholeText, [post = post_, shared = std::weak_ptr<Shared>(shared_),
-                                   text = std::move(text)](std::stop_token stop, std::uint64_t run) {
+                                   snapshot = std::move(snapshot)](std::stop_token stop, std::uint64_t run) {
         try {
+            const std::string* text = &snapshot->Text();
+            if (stop.stop_requested()) return;
             // The figures are quick and shown first: they are counted beside
             // the slower word list, on a thread of their own, and handed over
             // as soon as they are ready.
@@ -84,13 +86,16 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const std::string> tex
     });
 }
 
-std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const std::string> text, std::int64_t selStart,
+std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const TextSnapshot> snapshot, std::int64_t selStart,
                                        std::int64_t selLength)
 {
-    return start(Kind::Cursor, [post = post_, shared = std::weak_ptr<Shared>(shared_), text = std::move(text),
-                                selStart, selLength](std::stop_token stop, std::uint64_t run) {
+    return start(Kind::Cursor, [post = post_, shared = std::weak_ptr<Shared>(shared_),
+                                snapshot = std::move(snapshot), selStart,
+                                selLength](std::stop_token stop, std::uint64_t run) {
         try {
-            const auto figures = StatsComputation::Cursor(*text, selStart, selLength, stop);
+            const std::string& text = snapshot->Text();
+            if (stop.stop_requested()) return;
+            const auto figures = StatsComputation::Cursor(text, selStart, selLength, stop);
             if (!figures) return;
             deliver(post, shared, Kind::Cursor, run, [run, f = *figures](Sink& sink) { sink.CursorReady(run, f); });
         } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/core/StatsComputation.h"
+#include "panels/core/TextSnapshot.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,11 +51,20 @@ public:
     StatsRunner(const StatsRunner&) = delete;
     StatsRunner& operator=(const StatsRunner&) = delete;
 
-    // Starts measuring `text`; returns the new run's number.
-    std::uint64_t StartWholeText(std::shared_ptr<const std::string> text);
+    // Starts measuring `text`; returns the new run's number. A snapshot made
+    // later is made on the run's worker thread.
+    std::uint64_t StartWholeText(std::shared_ptr<const TextSnapshot> text);
+    std::uint64_t StartWholeText(std::shared_ptr<const std::string> text)
+    {
+        return StartWholeText(TextSnapshot::Ready(std::move(text)));
+    }
     // Starts measuring the selection (or the text before the caret) of
     // `text`; positions in code points.
-    std::uint64_t StartCursor(std::shared_ptr<const std::string> text, std::int64_t selStart, std::int64_t selLength);
+    std::uint64_t StartCursor(std::shared_ptr<const TextSnapshot> text, std::int64_t selStart, std::int64_t selLength);
+    std::uint64_t StartCursor(std::shared_ptr<const std::string> text, std::int64_t selStart, std::int64_t selLength)
+    {
+        return StartCursor(TextSnapshot::Ready(std::move(text)), selStart, selLength);
+    }
 
     // Cancels both kinds; nothing of a run started before reaches the sink.
     void ClearAll();

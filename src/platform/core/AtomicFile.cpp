@@ -121,6 +121,22 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
 
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error, const FaultHook& fault)
 {
+    return Write(path, std::span<const std::string_view>(&bytes, 1), error, fault);
+}
+
+bool Write(const std::filesystem::path& path, std::span<const std::string_view> pieces, std::string& error,
+           const FaultHook& fault)
+{
+    return Write(path, [pieces](const Put& put) {
+        for (const std::string_view piece : pieces)
+            if (!put(piece))
+                return false;
+        return true;
+    }, error, fault);
+}
+
+bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault)
+{
     auto injected = [&](Step step) { return fault ? fault(step) : 0; };
     const auto target = WriteTarget(path);
     auto folder = target.parent_path();
@@ -140,7 +156,11 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
     std::filesystem::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = folder / ("." + target.filename().string() + ".tmp-" + RandomSuffix());
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".tmp-";
+        name += RandomSuffix();
+        temp = folder / name;
         // 0666 lets the user's umask decide the permissions of a new file.
         if (const int err = injected(Step::CreateTemp)) {
             error = SystemError(err);
@@ -163,18 +183,25 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
         return false;
     };
 
-    std::size_t written = 0;
     if (const int err = injected(Step::WriteBytes))
         return fail(err);
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
+    int writeError = 0;
+    const auto put = [&](std::string_view bytes) {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                writeError = errno;
+                return false;
+            }
+            written += static_cast<std::size_t>(put);
         }
-        written += static_cast<std::size_t>(put);
-    }
+        return true;
+    };
+    if (!source(put) || writeError != 0)
+        return fail(writeError != 0 ? writeError : EIO);
     if (keepMode && ::fchmod(fd.get(), mode) != 0)
         return fail(errno);
     if (const int err = injected(Step::Sync))

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,17 @@ enum class Step
 // which ignores file permissions.
 using FaultHook = std::function<int(Step)>;
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error, const FaultHook& fault);
+// The same with the content given in pieces, written one after the other, so
+// that a caller never joins a large text to a header in a copy of its own.
+bool Write(const std::filesystem::path& path, std::span<const std::string_view> pieces, std::string& error,
+           const FaultHook& fault);
+// The same with the content made while it is written: `source` hands each
+// piece in turn to the function it is given, which answers false when the
+// piece could not be written (`source` then stops and answers false). A large
+// text is so written without a whole copy of it in memory.
+using Put = std::function<bool(std::string_view)>;
+using Source = std::function<bool(const Put& put)>;
+bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault);
 
 // Removes the file; a missing file is no failure.
 bool Remove(const std::filesystem::path& path, std::string& error);

@@ -4,6 +4,7 @@
 
 #include "document/core/DocumentSearch.h"
 #include "document/core/QuickReplace.h"
+#include "engine/strings/StringMethods.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,13 @@ TEST(QuickReplace, ApplyReplacesEveryMatchOfTheWholeText)
         {"nothing_matches", "abc", "z", "y", true, false, false, true, "abc"},
         {"empty_find_changes_nothing", "abc", "", "y", true, false, false, true, "abc"},
         {"empty_find_regex_changes_nothing", "abc", "", "y", true, true, false, true, "abc"},
+        {"case_kept_literal_specials", "a.c a+c (x) $1", "(x)", "$1\\1", false, false, false, true,
+         "a.c a+c $1\\1 $1"},
+        {"case_kept_no_overlap", "aaaaa", "aa", "b", false, false, false, true, "bba"},
+        {"case_kept_emoji_find", "x" + kEmoji + "y" + kEmoji, kEmoji, "-", false, false, false, true, "x-y-"},
+        {"case_kept_line_end_find", "a\r\nb\rc\n", "\r\n", "|", false, false, false, true, "a|b\rc\n"},
+        {"case_kept_accent_only_itself", kCapitalEAcute + kEAcute, kEAcute, "e", false, false, false, true,
+         kCapitalEAcute + "e"},
         {"invalid_pattern", "a(b", "(", "x", true, true, false, false, ""},
         {"over_budget_is_invalid", kCatastrophic, "(a+)+$", "x", true, true, false, false, ""},
     };
@@ -307,6 +315,33 @@ TEST(QuickReplace, ApplyGivesTheLengthsTheUndoRecordNeeds)
     const auto unchanged = QuickReplace::Apply("abc", "z", "y", true, false, false);
     EXPECT_EQ(unchanged.oldLength, 3);
     EXPECT_EQ(unchanged.newLength, 3);
+}
+
+// A literal find text with its case is searched byte for byte, without the
+// matcher: the result and both lengths must be those of the matcher's
+// replacement of the same text written as an escaped pattern.
+TEST(QuickReplace, LiteralWithCaseAgreesWithTheMatcher)
+{
+    const std::string text = "The window, WINDOW and window" + kEmoji + "windowwindow\r\n" + kEAcute +
+                             "window. win dow $1 \\ (a+) a.b " + kEmoji + kEmoji + " \r\n\r\n";
+    struct Row
+    {
+        std::string find, replace;
+    };
+    const std::vector<Row> rows = {{"window", "pane"},  {"w", kEmoji},     {kEmoji, ""},   {"\r\n", "\n"},
+                                   {"(a+)", "$0\\t"}, {"$1", "\\1"},    {"a.b", "[.]"}, {"dow", "dowdow"},
+                                   {" ", ""},          {kEAcute + "w", "E"}, {"absent", "x"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.find + " -> " + row.replace);
+        const auto literal = QuickReplace::Apply(text, row.find, row.replace, false, false, false);
+        const auto matcher = QuickReplace::Apply(text, StringMethods::escapeString(row.find),
+                                                 StringMethods::escapeString(row.replace), false, true, false);
+        ASSERT_TRUE(literal.validPattern);
+        ASSERT_TRUE(matcher.validPattern);
+        EXPECT_EQ(literal.newText, matcher.newText);
+        EXPECT_EQ(literal.oldLength, matcher.oldLength);
+        EXPECT_EQ(literal.newLength, matcher.newLength);
+    }
 }
 
 TEST(QuickReplace, ReplacementCountsOnALargerText)

@@ -288,4 +288,76 @@ TEST(TextFileTest, RealWriteFailureKeepsTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
+// Saving a text handed over in pieces (as the window hands its text area's
+// text) writes the same bytes as saving it whole; a piece that cannot be
+// written stops the save with the system's reason and keeps the old file.
+TEST(TextFileTest, SaveInPiecesWritesTheSameBytes)
+{
+    TempFolder folder;
+    const std::string pieces[] = {"caf\xC3\xA9 ", "", "\xF0\x9F\x98\x80\r\n", std::string(200000, 'x'), "end"};
+    const auto source = [&](const AtomicFile::Put& put) {
+        for (const auto& piece : pieces)
+            if (!put(piece)) return false;
+        return true;
+    };
+    std::string whole;
+    for (const auto& piece : pieces)
+        whole += piece;
+    const auto file = folder.file("pieces.txt");
+    std::string error;
+    ASSERT_TRUE(TextFile::Save(file, source, error)) << error;
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF" + whole);
+
+    const auto kept = folder.file("kept.txt");
+    WriteBytes(kept, "old content");
+    struct rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int piecesAsked = 0;
+    const bool saved = TextFile::Save(kept, [&](const AtomicFile::Put& put) {
+        for (const auto& piece : pieces) {
+            ++piecesAsked;
+            if (!put(piece)) return false;
+        }
+        return true;
+    }, error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, std::strerror(EFBIG));
+    EXPECT_EQ(piecesAsked, 4); // stopped at the piece that failed
+    EXPECT_EQ(ReadBytes(kept), "old content");
+}
+
+// A source that gives up without a write failure is still a failed save.
+TEST(TextFileTest, ASourceThatGivesUpFailsTheSave)
+{
+    TempFolder folder;
+    const auto file = folder.file("kept.txt");
+    WriteBytes(file, "old content");
+    std::string error;
+    EXPECT_FALSE(TextFile::Save(file, [](const AtomicFile::Put& put) { return put("half") && false; }, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(file), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A large valid UTF-8 file comes back as it is (read without a second copy).
+TEST(TextFileTest, LargeUtf8FileReadsBackExactly)
+{
+    TempFolder folder;
+    std::string text;
+    while (text.size() < (3u << 20))
+        text += "line caf\xC3\xA9 \xF0\x9F\x98\x80\r\n";
+    const auto plain = folder.file("plain.txt");
+    WriteBytes(plain, text);
+    EXPECT_EQ(TextFile::Read(plain).text, text);
+    const auto marked = folder.file("marked.txt");
+    WriteBytes(marked, "\xEF\xBB\xBF" + text);
+    EXPECT_EQ(TextFile::Read(marked).text, text);
+}
+
 } // namespace

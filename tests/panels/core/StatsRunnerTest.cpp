@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,6 +152,46 @@ TEST(StatsRunner, DeliversTheFiguresTheListAndTheCaretOfOneRun)
     EXPECT_EQ(sink.cursor[0].run, caret);
     EXPECT_EQ(sink.cursor[0].figures, (StatsComputation::CursorFigures{true, true, 2}));
     EXPECT_TRUE(sink.failures.empty());
+}
+
+// A snapshot made later (as the window makes it: the text taken on the GUI
+// thread, its UTF-8 made on a worker) is made once for the whole-text run and
+// the caret run that share it, off the thread that started them.
+TEST(StatsRunner, ASnapshotMadeLaterIsMadeOnceOffTheStartingThread)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    std::atomic<int> made{0};
+    std::atomic<bool> madeHere{false};
+    const auto here = std::this_thread::get_id();
+    const auto text = TextSnapshot::Later([&] {
+        ++made;
+        if (std::this_thread::get_id() == here) madeHere = true;
+        return std::string("The cat and the dog and THE end");
+    });
+    runner.StartWholeText(text);
+    runner.StartCursor(text, 0, 7);
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty() && !sink.cursor.empty(); }));
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_FALSE(madeHere.load());
+    ASSERT_EQ(sink.figures.size(), 1u);
+    EXPECT_EQ(sink.figures[0].figures, (StatsComputation::TextFigures{31, 7, 8, 1}));
+    EXPECT_EQ(text->Text(), "The cat and the dog and THE end");
+    EXPECT_EQ(made.load(), 1);
+}
+
+// A snapshot that cannot be made fails its run through the sink, as any
+// failure of a run does.
+TEST(StatsRunner, ASnapshotThatCannotBeMadeFailsTheRun)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    runner.StartWholeText(TextSnapshot::Later([]() -> std::string { throw std::runtime_error("no text"); }));
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.failures.empty(); }));
+    EXPECT_TRUE(sink.figures.empty());
+    EXPECT_TRUE(sink.frequency.empty());
 }
 
 TEST(StatsRunner, OfTwoRunsInARowOnlyTheLastWrites)

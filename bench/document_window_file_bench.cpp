@@ -1,0 +1,323 @@
+// Opening and saving a 100 MB text file in the real document window, beside a
+// bare QPlainTextEdit::setPlainText of the same text and a bare QSaveFile
+// write of the same bytes, in one run. Run a Release build offscreen:
+//   QT_QPA_PLATFORM=offscreen build-release/bench/document_window_file_bench
+// The window opens the file as the program does (MainWindow::OpenTextIn: the
+// read, the encoding guess, the decode, the text put into the text area and
+// the window's own handlers), and saves it as Save As does
+// (MainWindow::SaveTextIn: the text read back out of the text area, the mark
+// EF BB BF and an atomic write). Each open starts from an empty window; the
+// peak memory of the process (VmHWM) is reported with the 100 MB text open.
+#include "EngineTextGenerator.h"
+#include "app/AppIdentity.h"
+#include "app/MainApp.h"
+#include "controls/QtTextConversion.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kFileBytes = 100u * 1024 * 1024;
+
+// English-like text with line feeds, accented letters, CJK and emoji as
+// whole words (never a cut sequence), of about `bytes` bytes of UTF-8.
+std::string MakeText(std::size_t bytes)
+{
+    const std::string base = GenerateEnglishLikeText(bytes);
+    std::string text;
+    text.reserve(base.size() + base.size() / 500);
+    std::size_t next = 1000;
+    for (const char c : base) {
+        if (c == ' ' && text.size() >= next) {
+            text += " caf\xC3\xA9 \xF0\x9F\x98\x80";
+            next = text.size() + 5000;
+        }
+        text += c == '\r' ? '\n' : c;
+    }
+    return text;
+}
+
+std::filesystem::path Folder()
+{
+    static const std::filesystem::path folder = [] {
+        char pattern[] = "/tmp/sivlo-window-file-bench-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (!made) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        return std::filesystem::path(made);
+    }();
+    return folder;
+}
+
+std::filesystem::path WriteFile(const char* name, const std::string& bytes)
+{
+    const auto file = Folder() / name;
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+// 100 MB of UTF-8, without a mark.
+const std::string& Utf8Text()
+{
+    static const std::string text = MakeText(kFileBytes);
+    return text;
+}
+
+const std::filesystem::path& Utf8File()
+{
+    static const auto file = WriteFile("utf8.txt", Utf8Text());
+    return file;
+}
+
+// A text whose UTF-16 form (with its mark FF FE) is about 100 MB.
+const QString& Utf16Text()
+{
+    static const QString text = [] {
+        const std::string utf8 = MakeText(kFileBytes / 2);
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    }();
+    return text;
+}
+
+const std::filesystem::path& Utf16File()
+{
+    static const auto file = [] {
+        std::string bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(Utf16Text().utf16()), static_cast<std::size_t>(Utf16Text().size()) * 2);
+        return WriteFile("utf16.txt", bytes);
+    }();
+    return file;
+}
+
+// The process's high-water mark and current resident size, in MB.
+double StatusMB(const char* key)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kb = 0;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+            kb = std::strtod(line + keyLength + 1, nullptr);
+            break;
+        }
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+MainWindow* Window()
+{
+    static MainWindow* window = [] {
+        App()->CreateNewDocument();
+        MainWindow* w = App()->vettoreFinestre.back();
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }();
+    return window;
+}
+
+// An empty window with an empty history, as a new window is, outside the
+// timing.
+void EmptyWindow(benchmark::State& state)
+{
+    state.PauseTiming();
+    UndoableTextArea* field = Window()->MainFLD();
+    field->SetText("");
+    field->resetUndoActions();
+    QApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// Resets the process's high-water mark to its present size (Linux 4.0 on).
+bool ResetPeak()
+{
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool done = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && done;
+}
+
+void Open(benchmark::State& state, const std::filesystem::path& file)
+{
+    MainWindow* window = Window();
+    const QString path = QString::fromStdString(file.string());
+    double rise = 0, peak = 0, open = 0;
+    bool peakReset = true;
+    for (auto _ : state) {
+        EmptyWindow(state);
+        state.PauseTiming();
+        peakReset = ResetPeak() && peakReset;
+        const double before = StatusMB("VmRSS");
+        state.ResumeTiming();
+        if (!window->OpenTextIn(path)) state.SkipWithError("OpenTextIn failed");
+        QApplication::processEvents();
+        state.PauseTiming();
+        peak = std::max(peak, StatusMB("VmHWM"));
+        rise = std::max(rise, StatusMB("VmHWM") - before);
+        open = StatusMB("VmRSS") - before;
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+    // The process's peak while the file was opened (the window and the test's
+    // own copies of the texts included), what opening added to the resident
+    // size at its peak, and what the open text keeps resident afterwards.
+    state.counters["VmHWM_MB"] = peak;
+    state.counters["peak_rise_MB"] = peakReset ? rise : -1;
+    state.counters["kept_MB"] = open;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(std::filesystem::file_size(file)));
+}
+
+void BareSetPlainText(benchmark::State& state, const QString& text)
+{
+    QPlainTextEdit edit;
+    edit.resize(530, 700);
+    edit.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit.clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        edit.setPlainText(text);
+        QApplication::processEvents();
+    }
+}
+
+// The first benchmark to run: the peak memory it reports is that of the
+// program with the 100 MB text open (the test texts themselves included; the
+// "before" figure holds them and the empty window).
+void BM_WindowOpenUtf8(benchmark::State& state)
+{
+    Open(state, Utf8File());
+}
+BENCHMARK(BM_WindowOpenUtf8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BareSetPlainTextUtf8(benchmark::State& state)
+{
+    const QString text = Utf8ToQString(Utf8Text());
+    BareSetPlainText(state, text);
+}
+BENCHMARK(BM_BareSetPlainTextUtf8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_WindowOpenUtf16(benchmark::State& state)
+{
+    Open(state, Utf16File());
+}
+BENCHMARK(BM_WindowOpenUtf16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BareSetPlainTextUtf16(benchmark::State& state)
+{
+    BareSetPlainText(state, Utf16Text());
+}
+BENCHMARK(BM_BareSetPlainTextUtf16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Save As of the open 100 MB text, beside QSaveFile writing the same bytes
+// (the mark and the text) from memory. Both end with the data on the disk.
+// The window holding the 100 MB UTF-8 text.
+MainWindow* WindowWithText()
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    if (field->TextLength() == 0 || field->Text() != Utf8Text()) {
+        field->SetText(Utf8Text());
+        field->resetUndoActions();
+        QApplication::processEvents();
+    }
+    return window;
+}
+
+void BM_WindowSave(benchmark::State& state)
+{
+    MainWindow* window = WindowWithText();
+    const QString path = QString::fromStdString((Folder() / "saved.txt").string());
+    for (auto _ : state) {
+        if (!window->SaveTextIn(path)) state.SkipWithError("SaveTextIn failed");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Utf8Text().size()));
+}
+BENCHMARK(BM_WindowSave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The part of saving that reads the text back out of the text area as UTF-8.
+void BM_WindowTextOut(benchmark::State& state)
+{
+    UndoableTextArea* field = WindowWithText()->MainFLD();
+    for (auto _ : state) {
+        const std::string text = field->Text();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_WindowTextOut)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_BareQSaveFile(benchmark::State& state)
+{
+    const QString file = QString::fromStdString((Folder() / "qsaved.txt").string());
+    for (auto _ : state) {
+        QSaveFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write("\xEF\xBB\xBF", 3);
+        out.write(Utf8Text().data(), qint64(Utf8Text().size()));
+        if (!out.commit()) state.SkipWithError("QSaveFile failed");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Utf8Text().size()));
+}
+BENCHMARK(BM_BareQSaveFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The program reads and writes its settings and presets: keep them in a
+    // folder of the run's own.
+    const std::filesystem::path home = Folder() / "home";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The test files are written before the window exists.
+    Utf8File();
+    Utf16File();
+    int status = 0;
+    {
+        MainApp app(argc, argv);
+        SetUpApplicationIdentity();
+        app._Startup();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        std::fprintf(stderr, "processor time of the whole run: %.2f s\n", ProcessorSeconds());
+        app.DoQuit();
+    }
+    std::filesystem::remove_all(Folder());
+    return status;
+}
