@@ -14,14 +14,17 @@
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -77,11 +80,14 @@ void BM_WindowFilterAndUndo(benchmark::State& state)
     field->SetText(MakeText(std::size_t(state.range(0))));
     field->resetUndoActions();
     QApplication::processEvents();
+    const std::string original = field->Text();
     for (auto _ : state) {
         Click(window, QStringLiteral("UPPERCASE"));
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
+    if (field->Text() != original)
+        state.SkipWithError("the undo did not bring the text back");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -108,11 +114,14 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     field->resetUndoActions();
     window->ChangeFromFLD(0)->SetText("quick");
     window->ChangeToFLD(0)->SetText("slow");
+    const std::string original = field->Text();
     for (auto _ : state) {
         window->ChangeApplyBTN_Action(0);
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
+    if (field->Text() != original)
+        state.SkipWithError("the undo did not bring the text back");
 }
 BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -158,9 +167,17 @@ BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
+    // The program's settings, presets and session go to a fresh folder: the
+    // benchmark neither reads nor changes the user's.
+    const QTemporaryDir home;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        setenv(variable, home.path().toLocal8Bit().constData(), 1);
     MainApp app(argc, argv);
     SetUpApplicationIdentity();
     app._Startup();
+    // The settings are not read here: the undo steps kept are the first-run
+    // value, so that every undo below really runs.
+    Globals::MainWDUndoLevels = 40;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
