@@ -41,6 +41,9 @@ ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)
     connect(document, &QTextDocument::contentsChanged, this, [this] {
         if (editing_)
             return;
+        // Whatever changed behind this class's back, the UTF-8 copy may no
+        // longer be the text.
+        utf8_.reset();
         // A change that did not come through this class: the index must
         // follow the document, even if it cannot know the line ends.
         if (index_.Units() != document_->characterCount() - 1
@@ -61,6 +64,7 @@ void ExactTextDocument::resync()
             e.end = own;
     index_.Reset(std::move(entries));
     ++revision_;
+    utf8_.reset();
 }
 
 qint64 ExactTextDocument::unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const
@@ -186,7 +190,70 @@ QString ExactTextDocument::Mid(qint64 start, qint64 length) const
     return out;
 }
 
+std::shared_ptr<const std::string> ExactTextDocument::SharedTextUtf8() const
+{
+    if (!utf8_)
+        utf8_ = std::make_shared<const std::string>(convertToUtf8(0, Length()));
+    return utf8_;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ExactTextDocument::sharedBytes(qint64 start, qint64 length) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    if (!utf8_ || length * 2 < total)
+        return std::nullopt;
+    // The copy is valid UTF-8: a code point starts at every byte that does
+    // not continue one. Counted from the nearer end, so that the cost is that
+    // of the part left out.
+    const std::string& text = *utf8_;
+    const auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t from = 0;
+    for (qint64 n = 0; n < start; ++n) {
+        ++from;
+        while (from < text.size() && !isLead(text[from]))
+            ++from;
+    }
+    std::size_t to = text.size();
+    for (qint64 n = total - start - length; n > 0 && to > from; --n) {
+        --to;
+        while (to > from && !isLead(text[to]))
+            --to;
+    }
+    return std::make_pair(from, to);
+}
+
 std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    // The whole text (an undo record of a whole-text change) comes from the
+    // shared copy, which it also fills; most of it, from the copy there is.
+    if (start == 0 && length == total)
+        return *SharedTextUtf8();
+    if (const auto bytes = sharedBytes(start, length))
+        return utf8_->substr(bytes->first, bytes->second - bytes->first);
+    return convertToUtf8(start, length);
+}
+
+std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 start, qint64 length,
+                                                                      std::string_view utf8) const
+{
+    const auto bytes = sharedBytes(start, length);
+    if (!bytes)
+        return nullptr;
+    const std::string& text = *utf8_;
+    std::string after;
+    after.reserve(bytes->first + utf8.size() + (text.size() - bytes->second));
+    after.append(text, 0, bytes->first);
+    after.append(utf8);
+    after.append(text, bytes->second);
+    return std::make_shared<const std::string>(std::move(after));
+}
+
+std::string ExactTextDocument::convertToUtf8(qint64 start, qint64 length) const
 {
     const RawRange range = rawRange(start, length);
     const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
@@ -305,7 +372,8 @@ void ExactTextDocument::SetText(const QString& text)
     Replace(0, Length(), text);
 }
 
-ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length, const QString& text)
+ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length, const QString& text,
+                                                   std::shared_ptr<const std::string> utf8After)
 {
     const qint64 total = Length();
     start = std::clamp<qint64>(start, 0, total);
@@ -404,6 +472,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
         }
         index_.Reset(TextBlockIndex::Split(AsU16(whole)));
         ++revision_;
+        utf8_ = std::move(utf8After);
         return result;
     }
     std::vector<TextBlockIndex::Entry> lines = TextBlockIndex::Split(AsU16(*insert));
@@ -427,6 +496,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     }
     index_.Replace(from.block, to.block, std::move(lines));
     ++revision_;
+    utf8_ = std::move(utf8After);
     if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
         // Never expected; keep the index true to the document all the same.
         resync();

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // A text document that gives back exactly the text put in. The document
 // folds CR, LF and CR LF into one block break and counts UTF-16 units; this
@@ -33,8 +36,16 @@ public:
     QString Text() const;
     QString Mid(qint64 start, qint64 length) const;
     // The same texts in UTF-8, made in one pass without a UTF-16 copy.
-    std::string TextUtf8() const { return MidUtf8(0, Length()); }
+    std::string TextUtf8() const { return *SharedTextUtf8(); }
     std::string MidUtf8(qint64 start, qint64 length) const;
+    // The whole text in UTF-8, made once per revision of the text and shared:
+    // a search, a replace and an undo record read a large text without
+    // converting it again. The snapshot stays valid after the text changes.
+    std::shared_ptr<const std::string> SharedTextUtf8() const;
+    // The whole text as it will be once `utf8` replaces `length` code points
+    // at `start`, made from the shared copy; null when there is none, or when
+    // the range is a small part of the text (then the copy saves nothing).
+    std::shared_ptr<const std::string> SharedTextAfter(qint64 start, qint64 length, std::string_view utf8) const;
 
     // What a code point between the CR and the LF of a CR LF maps to: the
     // document position before that line end or the one after it.
@@ -51,7 +62,10 @@ public:
         qint64 start = 0;
         qint64 end = 0;
     };
-    Range Replace(qint64 start, qint64 length, const QString& text);
+    // `utf8After`, when given, is the whole text after the change in UTF-8,
+    // which the caller has at hand: it becomes the shared copy.
+    Range Replace(qint64 start, qint64 length, const QString& text,
+                  std::shared_ptr<const std::string> utf8After = nullptr);
     void SetText(const QString& text);
 
     // The line end that Return puts in: the first one the text holds, LF when
@@ -85,8 +99,15 @@ private:
     QString withLineEnds(QString raw, qint64 firstBlock) const;
     void resync();
 
+    std::string convertToUtf8(qint64 start, qint64 length) const;
+    // Byte offsets in the shared copy of a range of at least half the text;
+    // none without a shared copy or for a smaller range.
+    std::optional<std::pair<std::size_t, std::size_t>> sharedBytes(qint64 start, qint64 length) const;
+
     QPointer<QTextDocument> document_;
     TextBlockIndex index_;
+    // The whole text in UTF-8 for the current revision; null until asked for.
+    mutable std::shared_ptr<const std::string> utf8_;
     bool editing_ = false;
     quint64 revision_ = 0;
 };

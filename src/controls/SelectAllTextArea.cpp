@@ -44,7 +44,11 @@ std::string SelectAllTextArea::Text() const
 
 void SelectAllTextArea::SetText(std::string_view text)
 {
-    replaceText(0, exact_->Length(), Utf8ToQString(text), 0, 0);
+    bool valid = false;
+    const QString in = Utf8ToQString(text, valid);
+    // The new text's UTF-8 is at hand: searches and undo records read it
+    // instead of converting the text back.
+    replaceText(0, exact_->Length(), in, 0, 0, valid ? std::make_shared<const std::string>(text) : nullptr);
 }
 
 std::int64_t SelectAllTextArea::TextLength() const
@@ -119,18 +123,25 @@ std::string SelectAllTextArea::SelText() const
 void SelectAllTextArea::SetSelText(std::string_view text)
 {
     const Selection s = currentSelection();
-    const QString in = Utf8ToQString(text);
-    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0);
+    bool valid = false;
+    const QString in = Utf8ToQString(text, valid);
+    // A change of most of the text keeps the UTF-8 of the text it makes.
+    std::shared_ptr<const std::string> after;
+    if (valid) {
+        after = s.start == 0 && s.length == exact_->Length() ? std::make_shared<const std::string>(text)
+                                                              : exact_->SharedTextAfter(s.start, s.length, text);
+    }
+    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0, std::move(after));
 }
 
 void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
-                                    qint64 selectionLength)
+                                    qint64 selectionLength, std::shared_ptr<const std::string> utf8After)
 {
     {
         // Qt reports the caret's moves while the document changes, before
         // the code points are known again: they are looked at once, after.
         const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
-        exact_->Replace(start, length, text);
+        exact_->Replace(start, length, text, std::move(utf8After));
         setSelection(selectionStart, selectionLength);
     }
     finishEdit();

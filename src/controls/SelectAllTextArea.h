@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ public:
 
     // The whole text, UTF-8, byte for byte as it was put in.
     std::string Text() const;
+    // The same, shared rather than copied: made once per change of the text,
+    // and still the text it was when the text changes afterwards.
+    std::shared_ptr<const std::string> SharedText() const { return exact_->SharedTextUtf8(); }
     // Replaces the whole text; the caret goes to the start.
     virtual void SetText(std::string_view text);
 
@@ -92,9 +96,10 @@ protected:
 
     // Puts `text` in place of `length` code points at `start`, selects
     // `selectionLength` code points at `selectionStart`, then runs the text
-    // change handler.
+    // change handler. `utf8After`, when the caller has it, is the whole text
+    // after the change in UTF-8 (see ExactTextDocument::Replace).
     void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
-                     qint64 selectionLength);
+                     qint64 selectionLength, std::shared_ptr<const std::string> utf8After = nullptr);
     void setSelection(qint64 start, qint64 length);
     static void CopyToClipboard(const QString& text);
     static bool ClipboardHasText();

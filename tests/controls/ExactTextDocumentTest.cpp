@@ -4,10 +4,13 @@
 #include "controls/QtTextConversion.h"
 
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -243,6 +246,46 @@ TEST(ExactTextDocument, LargeEditsAgreeWithPlainText)
         ASSERT_TRUE(d.exact.Index().Consistent());
         ASSERT_EQ(d.exact.Index().Units(), d.qt.characterCount() - 1);
         ASSERT_EQ(d.exact.Index().BlockCount(), static_cast<qint64>(TextBlockIndex::Split(AsU16(d.exact.Text())).size()));
+    }
+}
+
+// The shared UTF-8 copy is made once per change: every change, through this
+// class or behind its back, gives a new one, and a copy taken before keeps
+// the text it had.
+TEST(ExactTextDocument, SharedTextFollowsEveryChange)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(Document&)> change;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"small_edit", [](Document& d) { d.exact.Replace(1, 1, QStringLiteral("\U0001F600")); }, "a\xF0\x9F\x98\x80\r\nc"},
+        {"set_text", [](Document& d) { d.exact.SetText(QStringLiteral("x\ry")); }, "x\ry"},
+        {"large_edit",
+         [](Document& d) { d.exact.SetText(QString(100000, u'z')); },
+         std::string(100000, 'z')},
+        {"foreign_same_length",
+         [](Document& d) {
+             QTextCursor cursor(&d.qt);
+             cursor.setPosition(0);
+             cursor.setPosition(1, QTextCursor::KeepAnchor);
+             cursor.insertText(QStringLiteral("q"));
+         },
+         "qb\r\nc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Document d;
+        d.exact.SetText(Utf8ToQString("ab\r\nc"));
+        const std::shared_ptr<const std::string> before = d.exact.SharedTextUtf8();
+        EXPECT_EQ(d.exact.SharedTextUtf8(), before) << "made once per revision";
+        row.change(d);
+        EXPECT_EQ(*before, "ab\r\nc");
+        EXPECT_EQ(*d.exact.SharedTextUtf8(), row.expected);
+        EXPECT_EQ(d.exact.TextUtf8(), row.expected);
+        EXPECT_EQ(d.exact.MidUtf8(0, d.exact.Length()), row.expected);
     }
 }
 
