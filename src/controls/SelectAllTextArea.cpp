@@ -4,6 +4,7 @@
 
 #include "controls/EditMenuSupport.h"
 #include "controls/QtTextConversion.h"
+#include "controls/TextAreaLayout.h"
 #include "errors/GuardedHandler.h"
 #include "texts/Locales.h"
 
@@ -22,6 +23,10 @@
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // A typed key lays out its own line only, however long the text.
+    auto* text = new QTextDocument(this);
+    text->setDocumentLayout(new TextAreaLayout(text));
+    setDocument(text);
     // The program's own stacks answer Undo and Redo; Qt's would also undo
     // behind the exact text's back.
     setUndoRedoEnabled(false);
