@@ -4,7 +4,9 @@
 // A filter on the whole text plus its undo is set beside a bare
 // QPlainTextEdit::setPlainText of the same text; a keystroke (key event to
 // repaint) on 10 MB beside the same on 10 KB, with the used marks and the
-// history live; Find Next from the start to a match at the very end.
+// history live; Find Next from the start to a match at the very end; quick
+// replace's Apply and the Find & Replace window's Replace All, each with its
+// undo, beside the same bare setPlainText.
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
 #include "controls/AutoSaveEditField.h"
@@ -14,11 +16,14 @@
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "panels/FindWindow.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +129,34 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
         state.SkipWithError("the undo did not bring the text back");
 }
 BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Find & Replace window's Replace All on the whole text ("quick" ->
+// "slow"), pressed as the user presses it, then undone.
+void BM_WindowReplaceAllAndUndo(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    MainWindow::FrontWindow() = window;
+    FindWindow* panel = FindWindow::Shared();
+    FindFields fields;
+    fields.find = "quick";
+    fields.replacement = "slow";
+    panel->ShowFields(fields);
+    panel->EntireTextRADIO->setChecked(true);
+    QApplication::processEvents();
+    const std::string original = field->Text();
+    for (auto _ : state) {
+        panel->ReplaceAllBTN->click();
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        QApplication::processEvents();
+    }
+    if (field->Text() != original || field->History().RedoActions().size() != 1)
+        state.SkipWithError("Replace All and its undo did not bring the text back");
+    panel->close();
+}
+BENCHMARK(BM_WindowReplaceAllAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WindowFindNextToTheEnd(benchmark::State& state)
 {
