@@ -86,8 +86,12 @@ void BM_WindowFilterAndUndo(benchmark::State& state)
     field->resetUndoActions();
     QApplication::processEvents();
     const std::string original = field->Text();
+    // Two filters in turn, so that no click makes the text an undo left
+    // behind (the window would bring that text's document back).
+    bool upper = false;
     for (auto _ : state) {
-        Click(window, QStringLiteral("UPPERCASE"));
+        upper = !upper;
+        Click(window, upper ? QStringLiteral("UPPERCASE") : QStringLiteral("lowercase"));
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
@@ -120,7 +124,14 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     window->ChangeFromFLD(0)->SetText("quick");
     window->ChangeToFLD(0)->SetText("slow");
     const std::string original = field->Text();
+    // Two replacements in turn, so that no Apply makes the text an undo left
+    // behind (the window would bring that text's document back).
+    bool slow = false;
     for (auto _ : state) {
+        state.PauseTiming();
+        slow = !slow;
+        window->ChangeToFLD(0)->SetText(slow ? "slow" : "sluggish");
+        state.ResumeTiming();
         window->ChangeApplyBTN_Action(0);
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
@@ -147,7 +158,12 @@ void BM_WindowReplaceAllAndUndo(benchmark::State& state)
     panel->EntireTextRADIO->setChecked(true);
     QApplication::processEvents();
     const std::string original = field->Text();
+    // Two replacements in turn, as for quick replace above.
     for (auto _ : state) {
+        state.PauseTiming();
+        fields.replacement = fields.replacement == "slow" ? "sluggish" : "slow";
+        panel->ShowFields(fields);
+        state.ResumeTiming();
         panel->ReplaceAllBTN->click();
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();

@@ -1,7 +1,9 @@
 #include "controls/ExactTextDocument.h"
 
 #include "controls/QtTextConversion.h"
+#include "controls/TextAreaLayout.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,6 +26,35 @@ qsizetype StepAt(const QString& text, qsizetype i)
     return (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? 2 : 1;
 }
 
+// Gives `document` the settings of `model` that the text area set there
+// (font, wrapping and tabs, margin), each only when it differs: setting one
+// lays the whole document out again.
+void LookAlike(QTextDocument& document, const QTextDocument& model)
+{
+    if (document.defaultFont() != model.defaultFont())
+        document.setDefaultFont(model.defaultFont());
+    const QTextOption a = document.defaultTextOption();
+    const QTextOption b = model.defaultTextOption();
+    if (a.alignment() != b.alignment() || a.wrapMode() != b.wrapMode() || a.flags() != b.flags()
+        || a.tabStopDistance() != b.tabStopDistance() || a.tabs() != b.tabs()
+        || a.textDirection() != b.textDirection() || a.useDesignMetrics() != b.useDesignMetrics())
+        document.setDefaultTextOption(b);
+    if (document.documentMargin() != model.documentMargin())
+        document.setDocumentMargin(model.documentMargin());
+    if (document.indentWidth() != model.indentWidth())
+        document.setIndentWidth(model.indentWidth());
+    if (document.defaultCursorMoveStyle() != model.defaultCursorMoveStyle())
+        document.setDefaultCursorMoveStyle(model.defaultCursorMoveStyle());
+    if (document.maximumBlockCount() != model.maximumBlockCount())
+        document.setMaximumBlockCount(model.maximumBlockCount());
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
+    const auto* modelLayout = qobject_cast<const QPlainTextDocumentLayout*>(model.documentLayout());
+    if (layout && modelLayout && layout->cursorWidth() != modelLayout->cursorWidth())
+        layout->setCursorWidth(modelLayout->cursorWidth());
+    // The program's own stacks answer Undo and Redo.
+    document.setUndoRedoEnabled(false);
+}
+
 } // namespace
 
 qint64 CountCodePoints(QStringView text)
@@ -38,7 +69,13 @@ ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)
     : QObject(parent), document_(document)
 {
     resync();
-    connect(document, &QTextDocument::contentsChanged, this, [this] {
+    watch(document);
+}
+
+void ExactTextDocument::watch(QTextDocument* document)
+{
+    disconnect(watching_);
+    watching_ = connect(document, &QTextDocument::contentsChanged, this, [this] {
         if (editing_)
             return;
         // Whatever changed behind this class's back, the UTF-8 copy may no
@@ -65,6 +102,63 @@ void ExactTextDocument::resync()
     index_.Reset(std::move(entries));
     ++revision_;
     utf8_.reset();
+    dropSpare();
+}
+
+void ExactTextDocument::SetDocumentSwitcher(std::function<void(QTextDocument*)> show)
+{
+    switcher_ = std::move(show);
+    if (!switcher_)
+        dropSpare();
+}
+
+void ExactTextDocument::dropSpare()
+{
+    // Later: a large document takes a while to free, and a keystroke that
+    // makes the spare useless need not wait for it.
+    if (spare_.document && spare_.document != document_ && spare_.document->parent() == this)
+        spare_.document->deleteLater();
+    spare_ = Spare{};
+}
+
+void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8)
+{
+    QTextDocument* previous = document_;
+    QTextDocument* next = nullptr;
+    TextBlockIndex nextIndex;
+    const bool spareHoldsIt = spare_.document && spare_.revision == revision_ && spare_.utf8 && utf8
+                              && *spare_.utf8 == *utf8;
+    if (spareHoldsIt) {
+        next = spare_.document;
+        nextIndex = std::move(spare_.index);
+        LookAlike(*next, *previous);
+    } else {
+        next = new QTextDocument(this);
+        next->setDocumentLayout(new TextAreaLayout(next));
+        LookAlike(*next, *previous);
+        next->setPlainText(whole ? *whole : QString());
+        nextIndex.Reset(TextBlockIndex::Split(AsU16(whole ? *whole : QString())));
+    }
+
+    // The shown document becomes the spare, when its text is known to
+    // compare with; the old spare goes.
+    Spare old{previous, std::move(index_), utf8_, 0};
+    if (spare_.document != next)
+        dropSpare();
+    spare_ = Spare{};
+    document_ = next;
+    index_ = std::move(nextIndex);
+    watch(next);
+    ++revision_;
+    utf8_ = utf8;
+    switcher_(next);
+    if (old.utf8) {
+        old.revision = revision_;
+        spare_ = std::move(old);
+    } else {
+        spare_.document = previous;
+        dropSpare();
+    }
 }
 
 qint64 ExactTextDocument::unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const
@@ -463,9 +557,22 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
         const qint64 fromCodePoint = from.codePointStart + fromOffset;
         const qint64 toCodePoint = to.codePointStart + toOffset;
+        if (switcher_ && utf8After && spare_.document && spare_.revision == revision_ && spare_.utf8
+            && *spare_.utf8 == *utf8After) {
+            // The change undoes the last whole-text change: its document is
+            // there still.
+            const QScopedValueRollback<bool> editing(editing_, true);
+            switchDocument(nullptr, utf8After);
+            return result;
+        }
         QString whole = Mid(0, fromCodePoint);
         whole += *insert;
         whole += Mid(toCodePoint, Length() - toCodePoint);
+        if (switcher_) {
+            const QScopedValueRollback<bool> editing(editing_, true);
+            switchDocument(&whole, utf8After);
+            return result;
+        }
         {
             const QScopedValueRollback<bool> editing(editing_, true);
             document_->setPlainText(whole);
@@ -473,6 +580,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
         index_.Reset(TextBlockIndex::Split(AsU16(whole)));
         ++revision_;
         utf8_ = std::move(utf8After);
+        dropSpare();
         return result;
     }
     std::vector<TextBlockIndex::Entry> lines = TextBlockIndex::Split(AsU16(*insert));
@@ -497,6 +605,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     index_.Replace(from.block, to.block, std::move(lines));
     ++revision_;
     utf8_ = std::move(utf8After);
+    dropSpare();
     if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
         // Never expected; keep the index true to the document all the same.
         resync();

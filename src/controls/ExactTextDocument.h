@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ class ExactTextDocument : public QObject
 public:
     explicit ExactTextDocument(QTextDocument* document, QObject* parent = nullptr);
 
+    // The document that holds the text now; a whole-text change made with a
+    // switcher (see SetDocumentSwitcher) puts the text in another one.
     QTextDocument* document() const { return document_; }
     const TextBlockIndex& Index() const { return index_; }
 
@@ -73,6 +76,15 @@ public:
     LineEnd OwnLineEnd() const;
     QString OwnLineEndText() const;
 
+    // With a switcher, a change of most of a large text fills a new document
+    // and hands it to `show` (the widget then shows it), keeping the one
+    // before as a spare while nothing else changes: undoing that change
+    // brings the spare back instead of filling a document with the old text
+    // again, which on a large text costs as much as the change itself.
+    // Without one the document is refilled. The documents it makes are its
+    // children; it frees those it no longer needs, and only those.
+    void SetDocumentSwitcher(std::function<void(QTextDocument*)> show);
+
     bool IsEditing() const { return editing_; }
     // Grows with every change of the text.
     quint64 Revision() const { return revision_; }
@@ -98,6 +110,12 @@ private:
     std::optional<LineEnd> uniformLineEnd() const;
     QString withLineEnds(QString raw, qint64 firstBlock) const;
     void resync();
+    // Follows changes made to `document` behind this class's back.
+    void watch(QTextDocument* document);
+    // Puts a whole new text in place through a new document, or through the
+    // spare when it holds that text (`utf8`, when known).
+    void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
+    void dropSpare();
 
     std::string convertToUtf8(qint64 start, qint64 length) const;
     // Byte offsets in the shared copy of a range of at least half the text;
@@ -108,6 +126,18 @@ private:
     TextBlockIndex index_;
     // The whole text in UTF-8 for the current revision; null until asked for.
     mutable std::shared_ptr<const std::string> utf8_;
+    std::function<void(QTextDocument*)> switcher_;
+    QMetaObject::Connection watching_;
+    // The document shown before the last whole-text change, with its index
+    // and text; it holds that text while the revision is still `revision`.
+    struct Spare
+    {
+        QPointer<QTextDocument> document;
+        TextBlockIndex index;
+        std::shared_ptr<const std::string> utf8;
+        quint64 revision = 0;
+    };
+    Spare spare_;
     bool editing_ = false;
     quint64 revision_ = 0;
 };

@@ -31,6 +31,14 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
     // behind the exact text's back.
     setUndoRedoEnabled(false);
     exact_ = new ExactTextDocument(document(), this);
+    // Every document of the area belongs to the exact text, which frees
+    // those a whole-text change leaves behind.
+    text->setParent(exact_);
+    exact_->SetDocumentSwitcher([this](QTextDocument* text) {
+        // Marks made on the document shown so far do not belong to this one.
+        setExtraSelections({});
+        setDocument(text);
+    });
     connect(exact_, &ExactTextDocument::ForeignChange, this,
             [this] { GuardedHandler("SelectAllTextArea.TextChange", [this] { ForeignTextChange(); }); });
     const auto selectionChanged = [this] {

@@ -3,6 +3,8 @@
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -287,6 +289,89 @@ TEST(ExactTextDocument, SharedTextFollowsEveryChange)
         EXPECT_EQ(d.exact.TextUtf8(), row.expected);
         EXPECT_EQ(d.exact.MidUtf8(0, d.exact.Length()), row.expected);
     }
+}
+
+// With a switcher, a change of most of a large text shows a new document and
+// keeps the one before: undoing the change brings it back, any other change
+// drops it, and the text reads back exactly all along.
+TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
+{
+    const auto large = [](const std::string& word) {
+        static const char* ends[] = {"\n", "\r\n", "\r", "\xE2\x80\xA9", " \xF0\x9F\x98\x80 "};
+        std::string text;
+        for (int i = 0; text.size() < 90000; ++i)
+            text += word + ends[i % std::size(ends)];
+        return text;
+    };
+    const std::string a = large("caf\xC3\xA9");
+    const std::string b = large("quick");
+    auto* initial = new QTextDocument;
+    ExactTextDocument exact(initial);
+    initial->setParent(&exact);
+    QTextDocument* shown = initial;
+    int switches = 0;
+    exact.SetDocumentSwitcher([&](QTextDocument* document) {
+        shown = document;
+        ++switches;
+    });
+    const auto whole = [&](const std::string& text, bool withUtf8) {
+        exact.Replace(0, exact.Length(), Utf8ToQString(text),
+                      withUtf8 ? std::make_shared<const std::string>(text) : nullptr);
+    };
+    exact.SetText(Utf8ToQString(a)); // from an empty text: no switch
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(exact.SharedTextUtf8(), exact.SharedTextUtf8());
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        std::string expected;
+        int switches;
+        QTextDocument** expectShown; // the document shown after, when known
+    };
+    QTextDocument* second = nullptr;
+    QTextDocument* third = nullptr;
+    const Row rows[] = {
+        {"whole_change_switches", [&] { whole(b, true); second = shown; }, b, 1, &second},
+        {"undoing_it_brings_the_first_back", [&] { whole(a, true); }, a, 2, &initial},
+        {"redoing_it_brings_the_second_back", [&] { whole(b, true); }, b, 3, &second},
+        {"a_small_edit_drops_the_spare", [&] { exact.Replace(3, 1, QStringLiteral("Z")); }, "quiZk" + b.substr(5), 3,
+         &second},
+        {"so_the_old_text_is_built_anew",
+         [&] {
+             whole(a, true);
+             third = shown;
+         },
+         a, 4, &third},
+        {"without_utf8_still_exact", [&] { whole(b, false); }, b, 5, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(switches, row.switches);
+        EXPECT_EQ(exact.document(), shown);
+        if (row.expectShown) {
+            EXPECT_EQ(shown, *row.expectShown);
+        }
+        const std::string back = Exact(exact);
+        ASSERT_EQ(back, row.expected) << FirstDifference(back, row.expected);
+        EXPECT_TRUE(exact.Index().Consistent());
+        EXPECT_EQ(exact.Index().Units(), shown->characterCount() - 1);
+        EXPECT_EQ(exact.Index().BlockCount(), shown->blockCount());
+    }
+    EXPECT_NE(third, initial);
+    // The documents left behind are freed, the spare and the shown one kept.
+    const QPointer<QTextDocument> first = initial;
+    const QPointer<QTextDocument> dropped = second;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(dropped.isNull());
+    EXPECT_FALSE(QPointer<QTextDocument>(shown).isNull());
+    // The spare kept last still serves.
+    whole(a, true);
+    EXPECT_EQ(exact.document(), third);
+    EXPECT_EQ(Exact(exact), a);
 }
 
 TEST(ExactTextDocument, ForeignChangeIsNoticed)
