@@ -112,12 +112,17 @@ void ExactTextDocument::SetDocumentSwitcher(std::function<void(QTextDocument*)> 
         dropSpare();
 }
 
-void ExactTextDocument::dropSpare()
+void ExactTextDocument::dropSpare(bool later)
 {
-    // Later: a large document takes a while to free, and a keystroke that
-    // makes the spare useless need not wait for it.
-    if (spare_.document && spare_.document != document_ && spare_.document->parent() == this)
-        spare_.document->deleteLater();
+    // A large document takes a while to free: a keystroke that makes the
+    // spare useless need not wait for it. A whole-text change frees at once,
+    // so that changes made in a row never hold more than two documents.
+    if (spare_.document && spare_.document != document_ && spare_.document->parent() == this) {
+        if (later)
+            spare_.document->deleteLater();
+        else
+            delete spare_.document.data();
+    }
     spare_ = Spare{};
 }
 
@@ -144,7 +149,7 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     // compare with; the old spare goes.
     Spare old{previous, std::move(index_), utf8_, 0};
     if (spare_.document != next)
-        dropSpare();
+        dropSpare(false);
     spare_ = Spare{};
     document_ = next;
     index_ = std::move(nextIndex);
@@ -157,7 +162,7 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         spare_ = std::move(old);
     } else {
         spare_.document = previous;
-        dropSpare();
+        dropSpare(false);
     }
 }
 

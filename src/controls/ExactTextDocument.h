@@ -115,7 +115,7 @@ private:
     // Puts a whole new text in place through a new document, or through the
     // spare when it holds that text (`utf8`, when known).
     void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
-    void dropSpare();
+    void dropSpare(bool later = true);
 
     std::string convertToUtf8(qint64 start, qint64 length) const;
     // Byte offsets in the shared copy of a range of at least half the text;

@@ -332,8 +332,17 @@ TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
     };
     QTextDocument* second = nullptr;
     QTextDocument* third = nullptr;
+    // Watched from the start: a document left behind may be freed at once.
+    const QPointer<QTextDocument> first = initial;
+    QPointer<QTextDocument> dropped;
     const Row rows[] = {
-        {"whole_change_switches", [&] { whole(b, true); second = shown; }, b, 1, &second},
+        {"whole_change_switches",
+         [&] {
+             whole(b, true);
+             second = shown;
+             dropped = second;
+         },
+         b, 1, &second},
         {"undoing_it_brings_the_first_back", [&] { whole(a, true); }, a, 2, &initial},
         {"redoing_it_brings_the_second_back", [&] { whole(b, true); }, b, 3, &second},
         {"a_small_edit_drops_the_spare", [&] { exact.Replace(3, 1, QStringLiteral("Z")); }, "quiZk" + b.substr(5), 3,
@@ -360,10 +369,7 @@ TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
         EXPECT_EQ(exact.Index().Units(), shown->characterCount() - 1);
         EXPECT_EQ(exact.Index().BlockCount(), shown->blockCount());
     }
-    EXPECT_NE(third, initial);
     // The documents left behind are freed, the spare and the shown one kept.
-    const QPointer<QTextDocument> first = initial;
-    const QPointer<QTextDocument> dropped = second;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(dropped.isNull());
