@@ -34,10 +34,10 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
     // Every document of the area belongs to the exact text, which frees
     // those a whole-text change leaves behind.
     text->setParent(exact_);
-    exact_->SetDocumentSwitcher([this](QTextDocument* text) {
+    exact_->SetDocumentSwitcher([this](QTextDocument* shown) {
         // Marks made on the document shown so far do not belong to this one.
         setExtraSelections({});
-        setDocument(text);
+        setDocument(shown);
     });
     connect(exact_, &ExactTextDocument::ForeignChange, this,
             [this] { GuardedHandler("SelectAllTextArea.TextChange", [this] { ForeignTextChange(); }); });
