@@ -4,7 +4,9 @@
 // A filter on the whole text plus its undo is set beside a bare
 // QPlainTextEdit::setPlainText of the same text; a keystroke (key event to
 // repaint) on 10 MB beside the same on 10 KB, with the used marks and the
-// history live; Find Next from the start to a match at the very end.
+// history live; Find Next from the start to a match at the very end; quick
+// replace's Apply and the Find & Replace window's Replace All, each with its
+// undo, beside the same bare setPlainText.
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
 #include "controls/AutoSaveEditField.h"
@@ -14,14 +16,20 @@
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "panels/FindWindow.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -77,11 +85,18 @@ void BM_WindowFilterAndUndo(benchmark::State& state)
     field->SetText(MakeText(std::size_t(state.range(0))));
     field->resetUndoActions();
     QApplication::processEvents();
+    const std::string original = field->Text();
+    // Two filters in turn, so that no click makes the text an undo left
+    // behind (the window would bring that text's document back).
+    bool upper = false;
     for (auto _ : state) {
-        Click(window, QStringLiteral("UPPERCASE"));
+        upper = !upper;
+        Click(window, upper ? QStringLiteral("UPPERCASE") : QStringLiteral("lowercase"));
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
+    if (field->Text() != original)
+        state.SkipWithError("the undo did not bring the text back");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -108,13 +123,56 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     field->resetUndoActions();
     window->ChangeFromFLD(0)->SetText("quick");
     window->ChangeToFLD(0)->SetText("slow");
+    const std::string original = field->Text();
+    // Two replacements in turn, so that no Apply makes the text an undo left
+    // behind (the window would bring that text's document back).
+    bool slow = false;
     for (auto _ : state) {
+        state.PauseTiming();
+        slow = !slow;
+        window->ChangeToFLD(0)->SetText(slow ? "slow" : "sluggish");
+        state.ResumeTiming();
         window->ChangeApplyBTN_Action(0);
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
+    if (field->Text() != original)
+        state.SkipWithError("the undo did not bring the text back");
 }
 BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Find & Replace window's Replace All on the whole text ("quick" ->
+// "slow"), pressed as the user presses it, then undone.
+void BM_WindowReplaceAllAndUndo(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    MainWindow::FrontWindow() = window;
+    FindWindow* panel = FindWindow::Shared();
+    FindFields fields;
+    fields.find = "quick";
+    fields.replacement = "slow";
+    panel->ShowFields(fields);
+    panel->EntireTextRADIO->setChecked(true);
+    QApplication::processEvents();
+    const std::string original = field->Text();
+    // Two replacements in turn, as for quick replace above.
+    for (auto _ : state) {
+        state.PauseTiming();
+        fields.replacement = fields.replacement == "slow" ? "sluggish" : "slow";
+        panel->ShowFields(fields);
+        state.ResumeTiming();
+        panel->ReplaceAllBTN->click();
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        QApplication::processEvents();
+    }
+    if (field->Text() != original || field->History().RedoActions().size() != 1)
+        state.SkipWithError("Replace All and its undo did not bring the text back");
+    panel->close();
+}
+BENCHMARK(BM_WindowReplaceAllAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WindowFindNextToTheEnd(benchmark::State& state)
 {
@@ -158,9 +216,17 @@ BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
+    // The program's settings, presets and session go to a fresh folder: the
+    // benchmark neither reads nor changes the user's.
+    const QTemporaryDir home;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        setenv(variable, home.path().toLocal8Bit().constData(), 1);
     MainApp app(argc, argv);
     SetUpApplicationIdentity();
     app._Startup();
+    // The settings are not read here: the undo steps kept are the first-run
+    // value, so that every undo below really runs.
+    Globals::MainWDUndoLevels = 40;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,9 @@
 #include "controls/ExactTextDocument.h"
 
 #include "controls/QtTextConversion.h"
+#include "controls/TextAreaLayout.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -30,6 +32,35 @@ qsizetype StepAt(const QString& text, qsizetype i)
     return (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) ? 2 : 1;
 }
 
+// Gives `document` the settings of `model` that the text area set there
+// (font, wrapping and tabs, margin), each only when it differs: setting one
+// lays the whole document out again.
+void LookAlike(QTextDocument& document, const QTextDocument& model)
+{
+    if (document.defaultFont() != model.defaultFont())
+        document.setDefaultFont(model.defaultFont());
+    const QTextOption a = document.defaultTextOption();
+    const QTextOption b = model.defaultTextOption();
+    if (a.alignment() != b.alignment() || a.wrapMode() != b.wrapMode() || a.flags() != b.flags()
+        || a.tabStopDistance() != b.tabStopDistance() || a.tabs() != b.tabs()
+        || a.textDirection() != b.textDirection() || a.useDesignMetrics() != b.useDesignMetrics())
+        document.setDefaultTextOption(b);
+    if (document.documentMargin() != model.documentMargin())
+        document.setDocumentMargin(model.documentMargin());
+    if (document.indentWidth() != model.indentWidth())
+        document.setIndentWidth(model.indentWidth());
+    if (document.defaultCursorMoveStyle() != model.defaultCursorMoveStyle())
+        document.setDefaultCursorMoveStyle(model.defaultCursorMoveStyle());
+    if (document.maximumBlockCount() != model.maximumBlockCount())
+        document.setMaximumBlockCount(model.maximumBlockCount());
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
+    const auto* modelLayout = qobject_cast<const QPlainTextDocumentLayout*>(model.documentLayout());
+    if (layout && modelLayout && layout->cursorWidth() != modelLayout->cursorWidth())
+        layout->setCursorWidth(modelLayout->cursorWidth());
+    // The program's own stacks answer Undo and Redo.
+    document.setUndoRedoEnabled(false);
+}
+
 } // namespace
 
 qint64 CountCodePoints(QStringView text)
@@ -44,9 +75,18 @@ ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)
     : QObject(parent), document_(document)
 {
     resync();
-    connect(document, &QTextDocument::contentsChanged, this, [this] {
+    watch(document);
+}
+
+void ExactTextDocument::watch(QTextDocument* document)
+{
+    disconnect(watching_);
+    watching_ = connect(document, &QTextDocument::contentsChanged, this, [this] {
         if (editing_)
             return;
+        // Whatever changed behind this class's back, the UTF-8 copy may no
+        // longer be the text.
+        utf8_.reset();
         // A change that did not come through this class: the index must
         // follow the document, even if it cannot know the line ends.
         if (index_.Units() != document_->characterCount() - 1
@@ -67,6 +107,69 @@ void ExactTextDocument::resync()
             e.end = own;
     index_.Reset(std::move(entries));
     ++revision_;
+    utf8_.reset();
+    dropSpare();
+}
+
+void ExactTextDocument::SetDocumentSwitcher(std::function<void(QTextDocument*)> show)
+{
+    switcher_ = std::move(show);
+    if (!switcher_)
+        dropSpare();
+}
+
+void ExactTextDocument::dropSpare(bool later)
+{
+    // A large document takes a while to free: a keystroke that makes the
+    // spare useless need not wait for it. A whole-text change frees at once,
+    // so that changes made in a row never hold more than two documents.
+    if (spare_.document && spare_.document != document_ && spare_.document->parent() == this) {
+        if (later)
+            spare_.document->deleteLater();
+        else
+            delete spare_.document.data();
+    }
+    spare_ = Spare{};
+}
+
+void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8)
+{
+    QTextDocument* previous = document_;
+    QTextDocument* next = nullptr;
+    TextBlockIndex nextIndex;
+    const bool spareHoldsIt = spare_.document && spare_.revision == revision_ && spare_.utf8 && utf8
+                              && *spare_.utf8 == *utf8;
+    if (spareHoldsIt) {
+        next = spare_.document;
+        nextIndex = std::move(spare_.index);
+        LookAlike(*next, *previous);
+    } else {
+        next = new QTextDocument(this);
+        next->setDocumentLayout(new TextAreaLayout(next));
+        LookAlike(*next, *previous);
+        next->setPlainText(whole ? *whole : QString());
+        nextIndex.Reset(TextBlockIndex::Split(AsU16(whole ? *whole : QString())));
+    }
+
+    // The shown document becomes the spare, when its text is known to
+    // compare with; the old spare goes.
+    Spare old{previous, std::move(index_), utf8_, 0};
+    if (spare_.document != next)
+        dropSpare(false);
+    spare_ = Spare{};
+    document_ = next;
+    index_ = std::move(nextIndex);
+    watch(next);
+    ++revision_;
+    utf8_ = utf8;
+    switcher_(next);
+    if (old.utf8) {
+        old.revision = revision_;
+        spare_ = std::move(old);
+    } else {
+        spare_.document = previous;
+        dropSpare(false);
+    }
 }
 
 qint64 ExactTextDocument::unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const
@@ -359,7 +462,70 @@ std::string EncodeRaw(const QString& raw, std::optional<LineEnd> uniform,
 }
 } // namespace
 
+std::shared_ptr<const std::string> ExactTextDocument::SharedTextUtf8() const
+{
+    if (!utf8_)
+        utf8_ = std::make_shared<const std::string>(convertToUtf8(0, Length()));
+    return utf8_;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ExactTextDocument::sharedBytes(qint64 start, qint64 length) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    if (!utf8_ || length * 2 < total)
+        return std::nullopt;
+    // The copy is valid UTF-8: a code point starts at every byte that does
+    // not continue one. Counted from the nearer end, so that the cost is that
+    // of the part left out.
+    const std::string& text = *utf8_;
+    const auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    std::size_t from = 0;
+    for (qint64 n = 0; n < start; ++n) {
+        ++from;
+        while (from < text.size() && !isLead(text[from]))
+            ++from;
+    }
+    std::size_t to = text.size();
+    for (qint64 n = total - start - length; n > 0 && to > from; --n) {
+        --to;
+        while (to > from && !isLead(text[to]))
+            --to;
+    }
+    return std::make_pair(from, to);
+}
+
 std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    // The whole text (an undo record of a whole-text change) comes from the
+    // shared copy, which it also fills; most of it, from the copy there is.
+    if (start == 0 && length == total)
+        return *SharedTextUtf8();
+    if (const auto bytes = sharedBytes(start, length))
+        return utf8_->substr(bytes->first, bytes->second - bytes->first);
+    return convertToUtf8(start, length);
+}
+
+std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 start, qint64 length,
+                                                                      std::string_view utf8) const
+{
+    const auto bytes = sharedBytes(start, length);
+    if (!bytes)
+        return nullptr;
+    const std::string& text = *utf8_;
+    std::string after;
+    after.reserve(bytes->first + utf8.size() + (text.size() - bytes->second));
+    after.append(text, 0, bytes->first);
+    after.append(utf8);
+    after.append(text, bytes->second);
+    return std::make_shared<const std::string>(std::move(after));
+}
+
+std::string ExactTextDocument::convertToUtf8(qint64 start, qint64 length) const
 {
     const RawRange range = rawRange(start, length);
     std::string out = EncodeRaw(range.raw, uniformLineEnd(), [&](qsizetype breaks) {
@@ -377,6 +543,10 @@ ExactTextDocument::Utf8Source ExactTextDocument::WholeTextSource() const
     Utf8Source source;
     if (Length() == 0 || !document_)
         return source;
+    if (utf8_) {
+        source.shared = utf8_;
+        return source;
+    }
     source.raw = document_->toRawText();
     source.uniform = uniformLineEnd();
     if (!source.uniform)
@@ -386,11 +556,24 @@ ExactTextDocument::Utf8Source ExactTextDocument::WholeTextSource() const
 
 std::string ExactTextDocument::Utf8Source::ToUtf8() const
 {
+    if (shared)
+        return *shared;
     return EncodeRaw(raw, uniform, [this](qsizetype) { return ends; });
 }
 
 bool ExactTextDocument::WriteUtf8(qint64 start, qint64 length, const std::function<bool(std::string_view)>& put) const
 {
+    // Most of the text is written from the shared copy when there is one.
+    if (const auto bytes = sharedBytes(start, length)) {
+        const std::shared_ptr<const std::string> keep = utf8_;
+        const std::string_view text = std::string_view(*keep).substr(bytes->first, bytes->second - bytes->first);
+        constexpr std::size_t kPiece = 1 << 20;
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            if (!put(text.substr(at, kPiece)))
+                return false;
+        }
+        return true;
+    }
     const RawRange range = rawRange(start, length);
     const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
     const auto n = static_cast<std::size_t>(range.raw.size());
@@ -441,7 +624,8 @@ void ExactTextDocument::SetText(const QString& text)
     Replace(0, Length(), text);
 }
 
-ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length, const QString& text)
+ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length, const QString& text,
+                                                   std::shared_ptr<const std::string> utf8After)
 {
     const qint64 total = Length();
     start = std::clamp<qint64>(start, 0, total);
@@ -531,15 +715,30 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
         const qint64 fromCodePoint = from.codePointStart + fromOffset;
         const qint64 toCodePoint = to.codePointStart + toOffset;
+        if (switcher_ && utf8After && spare_.document && spare_.revision == revision_ && spare_.utf8
+            && *spare_.utf8 == *utf8After) {
+            // The change undoes the last whole-text change: its document is
+            // there still.
+            const QScopedValueRollback<bool> editing(editing_, true);
+            switchDocument(nullptr, utf8After);
+            return result;
+        }
         QString whole = Mid(0, fromCodePoint);
         whole += *insert;
         whole += Mid(toCodePoint, Length() - toCodePoint);
+        if (switcher_) {
+            const QScopedValueRollback<bool> editing(editing_, true);
+            switchDocument(&whole, utf8After);
+            return result;
+        }
         {
             const QScopedValueRollback<bool> editing(editing_, true);
             document_->setPlainText(whole);
         }
         index_.Reset(TextBlockIndex::Split(AsU16(whole)));
         ++revision_;
+        utf8_ = std::move(utf8After);
+        dropSpare();
         return result;
     }
     std::vector<TextBlockIndex::Entry> lines = TextBlockIndex::Split(AsU16(*insert));
@@ -563,6 +762,8 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     }
     index_.Replace(from.block, to.block, std::move(lines));
     ++revision_;
+    utf8_ = std::move(utf8After);
+    dropSpare();
     if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
         // Never expected; keep the index true to the document all the same.
         resync();

@@ -8,9 +8,11 @@
 #include <QTextDocument>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A text document that gives back exactly the text put in. The document
@@ -28,6 +30,8 @@ class ExactTextDocument : public QObject
 public:
     explicit ExactTextDocument(QTextDocument* document, QObject* parent = nullptr);
 
+    // The document that holds the text now; a whole-text change made with a
+    // switcher (see SetDocumentSwitcher) puts the text in another one.
     QTextDocument* document() const { return document_; }
     const TextBlockIndex& Index() const { return index_; }
 
@@ -36,7 +40,7 @@ public:
     QString Text() const;
     QString Mid(qint64 start, qint64 length) const;
     // The same texts in UTF-8, made in one pass without a UTF-16 copy.
-    std::string TextUtf8() const { return MidUtf8(0, Length()); }
+    std::string TextUtf8() const { return *SharedTextUtf8(); }
     std::string MidUtf8(qint64 start, qint64 length) const;
     // The same UTF-8 handed to `put` in pieces, in order, without the whole
     // of it ever in memory (saving a large text). Stops, answering false, as
@@ -52,9 +56,19 @@ public:
         QString raw;
         std::optional<LineEnd> uniform;
         std::vector<LineEnd> ends; // each break's line end, unless uniform
+        // The shared UTF-8 of the text, when there was one: nothing to encode.
+        std::shared_ptr<const std::string> shared;
         std::string ToUtf8() const;
     };
     Utf8Source WholeTextSource() const;
+    // The whole text in UTF-8, made once per revision of the text and shared:
+    // a search, a replace and an undo record read a large text without
+    // converting it again. The snapshot stays valid after the text changes.
+    std::shared_ptr<const std::string> SharedTextUtf8() const;
+    // The whole text as it will be once `utf8` replaces `length` code points
+    // at `start`, made from the shared copy; null when there is none, or when
+    // the range is a small part of the text (then the copy saves nothing).
+    std::shared_ptr<const std::string> SharedTextAfter(qint64 start, qint64 length, std::string_view utf8) const;
 
     // What a code point between the CR and the LF of a CR LF maps to: the
     // document position before that line end or the one after it.
@@ -71,13 +85,25 @@ public:
         qint64 start = 0;
         qint64 end = 0;
     };
-    Range Replace(qint64 start, qint64 length, const QString& text);
+    // `utf8After`, when given, is the whole text after the change in UTF-8,
+    // which the caller has at hand: it becomes the shared copy.
+    Range Replace(qint64 start, qint64 length, const QString& text,
+                  std::shared_ptr<const std::string> utf8After = nullptr);
     void SetText(const QString& text);
 
     // The line end that Return puts in: the first one the text holds, LF when
     // it holds none.
     LineEnd OwnLineEnd() const;
     QString OwnLineEndText() const;
+
+    // With a switcher, a change of most of a large text fills a new document
+    // and hands it to `show` (the widget then shows it), keeping the one
+    // before as a spare while nothing else changes: undoing that change
+    // brings the spare back instead of filling a document with the old text
+    // again, which on a large text costs as much as the change itself.
+    // Without one the document is refilled. The documents it makes are its
+    // children; it frees those it no longer needs, and only those.
+    void SetDocumentSwitcher(std::function<void(QTextDocument*)> show);
 
     bool IsEditing() const { return editing_; }
     // Grows with every change of the text.
@@ -104,9 +130,34 @@ private:
     std::optional<LineEnd> uniformLineEnd() const;
     QString withLineEnds(QString raw, qint64 firstBlock) const;
     void resync();
+    // Follows changes made to `document` behind this class's back.
+    void watch(QTextDocument* document);
+    // Puts a whole new text in place through a new document, or through the
+    // spare when it holds that text (`utf8`, when known).
+    void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
+    void dropSpare(bool later = true);
+
+    std::string convertToUtf8(qint64 start, qint64 length) const;
+    // Byte offsets in the shared copy of a range of at least half the text;
+    // none without a shared copy or for a smaller range.
+    std::optional<std::pair<std::size_t, std::size_t>> sharedBytes(qint64 start, qint64 length) const;
 
     QPointer<QTextDocument> document_;
     TextBlockIndex index_;
+    // The whole text in UTF-8 for the current revision; null until asked for.
+    mutable std::shared_ptr<const std::string> utf8_;
+    std::function<void(QTextDocument*)> switcher_;
+    QMetaObject::Connection watching_;
+    // The document shown before the last whole-text change, with its index
+    // and text; it holds that text while the revision is still `revision`.
+    struct Spare
+    {
+        QPointer<QTextDocument> document;
+        TextBlockIndex index;
+        std::shared_ptr<const std::string> utf8;
+        quint64 revision = 0;
+    };
+    Spare spare_;
     bool editing_ = false;
     quint64 revision_ = 0;
 };

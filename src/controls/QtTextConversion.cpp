@@ -4,8 +4,16 @@
 
 QString Utf8ToQString(std::string_view utf8)
 {
+    bool valid = false;
+    return Utf8ToQString(utf8, valid);
+}
+
+QString Utf8ToQString(std::string_view utf8, bool& valid)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    QString text = decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    valid = !decoder.hasError();
+    return text;
 }
 
 std::string QStringToUtf8(QStringView text)

@@ -3,6 +3,7 @@
 #include "controls/SpellChecker.h"
 
 #include "controls/QtTextConversion.h"
+#include "controls/TextAreaLayout.h"
 #include "errors/GuardedHandler.h"
 #include "texts/Locales.h"
 
@@ -20,10 +21,22 @@
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
 {
+    // A typed key lays out its own line only, however long the text.
+    auto* text = new QTextDocument(this);
+    text->setDocumentLayout(new TextAreaLayout(text));
+    setDocument(text);
     // The program's own stacks answer Undo and Redo; Qt's would also undo
     // behind the exact text's back.
     setUndoRedoEnabled(false);
     exact_ = new ExactTextDocument(document(), this);
+    // Every document of the area belongs to the exact text, which frees
+    // those a whole-text change leaves behind.
+    text->setParent(exact_);
+    exact_->SetDocumentSwitcher([this](QTextDocument* shown) {
+        // Marks made on the document shown so far do not belong to this one.
+        setExtraSelections({});
+        setDocument(shown);
+    });
     connect(exact_, &ExactTextDocument::ForeignChange, this,
             [this] { GuardedHandler("SelectAllTextArea.TextChange", [this] { ForeignTextChange(); }); });
     const auto selectionChanged = [this] {
@@ -47,7 +60,11 @@ bool SelectAllTextArea::WriteText(const std::function<bool(std::string_view)>& p
 
 void SelectAllTextArea::SetText(std::string_view text)
 {
-    replaceText(0, exact_->Length(), Utf8ToQString(text), 0, 0);
+    bool valid = false;
+    const QString in = Utf8ToQString(text, valid);
+    // The new text's UTF-8 is at hand: searches and undo records read it
+    // instead of converting the text back.
+    replaceText(0, exact_->Length(), in, 0, 0, valid ? std::make_shared<const std::string>(text) : nullptr);
 }
 
 std::int64_t SelectAllTextArea::TextLength() const
@@ -122,18 +139,25 @@ std::string SelectAllTextArea::SelText() const
 void SelectAllTextArea::SetSelText(std::string_view text)
 {
     const Selection s = currentSelection();
-    const QString in = Utf8ToQString(text);
-    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0);
+    bool valid = false;
+    const QString in = Utf8ToQString(text, valid);
+    // A change of most of the text keeps the UTF-8 of the text it makes.
+    std::shared_ptr<const std::string> after;
+    if (valid) {
+        after = s.start == 0 && s.length == exact_->Length() ? std::make_shared<const std::string>(text)
+                                                              : exact_->SharedTextAfter(s.start, s.length, text);
+    }
+    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0, std::move(after));
 }
 
 void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
-                                    qint64 selectionLength)
+                                    qint64 selectionLength, std::shared_ptr<const std::string> utf8After)
 {
     {
         // Qt reports the caret's moves while the document changes, before
         // the code points are known again: they are looked at once, after.
         const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
-        exact_->Replace(start, length, text);
+        exact_->Replace(start, length, text, std::move(utf8After));
         setSelection(selectionStart, selectionLength);
     }
     finishEdit();

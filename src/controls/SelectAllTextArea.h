@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
     // The same text handed to `put` in pieces, in order (see
     // ExactTextDocument::WriteUtf8); false as soon as `put` answers false.
     bool WriteText(const std::function<bool(std::string_view)>& put) const;
+    // The same, shared rather than copied: made once per change of the text,
+    // and still the text it was when the text changes afterwards.
+    std::shared_ptr<const std::string> SharedText() const { return exact_->SharedTextUtf8(); }
     // Replaces the whole text; the caret goes to the start.
     virtual void SetText(std::string_view text);
 
@@ -63,13 +67,22 @@ protected:
     virtual void ForeignTextChange();
 
     void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
-                     qint64 selectionLength) override;
+                     qint64 selectionLength) override
+    {
+        replaceText(start, length, text, selectionStart, selectionLength, nullptr);
+    }
     void selectRange(qint64 start, qint64 length) override { setSelection(start, length); }
     QString midText(qint64 start, qint64 length) const override { return exact_->Mid(start, length); }
     qint64 toCodePoints(qint64 units) const override { return exact_->FromDocument(static_cast<int>(units)); }
     int caretUnits() const override { return textCursor().position(); }
     void emitSelChange() override { emit SelChange(); }
     void emitTextChange() override { emit TextChange(); }
+    // Puts `text` in place of `length` code points at `start`, selects
+    // `selectionLength` code points at `selectionStart`, then runs the text
+    // change handler. `utf8After`, when the caller has it, is the whole text
+    // after the change in UTF-8 (see ExactTextDocument::Replace).
+    void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
+                     qint64 selectionLength, std::shared_ptr<const std::string> utf8After);
     void setSelection(qint64 start, qint64 length);
 
     void keyPressEvent(QKeyEvent* e) override;

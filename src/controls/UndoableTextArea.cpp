@@ -31,7 +31,13 @@ bool UndoableTextArea::replacePending(std::int64_t start, std::int64_t length, s
         return false;
     const UndoChange::Trimmed trimmed = record->TrimCommonEnds(text);
     const std::int64_t caret = caretAtStart ? 0 : start + pending.newLength;
-    replaceText(trimmed.start, trimmed.oldLength, Utf8ToQString(trimmed.newText), caret, 0);
+    bool valid = false;
+    const QString in = Utf8ToQString(trimmed.newText, valid);
+    // A whole new text (a quick replace, a Replace All) keeps its UTF-8 for
+    // the next search and the record of its undo.
+    const bool whole = start == 0 && length == TextLength();
+    replaceText(trimmed.start, trimmed.oldLength, in, caret, 0,
+                whole && valid ? std::make_shared<const std::string>(text) : nullptr);
     return true;
 }
 

@@ -1543,7 +1543,7 @@ void MainWindow::MainFLD_AddToRecents()
 {
     GuardedHandler("MainWindow.MainFLD.AddToRecents", [this] {
         if (history_)
-            history_->addText(mainField_->Text());
+            history_->addText(*mainField_->SharedText());
     });
 }
 
@@ -1559,7 +1559,7 @@ void MainWindow::ChangeApplyBTN_Action(int index)
         QuickReplace::Result result;
         {
             const BusyCursor busy;
-            result = QuickReplace::Apply(mainField_->Text(), find, replace, MatchCaseCHECK(index)->isChecked(),
+            result = QuickReplace::Apply(*mainField_->SharedText(), find, replace, MatchCaseCHECK(index)->isChecked(),
                                          RegExpCHECK(index)->isChecked(), WholeWordsOnlyCHECK(index)->isChecked());
             if (result.validPattern) {
                 mainField_->TextChanged(0, 0, result.oldLength, result.newLength, nullptr);
@@ -1589,11 +1589,12 @@ void MainWindow::findNext(bool forward)
             openFindWindow({});
             return;
         }
-        const std::string text = mainField_->Text();
+        // The text's UTF-8 copy is made once per change, not once per search.
+        const std::shared_ptr<const std::string> text = mainField_->SharedText();
         DocumentSearch::FindResult result;
         {
             const BusyCursor busy;
-            result = search_.findNext(forward, text, mainField_->SelStart(), mainField_->SelLength());
+            result = search_.findNext(forward, *text, mainField_->SelStart(), mainField_->SelLength());
         }
         switch (result.status) {
         case DocumentSearch::FindResult::Status::Found:
@@ -1716,9 +1717,10 @@ bool MainWindow::ReplaceAll(bool selectionOnly)
         const std::int64_t start = inSelection ? mainField_->SelStart() : 0;
         const std::int64_t length = inSelection ? mainField_->SelLength() : mainField_->TextLength();
         const BusyCursor busy;
-        const QuickReplace::Result result =
-            QuickReplace::Apply(inSelection ? mainField_->SelText() : mainField_->Text(), fields->find,
-                                fields->replacement, fields->ignoreCase, fields->isRegEx, fields->wholeWords);
+        const std::shared_ptr<const std::string> text =
+            inSelection ? std::make_shared<const std::string>(mainField_->SelText()) : mainField_->SharedText();
+        const QuickReplace::Result result = QuickReplace::Apply(*text, fields->find, fields->replacement,
+                                                                fields->ignoreCase, fields->isRegEx, fields->wholeWords);
         if (!result.validPattern)
             return false;
         mainField_->SetSelStart(start);

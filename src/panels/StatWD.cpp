@@ -269,7 +269,10 @@ std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
         // Only the document's own text is copied here, on the GUI thread; the
         // UTF-8 the figures count is made from it on the run's worker thread.
         auto source = std::make_shared<const ExactTextDocument::Utf8Source>(mainField_->ExactText().WholeTextSource());
-        snapshot_ = TextSnapshot::Later([source] { return source->ToUtf8(); });
+        if (source->shared)
+            snapshot_ = TextSnapshot::Ready(source->shared);
+        else
+            snapshot_ = TextSnapshot::Later([source] { return source->ToUtf8(); });
         snapshotField_ = mainField_;
         snapshotRevision_ = mainField_->ExactText().Revision();
     }

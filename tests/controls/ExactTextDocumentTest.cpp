@@ -3,11 +3,16 @@
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -101,24 +106,33 @@ TEST(ExactTextDocument, WriteUtf8InPiecesEqualsMidUtf8)
         SCOPED_TRACE(c.name);
         Document d;
         d.exact.SetText(Utf8ToQString(c.text));
+        Document ref;
+        ref.exact.SetText(Utf8ToQString(c.text));
         const qint64 n = d.exact.Length();
-        // The source that a worker thread turns into the whole text.
-        const std::string source = d.exact.WholeTextSource().ToUtf8();
-        EXPECT_EQ(source, d.exact.TextUtf8()) << FirstDifference(source, d.exact.TextUtf8());
-        // {4, ...} and {2, 2} start and end between the CR and the LF of "crlf".
-        const std::pair<qint64, qint64> ranges[] = {{0, n},     {1, n - 1}, {0, n / 2}, {n / 3, n / 3},
-                                                    {4, n - 4}, {2, 2},     {2, 3},     {0, 0}};
-        for (const auto& [start, length] : ranges) {
-            if (start < 0 || length < 0 || start + length > n) continue;
-            std::string pieces;
-            int count = 0;
-            ASSERT_TRUE(d.exact.WriteUtf8(start, length, [&](std::string_view piece) {
-                pieces += piece;
-                ++count;
-                return true;
-            }));
-            const std::string whole = d.exact.MidUtf8(start, length);
-            EXPECT_EQ(pieces, whole) << start << "+" << length << ": " << FirstDifference(pieces, whole);
+        // Encoded from the document first, then from the shared UTF-8 copy
+        // once a search or a record has made one.
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(shared ? "from the shared copy" : "encoded");
+            if (shared)
+                (void)d.exact.SharedTextUtf8();
+            // The source that a worker thread turns into the whole text.
+            const ExactTextDocument::Utf8Source source = d.exact.WholeTextSource();
+            EXPECT_EQ(source.shared != nullptr, shared && n > 0);
+            const std::string sourceText = source.ToUtf8();
+            EXPECT_EQ(sourceText, ref.exact.TextUtf8()) << FirstDifference(sourceText, ref.exact.TextUtf8());
+            // {4, ...} and {2, 2} start and end between the CR and the LF of "crlf".
+            const std::pair<qint64, qint64> ranges[] = {{0, n},     {1, n - 1}, {0, n / 2}, {n / 3, n / 3},
+                                                        {4, n - 4}, {2, 2},     {2, 3},     {0, 0}};
+            for (const auto& [start, length] : ranges) {
+                if (start < 0 || length < 0 || start + length > n) continue;
+                std::string pieces;
+                ASSERT_TRUE(d.exact.WriteUtf8(start, length, [&](std::string_view piece) {
+                    pieces += piece;
+                    return true;
+                }));
+                const std::string whole = ref.exact.MidUtf8(start, length);
+                EXPECT_EQ(pieces, whole) << start << "+" << length << ": " << FirstDifference(pieces, whole);
+            }
         }
     }
     // A piece refused stops the writing at once.
@@ -303,6 +317,135 @@ TEST(ExactTextDocument, LargeEditsAgreeWithPlainText)
         ASSERT_EQ(d.exact.Index().Units(), d.qt.characterCount() - 1);
         ASSERT_EQ(d.exact.Index().BlockCount(), static_cast<qint64>(TextBlockIndex::Split(AsU16(d.exact.Text())).size()));
     }
+}
+
+// The shared UTF-8 copy is made once per change: every change, through this
+// class or behind its back, gives a new one, and a copy taken before keeps
+// the text it had.
+TEST(ExactTextDocument, SharedTextFollowsEveryChange)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(Document&)> change;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"small_edit", [](Document& d) { d.exact.Replace(1, 1, QStringLiteral("\U0001F600")); }, "a\xF0\x9F\x98\x80\r\nc"},
+        {"set_text", [](Document& d) { d.exact.SetText(QStringLiteral("x\ry")); }, "x\ry"},
+        {"large_edit",
+         [](Document& d) { d.exact.SetText(QString(100000, u'z')); },
+         std::string(100000, 'z')},
+        {"foreign_same_length",
+         [](Document& d) {
+             QTextCursor cursor(&d.qt);
+             cursor.setPosition(0);
+             cursor.setPosition(1, QTextCursor::KeepAnchor);
+             cursor.insertText(QStringLiteral("q"));
+         },
+         "qb\r\nc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Document d;
+        d.exact.SetText(Utf8ToQString("ab\r\nc"));
+        const std::shared_ptr<const std::string> before = d.exact.SharedTextUtf8();
+        EXPECT_EQ(d.exact.SharedTextUtf8(), before) << "made once per revision";
+        row.change(d);
+        EXPECT_EQ(*before, "ab\r\nc");
+        EXPECT_EQ(*d.exact.SharedTextUtf8(), row.expected);
+        EXPECT_EQ(d.exact.TextUtf8(), row.expected);
+        EXPECT_EQ(d.exact.MidUtf8(0, d.exact.Length()), row.expected);
+    }
+}
+
+// With a switcher, a change of most of a large text shows a new document and
+// keeps the one before: undoing the change brings it back, any other change
+// drops it, and the text reads back exactly all along.
+TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
+{
+    const auto large = [](const std::string& word) {
+        static const char* ends[] = {"\n", "\r\n", "\r", "\xE2\x80\xA9", " \xF0\x9F\x98\x80 "};
+        std::string text;
+        for (int i = 0; text.size() < 90000; ++i)
+            text += word + ends[i % std::size(ends)];
+        return text;
+    };
+    const std::string a = large("caf\xC3\xA9");
+    const std::string b = large("quick");
+    auto* initial = new QTextDocument;
+    ExactTextDocument exact(initial);
+    initial->setParent(&exact);
+    QTextDocument* shown = initial;
+    int switches = 0;
+    exact.SetDocumentSwitcher([&](QTextDocument* document) {
+        shown = document;
+        ++switches;
+    });
+    const auto whole = [&](const std::string& text, bool withUtf8) {
+        exact.Replace(0, exact.Length(), Utf8ToQString(text),
+                      withUtf8 ? std::make_shared<const std::string>(text) : nullptr);
+    };
+    exact.SetText(Utf8ToQString(a)); // from an empty text: no switch
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(exact.SharedTextUtf8(), exact.SharedTextUtf8());
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        std::string expected;
+        int switches;
+        QTextDocument** expectShown; // the document shown after, when known
+    };
+    QTextDocument* second = nullptr;
+    QTextDocument* third = nullptr;
+    // Watched from the start: a document left behind may be freed at once.
+    const QPointer<QTextDocument> first = initial;
+    QPointer<QTextDocument> dropped;
+    const Row rows[] = {
+        {"whole_change_switches",
+         [&] {
+             whole(b, true);
+             second = shown;
+             dropped = second;
+         },
+         b, 1, &second},
+        {"undoing_it_brings_the_first_back", [&] { whole(a, true); }, a, 2, &initial},
+        {"redoing_it_brings_the_second_back", [&] { whole(b, true); }, b, 3, &second},
+        {"a_small_edit_drops_the_spare", [&] { exact.Replace(3, 1, QStringLiteral("Z")); }, "quiZk" + b.substr(5), 3,
+         &second},
+        {"so_the_old_text_is_built_anew",
+         [&] {
+             whole(a, true);
+             third = shown;
+         },
+         a, 4, &third},
+        {"without_utf8_still_exact", [&] { whole(b, false); }, b, 5, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_EQ(switches, row.switches);
+        EXPECT_EQ(exact.document(), shown);
+        if (row.expectShown) {
+            EXPECT_EQ(shown, *row.expectShown);
+        }
+        const std::string back = Exact(exact);
+        ASSERT_EQ(back, row.expected) << FirstDifference(back, row.expected);
+        EXPECT_TRUE(exact.Index().Consistent());
+        EXPECT_EQ(exact.Index().Units(), shown->characterCount() - 1);
+        EXPECT_EQ(exact.Index().BlockCount(), shown->blockCount());
+    }
+    // The documents left behind are freed, the spare and the shown one kept.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(dropped.isNull());
+    EXPECT_FALSE(QPointer<QTextDocument>(shown).isNull());
+    // The spare kept last still serves.
+    whole(a, true);
+    EXPECT_EQ(exact.document(), third);
+    EXPECT_EQ(Exact(exact), a);
 }
 
 TEST(ExactTextDocument, ForeignChangeIsNoticed)

@@ -2,11 +2,14 @@
 #include "WidgetTestSupport.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
+#include "controls/core/CodePoints.h"
 #include "controls/UndoableTextArea.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QDropEvent>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -492,6 +495,63 @@ TEST_F(TextArea, WindowChangeKeepsOnlyWhatChanged)
     EXPECT_EQ(area->Text(), changed);
     ASSERT_EQ(redone.count(), 1);
     EXPECT_EQ(redone.at(0).at(0).value<UndoAttachmentRef>(), element);
+}
+
+// A change of most of a large text shows a new document; its undo brings the
+// one before back, its redo the new one again. Through the switches the text
+// stays exact, the area keeps its font, the caret goes where it always goes,
+// stale marks go, and typing goes on.
+TEST_F(TextArea, WholeTextChangesOfALargeTextSwitchDocuments)
+{
+    std::string big;
+    for (int i = 0; big.size() < 100000; ++i)
+        big += i % 3 == 0 ? "caf\xC3\xA9 \xF0\x9F\x98\x80\r\n" : i % 3 == 1 ? "quick fox\n" : "line\r";
+    std::string changed = big;
+    for (std::size_t at = changed.find("quick"); at != std::string::npos; at = changed.find("quick", at))
+        changed.replace(at, 5, "slow");
+    QFont font = area->font();
+    font.setPointSize(17);
+    area->setFont(font);
+    area->SetText(big);
+    area->resetUndoActions();
+    QTextDocument* first = area->document();
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(first);
+    mark.cursor.setPosition(2);
+    mark.cursor.setPosition(4, QTextCursor::KeepAnchor);
+    area->setExtraSelections({mark});
+
+    // As the window records a quick replace of the whole text.
+    area->TextChanged(0, 0, area->TextLength(), CodePoints::Count(changed), nullptr);
+    area->SetText(changed);
+    QTextDocument* second = area->document();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(area->Text(), changed);
+    EXPECT_EQ(second->defaultFont(), first->defaultFont());
+    EXPECT_EQ(second->defaultFont().pointSize(), 17);
+    EXPECT_TRUE(area->extraSelections().isEmpty());
+    EXPECT_EQ(area->SelStart(), 0);
+    EXPECT_EQ(Steps(), 1u);
+
+    Undo();
+    EXPECT_EQ(area->document(), first);
+    EXPECT_EQ(area->Text(), big);
+    Redo();
+    EXPECT_EQ(area->document(), second);
+    EXPECT_EQ(area->Text(), changed);
+    Undo();
+    EXPECT_EQ(area->Text(), big);
+
+    // Typing goes on in the document shown, and undoes as ever.
+    area->SetSelStart(5);
+    Keys("xy");
+    std::string typed = big;
+    typed.insert(6, "xy"); // after "café ", 5 code points, 6 bytes
+    EXPECT_EQ(area->Text(), typed);
+    Undo();
+    EXPECT_EQ(area->Text(), big);
+    Redo();
+    EXPECT_EQ(area->Text(), typed);
 }
 
 TEST_F(TextArea, AddToRecents)

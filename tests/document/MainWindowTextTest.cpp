@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,57 @@ TEST_F(WindowText, FindNextAndPreviousWithAnEmojiBefore)
     window->findNext(false);
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(field->SelStart(), 2);
+}
+
+// Find reads a copy of the text made once per change: every kind of change
+// must be seen by the next search, and a search must not change the text.
+TEST_F(WindowText, FindSeesTheTextAfterEveryChange)
+{
+    field->SetText("alpha beta");
+    field->resetUndoActions();
+    window->initSearch("alpha", "", false, false, false);
+    window->findNext(true);
+    ASSERT_EQ(field->SelStart(), 0);
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* find;
+        std::int64_t found; // -1: a beep
+    };
+    const Row rows[] = {
+        {"typed", [&] { field->SetSelStart(0); QTest::keyClicks(field, QStringLiteral("gamma ")); }, "gamma", 0},
+        {"quick_replace",
+         [&] {
+             window->ChangeFromFLD(0)->SetText("alpha");
+             window->ChangeToFLD(0)->SetText("delta");
+             window->ChangeApplyBTN(0)->click();
+         },
+         "delta", 6},
+        {"undo", [&] { Undo(); }, "delta", -1},
+        {"undo_then_old_word", [] {}, "alpha", 6},
+        {"redo", [&] { Redo(); }, "delta", 6},
+        {"set_text", [&] { field->SetText("x epsilon"); }, "epsilon", 2},
+        {"deleted", [&] { field->SetSelStart(2); field->SetSelLength(7); field->MenuHandler("MenuEditClear"); },
+         "epsilon", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        const std::string text = field->Text();
+        field->SetSelStart(0);
+        const int beepsBefore = beeps;
+        window->initSearch(row.find, "", false, false, false);
+        window->findNext(true);
+        EXPECT_EQ(field->Text(), text);
+        if (row.found < 0) {
+            EXPECT_EQ(beeps, beepsBefore + 1);
+        } else {
+            EXPECT_EQ(beeps, beepsBefore);
+            EXPECT_EQ(field->SelStart(), row.found);
+            EXPECT_EQ(field->SelText(), row.find);
+        }
+    }
 }
 
 TEST_F(WindowText, ReplaceOneIsOneUndoStep)
