@@ -93,19 +93,21 @@ bool UndoableTextArea::TakeFileDrag(QDropEvent* e)
     return true;
 }
 
-void UndoableTextArea::dragEnterEvent(QDragEnterEvent* e)
+// Entering and moving over the area answer alike: a text drag shows Qt's drop
+// caret, a file drag takes the whole text (no caret), anything else is refused.
+template <typename Event, typename QtAnswer>
+void UndoableTextArea::answerDrag(Event* e, QtAnswer qtAnswer)
 {
-    GuardedHandler("UndoableTextArea.DragEnter", [&] {
+    GuardedHandler(e->type() == QEvent::DragEnter ? "UndoableTextArea.DragEnter" : "UndoableTextArea.DragMove", [&] {
         if (!acceptsFile_) {
-            SelectAllTextArea::dragEnterEvent(e);
+            qtAnswer();
             return;
         }
         switch (KindOfDrop(e->mimeData())) {
         case DropKind::Text:
-            SelectAllTextArea::dragEnterEvent(e);
+            qtAnswer();
             return;
         case DropKind::File:
-            // The whole text goes: no drop caret.
             if (!TakeFileDrag(e))
                 e->ignore();
             return;
@@ -116,26 +118,14 @@ void UndoableTextArea::dragEnterEvent(QDragEnterEvent* e)
     });
 }
 
+void UndoableTextArea::dragEnterEvent(QDragEnterEvent* e)
+{
+    answerDrag(e, [&] { SelectAllTextArea::dragEnterEvent(e); });
+}
+
 void UndoableTextArea::dragMoveEvent(QDragMoveEvent* e)
 {
-    GuardedHandler("UndoableTextArea.DragMove", [&] {
-        if (!acceptsFile_) {
-            SelectAllTextArea::dragMoveEvent(e);
-            return;
-        }
-        switch (KindOfDrop(e->mimeData())) {
-        case DropKind::Text:
-            SelectAllTextArea::dragMoveEvent(e);
-            return;
-        case DropKind::File:
-            if (!TakeFileDrag(e))
-                e->ignore();
-            return;
-        case DropKind::Refused:
-            e->ignore();
-            return;
-        }
-    });
+    answerDrag(e, [&] { SelectAllTextArea::dragMoveEvent(e); });
 }
 
 void UndoableTextArea::dropEvent(QDropEvent* e)

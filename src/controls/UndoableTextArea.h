@@ -67,6 +67,8 @@ private:
 
     enum class DropKind { Text, File, Refused };
     DropKind KindOfDrop(const QMimeData* data) const;
+    template <typename Event, typename QtAnswer>
+    void answerDrag(Event* e, QtAnswer qtAnswer);
 
     PendingChange pending_;
     std::function<bool(const QString& path)> acceptsFile_;
