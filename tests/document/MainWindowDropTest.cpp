@@ -1,8 +1,6 @@
-#include "app/MainApp.h"
-#include "controls/UndoableTextArea.h"
-#include "document/MainWindow.h"
+#include "DocumentWindowFixture.h"
+
 #include "document/core/TextFile.h"
-#include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
 #include <QDir>
@@ -10,7 +8,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -54,45 +51,20 @@ Drop DropOnto(QWidget* target, QPoint at, const QMimeData& data)
     return result;
 }
 
-class WindowDrop : public ::testing::Test
+class WindowDrop : public DocumentWindowFixture
 {
 protected:
     void SetUp() override
     {
-        saved = MainWindow::hooks();
-        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string&) {
-            alerts.push_back(message);
-        };
+        DocumentWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         MainWindow::hooks().confirmLargeFile = [this](QWidget*, const QString&) {
             ++largeFileQuestions;
             return false;
         };
-        Globals::MainWDUndoLevels = 40;
-        ASSERT_TRUE(dir.isValid());
-        App()->CreateNewDocument();
-        ASSERT_FALSE(App()->vettoreFinestre.empty());
-        window = App()->vettoreFinestre.back();
-        ASSERT_TRUE(window);
-        field = window->MainFLD();
         field->SetText("before");
         field->resetUndoActions();
-    }
-    void TearDown() override
-    {
-        MainWindow::hooks() = saved;
-        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-            if (w)
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
     }
 
     static QMimeData* Files(const QStringList& paths, const QString& text = {})
@@ -112,11 +84,6 @@ protected:
     std::size_t Steps() const { return field->History().Actions().size(); }
     void Undo() { ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo"))); }
 
-    MainWindow::Hooks saved;
-    QTemporaryDir dir;
-    MainWindow* window = nullptr;
-    UndoableTextArea* field = nullptr;
-    std::vector<std::string> alerts;
     int largeFileQuestions = 0;
 };
 
