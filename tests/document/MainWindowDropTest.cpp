@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ Drop DropOnto(QWidget* target, QPoint at, const QMimeData& data)
     return result;
 }
 
+// A row of a table of file drops.
+struct FilesCase
+{
+    const char* name;
+    QStringList paths;
+};
+
 class WindowDrop : public DocumentWindowFixture
 {
 protected:
@@ -81,6 +89,12 @@ protected:
     }
 
     Drop DropAtStart(const QMimeData& data) { return DropOnto(field->viewport(), QPoint(2, 2), data); }
+    // Drops the files as file managers offer them, their paths spelt out as text too.
+    Drop DropFilesAtStart(const QStringList& paths)
+    {
+        const std::unique_ptr<QMimeData> data(Files(paths, paths.join(QLatin1Char('\n'))));
+        return DropAtStart(*data);
+    }
     std::size_t Steps() const { return field->History().Actions().size(); }
     void Undo() { ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo"))); }
 
@@ -91,18 +105,14 @@ TEST_F(WindowDrop, AFileReplacesTheWholeTextAsOneStepAndIsTakenAsACopy)
 {
     const QString first = Write(QStringLiteral("first.txt"), QByteArray("\xef\xbb\xbf" "dropped\r\ntext"));
     const QString second = Write(QStringLiteral("second.txt"), QByteArray("second"));
-    const struct {
-        const char* name;
-        QStringList paths;
-    } cases[] = {
+    const FilesCase cases[] = {
         {"one file", {first}},
         {"two files: only the first opens", {first, second}},
     };
     for (const auto& c : cases) {
         field->SetText("before");
         field->resetUndoActions();
-        std::unique_ptr<QMimeData> data(Files(c.paths, c.paths.join(QLatin1Char('\n'))));
-        const Drop drop = DropAtStart(*data);
+        const Drop drop = DropFilesAtStart(c.paths);
         EXPECT_TRUE(drop.entered) << c.name;
         EXPECT_TRUE(drop.dropped) << c.name;
         // Never a move: the file manager must not delete the file.
@@ -152,10 +162,7 @@ TEST_F(WindowDrop, WhatIsNoTextFileIsRefusedAndChangesNothing)
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString picture = Write(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     const QString text = Write(QStringLiteral("later.txt"), QByteArray("later"));
-    const struct {
-        const char* name;
-        QStringList paths;
-    } cases[] = {
+    const FilesCase cases[] = {
         {"a folder", {folder}},
         {"a FIFO", {fifo}},
         {"a missing file", {dir.filePath(QStringLiteral("missing.txt"))}},
@@ -164,8 +171,7 @@ TEST_F(WindowDrop, WhatIsNoTextFileIsRefusedAndChangesNothing)
         {"a folder, then a text file", {folder, text}},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<QMimeData> data(Files(c.paths, c.paths.join(QLatin1Char('\n'))));
-        const Drop drop = DropAtStart(*data);
+        const Drop drop = DropFilesAtStart(c.paths);
         EXPECT_FALSE(drop.entered) << c.name;
         EXPECT_FALSE(drop.dropped) << c.name;
         // Neither the file nor its path spelt out as text comes in.
