@@ -12,16 +12,14 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 
-from sivlo_process import check, enc, failures, program_env, read_dump, start_xvfb, wait_for, write_steps
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_for, work_folder,
+                           write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
-# Inside the test's own HOME, which goes when the test ends.
-WORK = tempfile.mkdtemp(prefix="entry-points-", dir=os.environ["HOME"])
-PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
+WORK = work_folder("entry-points-")
 BUS_NAME = "com.korvia.Sivlo"
 OBJECT_PATH = "/com/korvia/Sivlo"
 INTERFACE = "com.korvia.Sivlo"
@@ -337,18 +335,13 @@ CASES = {
 
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
-xvfb, DISPLAY = start_xvfb()
-try:
-    CASES[CASE]()
-finally:
-    for proc in started:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    xvfb.terminate()
-    xvfb.wait()
+with xvfb_display() as DISPLAY:
+    try:
+        CASES[CASE]()
+    finally:
+        for proc in started:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print(f"{CASE}: ok")
+report(CASE)

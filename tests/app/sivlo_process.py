@@ -5,10 +5,16 @@ its window dumps, and the failures collected along the way.
 The scripts run inside a fresh HOME and XDG folders and a private session
 bus (CTest does both)."""
 
+import contextlib
 import os
 import subprocess
+import sys
+import tempfile
 import time
 import urllib.parse
+
+# The program's settings file, inside the test's own XDG folders.
+PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
 
 failures = []
 
@@ -21,6 +27,12 @@ def check(what, got, expected):
 def enc(b):
     """A text for the hook's `text` step."""
     return urllib.parse.quote_from_bytes(b, safe="")
+
+
+def work_folder(prefix):
+    """A new folder for the script's files, inside the test's own HOME, which
+    goes when the test ends."""
+    return tempfile.mkdtemp(prefix=prefix, dir=os.environ["HOME"])
 
 
 def start_xvfb():
@@ -39,6 +51,17 @@ def start_xvfb():
         number += chunk
     os.close(read_end)
     return xvfb, ":" + number.decode().strip()
+
+
+@contextlib.contextmanager
+def xvfb_display():
+    """An Xvfb display for the block: yields its name, ends Xvfb after."""
+    xvfb, display = start_xvfb()
+    try:
+        yield display
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
 
 
 def wait_for(path, timeout, proc=None):
@@ -88,3 +111,11 @@ def program_env(display, actions=None, extra=None):
         env["SIVLO_TEST_ACTIONS"] = actions
     env.update(extra or {})
     return env
+
+
+def report(case):
+    """Ends the script: the failures and exit status 1, or that `case` passed."""
+    if failures:
+        print("\n".join(failures))
+        sys.exit(1)
+    print(f"{case}: ok")

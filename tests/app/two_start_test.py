@@ -10,15 +10,13 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from sivlo_process import check, enc, failures, program_env, read_dump, start_xvfb, write_steps
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, work_folder, write_steps,
+                           xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
-# Inside the test's own HOME, which goes when the test ends.
-WORK = tempfile.mkdtemp(prefix="two-start-", dir=os.environ["HOME"])
-PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
+WORK = work_folder("two-start-")
 
 
 def run(steps, name, env_extra=None, terminate_when=None):
@@ -76,8 +74,7 @@ def expect_two_back(dump):
     check("front window", order.split("|")[0] if order else None, "Sivlo")
 
 
-xvfb, DISPLAY = start_xvfb()
-try:
+with xvfb_display() as DISPLAY:
     after = os.path.join(WORK, "after.dump")
     if CASE == "quit_menu":
         code, err = run(TYPE_TWO + ["quit"], "first")
@@ -135,11 +132,5 @@ try:
         check("a whole settings file written again", os.path.getsize(PLIST) > 8, True)
     else:
         raise SystemExit(f"unknown case {CASE}")
-finally:
-    xvfb.terminate()
-    xvfb.wait()
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print(f"{CASE}: ok")
+report(CASE)

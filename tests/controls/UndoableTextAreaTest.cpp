@@ -101,6 +101,20 @@ public:
         return area->cursorRect(cursor).center();
     }
 
+    // Drags the selection with real mouse events: pressed at code point
+    // `from`, moved by `by` (far enough to start a drag) and released there;
+    // the drag drops at code point `to`.
+    void DragSelection(std::int64_t from, QPoint by, std::int64_t to)
+    {
+        area->dropAt = PointAt(to);
+        const QPoint press = PointAt(from);
+        QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(press + by), area->viewport()->mapToGlobal(QPointF(press)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area->viewport(), &move);
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, press + by);
+    }
+
     std::unique_ptr<DragArea> area;
 };
 
@@ -249,13 +263,7 @@ TEST_F(TextArea, DragMovesTheSelection)
 {
     area->SetText("ABCDEFGH");
     Select(1, 2); // BC
-    area->dropAt = PointAt(6);
-    const QPoint press = PointAt(2);
-    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(40, 0)), area->viewport()->mapToGlobal(QPointF(press)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area->viewport(), &move);
-    QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(40, 0));
+    DragSelection(2, QPoint(40, 0), 6);
     ASSERT_EQ(area->drags, 1);
     EXPECT_EQ(area->Text(), "ADEFBCGH");
     EXPECT_EQ(area->SelStart(), 4);
@@ -272,12 +280,7 @@ TEST_F(TextArea, DragWithLineEndsMovesExactly)
 {
     area->SetText("a\r\nb\rc\nd");
     Select(0, 3); // "a\r\n"
-    area->dropAt = PointAt(8);
-    const QPoint press = PointAt(1);
-    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(0, 40)), area->viewport()->mapToGlobal(QPointF(press)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area->viewport(), &move);
+    DragSelection(1, QPoint(0, 40), 8);
     ASSERT_EQ(area->drags, 1);
     EXPECT_EQ(area->Text(), "b\rc\nda\r\n");
     Undo();
@@ -315,13 +318,7 @@ TEST_F(TextArea, FileDropsLeaveMovesAndTextAlone)
 
     area->SetText("ABCDEFGH");
     Select(1, 2); // BC
-    area->dropAt = PointAt(6);
-    const QPoint press = PointAt(2);
-    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::NoModifier, press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(press + QPoint(40, 0)), area->viewport()->mapToGlobal(QPointF(press)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area->viewport(), &move);
-    QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(40, 0));
+    DragSelection(2, QPoint(40, 0), 6);
     ASSERT_EQ(area->drags, 1);
     EXPECT_EQ(area->Text(), "ADEFBCGH");
     EXPECT_EQ(Steps(), 1u);

@@ -1,8 +1,6 @@
-#include "app/MainApp.h"
-#include "controls/UndoableTextArea.h"
-#include "document/MainWindow.h"
+#include "DocumentWindowFixture.h"
+
 #include "document/core/TextFile.h"
-#include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
 #include <QDir>
@@ -10,11 +8,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,45 +52,27 @@ Drop DropOnto(QWidget* target, QPoint at, const QMimeData& data)
     return result;
 }
 
-class WindowDrop : public ::testing::Test
+// A row of a table of file drops.
+struct FilesCase
+{
+    const char* name;
+    QStringList paths;
+};
+
+class WindowDrop : public DocumentWindowFixture
 {
 protected:
     void SetUp() override
     {
-        saved = MainWindow::hooks();
-        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string&) {
-            alerts.push_back(message);
-        };
+        DocumentWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         MainWindow::hooks().confirmLargeFile = [this](QWidget*, const QString&) {
             ++largeFileQuestions;
             return false;
         };
-        Globals::MainWDUndoLevels = 40;
-        ASSERT_TRUE(dir.isValid());
-        App()->CreateNewDocument();
-        ASSERT_FALSE(App()->vettoreFinestre.empty());
-        window = App()->vettoreFinestre.back();
-        ASSERT_TRUE(window);
-        field = window->MainFLD();
         field->SetText("before");
         field->resetUndoActions();
-    }
-    void TearDown() override
-    {
-        MainWindow::hooks() = saved;
-        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-            if (w)
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
     }
 
     static QMimeData* Files(const QStringList& paths, const QString& text = {})
@@ -109,14 +89,15 @@ protected:
     }
 
     Drop DropAtStart(const QMimeData& data) { return DropOnto(field->viewport(), QPoint(2, 2), data); }
+    // Drops the files as file managers offer them, their paths spelt out as text too.
+    Drop DropFilesAtStart(const QStringList& paths)
+    {
+        const std::unique_ptr<QMimeData> data(Files(paths, paths.join(QLatin1Char('\n'))));
+        return DropAtStart(*data);
+    }
     std::size_t Steps() const { return field->History().Actions().size(); }
     void Undo() { ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo"))); }
 
-    MainWindow::Hooks saved;
-    QTemporaryDir dir;
-    MainWindow* window = nullptr;
-    UndoableTextArea* field = nullptr;
-    std::vector<std::string> alerts;
     int largeFileQuestions = 0;
 };
 
@@ -124,18 +105,14 @@ TEST_F(WindowDrop, AFileReplacesTheWholeTextAsOneStepAndIsTakenAsACopy)
 {
     const QString first = Write(QStringLiteral("first.txt"), QByteArray("\xef\xbb\xbf" "dropped\r\ntext"));
     const QString second = Write(QStringLiteral("second.txt"), QByteArray("second"));
-    const struct {
-        const char* name;
-        QStringList paths;
-    } cases[] = {
+    const FilesCase cases[] = {
         {"one file", {first}},
         {"two files: only the first opens", {first, second}},
     };
     for (const auto& c : cases) {
         field->SetText("before");
         field->resetUndoActions();
-        std::unique_ptr<QMimeData> data(Files(c.paths, c.paths.join(QLatin1Char('\n'))));
-        const Drop drop = DropAtStart(*data);
+        const Drop drop = DropFilesAtStart(c.paths);
         EXPECT_TRUE(drop.entered) << c.name;
         EXPECT_TRUE(drop.dropped) << c.name;
         // Never a move: the file manager must not delete the file.
@@ -185,10 +162,7 @@ TEST_F(WindowDrop, WhatIsNoTextFileIsRefusedAndChangesNothing)
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString picture = Write(QStringLiteral("picture.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     const QString text = Write(QStringLiteral("later.txt"), QByteArray("later"));
-    const struct {
-        const char* name;
-        QStringList paths;
-    } cases[] = {
+    const FilesCase cases[] = {
         {"a folder", {folder}},
         {"a FIFO", {fifo}},
         {"a missing file", {dir.filePath(QStringLiteral("missing.txt"))}},
@@ -197,8 +171,7 @@ TEST_F(WindowDrop, WhatIsNoTextFileIsRefusedAndChangesNothing)
         {"a folder, then a text file", {folder, text}},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<QMimeData> data(Files(c.paths, c.paths.join(QLatin1Char('\n'))));
-        const Drop drop = DropAtStart(*data);
+        const Drop drop = DropFilesAtStart(c.paths);
         EXPECT_FALSE(drop.entered) << c.name;
         EXPECT_FALSE(drop.dropped) << c.name;
         // Neither the file nor its path spelt out as text comes in.

@@ -1,14 +1,11 @@
-#include "app/MainApp.h"
-#include "controls/UndoableTextArea.h"
-#include "document/MainWindow.h"
-#include "prefs/core/GlobalsSettings.h"
+#include "DocumentWindowFixture.h"
+
 #include "texts/Locales.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,55 +18,7 @@
 namespace {
 
 // A document window whose alerts and questions are recorded instead of shown.
-class WindowFile : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        saved = MainWindow::hooks();
-        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string& explanation) {
-            alerts.push_back(message);
-            explanations.push_back(explanation);
-        };
-        Globals::MainWDUndoLevels = 40;
-        ASSERT_TRUE(dir.isValid());
-        App()->CreateNewDocument();
-        ASSERT_FALSE(App()->vettoreFinestre.empty());
-        window = App()->vettoreFinestre.back();
-        ASSERT_TRUE(window);
-        field = window->MainFLD();
-    }
-    void TearDown() override
-    {
-        MainWindow::hooks() = saved;
-        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-            if (w)
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    MainWindow::Hooks saved;
-    QTemporaryDir dir;
-    MainWindow* window = nullptr;
-    UndoableTextArea* field = nullptr;
-    std::vector<std::string> alerts;
-    std::vector<std::string> explanations;
-};
+using WindowFile = DocumentWindowFixture;
 
 TEST_F(WindowFile, OpenPlacesTheDecodedTextWithItsLineEnds)
 {

@@ -1,8 +1,6 @@
-#include "app/MainApp.h"
-#include "controls/UndoableTextArea.h"
-#include "document/MainWindow.h"
+#include "DocumentWindowFixture.h"
+
 #include "document/PageSetup.h"
-#include "prefs/core/GlobalsSettings.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -10,7 +8,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -104,33 +101,22 @@ int PageCount(const QString& pdf)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-class WindowPrint : public ::testing::Test
+class WindowPrint : public DocumentWindowFixture
 {
 protected:
     void SetUp() override
     {
-        saved = MainWindow::hooks();
-        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string& explanation) {
-            alerts.push_back(message + " " + explanation);
-        };
-        MainWindow::hooks().beep = [this] { ++beeps; };
+        // No page set-up kept from an earlier run, also while the window is made.
         Globals::PageSetupSettings.clear();
-        ASSERT_TRUE(dir.isValid());
-        App()->CreateNewDocument();
-        ASSERT_FALSE(App()->vettoreFinestre.empty());
-        window = App()->vettoreFinestre.back();
-        ASSERT_TRUE(window);
-        field = window->MainFLD();
+        DocumentWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         field->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 11));
     }
     void TearDown() override
     {
-        MainWindow::hooks() = saved;
         Globals::PageSetupSettings.clear();
-        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-            if (w)
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DocumentWindowFixture::TearDown();
     }
 
     // A printer writing a PDF file: A4 portrait, margins of 15 mm.
@@ -167,13 +153,6 @@ protected:
         const QFontMetricsF metrics(field->font(), &printer);
         return int(printer.pageRect(QPrinter::DevicePixel).height() / metrics.lineSpacing());
     }
-
-    MainWindow::Hooks saved;
-    QTemporaryDir dir;
-    MainWindow* window = nullptr;
-    UndoableTextArea* field = nullptr;
-    std::vector<std::string> alerts;
-    int beeps = 0;
 };
 
 TEST_F(WindowPrint, AThreePageTextPrintsOnThreePagesInTheAreasFontWithoutPageNumbers)
@@ -292,7 +271,8 @@ TEST_F(WindowPrint, APrinterThatFailsIsReported)
     ToPdf(printer, pdf);
     EXPECT_FALSE(window->PrintText(printer));
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].find(pdf.toStdString()), std::string::npos) << alerts[0];
+    const std::string shown = alerts[0] + " " + explanations[0];
+    EXPECT_NE(shown.find(pdf.toStdString()), std::string::npos) << shown;
     EXPECT_EQ(field->Text(), "text");
 }
 

@@ -1,12 +1,11 @@
-#include "app/MainApp.h"
+#include "DocumentWindowFixture.h"
+
 #include "controls/AutoSaveEditField.h"
 #include "controls/AutoSavePropertyCheckBox.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
-#include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
-#include "document/MainWindow.h"
 #include "engine/Globals.h"
 #include "engine/TextFilterDictionary.h"
 #include "presets/CommandTextAction.h"
@@ -14,7 +13,6 @@
 #include "menus/MainToolbar.h"
 #include "menus/SearchFieldToolbarItem.h"
 #include "menus/ToolItem.h"
-#include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
@@ -36,33 +34,16 @@ namespace {
 
 // A document window as the program makes it, shown, with the window's beep
 // and alert counted instead of heard.
-class WindowText : public ::testing::Test
+class WindowText : public DocumentWindowFixture
 {
 protected:
     void SetUp() override
     {
-        saved = MainWindow::hooks();
-        MainWindow::hooks().beep = [this] { ++beeps; };
-        MainWindow::hooks().alert = [this](QWidget*, const std::string& message, const std::string&) {
-            alerts.push_back(message);
-        };
-        // The first-run number of undo steps; the settings are not read here.
-        Globals::MainWDUndoLevels = 40;
-        App()->CreateNewDocument();
-        ASSERT_FALSE(App()->vettoreFinestre.empty());
-        window = App()->vettoreFinestre.back();
-        ASSERT_TRUE(window);
+        DocumentWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        field = window->MainFLD();
-    }
-    void TearDown() override
-    {
-        MainWindow::hooks() = saved;
-        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-            if (w)
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     std::shared_ptr<FilterSelectorElement> Element(FilterSelector* list, const QString& name)
@@ -90,12 +71,6 @@ protected:
 
     void Undo() { field->MenuHandler(QStringLiteral("MenuEditUndo")); }
     void Redo() { field->MenuHandler(QStringLiteral("MenuEditRedo")); }
-
-    MainWindow::Hooks saved;
-    int beeps = 0;
-    std::vector<std::string> alerts;
-    QPointer<MainWindow> window;
-    UndoableTextArea* field = nullptr;
 };
 
 TEST_F(WindowText, FilterClickThenUndoAndRedo)

@@ -55,6 +55,39 @@ private:
     fs::path path_;
 };
 
+// A file-size limit of `bytes` while it lives, so that write() fails part-way
+// with EFBIG as it does on a full disk; SIGXFSZ is ignored meanwhile, or it
+// would end the test. The old limit and handler come back when it goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        if (::getrlimit(RLIMIT_FSIZE, &old_) != 0)
+            return;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old_;
+        small.rlim_cur = bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (active_)
+            ::setrlimit(RLIMIT_FSIZE, &old_);
+        if (oldHandler_ != SIG_ERR)
+            std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Active() const { return active_; }
+
+private:
+    struct rlimit old_{};
+    void (*oldHandler_)(int) = SIG_ERR;
+    bool active_ = false;
+};
+
 void WriteBytes(const fs::path& file, std::string_view bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -272,16 +305,13 @@ TEST(TextFileTest, RealWriteFailureKeepsTheOldFile)
     TempFolder folder;
     const auto file = folder.file("kept.txt");
     WriteBytes(file, "old content");
-    struct rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool saved = TextFile::Save(file, std::string(100000, 'n'), error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        saved = TextFile::Save(file, std::string(100000, 'n'), error);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(ReadBytes(file), "old content");
@@ -310,22 +340,19 @@ TEST(TextFileTest, SaveInPiecesWritesTheSameBytes)
 
     const auto kept = folder.file("kept.txt");
     WriteBytes(kept, "old content");
-    struct rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     int piecesAsked = 0;
-    const bool saved = TextFile::Save(kept, [&](const AtomicFile::Put& put) {
-        for (const auto& piece : pieces) {
-            ++piecesAsked;
-            if (!put(piece)) return false;
-        }
-        return true;
-    }, error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        saved = TextFile::Save(kept, [&](const AtomicFile::Put& put) {
+            for (const auto& piece : pieces) {
+                ++piecesAsked;
+                if (!put(piece)) return false;
+            }
+            return true;
+        }, error);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(piecesAsked, 4); // stopped at the piece that failed
