@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the compare scripts (bash): their common options, the built
 # programs and Unix tools they need, a scratch folder holding the generated
 # text, and best-of-N timing. A script sets its defaults (size_mb, runs,

@@ -18,6 +18,7 @@
 set -u
 set -o pipefail
 
+# shellcheck source=bench/bench-lib.sh
 . "$(dirname "$0")/bench-lib.sh"
 size_mb=100
 runs=3

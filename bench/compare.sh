@@ -27,6 +27,7 @@
 set -u
 set -o pipefail
 
+# shellcheck source=bench/bench-lib.sh
 . "$(dirname "$0")/bench-lib.sh"
 size_mb=64
 runs=1
