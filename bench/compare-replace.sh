@@ -30,51 +30,36 @@
 set -u
 set -o pipefail
 
+# shellcheck source=bench/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
 size_mb=100
 runs=3
 build=build-release
-while getopts 's:r:b:h' opt; do
-    case $opt in
-    s) size_mb=$OPTARG ;;
-    r) runs=$OPTARG ;;
-    b) build=$OPTARG ;;
-    *) sed -n '2,28p' "$0"; exit 2 ;;
-    esac
-done
-
-here=$(cd "$(dirname "$0")/.." && pwd)
-[[ $build = /* ]] || build=$here/$build
+bench_options 2,28 "$@"
+bench_programs '' sivlo_replace sivlo_gentext
 replace=$build/sivlo_replace
-gentext=$build/sivlo_gentext
-for program in "$replace" "$gentext"; do
-    [[ -x $program ]] || { echo "compare-replace.sh: $program is missing" >&2; exit 2; }
-done
-for tool in perl cmp bc /usr/bin/time; do
-    command -v "$tool" > /dev/null || { echo "compare-replace.sh: $tool is needed" >&2; exit 2; }
-done
+bench_tools perl cmp bc /usr/bin/time
+bench_text replace
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sivlo-replace.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-IN=$work/text.txt
-"$gentext" $((size_mb * 1024 * 1024)) > "$IN" || exit 2
+# least VAR VALUE: sets VAR to VALUE (seconds) when VAR is empty or larger.
+least() {
+    if [[ -z ${!1} ]] || (( $(echo "$2 < ${!1}" | bc -l) )); then printf -v "$1" '%s' "$2"; fi
+}
 
 # best OUT CMD...: runs CMD $runs times on the text with its output in OUT;
 # sets best_wall and best_cpu (seconds), and best_step from sivlo's -t.
 best() {
-    local out=$1 wall user sys cpu step
+    local out=$1 wall user sys step
     shift
     best_wall='' best_cpu='' best_step=''
     for ((k = 0; k < runs; k++)); do
         /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" < "$IN" > "$out" 2> "$work/err" ||
-            { echo "compare-replace.sh: failed: $*" >&2; cat "$work/err" >&2; exit 1; }
+            { echo "$bench_name: failed: $*" >&2; cat "$work/err" >&2; exit 1; }
         read -r wall user sys < "$work/time"
-        cpu=$(echo "$user + $sys" | bc -l)
-        if [[ -z $best_wall ]] || (( $(echo "$wall < $best_wall" | bc -l) )); then best_wall=$wall; fi
-        if [[ -z $best_cpu ]] || (( $(echo "$cpu < $best_cpu" | bc -l) )); then best_cpu=$cpu; fi
+        least best_wall "$wall"
+        least best_cpu "$(echo "$user + $sys" | bc -l)"
         step=$(sed -n 's/^engine step \([0-9.e-]*\) s.*/\1/p' "$work/err")
-        if [[ -n $step ]] && { [[ -z $best_step ]] || (( $(echo "$step < $best_step" | bc -l) )); }; then
-            best_step=$step
-        fi
+        [[ -z $step ]] || least best_step "$step"
     done
 }
 

@@ -18,53 +18,21 @@
 set -u
 set -o pipefail
 
+# shellcheck source=bench/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
 size_mb=100
 runs=3
 build=build
-while getopts 's:r:b:h' opt; do
-    case $opt in
-    s) size_mb=$OPTARG ;;
-    r) runs=$OPTARG ;;
-    b) build=$OPTARG ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
-    esac
-done
-
-here=$(cd "$(dirname "$0")/.." && pwd)
-[[ $build = /* ]] || build=$here/$build
+bench_options 2,16 "$@"
+bench_programs '' sivlo_stats sivlo_gentext
 stats=$build/sivlo_stats
-gentext=$build/sivlo_gentext
-for program in "$stats" "$gentext"; do
-    [[ -x $program ]] || { echo "compare-stats.sh: $program is missing" >&2; exit 2; }
-done
-for tool in perl wc sort cmp; do
-    command -v "$tool" > /dev/null || { echo "compare-stats.sh: $tool is needed" >&2; exit 2; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/sivlo-stats.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-IN=$work/text.txt
-"$gentext" $((size_mb * 1024 * 1024)) > "$IN" || exit 2
+bench_tools perl wc sort cmp bc
+bench_text stats
 
 # The words: the same class as the program's, caseless.
 class='[a-z0-9áàâäãåéèêëíìîïóòôöõúùûüñßÿçæœø_]'
 perl_words="\$n++ while /$class+/gi; print \"\$n\\n\""
 perl_frequency="\$c{lc \$&}++ while /$class+/gi; for (keys %c) { print \"\$c{\$_} \$_\\n\" if \$c{\$_} > 1 }"
-
-# best_time OUT CMD...: runs CMD $runs times with its output in OUT; prints
-# the best wall-clock time in seconds.
-best_time() {
-    local out=$1 best='' t start end
-    shift
-    for ((k = 0; k < runs; k++)); do
-        start=$(date +%s.%N)
-        "$@" > "$out" || { echo "compare-stats.sh: failed: $*" >&2; exit 1; }
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc -l)
-        if [[ -z $best ]] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
-    done
-    printf '%.3f' "$best"
-}
 
 status=0
 row() {  # name sivlo_time tool_time check
@@ -77,21 +45,21 @@ check() {  # description condition-result
 echo "text: $(wc -c < "$IN") bytes, best of $runs runs"
 printf '%-34s %9s %9s %7s  %s\n' "measure" "sivlo s" "tool s" "ratio" "check"
 
-t_wc=$(LC_ALL=C.UTF-8 best_time "$work/wc.out" wc -m "$IN")
-t_all=$(best_time "$work/all.out" "$stats" --all "$IN")
+t_wc=$(LC_ALL=C.UTF-8 bench_best_time "$work/wc.out" wc -m "$IN") || exit 1
+t_all=$(bench_best_time "$work/all.out" "$stats" --all "$IN") || exit 1
 chars=$(sed -n 's/^characters //p' "$work/all.out")
 wc_chars=$(awk '{print $1}' < "$work/wc.out")
 row "all statistics vs wc -m" "$t_all" "$t_wc" \
     "$(check "characters $chars vs $wc_chars" "$([[ $chars == "$wc_chars" ]] && echo same)")"
 
-t_pw=$(best_time "$work/pw.out" perl -Mutf8 -CSD -0777 -ne "$perl_words" "$IN")
-t_sw=$(best_time "$work/sw.out" "$stats" --words "$IN")
+t_pw=$(bench_best_time "$work/pw.out" perl -Mutf8 -CSD -0777 -ne "$perl_words" "$IN") || exit 1
+t_sw=$(bench_best_time "$work/sw.out" "$stats" --words "$IN") || exit 1
 words=$(sed -n 's/^words //p' "$work/all.out")
 row "word count vs perl" "$t_sw" "$t_pw" \
     "$(check "words" "$(cmp -s "$work/sw.out" "$work/pw.out" && [[ $words == "$(cat "$work/pw.out")" ]] && echo same)")"
 
-t_pf=$(best_time "$work/pf.out" perl -Mutf8 -CSD -0777 -ne "$perl_frequency" "$IN")
-t_sf=$(best_time "$work/sf.out" "$stats" --frequency "$IN")
+t_pf=$(bench_best_time "$work/pf.out" perl -Mutf8 -CSD -0777 -ne "$perl_frequency" "$IN") || exit 1
+t_sf=$(bench_best_time "$work/sf.out" "$stats" --frequency "$IN") || exit 1
 LC_ALL=C sort "$work/pf.out" > "$work/pf.sorted"
 LC_ALL=C sort "$work/sf.out" > "$work/sf.sorted"
 row "word list vs perl" "$t_sf" "$t_pf" \

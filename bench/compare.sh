@@ -27,44 +27,23 @@
 set -u
 set -o pipefail
 
+# shellcheck source=bench/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
 size_mb=64
 runs=1
 build=build-release
 only=''
-while getopts 's:r:b:o:h' opt; do
-    case $opt in
-    s) size_mb=$OPTARG ;;
-    r) runs=$OPTARG ;;
-    b) build=$OPTARG ;;
-    o) only=$OPTARG ;;
-    *) sed -n '2,26p' "$0"; exit 2 ;;
-    esac
-done
-
-here=$(cd "$(dirname "$0")/.." && pwd)
-[[ $build = /* ]] || build=$here/$build
+bench_options 2,26 "$@"
+bench_programs 12,14 sivlo_filter sivlo_gentext
 filter=$build/sivlo_filter
-gentext=$build/sivlo_gentext
-for program in "$filter" "$gentext"; do
-    if [[ ! -x $program ]]; then
-        echo "compare.sh: $program is missing; build a Release tree first:" >&2
-        sed -n '12,14p' "$0" >&2
-        exit 2
-    fi
-done
-for tool in perl iconv rev tac awk sed tr sort grep; do
-    command -v "$tool" > /dev/null || { echo "compare.sh: $tool is needed" >&2; exit 2; }
-done
+bench_tools perl iconv rev tac awk sed tr sort grep
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sivlo-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_text compare
+export IN
 # sivlo_filter reads its counts from a preferences domain of its own: none
 # here, so both counts are the first-run value 4.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-
-export IN=$work/text.txt
-"$gentext" $((size_mb * 1024 * 1024)) > "$IN" || exit 2
 bytes=$(wc -c < "$IN")
 export U8=C.UTF-8
 
@@ -153,22 +132,6 @@ SpecialTFFixAll|-|LC_ALL=C sed -E 's/^[ \t]*>+[ \t]*//; s/^[ \t]+//' "$IN" | awk
 EOF
 )
 
-now() { date +%s%N; }
-
-# Runs the command $2 (bash) with its output in $1; the best of $runs times,
-# in seconds, goes to standard output. Fails when the command fails.
-timed() {
-    local out=$1 cmd=$2 best='' start end t i
-    for ((i = 0; i < runs; i++)); do
-        start=$(now)
-        bash -c "$cmd" > "$out" 2> "$work/err" || { cat "$work/err" >&2; return 1; }
-        end=$(now)
-        t=$((end - start))
-        [[ -z $best || $t -lt $best ]] && best=$t
-    done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
-}
-
 normalise() {  # kind file: writes the normalised form to file.n
     case $1 in
     ends) perl -0777 -pe 's/\A\s+//; s/\s+\z//' "$2" > "$2.n" ;;
@@ -181,7 +144,7 @@ normalise() {  # kind file: writes the normalised form to file.n
     esac
 }
 
-copy_time=$(timed "$work/copy" 'cat "$IN"') || exit 2
+copy_time=$(bench_best_time "$work/copy" bash -c 'cat "$IN"') || exit 2
 
 printf 'Text: %s bytes of English-like text with line feeds (%s MB), best of %s run(s)\n' "$bytes" "$size_mb" "$runs"
 printf 'Copy baseline: cat %s s\n\n' "$copy_time"
@@ -193,8 +156,8 @@ while IFS='|' read -r id check cmd; do
     [[ -z $id ]] && continue
     [[ -n $only && ! $id =~ $only ]] && continue
     s_out=$work/sivlo.out u_out=$work/unix.out
-    s_time=$(timed "$s_out" "\"$filter\" --document $id < \"\$IN\"") || { echo "$id: sivlo_filter failed" >&2; failed=1; continue; }
-    u_time=$(timed "$u_out" "$cmd") || { echo "$id: the Unix command failed" >&2; failed=1; continue; }
+    s_time=$(bench_best_time "$s_out" bash -c "\"$filter\" --document $id < \"\$IN\"") || { echo "$id: sivlo_filter failed" >&2; failed=1; continue; }
+    u_time=$(bench_best_time "$u_out" bash -c "$cmd") || { echo "$id: the Unix command failed" >&2; failed=1; continue; }
     verdict='-'
     if [[ $check != - ]]; then
         a=$s_out b=$u_out

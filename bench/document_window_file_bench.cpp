@@ -8,78 +8,45 @@
 // (MainWindow::SaveTextIn: the text read back out of the text area, the mark
 // EF BB BF and an atomic write). Each open starts from an empty window; the
 // peak memory of the process (VmHWM) is reported with the 100 MB text open.
-#include "EngineTextGenerator.h"
-#include "app/AppIdentity.h"
-#include "app/MainApp.h"
+#include "WindowBenchSupport.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 constexpr std::size_t kFileBytes = 100u * 1024 * 1024;
 
-// English-like text with line feeds, accented letters, CJK and emoji as
-// whole words (never a cut sequence), of about `bytes` bytes of UTF-8.
-std::string MakeText(std::size_t bytes)
-{
-    const std::string base = GenerateEnglishLikeText(bytes);
-    std::string text;
-    text.reserve(base.size() + base.size() / 500);
-    std::size_t next = 1000;
-    for (const char c : base) {
-        if (c == ' ' && text.size() >= next) {
-            text += " caf\xC3\xA9 \xF0\x9F\x98\x80";
-            next = text.size() + 5000;
-        }
-        text += c == '\r' ? '\n' : c;
-    }
-    return text;
-}
-
 std::filesystem::path Folder()
 {
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/sivlo-window-file-bench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        return std::filesystem::path(made);
-    }();
+    static const std::filesystem::path folder = bench::MakeScratchFolder("sivlo-window-file-bench");
     return folder;
 }
 
 std::filesystem::path WriteFile(const char* name, const std::string& bytes)
 {
-    const auto file = Folder() / name;
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file;
+    return bench::WriteFile(Folder(), name, bytes);
 }
 
 // 100 MB of UTF-8, without a mark.
 const std::string& Utf8Text()
 {
-    static const std::string text = MakeText(kFileBytes);
+    static const std::string text = bench::MakeFileText(kFileBytes, '\n');
     return text;
 }
 
@@ -93,7 +60,7 @@ const std::filesystem::path& Utf8File()
 const QString& Utf16Text()
 {
     static const QString text = [] {
-        const std::string utf8 = MakeText(kFileBytes / 2);
+        const std::string utf8 = bench::MakeFileText(kFileBytes / 2, '\n');
         return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     }();
     return text;
@@ -101,11 +68,7 @@ const QString& Utf16Text()
 
 const std::filesystem::path& Utf16File()
 {
-    static const auto file = [] {
-        std::string bytes("\xFF\xFE", 2);
-        bytes.append(reinterpret_cast<const char*>(Utf16Text().utf16()), static_cast<std::size_t>(Utf16Text().size()) * 2);
-        return WriteFile("utf16.txt", bytes);
-    }();
+    static const auto file = WriteFile("utf16.txt", bench::Utf16LeWithMark(Utf16Text()));
     return file;
 }
 
@@ -134,17 +97,7 @@ double ProcessorSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-MainWindow* Window()
-{
-    static MainWindow* window = [] {
-        App()->CreateNewDocument();
-        MainWindow* w = App()->vettoreFinestre.back();
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }();
-    return window;
-}
+using bench::Window;
 
 // An empty window with an empty history, as a new window is, outside the
 // timing.
@@ -280,15 +233,7 @@ BENCHMARK(BM_WindowTextOut)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 
 void BM_BareQSaveFile(benchmark::State& state)
 {
-    const QString file = QString::fromStdString((Folder() / "qsaved.txt").string());
-    for (auto _ : state) {
-        QSaveFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write("\xEF\xBB\xBF", 3);
-        out.write(Utf8Text().data(), qint64(Utf8Text().size()));
-        if (!out.commit()) state.SkipWithError("QSaveFile failed");
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Utf8Text().size()));
+    bench::BareQSaveFile(state, Folder() / "qsaved.txt", Utf8Text());
 }
 BENCHMARK(BM_BareQSaveFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -296,28 +241,13 @@ BENCHMARK(BM_BareQSaveFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 
 int main(int argc, char** argv)
 {
-    // The program reads and writes its settings and presets: keep them in a
-    // folder of the run's own.
-    const std::filesystem::path home = Folder() / "home";
-    std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::UseSettingsHome(Folder() / "home", true);
     // The test files are written before the window exists.
     Utf8File();
     Utf16File();
-    int status = 0;
-    {
-        MainApp app(argc, argv);
-        SetUpApplicationIdentity();
-        app._Startup();
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+    const int status = bench::RunInProgram(argc, argv, {}, [] {
         std::fprintf(stderr, "processor time of the whole run: %.2f s\n", ProcessorSeconds());
-        app.DoQuit();
-    }
+    });
     std::filesystem::remove_all(Folder());
     return status;
 }

@@ -14,16 +14,15 @@
 // Exit status: 0 done; 1 the filter failed (nothing is written); 2 usage, an
 // unknown id, unreadable input or input that is not valid UTF-8.
 
+#include "CliSupport.h"
 #include "engine/Globals.h"
 #include "engine/LineEndRun.h"
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
-#include "engine/strings/Utf8.h"
 #include "errors/core/ErrorException.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <malloc.h>
 
@@ -56,49 +55,6 @@ void ListIds()
         std::cout << id << '\n';
     std::cout << kFixAllId << '\n';
 }
-
-// Standard input. A file given as standard input is mapped rather than read,
-// so that a large text costs no copy in memory; a pipe is read.
-class Input
-{
-public:
-    Input() = default;
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-    ~Input()
-    {
-        if (map_) munmap(map_, size_);
-    }
-
-    bool read(std::FILE* in)
-    {
-        struct stat st;
-        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            size_ = static_cast<std::size_t>(st.st_size);
-            void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in), 0);
-            if (map != MAP_FAILED) {
-                map_ = map;
-                return true;
-            }
-            buffer_.reserve(size_ + 1);
-        }
-        char buffer[1 << 16];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            buffer_.append(buffer, n);
-        return !std::ferror(in);
-    }
-
-    std::string_view text() const
-    {
-        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(buffer_);
-    }
-
-private:
-    void* map_ = nullptr;
-    std::size_t size_ = 0;
-    std::string buffer_;
-};
 
 // Where every page of fresh memory is dear (a virtual machine backs it when
 // it is first touched), the copies of a large text cost more than the filter.
@@ -180,19 +136,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    Input in;
-    if (!in.read(stdin)) {
-        std::cerr << "sivlo_filter: standard input could not be read\n";
-        return 2;
-    }
+    cli::Input in;
+    if (!in.ReadUtf8("sivlo_filter")) return 2;
     const std::string_view input = in.text();
     PrepareHeap(input.size());
-    const std::size_t bad = Utf8::FirstInvalidByte(input);
-    if (bad != std::string::npos) {
-        std::cerr << "sivlo_filter: standard input is not valid UTF-8 (byte " << bad
-                  << " is not part of a well-formed character); nothing was changed\n";
-        return 2;
-    }
 
     std::string output;
     try {
@@ -207,9 +154,5 @@ int main(int argc, char** argv)
         std::cerr << "sivlo_filter: the filter failed: " << e.what() << '\n';
         return 1;
     }
-    if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() || std::fflush(stdout) != 0) {
-        std::cerr << "sivlo_filter: standard output could not be written\n";
-        return 1;
-    }
-    return 0;
+    return cli::WriteOutput(output, "sivlo_filter") ? 0 : 1;
 }

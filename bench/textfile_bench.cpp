@@ -3,15 +3,12 @@
 // beside a bare QSaveFile write of the same bytes. The document window's
 // own costs (putting the text into the text area) come on top of these.
 
-#include "EngineTextGenerator.h"
+#include "FileBenchSupport.h"
 #include "document/core/TextFile.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,52 +17,34 @@ namespace {
 
 constexpr std::size_t kBytes = 100u * 1024 * 1024;
 
+// Line ends as the engine writes them (carriage returns).
 const std::string& Text()
 {
-    static const std::string text = [] {
-        // Whole words only: accented letters and emoji, never a cut sequence.
-        std::string t = GenerateEnglishLikeText(kBytes);
-        for (std::size_t i = 1000; i < t.size(); i += 5000) {
-            const std::size_t blank = t.find(' ', i);
-            if (blank == std::string::npos) break;
-            t.insert(blank, " caf\xC3\xA9 \xF0\x9F\x98\x80");
-            i = blank;
-        }
-        return t;
-    }();
+    static const std::string text = bench::MakeFileText(kBytes, '\r');
     return text;
 }
 
 std::filesystem::path Folder()
 {
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/sivlo-textfile-bench-XXXXXX";
-        return std::filesystem::path(::mkdtemp(pattern));
-    }();
+    static const std::filesystem::path folder = bench::MakeScratchFolder("sivlo-textfile-bench");
     return folder;
 }
 
 std::filesystem::path WriteFile(const char* name, const std::string& bytes)
 {
-    const auto file = Folder() / name;
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file;
+    return bench::WriteFile(Folder(), name, bytes);
 }
 
 std::filesystem::path Utf8File()
 {
-    static const auto file = WriteFile("utf8.txt", std::string(Text()));
+    static const auto file = WriteFile("utf8.txt", Text());
     return file;
 }
 
 std::filesystem::path Utf16File()
 {
-    static const auto file = [] {
-        const QString text = QString::fromUtf8(Text().data(), static_cast<qsizetype>(Text().size()));
-        std::string bytes("\xFF\xFE", 2);
-        bytes.append(reinterpret_cast<const char*>(text.utf16()), static_cast<std::size_t>(text.size()) * 2);
-        return WriteFile("utf16.txt", bytes);
-    }();
+    static const auto file =
+        WriteFile("utf16.txt", bench::Utf16LeWithMark(QString::fromUtf8(Text().data(), static_cast<qsizetype>(Text().size()))));
     return file;
 }
 
@@ -129,15 +108,7 @@ void BM_Save(benchmark::State& state)
 
 void BM_BareQSaveFile(benchmark::State& state)
 {
-    const QString file = QString::fromStdString((Folder() / "qsaved.txt").string());
-    for (auto _ : state) {
-        QSaveFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write("\xEF\xBB\xBF", 3);
-        out.write(Text().data(), static_cast<qint64>(Text().size()));
-        if (!out.commit()) state.SkipWithError("QSaveFile failed");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(Text().size()));
+    bench::BareQSaveFile(state, Folder() / "qsaved.txt", Text());
 }
 
 BENCHMARK(BM_OpenUtf8)->Unit(benchmark::kMillisecond);

@@ -18,7 +18,7 @@
 // longest stall a key can meet; BM_CaretMoveWithStatistics a caret move with
 // its caret statistics restarted, which must cost the same on 10 KB and
 // 10 MB (no copy of the text).
-#include "app/AppIdentity.h"
+#include "WindowBenchSupport.h"
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -35,49 +34,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-std::string MakeText(std::size_t bytes)
-{
-    static const char* words[] = {"the", "quick", "brown", "fox", "caf\xC3\xA9", "\xC3\xA9t\xC3\xA9",
-                                  "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "text", "line"};
-    std::string text;
-    text.reserve(bytes + 64);
-    std::uint32_t r = 1;
-    std::size_t lineStart = 0;
-    while (text.size() < bytes) {
-        r = r * 1103515245u + 12345u;
-        text += words[(r >> 16) % std::size(words)];
-        if (text.size() - lineStart > 40 + (r >> 8) % 50) {
-            text += '\n';
-            lineStart = text.size();
-        } else {
-            text += ' ';
-        }
-    }
-    return text;
-}
-
-MainWindow* Window()
-{
-    static MainWindow* window = [] {
-        App()->CreateNewDocument();
-        MainWindow* w = App()->vettoreFinestre.back();
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }();
-    return window;
-}
+using bench::MakeText;
+using bench::Window;
 
 // The window holding a text of `bytes` bytes, the statistics window showing
 // and up to date with it, the caret in the middle of the text.
@@ -98,15 +63,6 @@ UndoableTextArea* Prepare(std::size_t bytes)
     stats->WaitForComputations();
     QApplication::processEvents();
     return field;
-}
-
-void SendKey(UndoableTextArea* field, int key, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &release);
-    field->viewport()->repaint();
 }
 
 double Percentile(std::vector<double> values, double p)
@@ -170,7 +126,7 @@ void BM_TypingWhileStatisticsRun(benchmark::State& state)
             if (stats && (stats->Runner().IsRunning(StatsRunner::Kind::WholeText) ||
                           stats->Runner().IsRunning(StatsRunner::Kind::Cursor)))
                 ++keysDuringRuns;
-            SendKey(field, key.key, key.text);
+            bench::TypeKey(field, key.key, key.text);
             latencies.push_back(double(clock.nsecsElapsed()) / 1e6 - key.dueMs);
             ++next;
             schedule();
@@ -215,7 +171,7 @@ void BM_StatisticsUpdateOnGuiThread(benchmark::State& state)
     for (auto _ : state) {
         // A keystroke makes the text new, so that the update reads it again.
         state.PauseTiming();
-        SendKey(field, Qt::Key_A, QStringLiteral("a"));
+        bench::TypeKey(field, Qt::Key_A, QStringLiteral("a"));
         stats->WaitForComputations();
         QApplication::processEvents();
         state.ResumeTiming();
@@ -235,7 +191,7 @@ void BM_CaretMoveWithStatistics(benchmark::State& state)
     }
     bool left = true;
     for (auto _ : state) {
-        SendKey(field, left ? Qt::Key_Left : Qt::Key_Right, QString());
+        bench::TypeKey(field, left ? Qt::Key_Left : Qt::Key_Right, QString());
         left = !left;
     }
     if (StatWD* stats = StatWD::Existing()) stats->WaitForComputations();
@@ -247,25 +203,7 @@ BENCHMARK(BM_CaretMoveWithStatistics)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    // The program reads and writes its settings: keep them in a folder of
-    // the run's own.
-    char pattern[] = "/tmp/sivlo-typing-bench-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) return 1;
-    const std::filesystem::path home(made);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        MainApp app(argc, argv);
-        SetUpApplicationIdentity();
-        app._Startup();
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        app.DoQuit();
-    }
-    std::filesystem::remove_all(home);
-    return 0;
+    const bench::ScratchFolder home("sivlo-typing-bench");
+    bench::UseSettingsHome(home.Path(), true);
+    return bench::RunInProgram(argc, argv);
 }

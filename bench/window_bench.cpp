@@ -7,8 +7,7 @@
 // history live; Find Next from the start to a match at the very end; quick
 // replace's Apply and the Find & Replace window's Replace All, each with its
 // undo, beside the same bare setPlainText.
-#include "app/AppIdentity.h"
-#include "app/MainApp.h"
+#include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
@@ -20,52 +19,19 @@
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-std::string MakeText(std::size_t bytes)
-{
-    static const char* words[] = {"the", "quick", "brown", "fox", "caf\xC3\xA9", "\xC3\xA9t\xC3\xA9",
-                                  "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "text", "line"};
-    std::string text;
-    text.reserve(bytes + 64);
-    std::uint32_t r = 1;
-    std::size_t lineStart = 0;
-    while (text.size() < bytes) {
-        r = r * 1103515245u + 12345u;
-        text += words[(r >> 16) % std::size(words)];
-        if (text.size() - lineStart > 40 + (r >> 8) % 50) {
-            text += '\n';
-            lineStart = text.size();
-        } else {
-            text += ' ';
-        }
-    }
-    return text;
-}
-
-MainWindow* Window()
-{
-    static MainWindow* window = [] {
-        App()->CreateNewDocument();
-        MainWindow* w = App()->vettoreFinestre.back();
-        w->show();
-        QApplication::processEvents();
-        return w;
-    }();
-    return window;
-}
+using bench::MakeText;
+using bench::Window;
 
 void Click(MainWindow* window, const QString& name)
 {
@@ -203,11 +169,7 @@ void BM_WindowKeystroke(benchmark::State& state)
     field->SetSelStart(field->TextLength() / 2);
     QApplication::processEvents();
     for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(field, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(field, &release);
-        field->viewport()->repaint();
+        bench::TypeKey(field, Qt::Key_A, QStringLiteral("a"));
     }
 }
 BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
@@ -216,20 +178,9 @@ BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    // The program's settings, presets and session go to a fresh folder: the
-    // benchmark neither reads nor changes the user's.
-    const QTemporaryDir home;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        setenv(variable, home.path().toLocal8Bit().constData(), 1);
-    MainApp app(argc, argv);
-    SetUpApplicationIdentity();
-    app._Startup();
+    const bench::ScratchFolder home("sivlo-window-bench");
+    bench::UseSettingsHome(home.Path(), false);
     // The settings are not read here: the undo steps kept are the first-run
     // value, so that every undo below really runs.
-    Globals::MainWDUndoLevels = 40;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    app.DoQuit();
-    return 0;
+    return bench::RunInProgram(argc, argv, [] { Globals::MainWDUndoLevels = 40; });
 }
