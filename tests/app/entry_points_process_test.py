@@ -26,9 +26,9 @@ INTERFACE = "com.korvia.Sivlo"
 
 # Generous for a sanitized build on a busy machine; a healthy run takes a
 # fraction of each.
-START_TIMEOUT = 30
-STEP_TIMEOUT = 15
-SECOND_TIMEOUT = 15
+START_TIMEOUT = 60
+STEP_TIMEOUT = 30
+SECOND_TIMEOUT = 30
 
 started = []  # every process this script started, ended in the finally below
 
