@@ -144,6 +144,9 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         nextIndex = std::move(spare_.index);
         LookAlike(*next, *previous);
     } else {
+        // A spare that is not the new text goes before the new document is
+        // filled: two large texts held at once are enough.
+        dropSpare(false);
         next = new QTextDocument(this);
         next->setDocumentLayout(new TextAreaLayout(next));
         LookAlike(*next, *previous);
