@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QFileInfo>
@@ -187,11 +188,26 @@ void Start(MainApp& app, EntryPoints& entryPoints)
             When(app, [settle] { return Settled(settle); }, QDeadlineTimer(5000), [next] { (*next)(); });
         });
     };
-    // The first step once start-up's window is active (a few seconds at
-    // most), so that its activation does not come after the steps' own.
+    // The first step once start-up's windows are on the screen and the
+    // active one has stayed so for half a second (a few seconds at most): a
+    // restored session activates its windows back to front, and the X server
+    // carries the activations out a moment later, so that the steps must not
+    // look at the windows' order before the last one has come.
     QTimer::singleShot(300, &app, [&app, next] {
-        When(app, [] { return QApplication::activeWindow() != nullptr; }, QDeadlineTimer(5000),
-             [next] { (*next)(); });
+        auto active = std::make_shared<QPointer<QWidget>>();
+        auto since = std::make_shared<QElapsedTimer>();
+        When(app, [&app, active, since] {
+            QWidget* now = QApplication::activeWindow();
+            if (!now || now != active->data() || !since->isValid()) {
+                *active = now;
+                since->start();
+                return false;
+            }
+            for (const QPointer<MainWindow>& w : app.vettoreFinestre)
+                if (w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()))
+                    return false;
+            return since->elapsed() >= 500;
+        }, QDeadlineTimer(8000), [next] { (*next)(); });
     });
 }
 
