@@ -23,11 +23,6 @@
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return Utf8ToQString(text);
-}
-
 void Place(WindowControls& controls, QWidget* widget, const char* name, ControlKind kind, const QRect& bounds,
            ControlLocks locks)
 {
@@ -76,7 +71,7 @@ void EditCommandPresetWD::CreateControls()
     const auto system = Globals::SystemFont(QStringLiteral("System"));
     setFont(system);
 
-    text = new AccKeyActionStaticText(Q(Locales::kEditPresetWindowPresetName()), this);
+    text = new AccKeyActionStaticText(Utf8ToQString(Locales::kEditPresetWindowPresetName()), this);
     text->setTextFormat(Qt::PlainText);
     Place(*controls, text, "text", ControlKind::StaticText, {20, 14, 161, 20}, none);
 
@@ -99,13 +94,13 @@ void EditCommandPresetWD::CreateControls()
     };
     GuardedHandler("EditCommandPresetWD.ActionsLST.Open", [this] { ActionsLST_Open(); });
 
-    CancelBTN = new QPushButton(Q(Locales::kEditPresetWindowCancel()), this);
+    CancelBTN = new QPushButton(Utf8ToQString(Locales::kEditPresetWindowCancel()), this);
     CancelBTN->setAutoDefault(false);
     Place(*controls, CancelBTN, "CancelBTN", ControlKind::PushButton, {20, 369, 100, 20}, none);
     connect(CancelBTN, &QPushButton::clicked, this,
             [this] { GuardedHandler("EditCommandPresetWD.CancelBTN.Action", [this] { CancelBTN_Action(); }); });
 
-    OkBTN = new QPushButton(Q(Locales::kEditPresetWindowOK()), this);
+    OkBTN = new QPushButton(Utf8ToQString(Locales::kEditPresetWindowOK()), this);
     OkBTN->setAutoDefault(false);
     OkBTN->setDefault(true);
     OkBTN->setEnabled(false);
@@ -153,7 +148,7 @@ void EditCommandPresetWD::ActionsFilterSelector_Open()
     if (!Globals::TextFilterMap)
         throw NilObjectException("EditCommandPresetWD: the filter registry is not built");
     for (const CatalogueSection& entry : Catalogue()) {
-        auto section = std::make_shared<FilterSelectorSection>(Q(entry.title({})), entry.isLast);
+        auto section = std::make_shared<FilterSelectorSection>(Utf8ToQString(entry.title({})), entry.isLast);
         for (const char* id : entry.ids)
             addToFilterSelector(Globals::TextFilterMap->Value(id), *section);
         ActionsFilterSelector->add(section);
@@ -182,44 +177,6 @@ void EditCommandPresetWD::Open()
     });
 }
 
-void EditCommandPresetWD::addAction(TextActionRef action)
-{
-    Guarded("EditCommandPresetWD.addAction", [&] {
-        if (!action)
-            return;
-        const QString row = Q(action->getDescriptiveText());
-        EditPresetWindow::addAction(std::move(action));
-        ActionsLST->addItem(row);
-        CheckOkEnable();
-    });
-}
-
-void EditCommandPresetWD::updateList()
-{
-    Guarded("EditCommandPresetWD.updateList", [&] {
-        for (const auto& action : ActionList)
-            ActionsLST->addItem(Q(action->getDescriptiveText()));
-    });
-}
-
-void EditCommandPresetWD::CheckOkEnable()
-{
-    Guarded("EditCommandPresetWD.CheckOkEnable",
-            [&] { OkBTN->setEnabled(PresetNameEDIT->TextLength() > 0 && !ActionList.empty()); });
-}
-
-void EditCommandPresetWD::PresetNameEDIT_TextChange()
-{
-    CheckOkEnable();
-    setWindowTitle(Q(PresetNameEDIT->Text()));
-}
-
-void EditCommandPresetWD::ActionsLST_DragReorderRows(int newPosition)
-{
-    for (const auto& [a, b] : PresetActionsList::ReorderSwaps(ActionsLST->ListIndex(), newPosition))
-        SwapActions(a, b);
-}
-
 bool EditCommandPresetWD::ActionsLST_KeyDown(QKeyEvent& key)
 {
     // Keypad Enter and Backspace remove the selected step; Return stays the
@@ -236,18 +193,6 @@ bool EditCommandPresetWD::ActionsLST_KeyDown(QKeyEvent& key)
     CheckOkEnable();
     // The key that removed the step does not also confirm the editor.
     return true;
-}
-
-void EditCommandPresetWD::CancelBTN_Action()
-{
-    reject();
-}
-
-void EditCommandPresetWD::OkBTN_Action()
-{
-    name = PresetNameEDIT->Text();
-    if (commit())
-        accept();
 }
 
 void EditCommandPresetWD::theSplitter_Moved(int delta)

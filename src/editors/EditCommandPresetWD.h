@@ -30,10 +30,6 @@ class EditCommandPresetWD : public EditPresetWindow
 public:
     EditCommandPresetWD(PresetsFile* file, const std::string& name, std::int32_t idx, QWidget* parent = nullptr);
 
-    // Appends the step and its row; the selection stays.
-    void addAction(TextActionRef action) override;
-    // Adds one row per step, in order.
-    void updateList();
 
     // The catalogue's sections in order: the title's text getter, whether it
     // is the last section, the registry ids of its filters.
@@ -47,10 +43,6 @@ public:
 
     // The controls.
     AccKeyActionStaticText* text = nullptr;
-    PresetTextField* PresetNameEDIT = nullptr;
-    PresetActionsList* ActionsLST = nullptr;
-    QPushButton* CancelBTN = nullptr;
-    QPushButton* OkBTN = nullptr;
     QScrollBar* ActionsScroll = nullptr;
     FilterSelector* ActionsFilterSelector = nullptr;
     SmartSplitter* theSplitter = nullptr;
@@ -60,16 +52,11 @@ protected:
 
 private:
     void CreateControls();
-    void PresetNameEDIT_TextChange();
-    void ActionsLST_DragReorderRows(int newPosition);
     bool ActionsLST_KeyDown(QKeyEvent& key);
     void ActionsLST_Open();
-    void CancelBTN_Action();
-    void OkBTN_Action();
     void ActionsFilterSelector_Open();
     void theSplitter_Moved(int delta);
     void addToFilterSelector(const std::shared_ptr<TextFilter>& filter, FilterSelectorSection& section);
-    void CheckOkEnable();
 };
 
 // Makes the command preset editor for the preset list window.

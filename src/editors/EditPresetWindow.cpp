@@ -1,11 +1,15 @@
 #include "editors/EditPresetWindow.h"
 
 #include "controls/PlainMessage.h"
+#include "controls/QtTextConversion.h"
+#include "editors/PresetActionsList.h"
+#include "editors/PresetTextField.h"
 #include "errors/core/Guarded.h"
 #include "presets/PresetsFile.h"
 #include "presets/PresetsText.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -71,10 +75,58 @@ void EditPresetWindow::Event_Open()
 
 void EditPresetWindow::addAction(TextActionRef action)
 {
-    Guarded("EditPresetWindow.addAction", [&] {
-        if (action)
-            ActionList.push_back(std::move(action));
+    Guarded(Where("addAction").c_str(), [&] {
+        if (!action)
+            return;
+        const QString row = Utf8ToQString(action->getDescriptiveText());
+        ActionList.push_back(std::move(action));
+        ActionsLST->addItem(row);
+        CheckOkEnable();
     });
+}
+
+void EditPresetWindow::updateList()
+{
+    Guarded(Where("updateList").c_str(), [&] {
+        for (const auto& action : ActionList)
+            ActionsLST->addItem(Utf8ToQString(action->getDescriptiveText()));
+    });
+}
+
+void EditPresetWindow::CheckOkEnable()
+{
+    Guarded(Where("CheckOkEnable").c_str(),
+            [&] { OkBTN->setEnabled(PresetNameEDIT->TextLength() > 0 && !ActionList.empty()); });
+}
+
+void EditPresetWindow::PresetNameEDIT_TextChange()
+{
+    CheckOkEnable();
+    setWindowTitle(Utf8ToQString(PresetNameEDIT->Text()));
+}
+
+void EditPresetWindow::CancelBTN_Action()
+{
+    reject();
+}
+
+void EditPresetWindow::OkBTN_Action()
+{
+    name = PresetNameEDIT->Text();
+    if (commit())
+        accept();
+}
+
+void EditPresetWindow::ActionsLST_DragReorderRows(int newPosition)
+{
+    for (const auto& [a, b] : PresetActionsList::ReorderSwaps(ActionsLST->ListIndex(), newPosition))
+        SwapActions(a, b);
+}
+
+std::string EditPresetWindow::Where(const char* routine) const
+{
+    // Failures name the editor they happened in.
+    return std::string(metaObject()->className()) + '.' + routine;
 }
 
 void EditPresetWindow::removeAction(int index)

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+class PresetActionsList;
+class PresetTextField;
 class PresetsFile;
+class QPushButton;
 
 // What both preset editors share: the preset being edited (its name and its
 // ordered actions), loaded from the preset file when the editor opens and
@@ -23,12 +26,21 @@ class EditPresetWindow : public QDialog
 public:
     ~EditPresetWindow() override;
 
-    // Appends an action at the end of the preset; a subclass adds its row.
-    virtual void addAction(TextActionRef action);
+    // Appends an action at the end of the preset and its row; the selection
+    // stays.
+    void addAction(TextActionRef action);
+    // Adds one row per action, in order.
+    void updateList();
 
     const std::vector<TextActionRef>& actions() const { return ActionList; }
     // The preset's place in its file; -1 while it is new.
     std::int32_t presetIndex() const { return idx; }
+
+    // The controls both editors have, made by the subclass with its others.
+    PresetTextField* PresetNameEDIT = nullptr;
+    PresetActionsList* ActionsLST = nullptr;
+    QPushButton* CancelBTN = nullptr;
+    QPushButton* OkBTN = nullptr;
 
     // Shows a plain message box over `parent`; tests put in their own.
     using MessageBox = std::function<void(QWidget* parent, const QString& text)>;
@@ -59,12 +71,23 @@ protected:
     // Removes the action at `index`.
     void removeAction(int index);
 
+    // The shared controls' handlers. OK is enabled while the preset has a name and an action;
+    // it commits under the name in the field and closes once that held.
+    void CheckOkEnable();
+    void PresetNameEDIT_TextChange();
+    void CancelBTN_Action();
+    void OkBTN_Action();
+    void ActionsLST_DragReorderRows(int newPosition);
+
     std::vector<TextActionRef> ActionList;
     PresetsFile* file;
     std::int32_t idx;
     std::string name;
 
 private:
+    // "Class.routine" of the editor, for its failures.
+    std::string Where(const char* routine) const;
+
     std::string oldName;
     // While the editor lives, the preset file's messages show over it.
     PresetsAlerts::Handler previousAlerts;

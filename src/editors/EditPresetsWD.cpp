@@ -19,11 +19,6 @@
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return Utf8ToQString(text);
-}
-
 EditPresetsWD::ShowModal& CurrentShowModal()
 {
     static EditPresetsWD::ShowModal show = [](QDialog& window) { window.exec(); };
@@ -107,7 +102,7 @@ void EditPresetsWD::CreateControls()
 
     const auto button = [this](const std::string& caption, const char* name, const QRect& bounds,
                                const char* location, void (EditPresetsWD::*action)()) {
-        auto* b = new QPushButton(Q(caption), this);
+        auto* b = new QPushButton(Utf8ToQString(caption), this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         b->setGeometry(bounds);
@@ -173,7 +168,7 @@ void EditPresetsWD::updateList()
         PresetsLIST->setUpdatesEnabled(false);
         if (file)
             for (const std::string& name : file->getList())
-                PresetsLIST->addItem(Q(name));
+                PresetsLIST->addItem(Utf8ToQString(name));
         PresetsLIST->setUpdatesEnabled(true);
         if (PresetsLIST->count() > 0) {
             // The earlier selection went with the old rows.
@@ -239,7 +234,7 @@ void EditPresetsWD::DuplicateBTN_Action()
         // A copy that did not land at the end of the list adds no row.
         if (k >= 0 && k == PresetsLIST->count()) {
             const auto names = file->getList();
-            PresetsLIST->addItem(Q(names.at(static_cast<std::size_t>(k))));
+            PresetsLIST->addItem(Utf8ToQString(names.at(static_cast<std::size_t>(k))));
             changed = true;
         }
     }

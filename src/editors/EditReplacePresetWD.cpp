@@ -23,15 +23,10 @@
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return Utf8ToQString(text);
-}
-
 // A label of the tables with its accelerator mark taken out.
 QString WithoutFirstAmpersand(const std::string& text)
 {
-    QString label = Q(text);
+    QString label = Utf8ToQString(text);
     const auto at = label.indexOf(QLatin1Char('&'));
     if (at >= 0)
         label.remove(at, 1);
@@ -67,14 +62,14 @@ void EditReplacePresetWD::CreateControls()
     setFont(Globals::SystemFont(QStringLiteral("System")));
 
     const auto label = [&](const std::string& caption, const char* name, const QRect& bounds) {
-        auto* l = new AccKeyActionStaticText(Q(caption), this);
+        auto* l = new AccKeyActionStaticText(Utf8ToQString(caption), this);
         l->setTextFormat(Qt::PlainText);
         Place(*controls, l, name, ControlKind::StaticText, bounds, none);
         return l;
     };
     const auto button = [&](const std::string& caption, const char* name, const QRect& bounds, ControlKind kind,
                             const char* location, void (EditReplacePresetWD::*action)()) {
-        auto* b = new QPushButton(Q(caption), this);
+        auto* b = new QPushButton(Utf8ToQString(caption), this);
         b->setAutoDefault(false);
         Place(*controls, b, name, kind, bounds, none);
         connect(b, &QPushButton::clicked, this, [this, location, action] {
@@ -93,7 +88,7 @@ void EditReplacePresetWD::CreateControls()
     };
     const auto checkBox = [&](const std::string& caption, const char* name, const QRect& bounds,
                               const char* location, void (EditReplacePresetWD::*action)()) {
-        auto* c = new QCheckBox(Q(caption), this);
+        auto* c = new QCheckBox(Utf8ToQString(caption), this);
         Place(*controls, c, name, ControlKind::CheckBox, bounds, leftRight);
         connect(c, &QCheckBox::toggled, this, [this, location, action] {
             GuardedHandler(location, [this, action] { (this->*action)(); });
@@ -209,32 +204,6 @@ void EditReplacePresetWD::Open()
     });
 }
 
-void EditReplacePresetWD::addAction(TextActionRef action)
-{
-    Guarded("EditReplacePresetWD.addAction", [&] {
-        if (!action)
-            return;
-        const QString row = Q(action->getDescriptiveText());
-        EditPresetWindow::addAction(std::move(action));
-        ActionsLST->addItem(row);
-        CheckOkEnable();
-    });
-}
-
-void EditReplacePresetWD::updateList()
-{
-    Guarded("EditReplacePresetWD.updateList", [&] {
-        for (const auto& action : ActionList)
-            ActionsLST->addItem(Q(action->getDescriptiveText()));
-    });
-}
-
-void EditReplacePresetWD::CheckOkEnable()
-{
-    Guarded("EditReplacePresetWD.CheckOkEnable",
-            [&] { OkBTN->setEnabled(PresetNameEDIT->TextLength() > 0 && !ActionList.empty()); });
-}
-
 void EditReplacePresetWD::enableEntryControls(bool enabled)
 {
     for (QWidget* control : std::initializer_list<QWidget*>{ReplaceFLD, WithFLD, RegularExpressionCHK, MatchCaseCHK})
@@ -253,7 +222,7 @@ void EditReplacePresetWD::refreshSelectedRow()
 {
     const int row = ActionsLST->ListIndex();
     if (ReplaceAction* entry = selectedEntry())
-        ActionsLST->item(row)->setText(Q(entry->getDescriptiveText()));
+        ActionsLST->item(row)->setText(Utf8ToQString(entry->getDescriptiveText()));
     ActionsLST->viewport()->update();
 }
 
@@ -338,25 +307,19 @@ void EditReplacePresetWD::DrawReplaceAction(QPainter& g, const ReplaceAction& ac
         g.drawText(5, a + 2 * h, WithoutFirstAmpersand(withLabel));
         // Measured on the labels as they stand, with one blank, in bold.
         const QFontMetricsF bold(font);
-        const int wR = static_cast<int>(std::ceil(bold.horizontalAdvance(Q(replaceLabel) + QLatin1Char(' '))));
-        const int wW = static_cast<int>(std::ceil(bold.horizontalAdvance(Q(withLabel) + QLatin1Char(' '))));
+        const int wR = static_cast<int>(std::ceil(bold.horizontalAdvance(Utf8ToQString(replaceLabel) + QLatin1Char(' '))));
+        const int wW = static_cast<int>(std::ceil(bold.horizontalAdvance(Utf8ToQString(withLabel) + QLatin1Char(' '))));
         font.setBold(false);
         g.setFont(font);
-        g.drawText(5 + wR, a + h, Q(action.replaceT));
-        g.drawText(5 + wW, a + 2 * h, Q(action.swith));
+        g.drawText(5 + wR, a + h, Utf8ToQString(action.replaceT));
+        g.drawText(5 + wW, a + 2 * h, Utf8ToQString(action.swith));
         int line = 4;
         if (action.isRegEx)
-            g.drawText(5, a + line++ * h, Q(Locales::kEditReplacePresetWDRegularExpressionCHK()));
+            g.drawText(5, a + line++ * h, Utf8ToQString(Locales::kEditReplacePresetWDRegularExpressionCHK()));
         if (action.matchCase)
-            g.drawText(5, a + line * h, Q(Locales::kEditReplacePresetWDMatchCaseCHK()));
+            g.drawText(5, a + line * h, Utf8ToQString(Locales::kEditReplacePresetWDMatchCaseCHK()));
         g.restore();
     });
-}
-
-void EditReplacePresetWD::ActionsLST_DragReorderRows(int newPosition)
-{
-    for (const auto& [a, b] : PresetActionsList::ReorderSwaps(ActionsLST->ListIndex(), newPosition))
-        SwapActions(a, b);
 }
 
 bool EditReplacePresetWD::ActionsLST_KeyDown(QKeyEvent& key)
@@ -385,24 +348,6 @@ bool EditReplacePresetWD::ActionsLST_KeyDown(QKeyEvent& key)
         enableEntryControls(false);
     // The key that removed the entry does not also confirm the editor.
     return removed;
-}
-
-void EditReplacePresetWD::PresetNameEDIT_TextChange()
-{
-    CheckOkEnable();
-    setWindowTitle(Q(PresetNameEDIT->Text()));
-}
-
-void EditReplacePresetWD::CancelBTN_Action()
-{
-    reject();
-}
-
-void EditReplacePresetWD::OkBTN_Action()
-{
-    name = PresetNameEDIT->Text();
-    if (commit())
-        accept();
 }
 
 std::unique_ptr<EditPresetWindow> EditReplacePresetOpener::editPreset(PresetsFile* file, const std::string& name,

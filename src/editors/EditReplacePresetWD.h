@@ -28,8 +28,6 @@ class EditReplacePresetWD : public EditPresetWindow
 public:
     EditReplacePresetWD(PresetsFile* file, const std::string& name, std::int32_t idx, QWidget* parent = nullptr);
 
-    void addAction(TextActionRef action) override;
-    void updateList();
 
     // Draws one entry into its row, in the row's own coordinates: the bold
     // labels and the two texts on lines 2 and 3, the options that apply from
@@ -38,8 +36,6 @@ public:
 
     // The controls; text0 to text2 are the three labels.
     AccKeyActionStaticText* text0 = nullptr;
-    QPushButton* CancelBTN = nullptr;
-    QPushButton* OkBTN = nullptr;
     SmartSplitter* SmartSplitter1 = nullptr;
     AccKeyActionStaticText* text1 = nullptr;
     AccKeyActionStaticText* text2 = nullptr;
@@ -48,16 +44,12 @@ public:
     PresetTextField* WithFLD = nullptr;
     QCheckBox* RegularExpressionCHK = nullptr;
     QCheckBox* MatchCaseCHK = nullptr;
-    PresetActionsList* ActionsLST = nullptr;
-    PresetTextField* PresetNameEDIT = nullptr;
 
 protected:
     void Open() override;
 
 private:
     void CreateControls();
-    void CancelBTN_Action();
-    void OkBTN_Action();
     void SmartSplitter1_Open();
     void NewReplaceBTN_Action();
     void ReplaceFLD_TextChange();
@@ -66,11 +58,8 @@ private:
     void MatchCaseCHK_Action();
     void ActionsLST_CellTextPaint(QPainter& g, int row);
     void ActionsLST_Change();
-    void ActionsLST_DragReorderRows(int newPosition);
     bool ActionsLST_KeyDown(QKeyEvent& key);
     void ActionsLST_Open();
-    void PresetNameEDIT_TextChange();
-    void CheckOkEnable();
 
     // The entry of the selected row, or null when no row is selected.
     ReplaceAction* selectedEntry() const;

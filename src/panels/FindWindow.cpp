@@ -28,11 +28,6 @@ QPointer<FindWindow>& Instance()
     return instance;
 }
 
-QString Q(const std::string& text)
-{
-    return Utf8ToQString(text);
-}
-
 } // namespace
 
 std::function<FindWindow::Target*()>& FindWindow::TargetProvider()
@@ -46,8 +41,8 @@ FindWindow::Hooks FindWindow::DefaultHooks()
     Hooks h;
     h.beep = [] { QApplication::beep(); };
     h.alert = [](QWidget* parent, const std::string& message, const std::string& explanation) {
-        QMessageBox box(QMessageBox::Warning, QString(), Q(message), QMessageBox::Ok, parent);
-        box.setInformativeText(Q(explanation));
+        QMessageBox box(QMessageBox::Warning, QString(), Utf8ToQString(message), QMessageBox::Ok, parent);
+        box.setInformativeText(Utf8ToQString(explanation));
         box.exec();
     };
     return h;
@@ -80,7 +75,7 @@ FindWindow::FindWindow()
                            Qt::WindowMinimizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Q(Locales::kFindWDTITLE()));
+    setWindowTitle(Utf8ToQString(Locales::kFindWDTITLE()));
     setFixedSize(kWidth, kHeight);
     CreateControls();
     GuardedHandler("FindWindow.Open", [&] { Event_Open(); });
@@ -104,7 +99,7 @@ void FindWindow::CreateControls()
         return f;
     };
     auto caption = [&](const QRect& r, const std::string& s) {
-        auto* l = new AccKeyActionStaticText(Q(s), this);
+        auto* l = new AccKeyActionStaticText(Utf8ToQString(s), this);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         place(l, r, ControlKind::StaticText);
         return l;
@@ -115,28 +110,28 @@ void FindWindow::CreateControls()
     text = caption({20, 69, 100, 20}, Locales::kFindWDReplaceWithTEXT());
     ReplaceWithFLD = field({132, 68, 506, 46});
 
-    EntireTextRADIO = new QRadioButton(Q(Locales::kFindWDEntireTextRADIO()), this);
+    EntireTextRADIO = new QRadioButton(Utf8ToQString(Locales::kFindWDEntireTextRADIO()), this);
     place(EntireTextRADIO, {391, 130, 207, 20}, ControlKind::RadioButton);
-    SelectionRADIO = new QRadioButton(Q(Locales::kFindWDSelectionRADIO()), this);
+    SelectionRADIO = new QRadioButton(Utf8ToQString(Locales::kFindWDSelectionRADIO()), this);
     place(SelectionRADIO, {391, 151, 207, 20}, ControlKind::RadioButton);
     EntireTextRADIO->setChecked(true);
 
-    IgnoreCaseCHK = new QCheckBox(Q(Locales::kFindWDIgnoreCaseCHK()), this);
+    IgnoreCaseCHK = new QCheckBox(Utf8ToQString(Locales::kFindWDIgnoreCaseCHK()), this);
     place(IgnoreCaseCHK, {132, 151, 247, 20}, ControlKind::CheckBox);
     IgnoreCaseCHK->setChecked(true);
-    RegularExpressionsCHK = new QCheckBox(Q(Locales::kFindWDRegularExpressionsCHK()), this);
+    RegularExpressionsCHK = new QCheckBox(Utf8ToQString(Locales::kFindWDRegularExpressionsCHK()), this);
     place(RegularExpressionsCHK, {132, 172, 247, 20}, ControlKind::CheckBox);
 
-    ReplaceAllBTN = new QPushButton(Q(Locales::kFindWDReplaceAllBUTTON()), this);
+    ReplaceAllBTN = new QPushButton(Utf8ToQString(Locales::kFindWDReplaceAllBUTTON()), this);
     place(ReplaceAllBTN, {20, 208, 132, 20}, ControlKind::PushButton);
-    ReplaceBTN = new QPushButton(Q(Locales::kFindWDReplaceBUTTON()), this);
+    ReplaceBTN = new QPushButton(Utf8ToQString(Locales::kFindWDReplaceBUTTON()), this);
     place(ReplaceBTN, {164, 208, 98, 20}, ControlKind::PushButton);
     // "&&" is one "&" on a button, as in the caption's own notation.
-    ReplaceFindBTN = new QPushButton(Q(Locales::kFindWDReplaceFindBUTTON()), this);
+    ReplaceFindBTN = new QPushButton(Utf8ToQString(Locales::kFindWDReplaceFindBUTTON()), this);
     place(ReplaceFindBTN, {274, 208, 150, 20}, ControlKind::PushButton);
-    previous_ = new CmdEnterAwareDefaultPushButton(Q(Locales::kFindWDPreviousBUTTON()), this);
+    previous_ = new CmdEnterAwareDefaultPushButton(Utf8ToQString(Locales::kFindWDPreviousBUTTON()), this);
     place(previous_, {436, 208, 95, 20}, ControlKind::PushButton);
-    next_ = new CmdEnterAwareDefaultPushButton(Q(Locales::kFindWDNextBUTTON()), this);
+    next_ = new CmdEnterAwareDefaultPushButton(Utf8ToQString(Locales::kFindWDNextBUTTON()), this);
     place(next_, {543, 208, 95, 20}, ControlKind::PushButton);
     next_->setDefault(true);
     next_->setAutoDefault(true);
@@ -148,7 +143,7 @@ void FindWindow::CreateControls()
         connect(shortcut, &QShortcut::activated, next_, &QPushButton::click);
     }
 
-    WholeWordsOnlyCHECK = new QCheckBox(Q(Locales::kFindWDWholeWordsOnlyCHECK()), this);
+    WholeWordsOnlyCHECK = new QCheckBox(Utf8ToQString(Locales::kFindWDWholeWordsOnlyCHECK()), this);
     place(WholeWordsOnlyCHECK, {132, 130, 247, 20}, ControlKind::CheckBox);
 
     QWidget* order[] = {FindFLD,       ReplaceWithFLD, EntireTextRADIO, SelectionRADIO,     IgnoreCaseCHK,

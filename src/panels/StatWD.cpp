@@ -31,11 +31,6 @@ QPointer<StatWD>& Instance()
     return instance;
 }
 
-QString Q(const std::string& text)
-{
-    return Utf8ToQString(text);
-}
-
 struct LineEnds
 {
     int x1, y1, x2, y2;
@@ -74,7 +69,7 @@ StatWD::StatWD() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowC
                                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Q(Locales::kStatWDTITLE()));
+    setWindowTitle(Utf8ToQString(Locales::kStatWDTITLE()));
     setMinimumSize(kWidth, kMinHeight);
     setMaximumSize(kWidth, kMaxHeight);
     resize(kWidth, kMinHeight);
@@ -134,7 +129,7 @@ void StatWD::CreateControls()
         {{21, 358, 142, 20}, Locales::kStatWDReadingSpeedTEXT},
     };
     for (int k = 0; k < 10; ++k)
-        text_[static_cast<std::size_t>(k)] = label(captions[k].r, Q(captions[k].text({})), true, right);
+        text_[static_cast<std::size_t>(k)] = label(captions[k].r, Utf8ToQString(captions[k].text({})), true, right);
     // The captions' boxes are narrow; where the desktop's small font is wider
     // than they allow (or a translation longer), every caption gets the same
     // smaller size, so none is cut off.
@@ -174,7 +169,7 @@ void StatWD::CreateControls()
     connect(wpmLIST, &QComboBox::currentIndexChanged, this,
             [this](int index) { GuardedHandler("StatWD.wpmLIST.Change", [&] { wpmLIST_Change(index); }); });
 
-    WordCountLABEL = label({16, 394, 250, 20}, Q(Locales::kStatWDWordCountLABEL()), true, Qt::AlignLeft,
+    WordCountLABEL = label({16, 394, 250, 20}, Utf8ToQString(Locales::kStatWDWordCountLABEL()), true, Qt::AlignLeft,
                            ControlLock::Left | ControlLock::Top | ControlLock::Right);
 
     model_ = new StatsFrequencyModel(this);
@@ -207,7 +202,7 @@ void StatWD::CreateControls()
     ProgressWheel1->hide();
     controls_->Add(ProgressWheel1, ControlKind::Other, {});
 
-    SingleInstancesLABEL = label({16, 567, 250, 20}, Q(Locales::kStatWDSingleInstancesLABEL()), false,
+    SingleInstancesLABEL = label({16, 567, 250, 20}, Utf8ToQString(Locales::kStatWDSingleInstancesLABEL()), false,
                                  Qt::AlignHCenter, ControlLock::Left | ControlLock::Right | ControlLock::Bottom);
     QPalette grey = SingleInstancesLABEL->palette();
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
@@ -284,7 +279,7 @@ void StatWD::UpdateStatsThreaded()
     GuardedHandler("StatWD.UpdateStatsThreaded", [&] {
         if (closed_ || !mainField_) return;
         updateTimer_.stop();
-        const QString updating = Q(Locales::kStatWDUpdatingLABEL());
+        const QString updating = Utf8ToQString(Locales::kStatWDUpdatingLABEL());
         for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT, CharsCountTEXTRiga,
                           SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT})
             l->setText(updating);
@@ -299,7 +294,7 @@ void StatWD::UpdateCursorStatsThreaded()
 {
     GuardedHandler("StatWD.UpdateCursorStatsThreaded", [&] {
         if (closed_ || !mainField_) return;
-        ReadingTimeCurTEXT->setText(Q(Locales::kStatWDUpdatingLABEL()));
+        ReadingTimeCurTEXT->setText(Utf8ToQString(Locales::kStatWDUpdatingLABEL()));
         if (!SnapshotIsCurrent()) {
             // The text changed since it was read: the whole-text update that
             // follows the change measures the caret as well.
@@ -314,11 +309,11 @@ void StatWD::ShowZeros()
 {
     const StatsFormat::Separators sep = Separators();
     for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT})
-        l->setText(Q(StatsFormat::Count(0, sep)));
+        l->setText(Utf8ToQString(StatsFormat::Count(0, sep)));
     for (QLabel* l : {CharsCountTEXTRiga, SpacesCountTEXTRiga, WordsCountTEXTRiga})
-        l->setText(Q(StatsFormat::Average(0, sep)));
+        l->setText(Utf8ToQString(StatsFormat::Average(0, sep)));
     for (QLabel* l : {ReadingTimeTotTEXT, ReadingTimeCurTEXT})
-        l->setText(Q(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
+        l->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
     model_->Clear();
     ProgressWheel1->hide();
 }
@@ -336,14 +331,14 @@ void StatWD::FiguresReady(std::uint64_t, const StatsComputation::TextFigures& f)
 {
     GuardedHandler("StatWD.UpdateStats", [&] {
         const StatsFormat::Separators sep = Separators();
-        CharsCountTEXT->setText(Q(StatsFormat::Count(f.characters, sep)));
-        SpacesCountTEXT->setText(Q(StatsFormat::Count(f.spaces, sep)));
-        WordsCountTEXT->setText(Q(StatsFormat::Count(f.words, sep)));
-        LinesCountTEXT->setText(Q(StatsFormat::Count(f.lines, sep)));
-        CharsCountTEXTRiga->setText(Q(StatsFormat::Average(f.CharactersPerLine(), sep)));
-        SpacesCountTEXTRiga->setText(Q(StatsFormat::Average(f.SpacesPerLine(), sep)));
-        WordsCountTEXTRiga->setText(Q(StatsFormat::Average(f.WordsPerLine(), sep)));
-        ReadingTimeTotTEXT->setText(Q(StatsFormat::ReadingTime(f.lines == 0 ? 0 : f.words, ReadingSpeed(), sep)));
+        CharsCountTEXT->setText(Utf8ToQString(StatsFormat::Count(f.characters, sep)));
+        SpacesCountTEXT->setText(Utf8ToQString(StatsFormat::Count(f.spaces, sep)));
+        WordsCountTEXT->setText(Utf8ToQString(StatsFormat::Count(f.words, sep)));
+        LinesCountTEXT->setText(Utf8ToQString(StatsFormat::Count(f.lines, sep)));
+        CharsCountTEXTRiga->setText(Utf8ToQString(StatsFormat::Average(f.CharactersPerLine(), sep)));
+        SpacesCountTEXTRiga->setText(Utf8ToQString(StatsFormat::Average(f.SpacesPerLine(), sep)));
+        WordsCountTEXTRiga->setText(Utf8ToQString(StatsFormat::Average(f.WordsPerLine(), sep)));
+        ReadingTimeTotTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(f.lines == 0 ? 0 : f.words, ReadingSpeed(), sep)));
     });
 }
 
@@ -360,12 +355,12 @@ void StatWD::CursorReady(std::uint64_t, const StatsComputation::CursorFigures& f
     GuardedHandler("StatWD.UpdateReadingTime", [&] {
         const StatsFormat::Separators sep = Separators();
         if (!f.hasText) {
-            ReadingTimeCurTEXT->setText(Q(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
+            ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
             return;
         }
-        text(8)->setText(Q(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
+        text(8)->setText(Utf8ToQString(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
                                        : Locales::kStatWDReadingTimeCursorTEXT()));
-        ReadingTimeCurTEXT->setText(Q(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
+        ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
     });
 }
 
