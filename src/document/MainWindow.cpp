@@ -919,22 +919,21 @@ void MainWindow::MainPresetsManager_Open()
 
 void MainWindow::CommandsFilterSelector_Open()
 {
-    GuardedHandler("MainWindow.CommandsFilterSelector.Open", [this] {
-        QRect r = controls_->Bounds(commandsList_);
-        r.setHeight(controls_->Bounds(pages_).height());
-        controls_->SetBounds(commandsList_, r);
-        commandsList_->theScroll(commandsScroll_);
-    });
+    GuardedHandler("MainWindow.CommandsFilterSelector.Open", [this] { FitListToPages(commandsList_, commandsScroll_); });
 }
 
 void MainWindow::PresetsFilterSelector_Open()
 {
-    GuardedHandler("MainWindow.PresetsFilterSelector.Open", [this] {
-        QRect r = controls_->Bounds(presetsList_);
-        r.setHeight(controls_->Bounds(pages_).height());
-        controls_->SetBounds(presetsList_, r);
-        presetsList_->theScroll(presetsScroll_);
-    });
+    GuardedHandler("MainWindow.PresetsFilterSelector.Open", [this] { FitListToPages(presetsList_, presetsScroll_); });
+}
+
+void MainWindow::FitListToPages(FilterSelector* list, QScrollBar* scroll)
+{
+    // A list is as tall as the side panel's pages, and scrolls by its bar.
+    QRect r = controls_->Bounds(list);
+    r.setHeight(controls_->Bounds(pages_).height());
+    controls_->SetBounds(list, r);
+    list->theScroll(scroll);
 }
 
 void MainWindow::CommandsSCROLL_ValueChanged()

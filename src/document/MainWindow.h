@@ -285,6 +285,7 @@ private:
     void FakeTabPANEL_Change();
     void CommandsFilterSelector_Open();
     void PresetsFilterSelector_Open();
+    void FitListToPages(FilterSelector* list, QScrollBar* scroll);
     void OptionsTAB_Change();
     void OptionsTAB_Open();
     void Toolbar_Open();
