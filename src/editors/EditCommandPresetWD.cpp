@@ -21,18 +21,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-namespace {
-
-void Place(WindowControls& controls, QWidget* widget, const char* name, ControlKind kind, const QRect& bounds,
-           ControlLocks locks)
-{
-    widget->setObjectName(QLatin1String(name));
-    controls.Add(widget, kind, locks);
-    controls.SetBounds(widget, bounds);
-}
-
-} // namespace
-
 const std::vector<EditCommandPresetWD::CatalogueSection>& EditCommandPresetWD::Catalogue()
 {
     static const std::vector<CatalogueSection> sections = {
@@ -73,18 +61,18 @@ void EditCommandPresetWD::CreateControls()
 
     text = new AccKeyActionStaticText(Utf8ToQString(Locales::kEditPresetWindowPresetName()), this);
     text->setTextFormat(Qt::PlainText);
-    Place(*controls, text, "text", ControlKind::StaticText, {20, 14, 161, 20}, none);
+    controls->Place(text, "text", ControlKind::StaticText, {20, 14, 161, 20}, none);
 
     PresetNameEDIT = new PresetTextField(PresetsAlerts::NameProblem, this);
-    Place(*controls, PresetNameEDIT, "PresetNameEDIT", ControlKind::EditField, {193, 12, 200, 22},
-          ControlLock::Left | ControlLock::Right);
+    controls->Place(PresetNameEDIT, "PresetNameEDIT", ControlKind::EditField, {193, 12, 200, 22},
+                    ControlLock::Left | ControlLock::Right);
     connect(PresetNameEDIT, &SelectAllEditField::TextChange, this, [this] {
         GuardedHandler("EditCommandPresetWD.PresetNameEDIT.TextChange", [this] { PresetNameEDIT_TextChange(); });
     });
 
     ActionsLST = new PresetActionsList(this);
-    Place(*controls, ActionsLST, "ActionsLST", ControlKind::Listbox, {20, 46, 200, 316},
-          ControlLock::Left | ControlLock::Top | ControlLock::Bottom);
+    controls->Place(ActionsLST, "ActionsLST", ControlKind::Listbox, {20, 46, 200, 316},
+                    ControlLock::Left | ControlLock::Top | ControlLock::Bottom);
     ActionsLST->DragReorderRows = [this](int newPosition) {
         GuardedHandler("EditCommandPresetWD.ActionsLST.DragReorderRows",
                        [&] { ActionsLST_DragReorderRows(newPosition); });
@@ -96,7 +84,7 @@ void EditCommandPresetWD::CreateControls()
 
     CancelBTN = new QPushButton(Utf8ToQString(Locales::kEditPresetWindowCancel()), this);
     CancelBTN->setAutoDefault(false);
-    Place(*controls, CancelBTN, "CancelBTN", ControlKind::PushButton, {20, 369, 100, 20}, none);
+    controls->Place(CancelBTN, "CancelBTN", ControlKind::PushButton, {20, 369, 100, 20}, none);
     connect(CancelBTN, &QPushButton::clicked, this,
             [this] { GuardedHandler("EditCommandPresetWD.CancelBTN.Action", [this] { CancelBTN_Action(); }); });
 
@@ -104,7 +92,7 @@ void EditCommandPresetWD::CreateControls()
     OkBTN->setAutoDefault(false);
     OkBTN->setDefault(true);
     OkBTN->setEnabled(false);
-    Place(*controls, OkBTN, "OkBTN", ControlKind::PushButton, {381, 369, 100, 20}, none);
+    controls->Place(OkBTN, "OkBTN", ControlKind::PushButton, {381, 369, 100, 20}, none);
     connect(OkBTN, &QPushButton::clicked, this,
             [this] { GuardedHandler("EditCommandPresetWD.OkBTN.Action", [this] { OkBTN_Action(); }); });
 
@@ -113,20 +101,20 @@ void EditCommandPresetWD::CreateControls()
     ActionsScroll->setSingleStep(1);
     ActionsScroll->setPageStep(20);
     ActionsScroll->setTracking(true);
-    Place(*controls, ActionsScroll, "ActionsScroll", ControlKind::ScrollBar, {463, 46, 16, 316},
-          ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
+    controls->Place(ActionsScroll, "ActionsScroll", ControlKind::ScrollBar, {463, 46, 16, 316},
+                    ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
 
     ActionsFilterSelector = new FilterSelector(this);
     ActionsFilterSelector->setFocusPolicy(Qt::NoFocus);
-    Place(*controls, ActionsFilterSelector, "ActionsFilterSelector", ControlKind::Canvas, {234, 46, 230, 316},
-          ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
+    controls->Place(ActionsFilterSelector, "ActionsFilterSelector", ControlKind::Canvas, {234, 46, 230, 316},
+                    ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
     GuardedHandler("EditCommandPresetWD.ActionsFilterSelector.Open", [this] { ActionsFilterSelector_Open(); });
 
     // The bar takes the controls that touch it: the list on its left, the
     // catalogue on its right.
     theSplitter = new SmartSplitter(this);
-    Place(*controls, theSplitter, "theSplitter", ControlKind::Canvas, {219, 46, 16, 316},
-          ControlLock::Top | ControlLock::Bottom);
+    controls->Place(theSplitter, "theSplitter", ControlKind::Canvas, {219, 46, 16, 316},
+                    ControlLock::Top | ControlLock::Bottom);
     connect(theSplitter, &SmartSplitter::Moved, this, [this](int delta) {
         GuardedHandler("EditCommandPresetWD.theSplitter.Moved", [&] { theSplitter_Moved(delta); });
     });

@@ -33,14 +33,6 @@ QString WithoutFirstAmpersand(const std::string& text)
     return label;
 }
 
-void Place(WindowControls& controls, QWidget* widget, const char* name, ControlKind kind, const QRect& bounds,
-           ControlLocks locks)
-{
-    widget->setObjectName(QLatin1String(name));
-    controls.Add(widget, kind, locks);
-    controls.SetBounds(widget, bounds);
-}
-
 } // namespace
 
 EditReplacePresetWD::EditReplacePresetWD(PresetsFile* file, const std::string& name, std::int32_t idx,
@@ -64,14 +56,14 @@ void EditReplacePresetWD::CreateControls()
     const auto label = [&](const std::string& caption, const char* name, const QRect& bounds) {
         auto* l = new AccKeyActionStaticText(Utf8ToQString(caption), this);
         l->setTextFormat(Qt::PlainText);
-        Place(*controls, l, name, ControlKind::StaticText, bounds, none);
+        controls->Place(l, name, ControlKind::StaticText, bounds, none);
         return l;
     };
     const auto button = [&](const std::string& caption, const char* name, const QRect& bounds, ControlKind kind,
                             const char* location, void (EditReplacePresetWD::*action)()) {
         auto* b = new QPushButton(Utf8ToQString(caption), this);
         b->setAutoDefault(false);
-        Place(*controls, b, name, kind, bounds, none);
+        controls->Place(b, name, kind, bounds, none);
         connect(b, &QPushButton::clicked, this, [this, location, action] {
             GuardedHandler(location, [this, action] { (this->*action)(); });
         });
@@ -80,7 +72,7 @@ void EditReplacePresetWD::CreateControls()
     const auto field = [&](const char* name, const QRect& bounds, PresetTextField::Check check,
                            const char* location, void (EditReplacePresetWD::*change)()) {
         auto* f = new PresetTextField(std::move(check), this);
-        Place(*controls, f, name, ControlKind::EditField, bounds, leftRight);
+        controls->Place(f, name, ControlKind::EditField, bounds, leftRight);
         connect(f, &SelectAllEditField::TextChange, this, [this, location, change] {
             GuardedHandler(location, [this, change] { (this->*change)(); });
         });
@@ -89,7 +81,7 @@ void EditReplacePresetWD::CreateControls()
     const auto checkBox = [&](const std::string& caption, const char* name, const QRect& bounds,
                               const char* location, void (EditReplacePresetWD::*action)()) {
         auto* c = new QCheckBox(Utf8ToQString(caption), this);
-        Place(*controls, c, name, ControlKind::CheckBox, bounds, leftRight);
+        controls->Place(c, name, ControlKind::CheckBox, bounds, leftRight);
         connect(c, &QCheckBox::toggled, this, [this, location, action] {
             GuardedHandler(location, [this, action] { (this->*action)(); });
         });
@@ -109,7 +101,7 @@ void EditReplacePresetWD::CreateControls()
     SmartSplitter1->MaxLimitOffset = 170;
     SmartSplitter1->StopAtMinOffset = true;
     SmartSplitter1->StopAtMaxOffset = true;
-    Place(*controls, SmartSplitter1, "SmartSplitter1", ControlKind::Canvas, {244, 46, 20, 316}, none);
+    controls->Place(SmartSplitter1, "SmartSplitter1", ControlKind::Canvas, {244, 46, 20, 316}, none);
     connect(SmartSplitter1, &SmartSplitter::Open, this, [this] {
         GuardedHandler("EditReplacePresetWD.SmartSplitter1.Open", [this] { SmartSplitter1_Open(); });
     });
@@ -142,7 +134,7 @@ void EditReplacePresetWD::CreateControls()
         palette.setColor(QPalette::Text, Qt::black);
         ActionsLST->setPalette(palette);
     }
-    Place(*controls, ActionsLST, "ActionsLST", ControlKind::Listbox, {20, 46, 224, 316},
+    controls->Place(ActionsLST, "ActionsLST", ControlKind::Listbox, {20, 46, 224, 316},
           ControlLock::Left | ControlLock::Top | ControlLock::Bottom);
     ActionsLST->CellTextPaint = [this](QPainter& g, int row, int) {
         GuardedHandler("EditReplacePresetWD.ActionsLST.CellTextPaint", [&] { ActionsLST_CellTextPaint(g, row); });

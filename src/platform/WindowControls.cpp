@@ -316,6 +316,14 @@ void WindowControls::SetBounds(QWidget* widget, const QRect& bounds)
     followSize(widget);
 }
 
+void WindowControls::Place(QWidget* widget, const char* name, ControlKind kind, const QRect& bounds,
+                           ControlLocks locks)
+{
+    widget->setObjectName(QLatin1String(name));
+    Add(widget, kind, locks);
+    SetBounds(widget, bounds);
+}
+
 void WindowControls::followSize(QWidget* holder)
 {
     if (!holder)

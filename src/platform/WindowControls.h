@@ -132,6 +132,9 @@ public:
     // height may be 0 or less); for any other widget, its geometry.
     QRect Bounds(const QWidget* widget);
     void SetBounds(QWidget* widget, const QRect& bounds);
+    // Names the widget, adds it and puts it at `bounds`: a window's controls
+    // made one after another.
+    void Place(QWidget* widget, const char* name, ControlKind kind, const QRect& bounds, ControlLocks locks);
 
     static ControlKind InferKind(const QObject* control);
     static ControlTraits InferTraits(const QObject* control);
