@@ -1282,6 +1282,13 @@ public:
     std::weak_ptr<FilterSelectorElement> element;
 };
 
+// The list element an undo record carries, while it still exists.
+std::shared_ptr<FilterSelectorElement> CarriedElement(const UndoAttachmentRef& attachment)
+{
+    auto* carried = dynamic_cast<ElementAttachment*>(attachment.get());
+    return carried ? carried->element.lock() : nullptr;
+}
+
 // The busy cursor while a filter, preset or quick replace runs; the old
 // framework showed it by itself for anything longer than a moment.
 class BusyCursor
@@ -1500,10 +1507,7 @@ std::int32_t MainWindow::FilterUsageCount(const FilterSelectorElement* element) 
 void MainWindow::MainFLD_Undone(const UndoAttachmentRef& attachment)
 {
     GuardedHandler("MainWindow.MainFLD.Undone", [&] {
-        auto* carried = dynamic_cast<ElementAttachment*>(attachment.get());
-        if (!carried)
-            return;
-        std::shared_ptr<FilterSelectorElement> element = carried->element.lock();
+        const std::shared_ptr<FilterSelectorElement> element = CarriedElement(attachment);
         if (!element)
             return;
         if (decreaseFilterUsageCount(element.get()) <= 0) {
@@ -1517,10 +1521,7 @@ void MainWindow::MainFLD_Undone(const UndoAttachmentRef& attachment)
 void MainWindow::MainFLD_Redone(const UndoAttachmentRef& attachment)
 {
     GuardedHandler("MainWindow.MainFLD.Redone", [&] {
-        auto* carried = dynamic_cast<ElementAttachment*>(attachment.get());
-        if (!carried)
-            return;
-        std::shared_ptr<FilterSelectorElement> element = carried->element.lock();
+        const std::shared_ptr<FilterSelectorElement> element = CarriedElement(attachment);
         if (!element)
             return;
         increaseFilterUsageCount(element.get());
