@@ -28,26 +28,14 @@ public:
     {
         if (!window_)
             return false;
-        window_->MainFLD()->SetSelText(text);
+        UndoableTextArea* field = window_->MainFLD();
+        field->ReplaceAsOneStep(field->SelStart(), field->SelLength(), text);
         return true;
     }
 
     bool placeText(const std::string& text, bool append) override
     {
-        if (!window_)
-            return false;
-        UndoableTextArea* field = window_->MainFLD();
-        if (!append) {
-            field->selectAll();
-            field->SetSelText(text);
-            return true;
-        }
-        // Two of the text's own line ends, then the text, at the end.
-        const std::string lineEnd = field->OwnLineEnd().toStdString();
-        field->SetSelStart(field->TextLength());
-        field->SetSelLength(0);
-        field->SetSelText(lineEnd + lineEnd + text);
-        return true;
+        return window_ && window_->placeText(text, append);
     }
 
 private:

@@ -1445,23 +1445,14 @@ void MainWindow::Cleaner_CleaningDone(const std::string& text, FilterSelectorEle
     } reset{*cleaner_};
     const std::int64_t start = cleaner_->SelStart;
     const std::int64_t length = cleaner_->SelLength;
-    const std::int64_t newLength = TextPositions::Chars(text);
     increaseFilterUsageCount(element);
     UndoAttachmentRef attachment;
     if (element)
         attachment = std::make_shared<ElementAttachment>(LiveElement(element));
-    mainField_->TextChanged(start, start, length, newLength, attachment);
-    {
-        const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
-        const bool partial = !(start == 0 && length == mainField_->TextLength());
-        mainField_->SetSelStart(start);
-        mainField_->SetSelLength(length);
-        mainField_->SetSelText(text);
-        if (partial) {
-            mainField_->SetSelStart(start);
-            mainField_->SetSelLength(newLength);
-        }
-    }
+    // A cleaned part stays selected; after the whole text the caret stays
+    // where the new text leaves it.
+    const bool partial = !(start == 0 && length == mainField_->TextLength());
+    mainField_->ReplaceAsOneStep(start, length, text, attachment, partial ? SelectAfter::NewText : SelectAfter::Caret);
     QScrollBar* bar = mainField_->verticalScrollBar();
     bar->setValue(bar->value());
 }
@@ -1561,10 +1552,9 @@ void MainWindow::ChangeApplyBTN_Action(int index)
             const BusyCursor busy;
             result = QuickReplace::Apply(*mainField_->SharedText(), find, replace, MatchCaseCHECK(index)->isChecked(),
                                          RegExpCHECK(index)->isChecked(), WholeWordsOnlyCHECK(index)->isChecked());
-            if (result.validPattern) {
-                mainField_->TextChanged(0, 0, result.oldLength, result.newLength, nullptr);
-                mainField_->SetText(result.newText);
-            }
+            if (result.validPattern)
+                mainField_->ReplaceAsOneStep(0, mainField_->TextLength(), result.newText, nullptr,
+                                             SelectAfter::TextStart);
         }
         if (!result.validPattern && hooks().alert)
             hooks().alert(this, Locales::kMainWDInvalidRegExPatternMESSAGE(),
@@ -1597,13 +1587,20 @@ void MainWindow::findNext(bool forward)
             result = search_.findNext(forward, *text, mainField_->SelStart(), mainField_->SelLength());
         }
         switch (result.status) {
-        case DocumentSearch::FindResult::Status::Found:
+        case DocumentSearch::FindResult::Status::Found: {
+            // Qt scrolls a new selection just into view by itself; the match
+            // is judged against the lines shown before, so that one out of
+            // view comes to the top line.
+            QScrollBar* bar = mainField_->verticalScrollBar();
+            const int shown = bar->value();
             mainField_->SetSelStart(result.match.SelStart);
             mainField_->SetSelLength(result.match.SelLength);
+            bar->setValue(shown);
             EnsureVisibilityOfSelection();
             // After the selecting, which forgets the remembered match.
             search_.rememberMatch(result.match);
             break;
+        }
         case DocumentSearch::FindResult::Status::NotFound:
             if (hooks().beep)
                 hooks().beep();
@@ -1628,17 +1625,7 @@ void MainWindow::replaceOne()
         const std::optional<DocumentSearch::ReplaceEdit> edit = search_.replaceOne();
         if (!edit)
             return;
-        mainField_->SetSelStart(edit->Start);
-        mainField_->SetSelLength(edit->OldLength);
-        mainField_->setFinalize();
-        mainField_->TextChanged(edit->Start, edit->Start, edit->OldLength, edit->NewLength, nullptr);
-        {
-            const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
-            mainField_->SetSelText(edit->Text);
-        }
-        mainField_->setFinalize();
-        mainField_->SetSelStart(edit->Start);
-        mainField_->SetSelLength(edit->NewLength);
+        mainField_->ReplaceAsOneStep(edit->Start, edit->OldLength, edit->Text, nullptr, SelectAfter::NewText);
     });
 }
 
@@ -1723,19 +1710,8 @@ bool MainWindow::ReplaceAll(bool selectionOnly)
                                                                 fields->ignoreCase, fields->isRegEx, fields->wholeWords);
         if (!result.validPattern)
             return false;
-        mainField_->SetSelStart(start);
-        mainField_->SetSelLength(length);
-        mainField_->setFinalize();
-        mainField_->TextChanged(start, start, length, result.newLength, nullptr);
-        {
-            const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
-            mainField_->SetSelText(result.newText);
-        }
-        mainField_->setFinalize();
-        if (inSelection) {
-            mainField_->SetSelStart(start);
-            mainField_->SetSelLength(result.newLength);
-        }
+        mainField_->ReplaceAsOneStep(start, length, result.newText, nullptr,
+                                     inSelection ? SelectAfter::NewText : SelectAfter::Caret);
         return true;
     }, true);
 }
@@ -1750,6 +1726,20 @@ void MainWindow::SearchTB_TextAccepted()
             initSearch(text, std::string(), false, false, false);
         findNext(true);
         mainField_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void MainWindow::SearchTB_TextChanged()
+{
+    GuardedHandler("MainWindow.SearchTB.TextChanged",
+                   [this] { searchField_->SetCancelButton(!searchField_->Text().isEmpty()); });
+}
+
+void MainWindow::SearchTB_Cancel()
+{
+    GuardedHandler("MainWindow.SearchTB.Cancel", [this] {
+        searchField_->SetText(QString());
+        searchField_->SetCancelButton(false);
     });
 }
 
@@ -1840,15 +1830,5 @@ void MainWindow::Toolbar_DropDownMenuAction(const QString& entryText)
 // continued by the typing after it.
 void MainWindow::InsertText(const std::string& text)
 {
-    const std::int64_t length = TextPositions::Chars(text);
-    const std::int64_t start = mainField_->SelStart();
-    mainField_->setFinalize();
-    if (mainField_->SelLength() != 0) {
-        mainField_->TextChanged(start, start, mainField_->SelLength(), length, nullptr);
-    } else {
-        mainField_->TextAdded(start, length, nullptr);
-    }
-    mainField_->setFinalize();
-    const UndoableTextArea::WorkingUnderTheHood guard(*mainField_);
-    mainField_->SetSelText(text);
+    mainField_->ReplaceAsOneStep(mainField_->SelStart(), mainField_->SelLength(), text);
 }

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -177,10 +178,21 @@ public:
     // The same for a file named by its bytes: a name that is not valid UTF-8
     // (an old file's Latin 1 name) does not survive a QString.
     bool OpenTextIn(const std::filesystem::path& file, bool undoable = true);
+    // Puts a text from outside into the window as one undoable change: in
+    // place of the whole text, or, `append`ing, after the text and two of its
+    // own line ends. False when it failed.
+    bool placeText(const std::string& text, bool append);
     // Writes the window's text to `path` (UTF-8 with its mark, atomically);
     // a failure gets the alert and leaves the previous file untouched.
     bool SaveTextIn(const QString& path);
     bool _MenuFileSaveAs_Action();
+    // What the Save dialog offers, the first chosen at first; the application
+    // sets it once its file types are known (none: every file).
+    static QStringList& SaveDialogFilters();
+    // The folder the Save dialog opens in: that of the window's file (the
+    // one it opened or saved last), else the last one any window used,
+    // else the user's documents folder.
+    QString SaveFolder() const;
     bool _MenuFilePageSetup_Action();
     bool _MenuFilePrint_Action();
     bool _MenuEditCopyAll_Action();
@@ -223,6 +235,8 @@ public:
     bool ReplaceAll(bool selectionOnly) override;
 
     // The quick-search field of the toolbar.
+    void SearchTB_TextChanged();
+    void SearchTB_Cancel();
     void SearchTB_TextAccepted();
     void SearchTB_GotFocus();
     void SearchTB_LostFocus();
@@ -360,6 +374,12 @@ private:
     // the remembered match is not forgotten by its own selecting.
     bool keepMatch_ = false;
 
+    // The Save dialog; the file chosen, empty when cancelled.
+    QString ChooseSaveFile();
+    // The window's text now comes from, or went to, the file at `path`.
+    void NoteFile(const QString& path);
+
+    QString fileFolder_;
     MenuHandlerTable handlers_;
     double textSize_ = 0;
     bool closed_ = false;

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -349,6 +350,51 @@ TEST_F(WindowText, QuickSearchReadOnlyPeriod)
     EXPECT_FALSE(field->isReadOnly());
     emit search->TextAccepted();
     EXPECT_EQ(field->SelStart(), 17);
+}
+
+// The quick-search field shows its cancel button exactly while it holds
+// text; the button empties it.
+TEST_F(WindowText, QuickSearchCancelButton)
+{
+    SearchFieldToolbarItem* search = window->SearchTB();
+    QLineEdit* typed = search->SearchField();
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(search->CancelButton());
+    QTest::keyClicks(typed, QStringLiteral("ab"));
+    EXPECT_TRUE(search->CancelButton());
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    EXPECT_TRUE(search->CancelButton());
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    EXPECT_FALSE(search->CancelButton());
+    QTest::keyClicks(typed, QStringLiteral("word"));
+    ASSERT_TRUE(search->CancelAction());
+    search->CancelAction()->trigger();
+    EXPECT_EQ(search->Text(), QString());
+    EXPECT_FALSE(search->CancelButton());
+}
+
+// A match out of view comes to the top line; one in view leaves the text
+// where it is.
+TEST_F(WindowText, AQuickSearchMatchComesToTheTopLine)
+{
+    std::string text;
+    for (int line = 0; line < 300; ++line)
+        text += line == 150 ? "the needle\n" : line == 3 ? "a pin\n" : "hay\n";
+    field->SetText(text);
+    field->SetSelStart(0);
+    QScrollBar* bar = field->verticalScrollBar();
+    bar->setValue(0);
+    SearchFieldToolbarItem* search = window->SearchTB();
+    search->SetText(QStringLiteral("needle"));
+    emit search->TextAccepted();
+    EXPECT_EQ(field->SelText(), "needle");
+    EXPECT_EQ(bar->value(), 150);
+    bar->setValue(0);
+    field->SetSelStart(0);
+    search->SetText(QStringLiteral("pin"));
+    emit search->TextAccepted();
+    EXPECT_EQ(field->SelText(), "pin");
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(WindowText, ActionMenuInsertionsAreOneStepEach)
