@@ -321,17 +321,10 @@ MainWindow::ChangeGroup MainWindow::MakeChangeGroup(int index, bool withSeparato
     g.apply = apply;
     g.replace = label("ReplaceTEXT", Locales::kMainWDReplaceTEXT(), QRect(561, 46, 74, 21));
 
-    // Within a group the focus goes from the fields through the boxes, in
-    // the order they are shown, to Apply.
-    QWidget::setTabOrder(g.from, g.to);
-    QWidget::setTabOrder(g.to, g.wholeWords);
-    QWidget::setTabOrder(g.wholeWords, g.matchCase);
-    QWidget::setTabOrder(g.matchCase, g.regExp);
-    QWidget::setTabOrder(g.regExp, g.apply);
-
     connect(g.from, &SelectAllTextArea::TextChange, this,
             [this, index] { ChangeFromFLD_TextChange(index); });
     connect(g.regExp, &QCheckBox::toggled, this, [this, index] { RegExpCHECK_Action(index); });
+    connect(g.apply, &QPushButton::clicked, this, [this, index] { ChangeApplyBTN_Action(index); });
     // The pointer over a field shows the text cursor: the fields' own.
     g.from->viewport()->setCursor(Qt::IBeamCursor);
     g.to->viewport()->setCursor(Qt::IBeamCursor);
@@ -504,9 +497,6 @@ void MainWindow::_CreateControls0()
     // A reset runs it once, one period after the last reset.
     statsTimer_->setSingleShot(true);
     controls_->Add(statsTimer_, ControlKind::NonVisual, kNone);
-
-    // The focus goes from the text to the side panel's fields.
-    QWidget::setTabOrder(mainField_, groups_[0].from);
 
     // The events the window answers.
     connect(mainField_, &SelectAllTextArea::TextChange, this, &MainWindow::MainFLD_TextChange);
@@ -1134,12 +1124,28 @@ void MainWindow::populateChangeTab()
             QRect group = controls_->Bounds(ChangeGROUP(i + 1));
             group.moveTop(above.top() + above.height() + kGroupGap);
             controls_->SetBounds(ChangeGROUP(i + 1), group);
-            QWidget::setTabOrder(ChangeApplyBTN(i), ChangeFromFLD(i + 1));
         }
         const QRect last = controls_->Bounds(ChangeGROUP(2));
         root_->setMinimumHeight(last.top() + last.height());
         resizeChangeGroup(2);
         CheckApplyChangeEnabled(2);
+        // The focus goes from the text through each group as it is shown,
+        // the fields, then the boxes, then Apply, and on to the next group.
+        // Each step puts the next control right after the one before, so the
+        // chain holds as a whole, whatever was made in between.
+        QWidget* previous = mainField_;
+        for (const ChangeGroup& g : groups_) {
+            for (QWidget* next : {static_cast<QWidget*>(g.from), static_cast<QWidget*>(g.to),
+                                  static_cast<QWidget*>(g.wholeWords), static_cast<QWidget*>(g.matchCase),
+                                  static_cast<QWidget*>(g.regExp), static_cast<QWidget*>(g.apply)}) {
+                QWidget::setTabOrder(previous, next);
+                previous = next;
+            }
+        }
+        // A box restored ticked from the saved values is no click: its rule
+        // is applied here, once every group holds its values.
+        for (int i = 0; i < int(groups_.size()); ++i)
+            RegExpCHECK_Action(i);
     });
 }
 
@@ -1357,8 +1363,8 @@ void MainWindow::OpenTextFeatures()
         connect(mainField_, &UndoableTextArea::Redone, this, &MainWindow::MainFLD_Redone);
         connect(mainField_, &UndoableTextArea::ResetFilters, this, &MainWindow::MainFLD_ResetFilters);
         connect(mainField_, &UndoableTextArea::AddToRecents, this, &MainWindow::MainFLD_AddToRecents);
-        for (int i = 0; i < int(groups_.size()); ++i)
-            connect(groups_[std::size_t(i)].apply, &QPushButton::clicked, this, [this, i] { ChangeApplyBTN_Action(i); });
+        connect(searchField_, &SearchFieldToolbarItem::TextChanged, this, &MainWindow::SearchTB_TextChanged);
+        connect(searchField_, &SearchFieldToolbarItem::Cancel, this, &MainWindow::SearchTB_Cancel);
         connect(searchField_, &SearchFieldToolbarItem::TextAccepted, this, &MainWindow::SearchTB_TextAccepted);
         connect(searchField_, &SearchFieldToolbarItem::GotFocus, this, &MainWindow::SearchTB_GotFocus);
         connect(searchField_, &SearchFieldToolbarItem::LostFocus, this, &MainWindow::SearchTB_LostFocus);
