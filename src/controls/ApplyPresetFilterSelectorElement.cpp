@@ -56,7 +56,10 @@ bool ApplyPresetFilterSelectorElement::Action()
         // The texts of the program's tables break lines with carriage returns.
         QString message = QString::fromStdString(abort.Message());
         message.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        CurrentMessageBox()(messageParent, message);
+        // Over the document window, never over the list: the window disables
+        // its list while another window (this message) is in front, and a
+        // message over a disabled control would take no key and no click.
+        CurrentMessageBox()(messageParent ? messageParent->window() : nullptr, message);
         // Nothing was applied, so nothing is to be shown as applied.
         return true;
     }

@@ -26,7 +26,7 @@ public:
     // text as it was.
     bool Action() override;
 
-    // Where the message of a stopped preset is shown.
+    // The control whose window shows the message of a stopped preset.
     QPointer<QWidget> messageParent;
 
     // Shows a plain message box; tests put in their own.
