@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,41 @@ TEST_F(DocumentWindow, ViewSizesGoOnAsAskedAndTheShownFontNeverBelowOnePoint)
     window->_MenuViewBigger_Action();
     EXPECT_EQ(window->MainFLD()->font().pointSizeF(), 2);
     Globals::MainWDTextSize = 0;
+}
+
+// Bigger Text answers the key that delivers "+", not the "=" key that most
+// keyboards have beneath it (Shift and "=" deliver "+" on those).
+TEST_F(DocumentWindow, BiggerTextAnswersThePlusKeyOnly)
+{
+    struct Row
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        double grows;
+    };
+    const Row rows[] = {
+        {"plus_on_its_own_key", Qt::Key_Plus, Qt::ControlModifier, "+", 1},
+        {"equals_beneath_it", Qt::Key_Equal, Qt::ControlModifier, "=", 0},
+    };
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->MainFLD()->setFocus();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double before = window->RequestedTextSize();
+        QWindow* handle = window->windowHandle();
+        ASSERT_TRUE(handle);
+        // As the platform delivers a key: to the window, which looks for a
+        // shortcut before the focused control sees the key.
+        QTest::sendKeyEvent(QTest::Press, handle, row.key, QString::fromLatin1(row.text), row.modifiers);
+        QTest::sendKeyEvent(QTest::Release, handle, row.key, QString::fromLatin1(row.text), row.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(window->RequestedTextSize(), before + row.grows);
+        EXPECT_EQ(window->MainFLD()->Text(), "");
+    }
 }
 
 TEST_F(DocumentWindow, ApplyFollowsTheFindTextAndRegExpDisablesFullWord)
