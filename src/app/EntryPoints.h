@@ -46,6 +46,11 @@ public:
     // The front document window (the last activated); null when none is open.
     static MainWindow* FrontWindow(MainApp& app);
 
+    // Fills the Services' handlers and the text event's from `events`
+    // (cleanText, newWindowWithText, placeText, serviceCopy, servicePaste,
+    // serviceGetTypes); `events` must outlive the entry points.
+    static void BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events);
+
 private:
     class WindowDocument;
 

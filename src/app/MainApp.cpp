@@ -339,13 +339,13 @@ void MainApp::_ApplicationAddMenuHandlers()
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
         return static_cast<bool>(Globals::SavePreferences(prefs, SessionWindows::Collect(*this)));
     };
-    PreferencesWD::hooks().documentWindows = [this] {
-        std::vector<MainWindow*> windows;
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+    PreferencesWD::hooks().refontDocuments = [this] {
+        // A copy: a window may close while another takes its new font.
+        const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
+        for (const QPointer<MainWindow>& window : windows) {
             if (window)
-                windows.push_back(window);
+                window->updatedPrefs();
         }
-        return windows;
     };
 }
 

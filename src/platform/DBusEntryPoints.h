@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class AppEvents;
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,11 +86,6 @@ public:
     // that an instance in this same process can answer.
     static int SendToRunning(const CommandLine& request, std::vector<std::string>& errors,
                              QDBusConnection bus = QDBusConnection::sessionBus());
-
-    // Fills the Services' handlers and the text event's from `events`
-    // (cleanText, newWindowWithText, placeText, serviceCopy, servicePaste,
-    // serviceGetTypes); `events` must outlive the entry points.
-    static void BindServices(Handlers& handlers, AppEvents& events);
 
     // QDBusVirtualObject
     QString introspect(const QString& path) const override;

@@ -5,7 +5,6 @@
 #include "controls/GlobalsGraphics.h"
 #include "controls/OnlyNum.h"
 #include "controls/QtTextConversion.h"
-#include "document/MainWindow.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
@@ -83,18 +82,6 @@ bool SaveSettingsAlone()
     if (!result)
         qWarning("The settings could not be saved: %s", result.error.c_str());
     return result.ok;
-}
-
-std::vector<MainWindow*> AllDocumentWindows()
-{
-    std::vector<MainWindow*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<MainWindow*>(w))
-            windows.push_back(window);
-    }
-    std::sort(windows.begin(), windows.end(),
-              [](const MainWindow* a, const MainWindow* b) { return a->numeroFinestra < b->numeroFinestra; });
-    return windows;
 }
 
 void CommitInteger(std::string_view key, std::int32_t value)
@@ -760,13 +747,8 @@ void PreferencesWD::Event_Close()
         savePending_ = false;
         if (!writes)
             return;
-        const std::vector<MainWindow*> windows =
-            hooks().documentWindows ? hooks().documentWindows() : AllDocumentWindows();
-        const std::vector<QPointer<MainWindow>> alive(windows.begin(), windows.end());
-        for (const QPointer<MainWindow>& window : alive) {
-            if (window)
-                window->updatedPrefs();
-        }
+        if (hooks().refontDocuments)
+            hooks().refontDocuments();
     });
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 class AccKeyActionStaticText;
-class MainWindow;
 class OnlyNum;
 class ProgressWheel;
 class QActionGroup;
@@ -47,9 +46,9 @@ public:
         // the window writes the settings alone, leaving the saved session as
         // it is.
         std::function<bool()> savePreferences;
-        // The open document windows in creation order. Null: every document
-        // window of the program.
-        std::function<std::vector<MainWindow*>()> documentWindows;
+        // Gives every open document window the text font and size of the
+        // settings (the application's list of windows). Null: there are none.
+        std::function<void()> refontDocuments;
         // Runs an update check; true when one ran. Null: there is no update
         // service, and the status line says so.
         std::function<bool()> checkForUpdates;

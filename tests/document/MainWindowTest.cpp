@@ -4,7 +4,9 @@
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/PresetsManager.h"
 #include "controls/SpellChecker.h"
+#include "controls/TextActionListener.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
@@ -246,7 +248,11 @@ TEST_F(DocumentWindow, FilterListHoldsItsSevenSectionsAndPresetsListItsTwo)
         elements += section->getElements().size();
     EXPECT_EQ(elements, 35u);
     EXPECT_EQ(window->PresetsFilterSelector()->getSections().size(), 2u);
-    EXPECT_EQ(window->Cleaner()->filterSel, window->CommandsFilterSelector());
+    // The window's lists part filled the filter list, and its presets
+    // manager the preset list.
+    ASSERT_TRUE(window->Lists().FixAllListener());
+    EXPECT_EQ(window->Lists().FixAllListener()->getElement(), sections[0]->getElements()[0]);
+    EXPECT_EQ(window->MainPresetsManager()->filterSel, window->PresetsFilterSelector());
 }
 
 TEST_F(DocumentWindow, ChoosingATabShowsItsPageAndHidesTheOtherBars)
@@ -465,7 +471,7 @@ TEST(FitCaption, ShortensToTheLongestStartThatFitsAndStopsAtDotsAlone)
         {"negative_room_keeps_caption", -5, "Ignore case"},
     };
     for (const auto& row : rows) {
-        const QString fitted = MainWindow::FitCaption(QStringLiteral("Ignore case"), row.room, width);
+        const QString fitted = QuickReplacePanel::FitCaption(QStringLiteral("Ignore case"), row.room, width);
         EXPECT_EQ(fitted.toStdString(), row.expected) << row.name;
         if (fitted != QStringLiteral("Ignore case") && fitted != QStringLiteral("...")) {
             EXPECT_LT(width(fitted), row.room) << row.name;

@@ -72,7 +72,11 @@ protected:
     void SetUp() override
     {
         PreferencesWD::appQuitting = false;
+        // The application's own way of re-fonting its windows, as it bound
+        // it at start-up; the other hooks are the test's.
+        static const std::function<void()> appRefont = PreferencesWD::hooks().refontDocuments;
         PreferencesWD::hooks() = {};
+        PreferencesWD::hooks().refontDocuments = appRefont;
         PreferencesWD::hooks().savePreferences = [this] {
             ++saves;
             return Globals::SaveSettings(CFPreferencesMBS::Shared()).ok;
