@@ -18,6 +18,7 @@
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "prefs/core/ScreenArea.h"
 #include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
@@ -392,22 +393,32 @@ void MainApp::CreateNewDocument()
             // The platform's default place.
         } else {
             window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + QString::number(window->numeroFinestra));
-            // Over the front window.
-            QWidget* front = activeWindow();
-            if (!front && vettoreFinestre.back())
-                front = vettoreFinestre.back();
-            if (front) {
-                const QRect over = front->frameGeometry();
-                QRect mine = window->frameGeometry();
-                mine.moveCenter(over.center());
-                window->move(mine.topLeft());
-            }
+            PlaceOverFrontDocument(window);
         }
         LayOutSidePanel(window, 706);
         Enlist(window, first);
         made.release();
         window->show();
     });
+}
+
+void MainApp::PlaceOverFrontDocument(MainWindow* window)
+{
+    // Centred over the front document window, never over whatever panel is
+    // active (the Find panel, the drop window), and whole on a screen.
+    MainWindow* front = FrontDocumentWindow();
+    if (!front)
+        return;
+    const QRect over = front->frameGeometry();
+    // The new window's frame is not known before it is shown: it is the
+    // front window's, both being document windows.
+    const QSize frame = window->size() + (over.size() - front->size());
+    QRect mine(QPoint(), frame);
+    mine.moveCenter(over.center());
+    std::size_t primary = 0;
+    const ScreenArea placed = KeepWholeOnScreen({mine.x(), mine.y(), mine.width(), mine.height()},
+                                                SessionWindows::Screens(primary), primary);
+    window->move(placed.left, placed.top);
 }
 
 void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)

@@ -176,6 +176,9 @@ protected:
 
 private:
     void _ApplicationAddMenuHandlers();
+    // A later document window's place: over the front document window, whole
+    // on a screen.
+    void PlaceOverFrontDocument(MainWindow* window);
     void Forget(MainWindow* window);
     bool _MenuFileOpen_Action();
     void ShowStartWarning(const QString& warning);
