@@ -40,7 +40,7 @@ Qt::Alignment ToQt(RtfAlignment alignment)
 } // namespace
 
 DocumentViewer::DocumentViewer(Texts texts, QWidget* parent)
-    : QDialog(parent ? parent : QApplication::activeWindow(),
+    : QDialog(ModalParent(parent ? parent : QApplication::activeWindow()),
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_texts(std::move(texts))
 {

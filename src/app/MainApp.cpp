@@ -5,6 +5,7 @@
 #include "app/MenuWindowSV.h"
 #include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
+#include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
@@ -495,7 +496,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 const bool quitAnyway = AskQuitWithoutSaving ? AskQuitWithoutSaving(error) : [&] {
                     QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
                                     tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
-                                    activeWindow());
+                                    ModalParent(activeWindow()));
                     box.setInformativeText(error);
                     QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
                     box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
@@ -536,12 +537,8 @@ bool MainApp::DoQuit(QuitCause cause)
 void MainApp::showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption)
 {
     Guarded("MainApp.showMessageBox", [&] {
-        QMessageBox box(icon == 1 ? QMessageBox::Warning : QMessageBox::Information, applicationDisplayName(),
-                        message, QMessageBox::Ok, activeWindow());
-        box.setInformativeText(explanation);
-        if (!caption.isEmpty())
-            box.button(QMessageBox::Ok)->setText(caption);
-        box.exec();
+        ShowModalAlert(activeWindow(), icon == 1 ? QMessageBox::Warning : QMessageBox::Information, message,
+                       explanation, caption);
     });
 }
 
@@ -580,7 +577,7 @@ bool MainApp::_MenuFileOpen_Action()
         if (ChooseFileToOpen) {
             path = ChooseFileToOpen();
         } else {
-            QFileDialog dialog(activeWindow());
+            QFileDialog dialog(ModalParent(activeWindow()));
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
