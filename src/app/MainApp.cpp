@@ -314,10 +314,9 @@ const std::vector<const char*>& MainApp::BoundItemNames()
 
 void MainApp::_ApplicationAddMenuHandlers()
 {
-    // The update check, the web pages, the preferences, the find window and
-    // the open dialog come with later versions: their items are answered and
-    // do nothing. BindSecondaryWindows binds the statistics and drop windows,
-    // the About box and the viewers over these.
+    // Every item is answered; the ones bound to nothing of their own below do
+    // nothing. BindSecondaryWindows binds the statistics, drop and Find &
+    // Replace windows, the About box and the viewers over these.
     const auto later = [] { return true; };
     for (const char* name : BoundItemNames())
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);

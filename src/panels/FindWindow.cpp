@@ -75,6 +75,8 @@ FindWindow::FindWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Utf8ToQString(Locales::kFindWDTITLE()));
     setFixedSize(kWidth, kHeight);
+    // A small window: no menu bar of its own, the program's shortcuts still.
+    Menu::Shared()->AddShortcutsTo(this);
     CreateControls();
     GuardedHandler("FindWindow.Open", [&] { Event_Open(); });
 }
