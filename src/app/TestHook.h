@@ -24,6 +24,9 @@ class MainApp;
 //                            does (the item itself is enabled only while
 //                            another program is active)
 //   quit                     File > Quit, through its menu item
+//   menu NAME                chooses the menu item of that name as a click
+//                            does (answered by the front window, else by
+//                            the application)
 //   wmclose N                the window manager closes window N
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {
