@@ -1,9 +1,11 @@
 #include "app/HandledFileTypes.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -79,7 +81,24 @@ bool IsTextMime(const QString& path)
 
 bool IsPlainText(const QString& path)
 {
-    return TextPlain().MatchesName(QFileInfo(path).fileName()) || IsTextMime(path);
+    return IsPlainText(std::filesystem::path(QFile::encodeName(path).toStdString()));
+}
+
+bool IsPlainText(const std::filesystem::path& file)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
+    if (TextPlain().MatchesName(name))
+        return true;
+    if (ApplicationPrefs().MatchesName(name))
+        return false;
+    // The content type by the name's pattern, else by the first bytes, as
+    // QMimeDatabase decides it for a file; read here by the path's own bytes.
+    QByteArray head(16 * 1024, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), head.size());
+    head.resize(static_cast<qsizetype>(in.gcount()));
+    static const QMimeDatabase db;
+    return db.mimeTypeForFileNameAndData(name, head).inherits(QStringLiteral("text/plain"));
 }
 
 QStringList OpenDialogFilters()
