@@ -1,7 +1,6 @@
 #include "app/HandledFileTypes.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
 
@@ -70,15 +69,6 @@ const FileType& ApplicationPrefs()
     return *g_prefs;
 }
 
-bool IsTextMime(const QString& path)
-{
-    // The Mac file type "TEXT" has no Linux counterpart; the content type
-    // that is or inherits text/plain stands in for it.
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(path);
-    return type.isValid() && type.inherits(QStringLiteral("text/plain"));
-}
-
 bool IsPlainText(const QString& path)
 {
     return IsPlainText(std::filesystem::path(QFile::encodeName(path).toStdString()));
@@ -91,8 +81,10 @@ bool IsPlainText(const std::filesystem::path& file)
         return true;
     if (ApplicationPrefs().MatchesName(name))
         return false;
-    // The content type by the name's pattern, else by the first bytes, as
-    // QMimeDatabase decides it for a file; read here by the path's own bytes.
+    // The Mac file type "TEXT" has no Linux counterpart; the content type
+    // that is or inherits text/plain stands in for it: by the name's pattern,
+    // else by the first bytes, as QMimeDatabase decides it for a file (the
+    // bytes read here by the path's own bytes).
     QByteArray head(16 * 1024, '\0');
     std::ifstream in(file, std::ios::binary);
     in.read(head.data(), head.size());

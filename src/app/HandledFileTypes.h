@@ -33,9 +33,6 @@ const FileType& ApplicationPrefs();
 
 // The name of the filter that offers every text file by its content type.
 inline constexpr const char* kAllTextFiles = "All text files";
-// Whether the desktop's content-type database calls the file text: its type
-// is "text/plain" or inherits it (README, .md, .log, .csv ...).
-bool IsTextMime(const QString& path);
 // Whether the program opens the file as text: a name of the plain-text type;
 // or, for a name with none of the program's extensions (the preferences type
 // opens nothing), a text content type by the name and the first bytes. The
