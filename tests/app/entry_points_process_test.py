@@ -93,18 +93,18 @@ class FirstInstance:
             failures.append(f"{self.name}: did not quit")
 
 
-def second(args, stdin=b""):
+def second(args, stdin=b"", timeout=SECOND_TIMEOUT):
     """A second start of the program; returns (exit status, stderr). A start
     that does not end soon is a failure: it must never wait on its input."""
     proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY), cwd=WORK, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     started.append(proc)
     try:
-        _, err = proc.communicate(stdin, timeout=SECOND_TIMEOUT)
+        _, err = proc.communicate(stdin, timeout=timeout)
     except subprocess.TimeoutExpired:
         proc.kill()
         _, err = proc.communicate()
-        failures.append(f"sivlo {args!r}: did not end within {SECOND_TIMEOUT} s")
+        failures.append(f"sivlo {args!r}: did not end within {timeout} s")
     return proc.returncode, err.decode("utf-8", "replace")
 
 
@@ -378,7 +378,8 @@ def case_large_calls():
     caller.close()
     check("above 64 MiB: refused", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
     check("above 64 MiB: the reason", "64 MiB" in (error or ("", ""))[1], True)
-    code, err = second(["--text", "-"], stdin=b"y" * ((64 << 20) + 1))
+    # Reading and checking 64 MiB of input takes a sanitized build a while.
+    code, err = second(["--text", "-"], stdin=b"y" * ((64 << 20) + 1), timeout=LARGE_CALL_TIMEOUT)
     check("a second start above 64 MiB: exit status", code, 2)
     check("a second start above 64 MiB: reported", "64 MiB" in err, True)
     code, err = second(["--text", "small"])
