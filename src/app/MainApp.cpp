@@ -5,6 +5,7 @@
 #include "app/MenuWindowSV.h"
 #include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
+#include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
@@ -18,6 +19,7 @@
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "prefs/core/ScreenArea.h"
 #include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
@@ -312,10 +314,9 @@ const std::vector<const char*>& MainApp::BoundItemNames()
 
 void MainApp::_ApplicationAddMenuHandlers()
 {
-    // The update check, the web pages, the preferences, the find window and
-    // the open dialog come with later versions: their items are answered and
-    // do nothing. BindSecondaryWindows binds the statistics and drop windows,
-    // the About box and the viewers over these.
+    // Every item is answered; the ones bound to nothing of their own below do
+    // nothing. BindSecondaryWindows binds the statistics, drop and Find &
+    // Replace windows, the About box and the viewers over these.
     const auto later = [] { return true; };
     for (const char* name : BoundItemNames())
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);
@@ -392,22 +393,32 @@ void MainApp::CreateNewDocument()
             // The platform's default place.
         } else {
             window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + QString::number(window->numeroFinestra));
-            // Over the front window.
-            QWidget* front = activeWindow();
-            if (!front && vettoreFinestre.back())
-                front = vettoreFinestre.back();
-            if (front) {
-                const QRect over = front->frameGeometry();
-                QRect mine = window->frameGeometry();
-                mine.moveCenter(over.center());
-                window->move(mine.topLeft());
-            }
+            PlaceOverFrontDocument(window);
         }
         LayOutSidePanel(window, 706);
         Enlist(window, first);
         made.release();
         window->show();
     });
+}
+
+void MainApp::PlaceOverFrontDocument(MainWindow* window)
+{
+    // Centred over the front document window, never over whatever panel is
+    // active (the Find panel, the drop window), and whole on a screen.
+    MainWindow* front = FrontDocumentWindow();
+    if (!front)
+        return;
+    const QRect over = front->frameGeometry();
+    // The new window's frame is not known before it is shown: it is the
+    // front window's, both being document windows.
+    const QSize frame = window->size() + (over.size() - front->size());
+    QRect mine(QPoint(), frame);
+    mine.moveCenter(over.center());
+    std::size_t primary = 0;
+    const ScreenArea placed = KeepWholeOnScreen({mine.x(), mine.y(), mine.width(), mine.height()},
+                                                SessionWindows::Screens(primary), primary);
+    window->move(placed.left, placed.top);
 }
 
 void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)
@@ -484,7 +495,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 const bool quitAnyway = AskQuitWithoutSaving ? AskQuitWithoutSaving(error) : [&] {
                     QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
                                     tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
-                                    activeWindow());
+                                    ModalParent(activeWindow()));
                     box.setInformativeText(error);
                     QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
                     box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
@@ -525,12 +536,8 @@ bool MainApp::DoQuit(QuitCause cause)
 void MainApp::showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption)
 {
     Guarded("MainApp.showMessageBox", [&] {
-        QMessageBox box(icon == 1 ? QMessageBox::Warning : QMessageBox::Information, applicationDisplayName(),
-                        message, QMessageBox::Ok, activeWindow());
-        box.setInformativeText(explanation);
-        if (!caption.isEmpty())
-            box.button(QMessageBox::Ok)->setText(caption);
-        box.exec();
+        ShowModalAlert(activeWindow(), icon == 1 ? QMessageBox::Warning : QMessageBox::Information, message,
+                       explanation, caption);
     });
 }
 
@@ -569,7 +576,7 @@ bool MainApp::_MenuFileOpen_Action()
         if (ChooseFileToOpen) {
             path = ChooseFileToOpen();
         } else {
-            QFileDialog dialog(activeWindow());
+            QFileDialog dialog(ModalParent(activeWindow()));
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
