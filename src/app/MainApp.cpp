@@ -5,6 +5,7 @@
 #include "app/MenuWindowSV.h"
 #include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
+#include "controls/AutoSaveCloser.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
@@ -475,6 +476,14 @@ bool MainApp::DoQuit(QuitCause cause)
         // session holds every open window.
         if (CommitOpenPreferences)
             CommitOpenPreferences();
+        // One quit, one write of the settings file: the quick-replace fields
+        // store their values now, in the order their windows close below (the
+        // last one's stay, as ever), and those closes write nothing.
+        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+            if (window)
+                AutoSaveCloser::Store(window);
+        }
+        AutoSaveCloser::HoldWrites();
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
         const Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
         ++quitSaves_;
@@ -493,6 +502,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 }();
                 if (!quitAnyway) {
                     isQuitting = false;
+                    AutoSaveCloser::ReleaseWrites();
                     return false;
                 }
             } else {
@@ -510,6 +520,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 window->close();
         }
         CloseSecondaryWindows();
+        AutoSaveCloser::ReleaseWrites();
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {
@@ -517,6 +528,7 @@ bool MainApp::DoQuit(QuitCause cause)
         // quit starts again from the beginning.
         isQuitting = false;
         MainWindow::appQuitting = false;
+        AutoSaveCloser::ReleaseWrites();
         qWarning("Sivlo: the quit failed on its way and was abandoned");
         return false;
     }
