@@ -337,16 +337,19 @@ void MainApp::_ApplicationAddMenuHandlers()
     CommitOpenPreferences = [] { PreferencesWD::CommitIfOpen(); };
     PreferencesWD::hooks().savePreferences = [this] {
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
-        return static_cast<bool>(Globals::SavePreferences(prefs, SessionWindows::Collect(*this)));
+        return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
     };
-    PreferencesWD::hooks().documentWindows = [this] {
-        std::vector<MainWindow*> windows;
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+    // The new text font and size, for every open document window in the
+    // order they were made; a window that goes meanwhile is passed over.
+    PreferencesWD::hooks().updateDocumentWindows = [this] {
+        const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
+        for (const QPointer<MainWindow>& window : windows) {
             if (window)
-                windows.push_back(window);
+                window->updatedPrefs();
         }
-        return windows;
     };
+    // Check Now asks the update bridge, as Check for Updates does.
+    PreferencesWD::hooks().checkForUpdates = [] { return SparkleModule::Sparkle::CheckForUpdates(true); };
 }
 
 bool MainApp::MenuHandler(const QString& itemName)
