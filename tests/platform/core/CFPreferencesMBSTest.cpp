@@ -35,6 +35,14 @@ void writeFile(const fs::path& p, const std::string& bytes)
 class PreferencesStore : public ::testing::Test
 {
 protected:
+    // Each test starts with an empty settings folder, whatever the tests
+    // before it in this process left there.
+    void SetUp() override
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+
     fs::path folder = fs::path(std::getenv("XDG_CONFIG_HOME"));
     fs::path file = folder / "com.korvia.Sivlo.plist";
 };
