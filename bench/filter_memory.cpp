@@ -10,6 +10,7 @@
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,7 @@ long HighWaterKiB()
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     if (argc != 3) {
         std::fprintf(stderr, "usage: filter_memory <filter id> <text file>\n");
         return 2;
