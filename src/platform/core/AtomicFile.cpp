@@ -196,8 +196,9 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
         // The lock tells RemoveStaleTemporaries that this file is being
         // written; it goes with the process, so a killed save's file is free.
         // A file the clean-up took first (locked, or already unlinked) is left
-        // to it, and another name is tried.
-        if (raw >= 0 && (::flock(raw, LOCK_EX | LOCK_NB) != 0 || !StillLinked(raw))) {
+        // to it, and another name is tried. Where the file system keeps no
+        // locks at all the write goes on without one.
+        if (raw >= 0 && ((::flock(raw, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !StillLinked(raw))) {
             ::close(raw);
             raw = -1;
         }
