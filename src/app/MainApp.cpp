@@ -5,6 +5,7 @@
 #include "app/MenuWindowSV.h"
 #include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
+#include "controls/AutoSaveCloser.h"
 #include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -337,16 +338,19 @@ void MainApp::_ApplicationAddMenuHandlers()
     CommitOpenPreferences = [] { PreferencesWD::CommitIfOpen(); };
     PreferencesWD::hooks().savePreferences = [this] {
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
-        return static_cast<bool>(Globals::SavePreferences(prefs, SessionWindows::Collect(*this)));
+        return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
     };
-    PreferencesWD::hooks().documentWindows = [this] {
-        std::vector<MainWindow*> windows;
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+    // The new text font and size, for every open document window in the
+    // order they were made; a window that goes meanwhile is passed over.
+    PreferencesWD::hooks().updateDocumentWindows = [this] {
+        const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
+        for (const QPointer<MainWindow>& window : windows) {
             if (window)
-                windows.push_back(window);
+                window->updatedPrefs();
         }
-        return windows;
     };
+    // Check Now asks the update bridge, as Check for Updates does.
+    PreferencesWD::hooks().checkForUpdates = [] { return SparkleModule::Sparkle::CheckForUpdates(true); };
 }
 
 bool MainApp::MenuHandler(const QString& itemName)
@@ -486,6 +490,14 @@ bool MainApp::DoQuit(QuitCause cause)
         // session holds every open window.
         if (CommitOpenPreferences)
             CommitOpenPreferences();
+        // One quit, one write of the settings file: the quick-replace fields
+        // store their values now, in the order their windows close below (the
+        // last one's stay, as ever), and those closes write nothing.
+        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+            if (window)
+                AutoSaveCloser::Store(window);
+        }
+        AutoSaveCloser::HoldWrites();
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
         const Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
         ++quitSaves_;
@@ -504,6 +516,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 }();
                 if (!quitAnyway) {
                     isQuitting = false;
+                    AutoSaveCloser::ReleaseWrites();
                     return false;
                 }
             } else {
@@ -521,6 +534,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 window->close();
         }
         CloseSecondaryWindows();
+        AutoSaveCloser::ReleaseWrites();
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {
@@ -528,6 +542,7 @@ bool MainApp::DoQuit(QuitCause cause)
         // quit starts again from the beginning.
         isQuitting = false;
         MainWindow::appQuitting = false;
+        AutoSaveCloser::ReleaseWrites();
         qWarning("Sivlo: the quit failed on its way and was abandoned");
         return false;
     }
