@@ -25,7 +25,7 @@ public:
     bool Insert(std::size_t start, std::string_view line)
     {
         const std::uint64_t mixed = Mixed(line);
-        const std::uint64_t tag = mixed & kTagMask;
+        const std::uint64_t tag = mixed >> (64 - kTagBits);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t k = Index(mixed);; k = (k + 1) & mask) {
             const std::uint64_t slot = slots_[k];
@@ -42,8 +42,10 @@ private:
     static constexpr unsigned kTagBits = 24;
     static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
 
-    // The folded hash spread over all 64 bits: the slot's index is taken from
-    // the top, the tag from the bottom.
+    // The folded hash spread over all 64 bits. The slot's index and the tag
+    // are both its top bits, so that while the index takes no more bits than
+    // the tag holds, growing the table finds every slot's new place from its
+    // tag without hashing its line again.
     static std::uint64_t Mixed(std::string_view line)
     {
         return static_cast<std::uint64_t>(CaseFold::Hash(line)) * 0x9E3779B97F4A7C15ULL;
@@ -67,7 +69,8 @@ private:
         const std::size_t mask = slots_.size() - 1;
         for (const std::uint64_t slot : old) {
             if (slot == 0) continue;
-            std::size_t k = Index(Mixed(lineAt(slot)));
+            std::size_t k = bits_ <= kTagBits ? static_cast<std::size_t>((slot & kTagMask) >> (kTagBits - bits_))
+                                              : Index(Mixed(lineAt(slot)));
             while (slots_[k] != 0)
                 k = (k + 1) & mask;
             slots_[k] = slot;
