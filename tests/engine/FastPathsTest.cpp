@@ -9,6 +9,8 @@
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
 #include "engine/filters/PunctuationRule.h"
+#include "engine/filters/SpecialTFFixAll.h"
+#include "engine/filters/TFFixParagraphs.h"
 #include "engine/filters/TFFixSpaces.h"
 #include "engine/filters/URLMatcher.h"
 #include "engine/strings/AnchoredRegEx.h"
@@ -336,6 +338,26 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(e2, e1) << "\"" << text << "\" from " << from;
             from = e1;
         }
+    }
+}
+
+// The line joining of "Fix paragraphs" and the removal of blanks at line
+// starts of "Fix all", done by hand, give what their replacements give.
+TEST(FastPaths, ParagraphJoiningAndLineStartsAgreeWithTheirPatterns)
+{
+    static const std::vector<std::string> pieces = {"a", "word", " ", "  ", "\t", "\xC2\xA0", "\r", "\r", "\r\r",
+                                                    "\n", "\r\n", "\n\r", "\xC3\xA9", ".", "\x01"};
+    std::mt19937 random(61);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t k = random() % 24; k > 0; --k)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(TFFixParagraphs::JoinLines(text),
+                  FilterRegEx::Replace(text, R"re(([^\r]+)\r(\r?)\r*)re", R"re(\1 \2\2)re"))
+            << "\"" << text << "\"";
+        ASSERT_EQ(SpecialTFFixAll::RemoveBlanksAtLineStarts(text),
+                  FilterRegEx::Replace(text, R"re(^[ \t\xA0]+)re", ""))
+            << "\"" << text << "\"";
     }
 }
 
