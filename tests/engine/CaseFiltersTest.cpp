@@ -220,6 +220,34 @@ TEST(CaseFilters, TitleAgreesWithAPlainVersion)
     ucasemap_close(map);
 }
 
+// A word of letters of one and two bytes is title-cased through tables: for
+// every such letter first and inside a word, the result is ICU's.
+TEST(CaseFilters, TitleOfShortLettersAgreesWithIcu)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* map = ucasemap_open("", U_TITLECASE_WHOLE_STRING, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    auto icuTitle = [&](const std::string& word) {
+        std::string out(word.size() * 3 + 16, '\0');
+        UErrorCode st = U_ZERO_ERROR;
+        const int32_t n = ucasemap_utf8ToTitle(map, out.data(), static_cast<int32_t>(out.size()), word.data(),
+                                               static_cast<int32_t>(word.size()), &st);
+        out.resize(static_cast<std::size_t>(n));
+        return out;
+    };
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) continue;
+        std::string letter;
+        Utf8::Append(letter, c);
+        const std::string words[] = {letter + "ab", "B" + letter + "C", letter + letter + "\xC3\x89",
+                                     letter,        "1" + letter,        "\xCA\xB9" + letter};
+        for (const std::string& word : words)
+            ASSERT_EQ(CaseMapping::Title("x " + word + " y"), "X " + icuTitle(word) + " Y")
+                << std::hex << static_cast<unsigned>(c);
+    }
+    ucasemap_close(map);
+}
+
 TEST(CaseFilters, Uppercase)
 {
     TFUppercase filter;
