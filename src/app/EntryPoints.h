@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ public:
 
     // The front document window (the last activated); null when none is open.
     static MainWindow* FrontWindow(MainApp& app);
+
+    // Why a file from outside does not open: it is not a plain-text file
+    // (the preferences type and other types open nothing, without an alert).
+    static std::optional<std::string> RefuseFile(const std::filesystem::path& path);
 
 private:
     class WindowDocument;

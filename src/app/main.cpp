@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         std::vector<std::string> args;
         for (int i = 1; i < argc; ++i)
             args.emplace_back(argv[i]);
-        const CommandLine request = CommandLine::Parse(args, std::cin);
+        const CommandLine request = CommandLine::Parse(args, std::cin, &EntryPoints::RefuseFile);
         for (const std::string& message : request.messages)
             std::cerr << "sivlo: " << message << '\n';
         EntryPoints entryPoints(app);

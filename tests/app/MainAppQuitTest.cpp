@@ -193,6 +193,11 @@ TEST(FileTypes, TheTwoTypesWithTheirExactExtensionsAndTheTextContentTypes)
         {"table.csv", "a,b\n", true},
         {"picture.png", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
         {"archive.zip", std::string_view("PK\x03\x04\x14\0\0\0", 8), false},
+        // The preferences type opens nothing, whatever its content.
+        {"settings.pref", "plain words\n", false},
+        {"old.PREFS", "plain words\n", false},
+        {"setup.inf", "[section]\nkey=value\n", false},
+        {"picture.png.txt", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
     };
     for (const auto& row : rows) {
         const QString path = dir.filePath(QString::fromLatin1(row.file));
