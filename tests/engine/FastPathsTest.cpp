@@ -238,13 +238,8 @@ TEST(FastPaths, SortByFoldedPrefixesKeepsTheOrder)
             for (std::size_t k = random() % 5; k > 0; --k)
                 line += pieces[random() % pieces.size()];
         if (lines.back().empty()) lines.back() = "last";
-        std::string text;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            text += (k ? "\r" : "") + lines[k];
-        ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
-        std::string expected;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            expected += (k ? "\r" : "") + lines[k];
+        const std::string text = JoinLines(lines);
+        const std::string expected = ReferenceSorted(lines);
         ASSERT_EQ(sorter.transform(text), expected) << "round " << round;
     }
 }
@@ -390,9 +385,10 @@ TEST(FastPaths, PunctuationRulesAgreeWithTheirPatternsAtEveryPlace)
                 RegEx::Expand(want, rule.replacement, text, pattern.FoundOffsets(), pattern.FoundGroupCount());
                 PunctuationRule::AppendReplacement(got, text, match);
                 ASSERT_EQ(got, want) << rule.pattern << " at " << at << " of \"" << text << "\"";
-                if (PunctuationRule::ReplacesWithItself(text, match))
+                if (PunctuationRule::ReplacesWithItself(text, match)) {
                     ASSERT_EQ(want, text.substr(at, end - at))
                         << rule.pattern << " at " << at << " of \"" << text << "\"";
+                }
             }
         }
     }

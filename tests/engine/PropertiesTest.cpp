@@ -129,13 +129,8 @@ TEST_F(Properties, SortKeepsTheOrderOfTheDescribedQuicksort)
         // A final empty line would make the text end with its line end, which
         // the sort keeps as such rather than sorting an empty line.
         if (lines.back().empty()) lines.back() = "last";
-        std::string text;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            text += (k ? "\r" : "") + lines[k];
-        ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
-        std::string expected;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            expected += (k ? "\r" : "") + lines[k];
+        const std::string text = JoinLines(lines);
+        const std::string expected = ReferenceSorted(lines);
         ExpectSameText(Visible(text), Run("TFSortLinesAsc", text), expected);
     }
 }
@@ -165,13 +160,8 @@ TEST_F(Properties, SortOfShortLinesKeepsTheOrderOfTheDescribedQuicksort)
         for (auto& line : lines)
             line = random.engine()() % 5 != 0 ? "" : kLines[pick(random.engine())];
         if (lines.back().empty()) lines.back() = "last";
-        std::string text;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            text += (k ? "\r" : "") + lines[k];
-        ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
-        std::string expected;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            expected += (k ? "\r" : "") + lines[k];
+        const std::string text = JoinLines(lines);
+        const std::string expected = ReferenceSorted(lines);
         ExpectSameText(Visible(text), sorter.transform(text), expected);
         if (sorter.entryBytes() == 8) ++shortRuns;
     }

@@ -269,5 +269,7 @@ TEST(CaseFold, HashAgreesWithEqual)
     // Different folded texts: no two of these share a hash.
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j)
-            if (texts[i] != texts[j]) ASSERT_NE(hashes[i], hashes[j]) << texts[i] << " / " << texts[j];
+            if (texts[i] != texts[j]) {
+                ASSERT_NE(hashes[i], hashes[j]) << texts[i] << " / " << texts[j];
+            }
 }
