@@ -86,9 +86,9 @@ void Dump(MainApp& app, const QString& path)
     out.commit();
 }
 
-void Trigger(const char* itemName)
+void Trigger(const QString& itemName)
 {
-    if (MenuItem* item = Menu::Shared()->Lookup(QString::fromLatin1(itemName)); item && item->SharedAction())
+    if (MenuItem* item = Menu::Shared()->Lookup(itemName); item && item->SharedAction())
         item->SharedAction()->trigger();
 }
 
@@ -110,7 +110,7 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     const QByteArray& step = w[0];
     MainWindow* window = w.size() > 1 ? Numbered(app, w[1].toInt()) : nullptr;
     if (step == "new") {
-        Trigger("MenuFileNewText");
+        Trigger(QStringLiteral("MenuFileNewText"));
         return {app.vettoreFinestre.empty() ? nullptr : app.vettoreFinestre.back().data(), false};
     } else if (step == "text" && window) {
         window->MainFLD()->SetText(QByteArray::fromPercentEncoding(w.value(2)).toStdString());
@@ -132,7 +132,9 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             box->reject();
     } else if (step == "quit") {
-        Trigger("MenuFileQuit");
+        Trigger(QStringLiteral("MenuFileQuit"));
+    } else if (step == "menu") {
+        Trigger(QString::fromLatin1(w.value(1)));
     } else if (step == "wmclose" && window && window->windowHandle()) {
         // What a window manager's close does: the platform window is asked
         // to close, and Qt hands the widget its close event.

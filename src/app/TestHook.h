@@ -31,6 +31,9 @@ class MainApp;
 //   iconize                  Window > Iconize, through its menu item
 //   dismiss                  the modal box up is answered as Escape does
 //   quit                     File > Quit, through its menu item
+//   menu NAME                chooses the menu item of that name as a click
+//                            does (answered by the front window, else by
+//                            the application)
 //   wmclose N                the window manager closes window N
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {

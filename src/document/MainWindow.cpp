@@ -7,6 +7,7 @@
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/PlainMessage.h"
 #include "controls/SpellChecker.h"
 #include "controls/TextActionListener.h"
 #include "controls/UndoableTextArea.h"
@@ -1306,10 +1307,8 @@ MainWindow::Hooks& MainWindow::hooks()
 {
     static Hooks h{[] { QApplication::beep(); },
                    [](QWidget* parent, const std::string& message, const std::string& explanation) {
-                       QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(message),
-                                       QMessageBox::Ok, parent);
-                       box.setInformativeText(QString::fromStdString(explanation));
-                       box.exec();
+                       ShowModalAlert(parent, QMessageBox::Warning, QString::fromStdString(message),
+                                      QString::fromStdString(explanation));
                    },
                    nullptr, nullptr, nullptr, nullptr};
     return h;

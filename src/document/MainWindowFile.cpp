@@ -5,6 +5,7 @@
 #include "document/MainWindow.h"
 
 #include "controls/EditMenuSupport.h"
+#include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/core/TextFile.h"
 #include "document/core/TextPositions.h"
@@ -35,7 +36,8 @@ std::string WithPath(const std::string& text, const QString& path)
 bool AskOpenLarge(QWidget* parent, const QString& path)
 {
     QMessageBox box(QMessageBox::Question, QString(),
-                    MainWindow::tr("The file \"%1\" is very large.").arg(path), QMessageBox::NoButton, parent);
+                    MainWindow::tr("The file \"%1\" is very large.").arg(path), QMessageBox::NoButton,
+                    ModalParent(parent));
     box.setInformativeText(MainWindow::tr("Opening it may take a long time and much memory. Open it anyway?"));
     QPushButton* open = box.addButton(MainWindow::tr("Open"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);

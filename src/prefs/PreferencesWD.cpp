@@ -5,7 +5,6 @@
 #include "controls/GlobalsGraphics.h"
 #include "controls/OnlyNum.h"
 #include "controls/QtTextConversion.h"
-#include "document/MainWindow.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
@@ -25,18 +24,16 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTimeZone>
 #include <QToolBar>
 
 #include <algorithm>
@@ -50,9 +47,6 @@ QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-// Seconds from 1904-01-01 to 1970-01-01: the settings count dates from 1904.
-constexpr double kUnixOrigin = 2082844800.0;
 
 // A preview's sunken frame: dark above and to the left, light below and to
 // the right, on the window's own background.
@@ -76,26 +70,6 @@ protected:
     }
 };
 
-// The settings alone, when the application has bound no save of its own.
-bool SaveSettingsAlone()
-{
-    const Globals::SaveResult result = Globals::SaveSettings(CFPreferencesMBS::Shared());
-    if (!result)
-        qWarning("The settings could not be saved: %s", result.error.c_str());
-    return result.ok;
-}
-
-std::vector<MainWindow*> AllDocumentWindows()
-{
-    std::vector<MainWindow*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<MainWindow*>(w))
-            windows.push_back(window);
-    }
-    std::sort(windows.begin(), windows.end(),
-              [](const MainWindow* a, const MainWindow* b) { return a->numeroFinestra < b->numeroFinestra; });
-    return windows;
-}
 
 void CommitInteger(std::string_view key, std::int32_t value)
 {
@@ -558,13 +532,12 @@ QString PreferencesWD::StatusLine(double seconds)
 {
     if (seconds == 0)
         return Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDNeverUpdatedTEXT());
-    const QDateTime when =
-        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds - kUnixOrigin), QTimeZone::systemTimeZone());
-    const QLocale locale = QLocale::system();
+    // The short forms of the Time and Date page's previews, from the same
+    // formatter, so that the window shows one locale.
     return Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDLastCheckTEXT()) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           Q(StringMethods::getTimeWithNthFormat(0, seconds)) + QLatin1Char(' ') +
            Q(Locales::kPrefWDLastCheckPrefixTEXT()) + QLatin1Char(' ') +
-           locale.toString(when.date(), QLocale::ShortFormat);
+           Q(StringMethods::getDateWithNthFormat(0, seconds));
 }
 
 void PreferencesWD::RefreshControls()
@@ -727,11 +700,31 @@ void PreferencesWD::CommitControls()
     CommitInteger("TimeFormat", TimeFormatRADIOvalue);
 }
 
-bool PreferencesWD::Save()
+Globals::SaveResult PreferencesWD::Save()
 {
     if (hooks().savePreferences)
         return hooks().savePreferences();
-    return SaveSettingsAlone();
+    // The settings alone, when the application has bound no save of its own.
+    return Globals::SaveSettings(CFPreferencesMBS::Shared());
+}
+
+QString PreferencesWD::SaveFailedMessage()
+{
+    return tr("Your settings could not be saved.");
+}
+
+void PreferencesWD::ReportFailedSave(const std::string& error)
+{
+    // The close goes on: the chosen values stay in effect, and the next
+    // save (another close, the quit) writes them. No parent: this window is
+    // closing, and a window the program disables would take the box with it.
+    qWarning("Sivlo: the settings could not be saved: %s", error.c_str());
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), SaveFailedMessage(),
+                                QMessageBox::Ok);
+    box->setInformativeText(Q(error));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 bool PreferencesWD::Event_CancelClose(bool quitting)
@@ -755,18 +748,13 @@ void PreferencesWD::Event_Close()
         const bool writes = !appQuitting && !committedForQuit_;
         if (!committedForQuit_)
             CommitControls();
-        if (writes)
-            Save();
         savePending_ = false;
         if (!writes)
             return;
-        const std::vector<MainWindow*> windows =
-            hooks().documentWindows ? hooks().documentWindows() : AllDocumentWindows();
-        const std::vector<QPointer<MainWindow>> alive(windows.begin(), windows.end());
-        for (const QPointer<MainWindow>& window : alive) {
-            if (window)
-                window->updatedPrefs();
-        }
+        if (const Globals::SaveResult saved = Save(); !saved)
+            ReportFailedSave(saved.error);
+        if (hooks().updateDocumentWindows)
+            hooks().updateDocumentWindows();
     });
 }
 
