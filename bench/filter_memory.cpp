@@ -4,7 +4,7 @@
 // one for the whole). One filter a process, so that no run sees another's.
 //
 //   filter_memory <filter id | SpecialTFFixAll> <text file>
-//   bench/memory_table.sh <ordinary text> <one-character lines>
+//   bench/memory_table.sh <build dir> [megabytes]
 
 #include "engine/Globals.h"
 #include "engine/TextFilter.h"
