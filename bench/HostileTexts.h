@@ -100,6 +100,11 @@ inline std::string OneCharacterLinesMixed(std::size_t bytes)
     return text;
 }
 
+// Empty lines only, and line ends of every kind in turn (CR LF, LF, CR): the
+// most lines a text of its size can hold, a line a byte or two.
+inline std::string EmptyLines(std::size_t bytes) { return std::string(bytes, '\r'); }
+inline std::string LineEndsInTurn(std::size_t bytes) { return Repeat("\r\n\n\r", bytes); }
+
 // Runs of 21 "x", each closed by "z": "(x+x+)+y|z" backtracks through each
 // run before it finds the "z" (for replace presets).
 inline std::string BacktrackingRuns(std::size_t bytes) { return Repeat(std::string(21, 'x') + "z", bytes); }
@@ -119,6 +124,9 @@ inline const std::vector<Family>& Families()
         {"up_then_down", "TFSortLinesAsc", UpThenDown},
         {"one_character_lines_sort", "TFSortLinesAsc", OneCharacterLinesMixed},
         {"one_character_lines_dedupe", "TFRemoveDuplicateLines", OneCharacterLines},
+        {"empty_lines_sort", "TFSortLinesAsc", EmptyLines},
+        {"empty_lines_dedupe", "TFRemoveDuplicateLines", EmptyLines},
+        {"line_ends_in_turn_sort", "TFSortLinesDesc", LineEndsInTurn},
     };
     return families;
 }

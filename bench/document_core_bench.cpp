@@ -3,6 +3,7 @@
 // quick replace's Apply with 100,000 matches, and a text handed to the
 // history (its digest).
 
+#include "BenchmarkMain.h"
 #include "EngineTextGenerator.h"
 
 #include "document/core/DocumentSearch.h"
@@ -133,4 +134,4 @@ BENCHMARK(BM_HistoryStoresALargeText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

@@ -12,6 +12,7 @@
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -241,6 +242,7 @@ BENCHMARK(BM_BareQSaveFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     bench::UseSettingsHome(Folder() / "home", true);
     // The test files are written before the window exists.
     Utf8File();

@@ -15,11 +15,11 @@
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,12 +68,7 @@ void CopyText(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    // Keep freed memory in the process. Otherwise glibc hands the large
-    // result buffers back to the system after every run and each run pays
-    // the page faults of fresh memory again, which on this scale measures the
-    // allocator (and the machine's page-fault cost) more than the filters.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
+    HeapPolicy::Apply();
 
     bool large = false;
     std::vector<char*> args;

@@ -4,12 +4,13 @@
 // one for the whole). One filter a process, so that no run sees another's.
 //
 //   filter_memory <filter id | SpecialTFFixAll> <text file>
-//   bench/memory_table.sh <ordinary text> <one-character lines>
+//   bench/memory_table.sh <build dir> [megabytes]
 
 #include "engine/Globals.h"
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,7 @@ long HighWaterKiB()
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     if (argc != 3) {
         std::fprintf(stderr, "usage: filter_memory <filter id> <text file>\n");
         return 2;

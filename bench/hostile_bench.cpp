@@ -14,6 +14,7 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/core/AbortCleaningException.h"
+#include "platform/core/HeapPolicy.h"
 #include "presets/ReplaceAction.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +56,7 @@ void RunBacktrackingReplace(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     Globals::InitTextFilterMap();
     for (const auto& family : HostileTexts::Families())
         benchmark::RegisterBenchmark(family.name, RunFamily, family)

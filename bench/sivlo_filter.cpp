@@ -22,18 +22,12 @@
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/core/ErrorException.h"
 #include "presets/CommandTextAction.h"
+#include "platform/core/HeapPolicy.h"
 
-#include <sys/mman.h>
-
-#include <malloc.h>
-
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,25 +51,6 @@ void ListIds()
     std::cout << kFixAllId << '\n';
 }
 
-// Where every page of fresh memory is dear (a virtual machine backs it when
-// it is first touched), the copies of a large text cost more than the filter.
-// The heap is grown once to hold them, with huge pages asked for, and given
-// back to the allocator, which hands the same stretch out again. Five copies:
-// the text with carriage returns, the two buffers that filters of several
-// passes take turns with, and room for results that grow.
-void PrepareHeap(std::size_t textBytes)
-{
-    if (textBytes < (std::size_t{4} << 20)) return;
-    const std::size_t bytes = 5 * textBytes + (std::size_t{16} << 20);
-    void* block = std::malloc(bytes);
-    if (!block) return;
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    std::free(block);
-}
-
 // The cleaner's way (LineEndRun is its line-end handling): line ends to
 // carriage returns, the filter, the input's own line end back; an empty text is
 // left alone.
@@ -89,12 +64,8 @@ std::string RunAsDocument(TextFilter& filter, std::string_view input)
 
 int main(int argc, char** argv)
 {
-    // A run holds a few copies of a large text one after another. Kept in the
-    // heap and not handed back to the system between them, the memory of one
-    // copy serves the next; on machines where fresh pages are dear this
-    // halves the time of the simple filters.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    // The program's own heap, so that what this measures is the program.
+    HeapPolicy::Apply();
     bool document = false;
     bool list = false;
     std::string id;
@@ -140,7 +111,6 @@ int main(int argc, char** argv)
     cli::Input in;
     if (!in.ReadUtf8("sivlo_filter")) return 2;
     const std::string_view input = in.text();
-    PrepareHeap(input.size());
 
     std::string output;
     try {

@@ -15,6 +15,7 @@
 
 #include "CliSupport.h"
 #include "document/core/QuickReplace.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <chrono>
 #include <exception>
@@ -35,6 +36,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     bool ignoreCase = false;
     bool wholeWords = false;
     bool regEx = false;

@@ -17,6 +17,7 @@
 #include "panels/core/StatsRunner.h"
 
 #include "engine/strings/Utf8.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -75,6 +76,7 @@ bool ReadAll(const char* path, std::string& text)
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     std::string mode = "--all";
     const char* path = nullptr;
     for (int k = 1; k < argc; ++k) {

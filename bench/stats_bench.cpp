@@ -2,6 +2,7 @@
 // every figure in one pass, the word list, and the words before a caret at
 // the end of the text.
 
+#include "BenchmarkMain.h"
 #include "EngineTextGenerator.h"
 #include "panels/core/StatsComputation.h"
 
@@ -72,4 +73,4 @@ BENCHMARK(BM_Figures)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordsFrequency)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorAtEnd)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

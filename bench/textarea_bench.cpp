@@ -3,6 +3,7 @@
 #include "controls/core/CodePoints.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
+#include "platform/core/HeapPolicy.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
@@ -286,6 +287,7 @@ BENCHMARK(BM_MemoryOfFortyChanges)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // beside a bare QSaveFile write of the same bytes. The document window's
 // own costs (putting the text into the text area) come on top of these.
 
+#include "BenchmarkMain.h"
 #include "FileBenchSupport.h"
 #include "document/core/TextFile.h"
 
@@ -123,9 +124,7 @@ BENCHMARK(BM_BareQSaveFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::RunBenchmarks(argc, argv);
     std::filesystem::remove_all(Folder());
-    return 0;
+    return status;
 }

@@ -23,6 +23,7 @@
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "panels/StatWD.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -203,6 +204,7 @@ BENCHMARK(BM_CaretMoveWithStatistics)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchm
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     const bench::ScratchFolder home("sivlo-typing-bench");
     bench::UseSettingsHome(home.Path(), true);
     return bench::RunInProgram(argc, argv);

@@ -16,6 +16,7 @@
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "panels/FindWindow.h"
+#include "platform/core/HeapPolicy.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
@@ -178,6 +179,7 @@ BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
+    HeapPolicy::Apply();
     const bench::ScratchFolder home("sivlo-window-bench");
     bench::UseSettingsHome(home.Path(), false);
     // The settings are not read here: the undo steps kept are the first-run

@@ -5,7 +5,7 @@ set -eu
 
 packages="build-essential cmake pkg-config ninja-build gettext
 qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev libgl-dev
-libpcre2-dev libicu-dev libplist-dev
+libpcre2-dev libicu-dev libplist-dev libjemalloc-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 xvfb xauth fonts-dejavu-core dbus libglib2.0-bin
 libhunspell-dev hunspell-en-us imagemagick xdotool xsel

@@ -122,7 +122,8 @@ void AboutBox::Layout()
 {
     setWindowTitle(FromUtf8(Locales::kAboutBoxWDTITLE()));
     setObjectName(QStringLiteral("AboutBox"));
-    Menu::Shared()->SetMenuBarOf(this);
+    // A small window: no menu bar of its own, the program's shortcuts still.
+    Menu::Shared()->AddShortcutsTo(this);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("AboutBoxContent"));
     m_content->setFixedSize(600, 275);

@@ -2,11 +2,11 @@
 
 #include "about/core/RtfReader.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/PlainMessage.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
 
 #include <QApplication>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -40,7 +40,7 @@ Qt::Alignment ToQt(RtfAlignment alignment)
 } // namespace
 
 DocumentViewer::DocumentViewer(Texts texts, QWidget* parent)
-    : QDialog(parent ? parent : QApplication::activeWindow(),
+    : QDialog(ModalParent(parent ? parent : QApplication::activeWindow()),
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_texts(std::move(texts))
 {
@@ -56,13 +56,14 @@ void DocumentViewer::Layout()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(Menu::Shared()->CreateMenuBar(this));
+    // A small window: no menu bar of its own, the program's shortcuts still.
+    Menu::Shared()->AddShortcutsTo(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void DocumentViewer::CreateControls()
 {
-    // The content keeps its fixed layout; the menu bar sits above it.
+    // The content keeps its fixed layout.
     auto* content = new QWidget(this);
     content->setFixedSize(640, 470);
     static_cast<QVBoxLayout*>(layout())->addWidget(content);

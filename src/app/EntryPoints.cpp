@@ -1,5 +1,6 @@
 #include "app/EntryPoints.h"
 
+#include "app/HandledFileTypes.h"
 #include "app/MainApp.h"
 #include "app/core/SparkleModule.h"
 #include "controls/UndoableTextArea.h"
@@ -7,6 +8,7 @@
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
 #include "menus/WindowMenu.h"
+#include "panels/IconizeWD.h"
 #include "platform/PrimarySelection.h"
 #include "prefs/core/GlobalsSettings.h"
 
@@ -45,6 +47,7 @@ private:
 EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
 {
     handlers_.openFiles = [this](const std::vector<std::string>& paths) { OpenFiles(paths); };
+    handlers_.refuseFile = [](const std::string& path) { return RefuseFile(path); };
     handlers_.reopen = [this] { Reopen(); };
     handlers_.activate = [this] { Reopen(); };
     handlers_.activateAction = [this](const QString& action) { return ActivateAction(action); };
@@ -78,8 +81,19 @@ void EntryPoints::Start(const CommandLine& request)
             });
             tray_->Show();
         }
-        bus_->HandleLocally(request);
+        // A start without arguments is the program's own opening, not a
+        // reopen: its windows are already as the settings left them, the
+        // iconized mode among them.
+        if (request.kind != CommandLine::Kind::Reopen)
+            bus_->HandleLocally(request);
     });
+}
+
+std::optional<std::string> EntryPoints::RefuseFile(const std::filesystem::path& path)
+{
+    if (HandledFileTypes::IsPlainText(path))
+        return std::nullopt;
+    return std::string("not a plain text file");
 }
 
 MainWindow* EntryPoints::FrontWindow(MainApp& app)
@@ -127,8 +141,9 @@ bool EntryPoints::IsIconized() const
 
 void EntryPoints::DeIconize()
 {
-    // The drop window leaves by its own command; the document windows are
-    // still there behind it and take the text.
+    // Every hidden document window comes back, the statistics window too
+    // where it was open, and the drop window closes.
+    IconizeWD::deIconizeIfOpen();
 }
 
 void EntryPoints::Notify()
@@ -153,6 +168,11 @@ void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
 
 void EntryPoints::Reopen()
 {
+    // The document windows are hidden behind the drop window: all come back.
+    if (Globals::isIconized) {
+        DeIconize();
+        return;
+    }
     MainWindow* window = FrontWindow(app_);
     if (!window) {
         app_.CreateNewDocument();

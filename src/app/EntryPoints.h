@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ public:
     // (cleanText, newWindowWithText, placeText, serviceCopy, servicePaste,
     // serviceGetTypes); `events` must outlive the entry points.
     static void BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events);
+    // Why a file from outside does not open: it is not a plain-text file
+    // (the preferences type and other types open nothing, without an alert).
+    static std::optional<std::string> RefuseFile(const std::filesystem::path& path);
 
 private:
     class WindowDocument;

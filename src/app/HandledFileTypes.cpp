@@ -1,9 +1,10 @@
 #include "app/HandledFileTypes.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -68,18 +69,28 @@ const FileType& ApplicationPrefs()
     return *g_prefs;
 }
 
-bool IsTextMime(const QString& path)
-{
-    // The Mac file type "TEXT" has no Linux counterpart; the content type
-    // that is or inherits text/plain stands in for it.
-    static const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(path);
-    return type.isValid() && type.inherits(QStringLiteral("text/plain"));
-}
-
 bool IsPlainText(const QString& path)
 {
-    return TextPlain().MatchesName(QFileInfo(path).fileName()) || IsTextMime(path);
+    return IsPlainText(std::filesystem::path(QFile::encodeName(path).toStdString()));
+}
+
+bool IsPlainText(const std::filesystem::path& file)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
+    if (TextPlain().MatchesName(name))
+        return true;
+    if (ApplicationPrefs().MatchesName(name))
+        return false;
+    // The Mac file type "TEXT" has no Linux counterpart; the content type
+    // that is or inherits text/plain stands in for it: by the name's pattern,
+    // else by the first bytes, as QMimeDatabase decides it for a file (the
+    // bytes read here by the path's own bytes).
+    QByteArray head(16 * 1024, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), head.size());
+    head.resize(static_cast<qsizetype>(in.gcount()));
+    static const QMimeDatabase db;
+    return db.mimeTypeForFileNameAndData(name, head).inherits(QStringLiteral("text/plain"));
 }
 
 QStringList OpenDialogFilters()

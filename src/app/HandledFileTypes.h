@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
+
 // One kind of file the program knows: what the open and save dialogs offer,
 // what the text areas and the drop window take in a drop, and what the
 // program opens when the desktop hands it a file.
@@ -31,12 +33,12 @@ const FileType& ApplicationPrefs();
 
 // The name of the filter that offers every text file by its content type.
 inline constexpr const char* kAllTextFiles = "All text files";
-// Whether the desktop's content-type database calls the file text: its type
-// is "text/plain" or inherits it (README, .md, .log, .csv ...).
-bool IsTextMime(const QString& path);
-// Whether the program opens the file as text: a name of the plain-text type,
-// or a text content type.
+// Whether the program opens the file as text: a name of the plain-text type;
+// or, for a name with none of the program's extensions (the preferences type
+// opens nothing), a text content type by the name and the first bytes. The
+// second form reads a name that is not valid UTF-8 by its own bytes.
 bool IsPlainText(const QString& path);
+bool IsPlainText(const std::filesystem::path& file);
 // The open dialog's filters: "Plain Text" first, then "All text files" with
 // the text types' own name patterns.
 QStringList OpenDialogFilters();

@@ -5,6 +5,8 @@
 #include "app/MenuWindowSV.h"
 #include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
+#include "controls/AutoSaveCloser.h"
+#include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
@@ -18,6 +20,7 @@
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "prefs/core/ScreenArea.h"
 #include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
@@ -313,10 +316,9 @@ const std::vector<const char*>& MainApp::BoundItemNames()
 
 void MainApp::_ApplicationAddMenuHandlers()
 {
-    // The update check, the web pages, the preferences, the find window and
-    // the open dialog come with later versions: their items are answered and
-    // do nothing. BindSecondaryWindows binds the statistics and drop windows,
-    // the About box and the viewers over these.
+    // Every item is answered; the ones bound to nothing of their own below do
+    // nothing. BindSecondaryWindows binds the statistics, drop and Find &
+    // Replace windows, the About box and the viewers over these.
     const auto later = [] { return true; };
     for (const char* name : BoundItemNames())
         handlers_.AddMenuHandler(QString::fromLatin1(name), later);
@@ -337,16 +339,19 @@ void MainApp::_ApplicationAddMenuHandlers()
     CommitOpenPreferences = [] { PreferencesWD::CommitIfOpen(); };
     PreferencesWD::hooks().savePreferences = [this] {
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
-        return static_cast<bool>(Globals::SavePreferences(prefs, SessionWindows::Collect(*this)));
+        return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
     };
-    PreferencesWD::hooks().refontDocuments = [this] {
-        // A copy: a window may close while another takes its new font.
+    // The new text font and size, for every open document window in the
+    // order they were made; a window that goes meanwhile is passed over.
+    PreferencesWD::hooks().updateDocumentWindows = [this] {
         const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
         for (const QPointer<MainWindow>& window : windows) {
             if (window)
                 window->updatedPrefs();
         }
     };
+    // Check Now asks the update bridge, as Check for Updates does.
+    PreferencesWD::hooks().checkForUpdates = [] { return SparkleModule::Sparkle::CheckForUpdates(true); };
 }
 
 bool MainApp::MenuHandler(const QString& itemName)
@@ -393,22 +398,32 @@ void MainApp::CreateNewDocument()
             // The platform's default place.
         } else {
             window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + QString::number(window->numeroFinestra));
-            // Over the front window.
-            QWidget* front = activeWindow();
-            if (!front && vettoreFinestre.back())
-                front = vettoreFinestre.back();
-            if (front) {
-                const QRect over = front->frameGeometry();
-                QRect mine = window->frameGeometry();
-                mine.moveCenter(over.center());
-                window->move(mine.topLeft());
-            }
+            PlaceOverFrontDocument(window);
         }
         LayOutSidePanel(window, 706);
         Enlist(window, first);
         made.release();
         window->show();
     });
+}
+
+void MainApp::PlaceOverFrontDocument(MainWindow* window)
+{
+    // Centred over the front document window, never over whatever panel is
+    // active (the Find panel, the drop window), and whole on a screen.
+    MainWindow* front = FrontDocumentWindow();
+    if (!front)
+        return;
+    const QRect over = front->frameGeometry();
+    // The new window's frame is not known before it is shown: it is the
+    // front window's, both being document windows.
+    const QSize frame = window->size() + (over.size() - front->size());
+    QRect mine(QPoint(), frame);
+    mine.moveCenter(over.center());
+    std::size_t primary = 0;
+    const ScreenArea placed = KeepWholeOnScreen({mine.x(), mine.y(), mine.width(), mine.height()},
+                                                SessionWindows::Screens(primary), primary);
+    window->move(placed.left, placed.top);
 }
 
 void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)
@@ -476,6 +491,14 @@ bool MainApp::DoQuit(QuitCause cause)
         // session holds every open window.
         if (CommitOpenPreferences)
             CommitOpenPreferences();
+        // One quit, one write of the settings file: the quick-replace fields
+        // store their values now, in the order their windows close below (the
+        // last one's stay, as ever), and those closes write nothing.
+        for (const QPointer<MainWindow>& window : vettoreFinestre) {
+            if (window)
+                AutoSaveCloser::Store(window);
+        }
+        AutoSaveCloser::HoldWrites();
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
         const Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
         ++quitSaves_;
@@ -485,7 +508,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 const bool quitAnyway = AskQuitWithoutSaving ? AskQuitWithoutSaving(error) : [&] {
                     QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
                                     tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
-                                    activeWindow());
+                                    ModalParent(activeWindow()));
                     box.setInformativeText(error);
                     QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
                     box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
@@ -494,6 +517,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 }();
                 if (!quitAnyway) {
                     isQuitting = false;
+                    AutoSaveCloser::ReleaseWrites();
                     return false;
                 }
             } else {
@@ -511,6 +535,7 @@ bool MainApp::DoQuit(QuitCause cause)
                 window->close();
         }
         CloseSecondaryWindows();
+        AutoSaveCloser::ReleaseWrites();
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {
@@ -518,6 +543,7 @@ bool MainApp::DoQuit(QuitCause cause)
         // quit starts again from the beginning.
         isQuitting = false;
         MainWindow::appQuitting = false;
+        AutoSaveCloser::ReleaseWrites();
         qWarning("Sivlo: the quit failed on its way and was abandoned");
         return false;
     }
@@ -526,12 +552,8 @@ bool MainApp::DoQuit(QuitCause cause)
 void MainApp::showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption)
 {
     Guarded("MainApp.showMessageBox", [&] {
-        QMessageBox box(icon == 1 ? QMessageBox::Warning : QMessageBox::Information, applicationDisplayName(),
-                        message, QMessageBox::Ok, activeWindow());
-        box.setInformativeText(explanation);
-        if (!caption.isEmpty())
-            box.button(QMessageBox::Ok)->setText(caption);
-        box.exec();
+        ShowModalAlert(activeWindow(), icon == 1 ? QMessageBox::Warning : QMessageBox::Information, message,
+                       explanation, caption);
     });
 }
 
@@ -570,7 +592,7 @@ bool MainApp::_MenuFileOpen_Action()
         if (ChooseFileToOpen) {
             path = ChooseFileToOpen();
         } else {
-            QFileDialog dialog(activeWindow());
+            QFileDialog dialog(ModalParent(activeWindow()));
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

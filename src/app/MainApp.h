@@ -151,6 +151,8 @@ public:
     bool _AppleAboutSivlo_Action();
     bool _MenuHelpLicense_Action();
     bool _MenuHelpAcknowledgements_Action();
+    // Shows the Find & Replace panel (made on first use) in front.
+    bool _MenuWindowFindWindow_Action();
     // For the start-up when the settings ask for them: the statistics window
     // shown over the front window's text, and the iconized mode.
     void OpenStatisticsWindow();
@@ -176,6 +178,9 @@ protected:
 
 private:
     void _ApplicationAddMenuHandlers();
+    // A later document window's place: over the front document window, whole
+    // on a screen.
+    void PlaceOverFrontDocument(MainWindow* window);
     void Forget(MainWindow* window);
     bool _MenuFileOpen_Action();
     void ShowStartWarning(const QString& warning);

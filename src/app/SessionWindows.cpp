@@ -25,20 +25,6 @@ namespace {
 // saved place, so that the panel's limits are worked out from a known spot.
 constexpr int kFirstPassPosition = 935;
 
-std::vector<ScreenArea> Screens(std::size_t& primary)
-{
-    std::vector<ScreenArea> areas;
-    primary = 0;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* screen : screens) {
-        if (screen == QGuiApplication::primaryScreen())
-            primary = areas.size();
-        const QRect r = screen->availableGeometry();
-        areas.push_back({r.x(), r.y(), r.width(), r.height()});
-    }
-    return areas;
-}
-
 // The frame around the content area: menu bar and toolbar.
 QSize Chrome(MainWindow& window)
 {
@@ -75,6 +61,20 @@ SessionWindow Capture(MainWindow& window)
     s.MainWDLastTextModified = field->Text();
     s.MainWDTitle = window.windowTitle().toStdString();
     return s;
+}
+
+std::vector<ScreenArea> Screens(std::size_t& primary)
+{
+    std::vector<ScreenArea> areas;
+    primary = 0;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        if (screen == QGuiApplication::primaryScreen())
+            primary = areas.size();
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    return areas;
 }
 
 void Apply(MainWindow& window, const SessionWindow& state, bool withText)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "prefs/core/SavedSession.h"
+#include "prefs/core/ScreenArea.h"
+
+#include <cstddef>
+#include <vector>
 
 class MainApp;
 class MainWindow;
@@ -24,5 +28,8 @@ SavedSession Collect(const MainApp& app);
 // geometry; the splitter goes with the layout).
 SessionWindow Capture(MainWindow& window);
 void Apply(MainWindow& window, const SessionWindow& state, bool withText);
+
+// The available area of every screen, and which of them is the primary one.
+std::vector<ScreenArea> Screens(std::size_t& primary);
 
 } // namespace SessionWindows

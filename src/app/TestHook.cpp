@@ -10,13 +10,17 @@
 #include "menus/MenuItem.h"
 #include "menus/WindowMenu.h"
 #include "platform/PrimarySelection.h"
+#include "panels/IconizeWD.h"
+#include "panels/StatWD.h"
 #include "platform/core/CFPreferencesMBS.h"
+#include "prefs/core/GlobalsSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -67,12 +71,24 @@ void Dump(MainApp& app, const QString& path)
     for (MainWindow* w : app.StackingOrder())
         front += w->windowTitle() + QLatin1Char('|');
     out.write(QStringLiteral("order %1\n").arg(front).toUtf8());
+    const StatWD* stats = StatWD::Existing();
+    const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    out.write(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 modal=")
+                  .arg(Globals::isIconized ? 1 : 0)
+                  .arg(IconizeWD::IsOpen() && IconizeWD::Shared()->isVisible() ? 1 : 0)
+                  .arg(stats && stats->isVisible() ? 1 : 0)
+                  .arg(stats ? stats->x() : 0)
+                  .arg(stats ? stats->y() : 0)
+                  .toUtf8());
+    if (box)
+        out.write(box->text().toUtf8().toPercentEncoding());
+    out.write("\n");
     out.commit();
 }
 
-void Trigger(const char* itemName)
+void Trigger(const QString& itemName)
 {
-    if (MenuItem* item = Menu::Shared()->Lookup(QString::fromLatin1(itemName)); item && item->SharedAction())
+    if (MenuItem* item = Menu::Shared()->Lookup(itemName); item && item->SharedAction())
         item->SharedAction()->trigger();
 }
 
@@ -94,7 +110,7 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     const QByteArray& step = w[0];
     MainWindow* window = w.size() > 1 ? Numbered(app, w[1].toInt()) : nullptr;
     if (step == "new") {
-        Trigger("MenuFileNewText");
+        Trigger(QStringLiteral("MenuFileNewText"));
         return {app.vettoreFinestre.empty() ? nullptr : app.vettoreFinestre.back().data(), false};
     } else if (step == "text" && window) {
         window->MainFLD()->SetText(QByteArray::fromPercentEncoding(w.value(2)).toStdString());
@@ -110,8 +126,15 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         return {window, true};
     } else if (step == "dump") {
         Dump(app, QString::fromUtf8(w.value(1)));
+    } else if (step == "iconize") {
+        Trigger("MenuWindowIconize");
+    } else if (step == "dismiss") {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->reject();
     } else if (step == "quit") {
-        Trigger("MenuFileQuit");
+        Trigger(QStringLiteral("MenuFileQuit"));
+    } else if (step == "menu") {
+        Trigger(QString::fromLatin1(w.value(1)));
     } else if (step == "wmclose" && window && window->windowHandle()) {
         // What a window manager's close does: the platform window is asked
         // to close, and Qt hands the widget its close event.

@@ -16,14 +16,24 @@ class MainApp;
 //   splitter N POSITION      window N's side-panel bar
 //   front N                  brings window N to the front
 //   dump PATH                writes every window's state to PATH (whole:
-//                            the file appears only once it is complete)
+//                            the file appears only once it is complete),
+//                            then a line "program iconized=0|1 drop=0|1
+//                            statistics=0|1 statpos=X,Y modal=TEXT": the
+//                            iconized mode, whether the drop window and the
+//                            statistics window show, where the latter is,
+//                            and the text of the modal box up, if any
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
 //   tray-collect             what choosing the tray's "Collect Selected Text"
 //                            does (the item itself is enabled only while
 //                            another program is active)
+//   iconize                  Window > Iconize, through its menu item
+//   dismiss                  the modal box up is answered as Escape does
 //   quit                     File > Quit, through its menu item
+//   menu NAME                chooses the menu item of that name as a click
+//                            does (answered by the front window, else by
+//                            the application)
 //   wmclose N                the window manager closes window N
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {

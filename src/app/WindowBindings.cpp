@@ -16,6 +16,7 @@
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "menus/WindowMenu.h"
+#include "panels/FindWindow.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -38,6 +39,15 @@ void MainApp::BindSecondaryWindows()
         handlers_.AddMenuHandler(QStringLiteral("MenuHelpLicense"), [this] { return _MenuHelpLicense_Action(); });
         handlers_.AddMenuHandler(QStringLiteral("MenuHelpAcknowledgements"),
                                  [this] { return _MenuHelpAcknowledgements_Action(); });
+        handlers_.AddMenuHandler(QStringLiteral("MenuWindowFindWindow"), [this] { return _MenuWindowFindWindow_Action(); });
+        // Find & Replace is the front document window's: from a small window
+        // (the statistics window, the About box, a viewer) it still opens the
+        // panel over the document beside it. Not while the documents are
+        // hidden (the iconized mode): the panel would search what nobody sees.
+        handlers_.AddMenuHandler(QStringLiteral("MenuEditFindPanel"), [this] {
+            MainWindow* front = FrontDocumentWindow();
+            return front && front->isVisible() && front->MenuHandler(QStringLiteral("MenuEditFindPanel"));
+        });
 
         // A statistics window opened with no document window in front
         // measures the newest one.
@@ -105,6 +115,17 @@ void MainApp::BindSecondaryWindows()
                 stats->close();
         };
     });
+}
+
+bool MainApp::_MenuWindowFindWindow_Action()
+{
+    return GuardedHandler("MainApp.MenuWindowFindWindow", [] {
+        FindWindow* panel = FindWindow::Shared();
+        panel->show();
+        panel->raise();
+        panel->activateWindow();
+        return true;
+    }, false);
 }
 
 MainWindow* MainApp::FrontDocumentWindow() const

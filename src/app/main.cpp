@@ -3,6 +3,7 @@
 #include "app/MainApp.h"
 #include "app/TestHook.h"
 #include "platform/Resources.h"
+#include "platform/core/HeapPolicy.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -30,6 +31,7 @@ void ReleaseModuleState()
 
 int main(int argc, char* argv[])
 {
+    HeapPolicy::Apply();
     // X11 first: it lets the program place windows where the user left them and
     // read the PRIMARY selection; Wayland still serves where it is all there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -46,7 +48,7 @@ int main(int argc, char* argv[])
         std::vector<std::string> args;
         for (int i = 1; i < argc; ++i)
             args.emplace_back(argv[i]);
-        const CommandLine request = CommandLine::Parse(args, std::cin);
+        const CommandLine request = CommandLine::Parse(args, std::cin, &EntryPoints::RefuseFile);
         for (const std::string& message : request.messages)
             std::cerr << "sivlo: " << message << '\n';
         EntryPoints entryPoints(app);

@@ -11,6 +11,7 @@
 namespace {
 
 std::size_t synchronizations = 0;
+bool writesHeld = false;
 
 } // namespace
 
@@ -58,7 +59,23 @@ bool AutoSaveCloser::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void AutoSaveCloser::closeAll()
+void AutoSaveCloser::Store(QWidget* window)
+{
+    if (auto* closer = window->findChild<AutoSaveCloser*>(QStringLiteral("AutoSaveCloser"), Qt::FindDirectChildrenOnly))
+        closer->storeAll();
+}
+
+void AutoSaveCloser::HoldWrites()
+{
+    writesHeld = true;
+}
+
+void AutoSaveCloser::ReleaseWrites()
+{
+    writesHeld = false;
+}
+
+bool AutoSaveCloser::storeAll()
 {
     bool any = false;
     for (const Entry& entry : controls_) {
@@ -68,7 +85,12 @@ void AutoSaveCloser::closeAll()
         entry.control->Close();
         any = true;
     }
-    if (!any)
+    return any;
+}
+
+void AutoSaveCloser::closeAll()
+{
+    if (!storeAll() || writesHeld)
         return;
     // One write of the domain for the whole window; a failed write is not
     // reported (the values stay in memory for the next one).

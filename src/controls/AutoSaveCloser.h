@@ -32,6 +32,14 @@ public:
     // How many times a closer has written the domain (for tests).
     static std::size_t Synchronizations();
 
+    // For the quit, which writes the domain once for everything: Store puts
+    // the values of `window`'s controls into the domain now (in memory), as
+    // its close would; while writes are held, a window's close stores its
+    // values but leaves the writing to the quit.
+    static void Store(QWidget* window);
+    static void HoldWrites();
+    static void ReleaseWrites();
+
     // The preference key of a control: its name, "_" and its index.
     static std::string Key(const QString& name, int index);
 
@@ -40,6 +48,8 @@ protected:
 
 private:
     explicit AutoSaveCloser(QWidget* window);
+    // Stores the values of this window's controls; false when it has none.
+    bool storeAll();
     void closeAll();
 
     struct Entry

@@ -1,12 +1,33 @@
 #include "controls/PlainMessage.h"
 
-#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
 
-void ShowPlainMessage(QWidget* parent, const QString& text)
+QWidget* ModalParent(QWidget* near)
 {
-    QMessageBox box(parent);
+    QWidget* window = near ? near->window() : nullptr;
+    // A hidden window would take its box out of sight with it; a disabled
+    // one (a window whose own parent the program disabled) would disable it.
+    if (!window || !window->isVisible() || !window->isEnabled())
+        return nullptr;
+    return window;
+}
+
+void ShowPlainMessage(QWidget* near, const QString& text)
+{
+    QMessageBox box(ModalParent(near));
     box.setIcon(QMessageBox::NoIcon);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void ShowModalAlert(QWidget* near, QMessageBox::Icon icon, const QString& message, const QString& explanation,
+                    const QString& caption)
+{
+    QMessageBox box(icon, QString(), message, QMessageBox::Ok, ModalParent(near));
+    box.setInformativeText(explanation);
+    if (!caption.isEmpty())
+        box.button(QMessageBox::Ok)->setText(caption);
     box.exec();
 }

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
 
+// The window a modal box of the program stands over: the top-level window of
+// `near` (a control, a page or a window) while that window is shown and
+// enabled, otherwise none, and the box is then modal to the whole program.
+// Never the control itself: the program disables controls (a document
+// window's lists while the window is inactive), and a box whose parent is
+// disabled is disabled with it, so that it takes no key and no click while it
+// blocks every window.
+QWidget* ModalParent(QWidget* near);
+
 // A modal message of one text and an OK button, without an icon: the form of
 // the presets' alerts (the message and its explanation joined by an empty line).
-void ShowPlainMessage(QWidget* parent, const QString& text);
+void ShowPlainMessage(QWidget* near, const QString& text);
+
+// A modal alert: the message, its explanation under it, the icon and one
+// button, which takes `caption` when one is given.
+void ShowModalAlert(QWidget* near, QMessageBox::Icon icon, const QString& message, const QString& explanation,
+                    const QString& caption = {});

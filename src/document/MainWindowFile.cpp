@@ -6,6 +6,7 @@
 
 #include "controls/EditMenuSupport.h"
 #include "controls/QtTextConversion.h"
+#include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/core/TextFile.h"
 #include "errors/GuardedHandler.h"
@@ -44,7 +45,8 @@ QString& LastFolder()
 bool AskOpenLarge(QWidget* parent, const QString& path)
 {
     QMessageBox box(QMessageBox::Question, QString(),
-                    MainWindow::tr("The file \"%1\" is very large.").arg(path), QMessageBox::NoButton, parent);
+                    MainWindow::tr("The file \"%1\" is very large.").arg(path), QMessageBox::NoButton,
+                    ModalParent(parent));
     box.setInformativeText(MainWindow::tr("Opening it may take a long time and much memory. Open it anyway?"));
     QPushButton* open = box.addButton(MainWindow::tr("Open"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);

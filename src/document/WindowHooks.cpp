@@ -1,18 +1,16 @@
 #include "document/WindowHooks.h"
 
+#include "controls/PlainMessage.h"
 #include "controls/QtTextConversion.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 WindowHooks& WindowHooks::Current()
 {
     static WindowHooks hooks{[] { QApplication::beep(); },
                              [](QWidget* parent, const std::string& message, const std::string& explanation) {
-                                 QMessageBox box(QMessageBox::Warning, QString(), Utf8ToQString(message),
-                                                 QMessageBox::Ok, parent);
-                                 box.setInformativeText(Utf8ToQString(explanation));
-                                 box.exec();
+                                 ShowModalAlert(parent, QMessageBox::Warning, Utf8ToQString(message),
+                                                Utf8ToQString(explanation));
                              },
                              nullptr, nullptr, nullptr, nullptr};
     return hooks;

@@ -4,6 +4,8 @@
 #include "engine/TextFilter.h"
 #include "engine/strings/StringMethods.h"
 
+#include <algorithm>
+
 
 std::string LineEndRun::LineEndOf(std::string_view text)
 {
@@ -31,8 +33,13 @@ std::string LineEndRun::leave(std::string result, bool ownLineEnds) const
             c = c == from ? to : c;  // a select, not a branch: many bytes at a time
         return result;
     }
+    // Reserved at its exact size: a text of short lines can more than double.
+    std::size_t bytes = result.size();
+    if (lineEnd_.size() > Globals::cr.size())
+        bytes += static_cast<std::size_t>(std::count(result.begin(), result.end(), Globals::cr[0])) *
+                 (lineEnd_.size() - Globals::cr.size());
     std::string out;
-    out.reserve(result.size() + (lineEnd_.size() > 1 ? result.size() / 16 : 0));
+    out.reserve(bytes);
     std::size_t i = 0;
     for (std::size_t p = result.find(Globals::cr); p != std::string::npos; p = result.find(Globals::cr, i)) {
         out.append(result, i, p - i);

@@ -284,6 +284,26 @@ void Menu::SetMenuBarOf(QMainWindow* window)
         window->setMenuBar(CreateMenuBar(window));
 }
 
+void Menu::AddShortcutsTo(QWidget* window)
+{
+    if (!window)
+        return;
+    // A shortcut of the application's context is live while one widget that
+    // holds its action is shown and not blocked by a modal window: the
+    // window holding the actions keeps them live wherever it is shown.
+    QList<QAction*> withShortcuts;
+    const std::function<void(const MenuItem*)> collect = [&](const MenuItem* menu) {
+        for (int row = 0; row < menu->Count(); ++row) {
+            const MenuItem* item = menu->Item(row);
+            if (!item->KeyboardShortcut().isEmpty())
+                withShortcuts.append(item->SharedAction());
+            collect(item);
+        }
+    };
+    collect(this);
+    window->addActions(withShortcuts);
+}
+
 bool Menu::InstallClone(MenuItem* clone)
 {
     if (!clone)

@@ -59,6 +59,10 @@ public:
     // bar is drawn inside the window, also on desktops with a global menu.
     QMenuBar* CreateMenuBar(QWidget* parent);
     void SetMenuBarOf(QMainWindow* window);
+    // For a window that shows no bar (the small windows): the bar's keyboard
+    // shortcuts work while it is in front as in any window with the bar, also
+    // when no window with the bar is shown (the iconized mode).
+    void AddShortcutsTo(QWidget* window);
 
     // Adds a further member to the family of the clone's name, in the menu
     // holding the family's first member (index 0), after its last member and

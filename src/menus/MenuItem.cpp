@@ -12,7 +12,8 @@ MenuItem::MenuItem(QObject* parent)
     , m_action(new QAction(this))
 {
     // The menu bar answers its shortcuts in every window of the program, as
-    // long as some window shows the bar.
+    // long as some window shows the bar or holds the bar's shortcuts
+    // (Menu::AddShortcutsTo).
     m_action->setShortcutContext(Qt::ApplicationShortcut);
     m_action->setMenuRole(QAction::NoRole);
     connect(m_action, &QAction::triggered, this, &MenuItem::OnTriggered);

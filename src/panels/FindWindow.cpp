@@ -3,6 +3,7 @@
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/CmdEnterAwareDefaultPushButton.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/PlainMessage.h"
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QShortcut>
 
@@ -41,9 +41,7 @@ FindWindow::Hooks FindWindow::DefaultHooks()
     Hooks h;
     h.beep = [] { QApplication::beep(); };
     h.alert = [](QWidget* parent, const std::string& message, const std::string& explanation) {
-        QMessageBox box(QMessageBox::Warning, QString(), Utf8ToQString(message), QMessageBox::Ok, parent);
-        box.setInformativeText(Utf8ToQString(explanation));
-        box.exec();
+        ShowModalAlert(parent, QMessageBox::Warning, Utf8ToQString(message), Utf8ToQString(explanation));
     };
     return h;
 }
@@ -77,6 +75,8 @@ FindWindow::FindWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Utf8ToQString(Locales::kFindWDTITLE()));
     setFixedSize(kWidth, kHeight);
+    // A small window: no menu bar of its own, the program's shortcuts still.
+    Menu::Shared()->AddShortcutsTo(this);
     CreateControls();
     GuardedHandler("FindWindow.Open", [&] { Event_Open(); });
 }

@@ -21,7 +21,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QMouseEvent>
@@ -305,14 +304,15 @@ void IconizeWD::Layout()
 {
     setObjectName(QStringLiteral("IconizeWD"));
     setWindowTitle(QStringLiteral("Sivlo"));
-    Menu::Shared()->SetMenuBarOf(this);
+    // A small window: no menu bar of its own, the program's shortcuts still.
+    Menu::Shared()->AddShortcutsTo(this);
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("IconizeWDContent"));
     m_content->setMinimumSize(64, kContentHeight);
     m_content->setMaximumSize(200, kContentHeight);
     m_content->resize(kContentWidth, kContentHeight);
     setCentralWidget(m_content);
-    resize(kContentWidth, kContentHeight + (menuBar() ? menuBar()->sizeHint().height() : 0));
+    resize(kContentWidth, kContentHeight);
 }
 
 void IconizeWD::CreateControls()

@@ -5,6 +5,7 @@
 #include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
+#include "menus/Menu.h"
 #include "panels/OnScreen.h"
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
@@ -70,6 +71,8 @@ StatWD::StatWD() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowC
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Utf8ToQString(Locales::kStatWDTITLE()));
+    // A small window: no menu bar of its own, the program's shortcuts still.
+    Menu::Shared()->AddShortcutsTo(this);
     setMinimumSize(kWidth, kMinHeight);
     setMaximumSize(kWidth, kMaxHeight);
     resize(kWidth, kMinHeight);

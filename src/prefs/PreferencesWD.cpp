@@ -24,18 +24,16 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTimeZone>
 #include <QToolBar>
 
 #include <algorithm>
@@ -49,9 +47,6 @@ QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
-
-// Seconds from 1904-01-01 to 1970-01-01: the settings count dates from 1904.
-constexpr double kUnixOrigin = 2082844800.0;
 
 // A preview's sunken frame: dark above and to the left, light below and to
 // the right, on the window's own background.
@@ -75,14 +70,6 @@ protected:
     }
 };
 
-// The settings alone, when the application has bound no save of its own.
-bool SaveSettingsAlone()
-{
-    const Globals::SaveResult result = Globals::SaveSettings(CFPreferencesMBS::Shared());
-    if (!result)
-        qWarning("The settings could not be saved: %s", result.error.c_str());
-    return result.ok;
-}
 
 void CommitInteger(std::string_view key, std::int32_t value)
 {
@@ -545,13 +532,12 @@ QString PreferencesWD::StatusLine(double seconds)
 {
     if (seconds == 0)
         return Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDNeverUpdatedTEXT());
-    const QDateTime when =
-        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds - kUnixOrigin), QTimeZone::systemTimeZone());
-    const QLocale locale = QLocale::system();
+    // The short forms of the Time and Date page's previews, from the same
+    // formatter, so that the window shows one locale.
     return Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDLastCheckTEXT()) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           Q(StringMethods::getTimeWithNthFormat(0, seconds)) + QLatin1Char(' ') +
            Q(Locales::kPrefWDLastCheckPrefixTEXT()) + QLatin1Char(' ') +
-           locale.toString(when.date(), QLocale::ShortFormat);
+           Q(StringMethods::getDateWithNthFormat(0, seconds));
 }
 
 void PreferencesWD::RefreshControls()
@@ -714,11 +700,31 @@ void PreferencesWD::CommitControls()
     CommitInteger("TimeFormat", TimeFormatRADIOvalue);
 }
 
-bool PreferencesWD::Save()
+Globals::SaveResult PreferencesWD::Save()
 {
     if (hooks().savePreferences)
         return hooks().savePreferences();
-    return SaveSettingsAlone();
+    // The settings alone, when the application has bound no save of its own.
+    return Globals::SaveSettings(CFPreferencesMBS::Shared());
+}
+
+QString PreferencesWD::SaveFailedMessage()
+{
+    return tr("Your settings could not be saved.");
+}
+
+void PreferencesWD::ReportFailedSave(const std::string& error)
+{
+    // The close goes on: the chosen values stay in effect, and the next
+    // save (another close, the quit) writes them. No parent: this window is
+    // closing, and a window the program disables would take the box with it.
+    qWarning("Sivlo: the settings could not be saved: %s", error.c_str());
+    auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), SaveFailedMessage(),
+                                QMessageBox::Ok);
+    box->setInformativeText(Q(error));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 bool PreferencesWD::Event_CancelClose(bool quitting)
@@ -742,13 +748,13 @@ void PreferencesWD::Event_Close()
         const bool writes = !appQuitting && !committedForQuit_;
         if (!committedForQuit_)
             CommitControls();
-        if (writes)
-            Save();
         savePending_ = false;
         if (!writes)
             return;
-        if (hooks().refontDocuments)
-            hooks().refontDocuments();
+        if (const Globals::SaveResult saved = Save(); !saved)
+            ReportFailedSave(saved.error);
+        if (hooks().updateDocumentWindows)
+            hooks().updateDocumentWindows();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "menus/MenuHandlerTable.h"
 #include "menus/MenuTarget.h"
+#include "prefs/core/GlobalsPreferences.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -42,13 +43,14 @@ public:
     struct Hooks
     {
         // Saves the settings and the session (the application's save with
-        // its open windows); false when the file could not be written. Null:
-        // the window writes the settings alone, leaving the saved session as
-        // it is.
-        std::function<bool()> savePreferences;
-        // Gives every open document window the text font and size of the
-        // settings (the application's list of windows). Null: there are none.
-        std::function<void()> refontDocuments;
+        // its open windows); a failed result when the file could not be
+        // written. Null: the window writes the settings alone, leaving the
+        // saved session as it is.
+        std::function<Globals::SaveResult()> savePreferences;
+        // Gives every open document window the settings' text font and size
+        // (the application, through its list of windows). Null: there are no
+        // document windows to change.
+        std::function<void()> updateDocumentWindows;
         // Runs an update check; true when one ran. Null: there is no update
         // service, and the status line says so.
         std::function<bool()> checkForUpdates;
@@ -121,8 +123,13 @@ public:
     bool _MenuFileClose_Action();
 
     // The update status line for a last check at `seconds` (since 1904, 0:
-    // never), in the user's short time and date forms.
+    // never), in the user's short time and date forms, the forms of the
+    // window's date and time previews.
     static QString StatusLine(double seconds);
+
+    // What a failed save at close says: its message; the explanation holds
+    // the system's reason.
+    static QString SaveFailedMessage();
 
     // MenuTarget.
     bool MenuHandler(const QString& itemName) override;
@@ -151,7 +158,9 @@ private:
     void IconizeAtStartupCHK_Action();
     // Commits every control into its setting (the close's steps 1 to 5).
     void CommitControls();
-    bool Save();
+    Globals::SaveResult Save();
+    // Tells the user that the close could not save the settings.
+    void ReportFailedSave(const std::string& error);
     void SetTabOrder();
 
     WindowControls* controls_ = nullptr;

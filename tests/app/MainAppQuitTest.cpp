@@ -1,9 +1,12 @@
 #include "app/HandledFileTypes.h"
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
+#include "controls/AutoSaveCloser.h"
+#include "controls/AutoSaveEditField.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "menus/WindowMenu.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "splitter/SmartSplitter.h"
@@ -16,8 +19,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,12 +46,42 @@ bool FailingWriter(const std::filesystem::path&, std::string_view, std::string& 
     return false;
 }
 
+// A quit that goes through ends the application object for good, as it ends
+// the program: the tests share one application, so each such quit runs in a
+// process of its own, a copy of this one made at that moment (its windows
+// included). The copy's failed expectations come back as its error output
+// and its exit status; no clean-up runs in it.
+template <class Steps>
+void InAProcessOfItsOwn(Steps&& steps)
+{
+    EXPECT_EXIT(
+        {
+            ::testing::TestPartResultArray failures;
+            {
+                const ::testing::ScopedFakeTestPartResultReporter intercept(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+                steps();
+            }
+            for (int i = 0; i < failures.size(); ++i) {
+                const ::testing::TestPartResult& failure = failures.GetTestPartResult(i);
+                std::fprintf(stderr, "%s:%d: %s\n", failure.file_name() ? failure.file_name() : "?",
+                             failure.line_number(), failure.message());
+            }
+            std::fflush(nullptr);
+            std::_Exit(failures.size() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 class Quit : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         CloseEverything();
+        // No settings file from an earlier test: each starts as a first run.
+        const std::filesystem::path file = CFPreferencesMBS().DomainFile(CFPreferencesMBS::kCurrentApplication);
+        std::filesystem::remove(file);
         CFPreferencesMBS::ResetShared();
         App()->prefSV = &CFPreferencesMBS::Shared();
         Globals::NewSessionsOpenWindowWith = 0;
@@ -76,22 +113,52 @@ TEST_F(Quit, SavesEveryOpenWindowOnceBeforeAnyCloses)
         ++commits;
         openAtCommit = App()->vettoreFinestre.size();
     };
-    EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::User));
-    EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));  // a second path does nothing
-    EXPECT_EQ(App()->QuitSaves(), 1);
-    EXPECT_EQ(commits, 1);
-    EXPECT_EQ(openAtCommit, 2u);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(App()->vettoreFinestre.empty());
+    InAProcessOfItsOwn([&] {
+        EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::User));
+        EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));  // a second path does nothing
+        EXPECT_EQ(App()->QuitSaves(), 1);
+        EXPECT_EQ(commits, 1);
+        EXPECT_EQ(openAtCommit, 2u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(App()->vettoreFinestre.empty());
 
-    // What the file holds, read by a fresh handle.
-    CFPreferencesMBS reader;
-    const SavedSession back = SavedSession::Read(reader, 0);
-    ASSERT_EQ(back.windows.size(), 2u);
-    EXPECT_EQ(back.windows[0].MainWDLastTextModified, "one\rtwo");
-    EXPECT_EQ(back.windows[1].MainWDLastTextModified, "second \xF0\x9F\x98\x80 window");
-    EXPECT_EQ(back.windows[1].MainWDTitle, "Sivlo 1");
-    EXPECT_EQ(back.order.size(), 2u);
+        // What the file holds, read by a fresh handle.
+        CFPreferencesMBS reader;
+        const SavedSession back = SavedSession::Read(reader, 0);
+        ASSERT_EQ(back.windows.size(), 2u);
+        EXPECT_EQ(back.windows[0].MainWDLastTextModified, "one\rtwo");
+        EXPECT_EQ(back.windows[1].MainWDLastTextModified, "second \xF0\x9F\x98\x80 window");
+        EXPECT_EQ(back.windows[1].MainWDTitle, "Sivlo 1");
+        EXPECT_EQ(back.order.size(), 2u);
+    });
+}
+
+TEST_F(Quit, OneQuitWritesTheSettingsFileOnceWithTheQuickReplaceFields)
+{
+    New("one");
+    MainWindow* second = New("two");
+    const QList<AutoSaveEditField*> fields = second->findChildren<AutoSaveEditField*>(QStringLiteral("ChangeFromFLD"));
+    ASSERT_FALSE(fields.isEmpty());
+    fields.front()->SetText("typed \xF0\x9F\x98\x80 in quick replace");
+    const std::string key = AutoSaveCloser::Key(QStringLiteral("ChangeFromFLD"), fields.front()->Index());
+    int writes = 0;
+    App()->prefSV->SetWriter([&](const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+        ++writes;
+        return AtomicFile::Write(file, bytes, error);
+    });
+    InAProcessOfItsOwn([&] {
+        EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::User));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(App()->vettoreFinestre.empty());
+        EXPECT_EQ(writes, 1) << "one quit, one write";
+        // The one write holds the window's quick-replace text and the session.
+        CFPreferencesMBS reader;
+        const PrefRef stored = reader.CopyAppValue(key, CFPreferencesMBS::kCurrentApplication);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->stringValue(), "typed \xF0\x9F\x98\x80 in quick replace");
+        EXPECT_EQ(SavedSession::Read(reader, 0).windows.size(), 2u);
+    });
+    App()->prefSV->SetWriter(nullptr);
 }
 
 struct FailedSaveRow
@@ -125,24 +192,30 @@ TEST_F(Quit, AFailedSaveAsksOnlyTheUserAndStayingKeepsEverything)
             shownError = error;
             return row.answerQuit;
         };
-        const bool quit = App()->DoQuit(row.cause);
-        EXPECT_EQ(quit, row.expectedQuit);
-        EXPECT_EQ(questions, row.expectedQuestions);
-        if (questions) {
-            EXPECT_TRUE(shownError.contains(QStringLiteral("Permission denied"))) << shownError.toStdString();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!row.expectedQuit) {
-            EXPECT_FALSE(App()->IsQuitting());
-            ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
-            EXPECT_EQ(App()->vettoreFinestre[0]->MainFLD()->Text(), "kept text");
-        } else {
-            EXPECT_TRUE(App()->vettoreFinestre.empty());
-        }
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(App()->prefSV->DomainFile(
-            CFPreferencesMBS::kCurrentApplication).string())));
+        const auto quitOnce = [&] {
+            const bool quit = App()->DoQuit(row.cause);
+            EXPECT_EQ(quit, row.expectedQuit);
+            EXPECT_EQ(questions, row.expectedQuestions);
+            if (questions) {
+                EXPECT_TRUE(shownError.contains(QStringLiteral("Permission denied"))) << shownError.toStdString();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!row.expectedQuit) {
+                EXPECT_FALSE(App()->IsQuitting());
+                ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
+                EXPECT_EQ(App()->vettoreFinestre[0]->MainFLD()->Text(), "kept text");
+            } else {
+                EXPECT_TRUE(App()->vettoreFinestre.empty());
+            }
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(App()->prefSV->DomainFile(
+                CFPreferencesMBS::kCurrentApplication).string())));
+        };
+        // Staying keeps the program running here; a quit that goes through
+        // ends it, in a process of its own.
         if (row.expectedQuit)
-            break;  // the program has quit: nothing more runs in it
+            InAProcessOfItsOwn(quitOnce);
+        else
+            quitOnce();
     }
 }
 
@@ -193,6 +266,11 @@ TEST(FileTypes, TheTwoTypesWithTheirExactExtensionsAndTheTextContentTypes)
         {"table.csv", "a,b\n", true},
         {"picture.png", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false},
         {"archive.zip", std::string_view("PK\x03\x04\x14\0\0\0", 8), false},
+        // The preferences type opens nothing, whatever its content.
+        {"settings.pref", "plain words\n", false},
+        {"old.PREFS", "plain words\n", false},
+        {"setup.inf", "[section]\nkey=value\n", false},
+        {"picture.png.txt", std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
     };
     for (const auto& row : rows) {
         const QString path = dir.filePath(QString::fromLatin1(row.file));

@@ -1,3 +1,4 @@
+#include "AppWindows.h"
 #include "app/MainApp.h"
 #include "about/AboutBox.h"
 #include "about/AcknowledgementsWindow.h"
@@ -34,21 +35,11 @@
 
 namespace {
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using AppWindows::Settle;
 
 void CloseEverything()
 {
-    IconizeWD::deIconizeIfOpen();
-    if (StatWD* stats = StatWD::Existing())
-        stats->close();
-    for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-        if (w)
-            w->close();
-    Settle();
+    AppWindows::CloseAll();
 }
 
 // The figures the statistics window shows once its computations have

@@ -9,14 +9,16 @@ and XDG folders and a private session bus (CTest does both)."""
 
 import ast
 import os
+import plistlib
 import signal
 import subprocess
 import sys
 import time
 import urllib.parse
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_for, work_folder,
-                           write_steps, xvfb_display)
+import dbus_wire
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report, wait_for,
+                           work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -29,6 +31,8 @@ INTERFACE = "com.korvia.Sivlo"
 START_TIMEOUT = 60
 STEP_TIMEOUT = 30
 SECOND_TIMEOUT = 30
+# A call that carries tens of MB: the bus alone takes a while.
+LARGE_CALL_TIMEOUT = 240
 
 started = []  # every process this script started, ended in the finally below
 
@@ -39,7 +43,7 @@ class FirstInstance:
     Nth time; each phase ends with a dump of every window, which snapshot()
     returns. After the last phase the program serves until finish()."""
 
-    def __init__(self, name, phases, args=()):
+    def __init__(self, name, phases, args=(), env=None):
         self.name = name
         self.count = 0
         steps = []
@@ -52,7 +56,7 @@ class FirstInstance:
         write_steps(actions, steps)
         self.err_path = os.path.join(WORK, name + ".err")
         with open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY, actions), cwd=WORK,
+            self.proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY, actions, env), cwd=WORK,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         started.append(self.proc)
 
@@ -70,7 +74,9 @@ class FirstInstance:
             open(self._go(n), "w").close()
         if not wait_for(self._dump(n), START_TIMEOUT if n == 0 else STEP_TIMEOUT, self.proc):
             failures.append(f"{self.name}: no dump {n} (exit status {self.proc.poll()})")
+            self.program = {}
             return None
+        self.program = read_program(self._dump(n))
         return read_dump(self._dump(n))
 
     def stderr(self):
@@ -87,18 +93,18 @@ class FirstInstance:
             failures.append(f"{self.name}: did not quit")
 
 
-def second(args, stdin=b""):
+def second(args, stdin=b"", timeout=SECOND_TIMEOUT):
     """A second start of the program; returns (exit status, stderr). A start
     that does not end soon is a failure: it must never wait on its input."""
     proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY), cwd=WORK, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     started.append(proc)
     try:
-        _, err = proc.communicate(stdin, timeout=SECOND_TIMEOUT)
+        _, err = proc.communicate(stdin, timeout=timeout)
     except subprocess.TimeoutExpired:
         proc.kill()
         _, err = proc.communicate()
-        failures.append(f"sivlo {args!r}: did not end within {SECOND_TIMEOUT} s")
+        failures.append(f"sivlo {args!r}: did not end within {timeout} s")
     return proc.returncode, err.decode("utf-8", "replace")
 
 
@@ -351,6 +357,218 @@ def case_outside_text_undo():
     first.finish()
 
 
+def answer_to(connection, serial, what):
+    """The answer to a call sent through the wire client; None (a failure
+    noted) when none came in time."""
+    try:
+        return connection.answer(serial)
+    except (OSError, EOFError) as e:
+        failures.append(f"{what}: no answer ({e})")
+        return None
+
+
+def call(connection, method, signature="", args=(), interface=INTERFACE):
+    """A call through the wire client, for texts larger than gdbus's arguments
+    take; returns (error, arguments), or None when no answer came."""
+    answer = answer_to(connection, connection.send(BUS_NAME, OBJECT_PATH, interface, method, signature, args), method)
+    return None if answer is None else (answer.error, answer.args)
+
+
+def case_large_calls():
+    first = FirstInstance("first", [[], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    # Two calls at once, from two callers the program looks up on the bus,
+    # together larger than the 63 MB that libdbus lets wait unread.
+    line = b"Some words on a line, as they come.\n"
+    count = (33 << 20) // len(line)
+    text = line * count
+    # What cleaning gives for so many of the same line, from what it gives
+    # for one and for two (the lines join into one paragraph).
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    one, two = (call(caller, "cleanSelectionService", "s", [line * n])[1][0] for n in (1, 2))
+    caller.close()
+    cleaned = one + (two[len(one):len(two) - len(one)] + one) * (count - 1)
+    callers = [dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT) for _ in range(2)]
+    serials = [c.send(BUS_NAME, OBJECT_PATH, INTERFACE, "cleanSelectionService", "s", [text]) for c in callers]
+    for n, (caller, serial) in enumerate(zip(callers, serials)):
+        answer = answer_to(caller, serial, f"large call {n}")
+        caller.close()
+        if answer:
+            check(f"large call {n}: answered", answer.error, None)
+            check(f"large call {n}: cleaned", answer.args[0] == cleaned if answer.args else None, True)
+    # A small call afterwards is answered as ever.
+    code, answer, err = gdbus("serviceGetTypes")
+    check("a small call afterwards", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
+    # A text above 64 MiB is refused with the reason, and nothing is stuck.
+    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
+    error, _ = call(caller, "placeText", "s", [b"x" * ((64 << 20) + 1)]) or (None, None)
+    caller.close()
+    check("above 64 MiB: refused", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
+    check("above 64 MiB: the reason", "64 MiB" in (error or ("", ""))[1], True)
+    # Reading and checking 64 MiB of input takes a sanitized build a while.
+    code, err = second(["--text", "-"], stdin=b"y" * ((64 << 20) + 1), timeout=LARGE_CALL_TIMEOUT)
+    check("a second start above 64 MiB: exit status", code, 2)
+    check("a second start above 64 MiB: reported", "64 MiB" in err, True)
+    code, err = second(["--text", "small"])
+    check("a small text afterwards: exit status", (code, err), (0, ""))
+    check("only the small text placed", texts(first.snapshot()), {0: b"small"})
+    first.finish()
+
+
+def case_nul_text():
+    first = FirstInstance("first", [[], [], ["select 0 0 5"], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    code, err = second(["--text", "-"], stdin=b"ab\0cd\n")
+    check("a text with a NUL: exit status", (code, err), (0, ""))
+    check("the NUL arrives with the rest", texts(first.snapshot()), {0: b"ab\0cd\n"})
+    # A selection holding a NUL is refused rather than cut at it.
+    first.snapshot()
+    code, answer, err = gdbus("serviceCopy")
+    check("serviceCopy of a NUL: refused", code != 0, True)
+    check("serviceCopy of a NUL: the reason", "NUL" in err, True)
+    # Another caller's bytes: invalid UTF-8 becomes U+FFFD, the NUL stays.
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    answer = call(caller, "placeTextBytes", "ay", [b"x\0\xffy"])
+    caller.close()
+    check("placeTextBytes", answer, (None, (True,)))
+    check("the bytes placed", texts(first.snapshot()), {0: "x\0\ufffdy".encode()})
+    first.finish()
+
+
+def case_nul_path():
+    write("a.txt", b"the file named before the NUL\n")
+    first = FirstInstance("first", [[], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    for what, uri in [("a URI", "file://" + urllib.parse.quote(os.path.join(WORK, "a.txt")) + "%00zzz"),
+                      ("a URI with a NUL inside", "file://" + urllib.parse.quote(WORK) + "%00/a.txt")]:
+        code, answer, err = gdbus("Open", f"['{uri}']", "{}", interface="org.freedesktop.Application")
+        check(f"{what}: refused", code != 0, True)
+        check(f"{what}: the reason", "NUL" in err, True)
+    check("nothing opened", texts(first.snapshot()), {0: b""})
+    first.finish()
+
+
+def case_answer_before_alert():
+    big = os.path.join(WORK, "big.txt")
+    with open(big, "wb") as f:
+        f.truncate((256 << 20) + 1)  # sparse: nothing is written
+    first = FirstInstance("first", [[], [], ["dismiss"]])
+    check("at start", texts(first.snapshot()), {0: b""})
+    # A file whose bytes cannot be read is refused at once, by the second
+    # start itself and over Open.
+    code, err = second(["/proc/self/mem"])
+    check("/proc/self/mem: exit status", code, 2)
+    check("/proc/self/mem: reported", "sivlo: cannot open /proc/self/mem: Input/output error" in err, True)
+    code, answer, err = gdbus("Open", "['file:///proc/self/mem']", "{}", interface="org.freedesktop.Application")
+    check("/proc/self/mem over Open: refused", code != 0, True)
+    check("/proc/self/mem over Open: the reason", "Input/output error" in err, True)
+    # The question before a very large file comes after the second start has
+    # its answer, and the program goes on serving while it is up.
+    code, err = second(["big.txt"])
+    check("a very large file: exit status", (code, err), (0, ""))
+    dump = first.snapshot()
+    check("the question is up", "very large" in first.program.get("modal", ""), True)
+    code, answer, err = gdbus("serviceGetTypes")
+    check("served while the question is up", (code, answer), (0, (["text/plain;charset=utf-8"],)))
+    dump = first.snapshot()
+    check("the question answered", first.program.get("modal"), "")
+    check("nothing read when declined", texts(dump), {0: b"", 1: b""})
+    first.finish()
+
+
+def case_file_types():
+    a, readme = b"a text\n", b"plain words\n"
+    write("a.txt", a)
+    write("README", readme)
+    write("settings.pref", b"plain words in the preferences type\n")
+    write("old.prefs", b"text\n")
+    write("setup.inf", b"[section]\nkey=value\n")
+    write("pic.png", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(32))
+    first = FirstInstance("first", [[], [], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+
+    def refused(*names):
+        return sorted(f"sivlo: cannot open {os.path.join(WORK, n)}: not a plain text file" for n in names)
+
+    code, err = second(["settings.pref", "pic.png"])
+    check("only other types: exit status", code, 2)
+    check("only other types: one line each", sorted(err.splitlines()), refused("settings.pref", "pic.png"))
+    code, err = second(["old.prefs", "setup.inf", "a.txt", "README"])
+    check("mixed: exit status", code, 0)
+    check("mixed: one line each", sorted(err.splitlines()), refused("old.prefs", "setup.inf"))
+    check("only the plain-text files open", texts(first.snapshot()), {0: b"", 1: a, 2: readme})
+    uris = ", ".join("'file://" + urllib.parse.quote(os.path.join(WORK, n)) + "'" for n in ("settings.pref", "pic.png"))
+    code, answer, err = gdbus("Open", f"[{uris}]", "{}", interface="org.freedesktop.Application")
+    check("over Open: refused", code != 0, True)
+    check("over Open: the reason", "not a plain text file" in err, True)
+    check("over Open: nothing opened", texts(first.snapshot()), {0: b"", 1: a, 2: readme})
+    check("no alert", first.program.get("modal"), "")
+    first.finish()
+
+    # A first start given such a file says so and opens nothing.
+    os.remove(PLIST)
+    alone = FirstInstance("alone", [[]], args=["pic.png"])
+    check("a first start with a picture", texts(alone.snapshot()), {0: b""})
+    check("a first start with a picture: reported", refused("pic.png")[0] in alone.stderr(), True)
+    alone.finish()
+
+
+def case_iconized():
+    t0, t1 = b"window zero", b"window one"
+    setup = FirstInstance("setup", [["new", f"text 0 {enc(t0)}", f"text 1 {enc(t1)}", "front 0"]])
+    check("set up", texts(setup.snapshot()), {0: t0, 1: t1})
+    setup.finish()
+    # The user ticks "Iconize at startup" and leaves the statistics window open.
+    with open(PLIST, "rb") as f:
+        settings = plistlib.load(f)
+    settings["IconizeAtStartup"] = True
+    settings["StatWDOpened"] = True
+    with open(PLIST, "wb") as f:
+        plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+    statpos = f"{settings['StatWDLeft']},{settings['StatWDTop']}"
+
+    # Started as the bus starts a program for the launcher's Activate.
+    it = FirstInstance("iconized", [[], [], [], ["iconize"], [], ["iconize"], ["tray-collect"]],
+                       env={"DBUS_STARTER_BUS_TYPE": "session"})
+
+    def state(dump):
+        """(each document window shown, iconized, drop window shown, statistics window shown)."""
+        shown = None if dump is None else [dump[0][n]["visible"] for n in sorted(dump[0])]
+        p = it.program
+        return shown, p.get("iconized"), p.get("drop"), p.get("statistics")
+
+    iconized = (["0", "0"], "1", "1", "0")
+    back = (["1", "1"], "0", "0", "1")
+    dump = it.snapshot()
+    check("an iconized start shows the drop window alone", state(dump), iconized)
+    check("the texts kept", texts(dump), {0: t0, 1: t1})
+    # The Activate the program was started for is its start, not a reopen.
+    code, answer, err = gdbus("Activate", "{}", interface="org.freedesktop.Application")
+    check("the starting Activate", (code, err), (0, ""))
+    check("still iconized after it", state(it.snapshot()), iconized)
+
+    code, err = second([])
+    check("a second start: exit status", (code, err), (0, ""))
+    dump = it.snapshot()
+    check("a second start brings every window back", state(dump), back)
+    check("the last window made in front", dump and dump[1].split("|")[0], "Sivlo 1")
+    check("the statistics window where it was", it.program.get("statpos"), statpos)
+    check("iconized again", state(it.snapshot()), iconized)
+
+    code, err = second(["--text", "placed"])
+    check("--text: exit status", (code, err), (0, ""))
+    dump = it.snapshot()
+    check("--text brings every window back", state(dump), back)
+    check("--text placed in the front window", texts(dump), {0: t0, 1: b"placed"})
+    check("iconized once more", state(it.snapshot()), iconized)
+
+    own_selection("primary", "collected")
+    dump = it.snapshot()
+    check("Collect Selected Text brings every window back", state(dump), back)
+    check("the selection added to the active window", texts(dump), {0: t0, 1: b"placed\n\ncollected"})
+    it.finish()
+
+
 CASES = {
     "open_files": case_open_files,
     "place_text": case_place_text,
@@ -359,6 +577,12 @@ CASES = {
     "fifo_refused": case_fifo_refused,
     "tray_collect": case_tray_collect,
     "outside_text_undo": case_outside_text_undo,
+    "large_calls": case_large_calls,
+    "nul_text": case_nul_text,
+    "nul_path": case_nul_path,
+    "answer_before_alert": case_answer_before_alert,
+    "file_types": case_file_types,
+    "iconized": case_iconized,
 }
 
 if CASE not in CASES:

@@ -87,6 +87,8 @@ def read_dump(path):
             if line.startswith("order "):
                 order = line[len("order "):]
                 continue
+            if line.startswith("program "):
+                continue
             fields = line.split(" ")
             w = {"number": int(fields[1])}
             for field in fields[2:]:
@@ -97,6 +99,18 @@ def read_dump(path):
             w["menu"] = urllib.parse.unquote(w["menu"])
             windows[w["number"]] = w
     return windows, order
+
+
+def read_program(path):
+    """The hook's `dump`: the program's line, as {"iconized": "1", "drop": "0",
+    "statistics": "1", "statpos": "X,Y", "modal": TEXT}."""
+    with open(path) as f:
+        for line in f:
+            if line.startswith("program "):
+                fields = dict(field.partition("=")[::2] for field in line.rstrip("\n").split(" ")[1:])
+                fields["modal"] = urllib.parse.unquote(fields.get("modal", ""))
+                return fields
+    return {}
 
 
 def write_steps(path, steps):

@@ -227,25 +227,29 @@ TEST(ResourceAccessors, NamedPicturesAreReadOnceFoundAndLookedForUntilThen)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Resources::SetResourcesFolderForTesting(folder.path());
-    // Not there: null at every call. (A picture no window reads, so that
-    // the cache starts empty whatever ran before.)
-    EXPECT_EQ(Resources::PrefsGeneralIcon(), nullptr);
-    EXPECT_EQ(Resources::PrefsGeneralIcon(), nullptr);
+    // The cache behind each named accessor, fresh: the accessors' own last
+    // for the whole process, and other tests here open the windows that read
+    // them (TheBuildsDataFolderHoldsTheWindowsPictures checks their wiring).
+    Resources::PictureResource icon(QStringLiteral("PrefsGeneralIcon.png"));
+    Resources::TextResource acknowledgements(QStringLiteral("Acknowledgements.rtf"));
+    // Not there: null at every call.
+    EXPECT_EQ(icon.Get(), nullptr);
+    EXPECT_EQ(icon.Get(), nullptr);
     QPixmap picture(10, 8);
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("PrefsGeneralIcon.png")), "PNG"));
-    const QPixmap* first = Resources::PrefsGeneralIcon();
+    const QPixmap* first = icon.Get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->size(), QSize(10, 8));
     // Once read, the same picture object at every later call.
-    EXPECT_EQ(Resources::PrefsGeneralIcon(), first);
+    EXPECT_EQ(icon.Get(), first);
     // The documents are tried once: a file that comes later is not read.
-    EXPECT_EQ(Resources::Acknowledgements(), "");
+    EXPECT_EQ(acknowledgements.Get(), "");
     QFile file(folder.filePath(QStringLiteral("Acknowledgements.rtf")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{\\rtf1 thanks}");
     file.close();
-    EXPECT_EQ(Resources::Acknowledgements(), "");
+    EXPECT_EQ(acknowledgements.Get(), "");
     Resources::SetResourcesFolderForTesting(QString());
 }
 

@@ -14,6 +14,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,21 +151,29 @@ TEST(CaseFilters, CapitalizeWords)
     });
 }
 
+// A word title-cased by ICU alone, as one title-casing unit.
+std::string IcuTitle(const std::string& word)
+{
+    struct Closer
+    {
+        void operator()(UCaseMap* map) const { ucasemap_close(map); }
+    };
+    static const std::unique_ptr<UCaseMap, Closer> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UCaseMap, Closer>(ucasemap_open("", U_TITLECASE_WHOLE_STRING, &status));
+    }();
+    std::string out(word.size() * 3 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucasemap_utf8ToTitle(map.get(), out.data(), static_cast<int32_t>(out.size()), word.data(),
+                                           static_cast<int32_t>(word.size()), &status);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
 // The byte loop for ASCII and the general path agree with a plain version of
 // the title rule: every word, as the rule cuts it, title-cased by ICU alone.
 TEST(CaseFilters, TitleAgreesWithAPlainVersion)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* map = ucasemap_open("", U_TITLECASE_WHOLE_STRING, &status);
-    ASSERT_TRUE(U_SUCCESS(status));
-    auto titleWord = [&](const std::string& word) {
-        std::string out(word.size() * 3 + 16, '\0');
-        UErrorCode st = U_ZERO_ERROR;
-        const int32_t n = ucasemap_utf8ToTitle(map, out.data(), static_cast<int32_t>(out.size()), word.data(),
-                                               static_cast<int32_t>(word.size()), &st);
-        out.resize(static_cast<std::size_t>(n));
-        return out;
-    };
     auto reference = [&](const std::string& text) {
         std::vector<char32_t> cps;
         std::vector<std::size_t> at;
@@ -202,7 +211,7 @@ TEST(CaseFilters, TitleAgreesWithAPlainVersion)
                     break;
                 }
             }
-            out += titleWord(text.substr(at[start], at[k] - at[start]));
+            out += IcuTitle(text.substr(at[start], at[k] - at[start]));
         }
         return out;
     };
@@ -217,7 +226,22 @@ TEST(CaseFilters, TitleAgreesWithAPlainVersion)
             text += pieces[random() % pieces.size()];
         ASSERT_EQ(CaseMapping::Title(text), reference(text)) << "text \"" << text << "\"";
     }
-    ucasemap_close(map);
+}
+
+// A word of letters of one and two bytes is title-cased through tables: for
+// every such letter first and inside a word, the result is ICU's.
+TEST(CaseFilters, TitleOfShortLettersAgreesWithIcu)
+{
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) continue;
+        std::string letter;
+        Utf8::Append(letter, c);
+        const std::string words[] = {letter + "ab", "B" + letter + "C", letter + letter + "\xC3\x89",
+                                     letter,        "1" + letter,        "\xCA\xB9" + letter};
+        for (const std::string& word : words)
+            ASSERT_EQ(CaseMapping::Title("x " + word + " y"), "X " + IcuTitle(word) + " Y")
+                << std::hex << static_cast<unsigned>(c);
+    }
 }
 
 TEST(CaseFilters, Uppercase)
@@ -301,7 +325,6 @@ TEST(CaseFilters, UpperAndLowerAgreeWithIcuOnTheWholeText)
             ASSERT_EQ(CaseMapping::Lower(text), icu(text, false)) << "U+" << std::hex << static_cast<unsigned>(c);
         }
     }
-    ucasemap_close(map);
 }
 
 // Upper, lower and title case never drop bytes that are not UTF-8.

@@ -8,6 +8,9 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
+#include "engine/filters/PunctuationRule.h"
+#include "engine/filters/SpecialTFFixAll.h"
+#include "engine/filters/TFFixParagraphs.h"
 #include "engine/filters/TFFixSpaces.h"
 #include "engine/filters/URLMatcher.h"
 #include "engine/strings/AnchoredRegEx.h"
@@ -235,13 +238,8 @@ TEST(FastPaths, SortByFoldedPrefixesKeepsTheOrder)
             for (std::size_t k = random() % 5; k > 0; --k)
                 line += pieces[random() % pieces.size()];
         if (lines.back().empty()) lines.back() = "last";
-        std::string text;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            text += (k ? "\r" : "") + lines[k];
-        ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
-        std::string expected;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            expected += (k ? "\r" : "") + lines[k];
+        const std::string text = JoinLines(lines);
+        const std::string expected = ReferenceSorted(lines);
         ASSERT_EQ(sorter.transform(text), expected) << "round " << round;
     }
 }
@@ -301,21 +299,7 @@ TEST(FastPaths, HandMadeReplacementsAgreeWithTheirPatterns)
 // the plain searches give.
 TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
 {
-    struct Rule
-    {
-        const char* pattern;
-        const char* replacement;
-        const char* marks;
-        bool lead;
-    };
-    const std::vector<Rule> rules = {
-        {R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re", ".?!;)", false},
-        {R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re", R"re(\1\2\3 \4)re", ",.:", true},
-        {R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:", true},
-        {R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re", R"re(\1\2\3 \4)re", ",.:", true},
-        {R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:", true},
-        {R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:", true},
-    };
+    const auto& rules = PunctuationRule::FixSpacesRules();
     static const std::vector<std::string> pieces = {
         "a", "Word", "1", "22", " ", "  ", "\t", "\xC2\xA0", "\r", ",", ".", ":", ";", "?", "!", ")", "...", "\"", "'",
         "é", "😀", "ж", "www.example.com", "http://x.org/a/b.html", "a.b", "x@y.de", "~/f.pdf", "/", "-", "_", "\u212A",
@@ -327,9 +311,8 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
         std::string text;
         for (std::size_t k = random() % 30; k > 0; --k)
             text += pieces[random() % pieces.size()];
-        for (const Rule& rule : rules)
-            ASSERT_EQ(NearMarks::Replace(text, rule.pattern, rule.replacement, rule.marks, rule.lead),
-                      FilterRegEx::Replace(text, rule.pattern, rule.replacement))
+        for (const PunctuationRule& rule : rules)
+            ASSERT_EQ(NearMarks::Replace(text, rule), FilterRegEx::Replace(text, rule.pattern, rule.replacement))
                 << rule.pattern << " on \"" << text << "\"";
         std::string trimmed;
         TFFixSpaces::TrimLineBlanks(text, trimmed);
@@ -350,6 +333,77 @@ TEST(FastPaths, FixSpacesSearchesNearMarksAgreeWithPlainSearches)
             ASSERT_EQ(e2, e1) << "\"" << text << "\" from " << from;
             from = e1;
         }
+    }
+}
+
+// The line joining of "Fix paragraphs" and the removal of blanks at line
+// starts of "Fix all", done by hand, give what their replacements give.
+TEST(FastPaths, ParagraphJoiningAndLineStartsAgreeWithTheirPatterns)
+{
+    static const std::vector<std::string> pieces = {"a", "word", " ", "  ", "\t", "\xC2\xA0", "\r", "\r", "\r\r",
+                                                    "\n", "\r\n", "\n\r", "\xC3\xA9", ".", "\x01"};
+    std::mt19937 random(61);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t k = random() % 24; k > 0; --k)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(TFFixParagraphs::JoinLines(text),
+                  FilterRegEx::Replace(text, R"re(([^\r]+)\r(\r?)\r*)re", R"re(\1 \2\2)re"))
+            << "\"" << text << "\"";
+        ASSERT_EQ(SpecialTFFixAll::RemoveBlanksAtLineStarts(text),
+                  FilterRegEx::Replace(text, R"re(^[ \t\xA0]+)re", ""))
+            << "\"" << text << "\"";
+    }
+}
+
+// Each punctuation rule matched by hand gives, at every place of random
+// texts, what its pattern gives there: the same end and the same replacement,
+// which is the text it replaces when the rule says so.
+TEST(FastPaths, PunctuationRulesAgreeWithTheirPatternsAtEveryPlace)
+{
+    static const std::vector<std::string> pieces = {
+        "a", "W", "1", "0", " ", "\t", "\xC2\xA0", "\r", "\n", ",", ".", "...", "..", ":", ";", "?", "!", ")",
+        "\"", "'", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x80\x83", "\xE3\x80\x80", "\xC2\x85", "\xE2\x80\xA8",
+        "\x0B", "\x0C", "\x01", "(", "-"};
+    std::mt19937 random(53);
+    for (const PunctuationRule& rule : PunctuationRule::FixSpacesRules()) {
+        AnchoredRegEx pattern(rule.pattern);
+        for (int round = 0; round < 800; ++round) {
+            std::string text;
+            for (std::size_t k = random() % 14; k > 0; --k)
+                text += pieces[random() % pieces.size()];
+            for (std::size_t at = 0; at <= text.size();
+                 at += at < text.size() ? Utf8::ValidSequenceLength(text, at) : 1) {
+                std::size_t end = 0;
+                const bool expected = pattern.MatchAt(text, at, end);
+                PunctuationRule::Match match;
+                ASSERT_EQ(rule.MatchAt(text, at, match), expected)
+                    << rule.pattern << " at " << at << " of \"" << text << "\"";
+                if (!expected) continue;
+                ASSERT_EQ(match.end, end) << rule.pattern << " at " << at << " of \"" << text << "\"";
+                std::string want, got;
+                RegEx::Expand(want, rule.replacement, text, pattern.FoundOffsets(), pattern.FoundGroupCount());
+                PunctuationRule::AppendReplacement(got, text, match);
+                ASSERT_EQ(got, want) << rule.pattern << " at " << at << " of \"" << text << "\"";
+                if (PunctuationRule::ReplacesWithItself(text, match)) {
+                    ASSERT_EQ(want, text.substr(at, end - at))
+                        << rule.pattern << " at " << at << " of \"" << text << "\"";
+                }
+            }
+        }
+    }
+}
+
+// The white space the rules know is the engine's \s, for every code point.
+TEST(FastPaths, PunctuationRulesKnowTheWhiteSpaceOfThePatterns)
+{
+    AnchoredRegEx space(R"re(\s)re");
+    for (char32_t c = 1; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        std::string text;
+        Utf8::Append(text, c);
+        std::size_t end = 0;
+        ASSERT_EQ(PunctuationRule::IsSpace(c), space.MatchAt(text, 0, end)) << std::hex << static_cast<unsigned>(c);
     }
 }
 

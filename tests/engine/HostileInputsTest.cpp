@@ -127,6 +127,8 @@ TEST_F(HostileInputs, SortComparisonsStayWithinNLogN)
         {"sorted_twice_with_case", HostileTexts::SortedTwiceWithCase(1'200'000), true},
         {"up_then_down", HostileTexts::UpThenDown(1'200'000), true},
         {"one_character_lines", HostileTexts::OneCharacterLinesMixed(400'000), false},
+        {"empty_lines", HostileTexts::EmptyLines(200'000), false},
+        {"line_ends_in_turn", HostileTexts::LineEndsInTurn(400'000), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

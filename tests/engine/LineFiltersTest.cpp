@@ -32,6 +32,10 @@ TEST_F(LineFilters, SortLinesAscending)
                  {"lf_text_is_one_line", "b\na", "b\na"},
                  {"crlf_divided_at_cr", "b\r\na\r\n", "\n\r\na\rb"},
                  {"accented_after_plain", "\xC3\xA9\rE\re", "e\rE\r\xC3\xA9"},
+                 {"many_empty_lines", std::string(1000, '\r'), std::string(1000, '\r')},
+                 {"empty_lines_among_letters", "b\r\ra\r\rc\r\r", "\r\r\ra\rb\rc\r"},
+                 {"cr_lf_pairs_give_lines_of_a_lf", "\r\n\r\n\r\n", "\r\n\r\n\r\n"},
+                 {"lf_cr_pairs", "\n\r\n\r", "\n\r\n\r"},
              });
 }
 
@@ -45,6 +49,8 @@ TEST_F(LineFilters, SortLinesDescending)
                  {"apple_pair", "Apple\rapple", "Apple\rapple"},
                  {"empty_line_last", "b\r\ra", "b\ra\r"},
                  {"final_line_end_kept", "a\rc\rb\r", "c\rb\ra\r"},
+                 {"many_empty_lines", std::string(1000, '\r'), std::string(1000, '\r')},
+                 {"empty_lines_among_letters", "b\r\ra\r\rc\r\r", "c\rb\ra\r\r\r\r"},
              });
 }
 
@@ -90,6 +96,9 @@ TEST_F(LineFilters, RemoveDuplicateLines)
                  {"lf_text_is_one_line", "a\na", "a\na"},
                  {"crlf_first_line_differs", "a\r\na\r\n", "a\r\na\r\n"},
                  {"accented_case_variants", "\xC3\xA9t\xC3\xA9\r\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
+                 {"many_empty_lines_keep_one", std::string(1000, '\r'), "\r"},
+                 {"cr_lf_pairs", "\r\n\r\n\r\n", "\r\n"},
+                 {"lf_cr_pairs", "\n\r\n\r", "\n\r"},
              });
 }
 

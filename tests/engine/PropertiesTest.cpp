@@ -129,15 +129,43 @@ TEST_F(Properties, SortKeepsTheOrderOfTheDescribedQuicksort)
         // A final empty line would make the text end with its line end, which
         // the sort keeps as such rather than sorting an empty line.
         if (lines.back().empty()) lines.back() = "last";
-        std::string text;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            text += (k ? "\r" : "") + lines[k];
-        ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
-        std::string expected;
-        for (std::size_t k = 0; k < lines.size(); ++k)
-            expected += (k ? "\r" : "") + lines[k];
+        const std::string text = JoinLines(lines);
+        const std::string expected = ReferenceSorted(lines);
         ExpectSameText(Visible(text), Run("TFSortLinesAsc", text), expected);
     }
+}
+
+class EntryProbe : public TFSortLines
+{
+public:
+    EntryProbe() : TFSortLines(true) {}
+    using TFSortLines::entryBytes;
+};
+
+// A text of mostly empty and one-character lines is sorted with short
+// entries, whose keys hold two folded bytes: lines equal in those and longer
+// (case variants, accented letters) are compared whole, in the same order.
+TEST_F(Properties, SortOfShortLinesKeepsTheOrderOfTheDescribedQuicksort)
+{
+    static const char* const kLines[] = {"", "", "", "", "", "", "a", "A", "b", "B", "ab", "AB",
+                                         "apple", "Apple", "APPLE", "applesauce", "\xC3\xA9", "\xC3\x89",
+                                         "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "\n", "\x01"};
+    std::uniform_int_distribution<std::size_t> count(2, 400);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kLines) - 1);
+    EntryProbe sorter;
+    int shortRuns = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> lines(count(random.engine()));
+        // Four lines in five empty, so that most texts take short entries.
+        for (auto& line : lines)
+            line = random.engine()() % 5 != 0 ? "" : kLines[pick(random.engine())];
+        if (lines.back().empty()) lines.back() = "last";
+        const std::string text = JoinLines(lines);
+        const std::string expected = ReferenceSorted(lines);
+        ExpectSameText(Visible(text), sorter.transform(text), expected);
+        if (sorter.entryBytes() == 8) ++shortRuns;
+    }
+    EXPECT_GT(shortRuns, 250);
 }
 
 // Lines that drive the described quicksort to its worst case: McIlroy's

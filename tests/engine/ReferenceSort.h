@@ -24,3 +24,19 @@ inline void ReferenceQuickSort(std::vector<std::string>& v, std::ptrdiff_t lo, s
     if (lo < j) ReferenceQuickSort(v, lo, j);
     if (i < hi) ReferenceQuickSort(v, i, hi);
 }
+
+// The text of `lines`: the lines joined by carriage returns.
+inline std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        text += (k ? "\r" : "") + lines[k];
+    return text;
+}
+
+// The text of `lines` sorted by the reference quicksort.
+inline std::string ReferenceSorted(std::vector<std::string> lines)
+{
+    ReferenceQuickSort(lines, 0, static_cast<std::ptrdiff_t>(lines.size()) - 1);
+    return JoinLines(lines);
+}

@@ -241,3 +241,35 @@ TEST(CaseFold, FoldedFormsAgreeWithEqual)
     EXPECT_EQ(CaseFold::Fold("A\xFF"), "a\xFF");
     EXPECT_NE(CaseFold::Fold("A\xFF"), CaseFold::Fold("A\xFE"));
 }
+
+// The hash that duplicate removal files lines under agrees with Equal: texts
+// equal apart from case (of any length, so that the eight-byte steps meet the
+// characters at every offset) hash alike; different texts hash apart.
+TEST(CaseFold, HashAgreesWithEqual)
+{
+    static const std::vector<std::pair<std::string, std::string>> letters = {
+        {"a", "A"}, {"z", "Z"}, {"k", "\xE2\x84\xAA"}, {"s", "\xC5\xBF"}, {"\xC3\xA9", "\xC3\x89"},
+        {"\xCF\x83", "\xCE\xA3"}, {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"}, {"1", "1"}, {" ", " "}, {"@", "@"},
+        {"[", "["}, {"`", "`"}, {"{", "{"}, {"\xE6\x97\xA5", "\xE6\x97\xA5"}};
+    std::mt19937 random(59);
+    std::vector<std::size_t> hashes;
+    std::vector<std::string> texts;
+    for (int round = 0; round < 4000; ++round) {
+        std::string a, b;
+        for (std::size_t k = random() % 40; k > 0; --k) {
+            const auto& [lower, upper] = letters[random() % letters.size()];
+            a += random() % 2 ? lower : upper;
+            b += random() % 2 ? lower : upper;
+        }
+        ASSERT_TRUE(CaseFold::Equal(a, b)) << a << " / " << b;
+        ASSERT_EQ(CaseFold::Hash(a), CaseFold::Hash(b)) << a << " / " << b;
+        texts.push_back(CaseFold::Fold(a));
+        hashes.push_back(CaseFold::Hash(a));
+    }
+    // Different folded texts: no two of these share a hash.
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            if (texts[i] != texts[j]) {
+                ASSERT_NE(hashes[i], hashes[j]) << texts[i] << " / " << texts[j];
+            }
+}

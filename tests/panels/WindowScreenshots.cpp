@@ -52,6 +52,8 @@ int main(int argc, char** argv)
 
     IconizeWD* drop = IconizeWD::Shared();
     ok = Save(drop, folder, QStringLiteral("drop-window-rest.png")) && ok;
+    // The drop window is its content alone: no menu bar squeezed above it.
+    ok = Save(drop, folder, QStringLiteral("drop-window-no-menu-bar.png")) && ok;
     drop->Canvas1_MouseDown();
     ok = Save(drop, folder, QStringLiteral("drop-window-pressed.png")) && ok;
     drop->Canvas1_MouseDrag(100, 100);

@@ -8,6 +8,7 @@
 #include "app/core/AppEvents.h"
 #include "engine/Globals.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QEventLoop>
@@ -87,10 +88,14 @@ protected:
         std::ofstream(folder / "a.txt") << "a";
         std::ofstream(folder / "b.txt") << "b";
         std::ofstream(folder / "caf\xE9.txt") << "latin 1 name";
+        std::ofstream(folder / "settings.pref") << "text";
         ::mkfifo((folder / "pipe").c_str(), 0600);
 
-        DBusEntryPoints::Handlers handlers;
         handlers.openFiles = [this](const std::vector<std::string>& files) { calls.opened.push_back(files); };
+        handlers.refuseFile = [](const std::string& path) -> std::optional<std::string> {
+            if (path.ends_with(".pref")) return "not a plain text file";
+            return std::nullopt;
+        };
         handlers.reopen = [this] { ++calls.reopened; };
         handlers.activate = [this] { ++calls.activated; };
         handlers.activateAction = [this](const QString& action) {
@@ -114,6 +119,9 @@ protected:
     {
         return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("sivlo-test-client"));
     }
+
+    // The files of an Open are opened once the caller has its answer.
+    static void OpenDeferredFiles() { QCoreApplication::processEvents(); }
 
     // A call from a second connection, answered while this thread waits.
     static QDBusMessage Call(const QString& interface, const QString& method, const QList<QVariant>& args = {})
@@ -149,6 +157,7 @@ protected:
     }
 
     fs::path folder;
+    DBusEntryPoints::Handlers handlers;
     Calls calls;
     RecordingHost host;
     AppEvents events{host};
@@ -169,6 +178,7 @@ TEST_F(DBusEntryPointsTest, SecondStartHandsOverItsCommandLine)
     std::vector<std::string> errors;
 
     EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({a, b}, noInput), errors, Client()), 0);
+    OpenDeferredFiles();
     ASSERT_EQ(calls.opened.size(), 1u);
     EXPECT_EQ(calls.opened[0], (std::vector<std::string>{a, b}));
 
@@ -188,6 +198,7 @@ TEST_F(DBusEntryPointsTest, SecondStartHandsOverItsCommandLine)
     // A name that is not valid UTF-8 arrives byte for byte.
     const std::string latin1 = (folder / "caf\xE9.txt").string();
     EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({latin1}, noInput), errors, Client()), 0);
+    OpenDeferredFiles();
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(calls.opened.size(), 2u);
     EXPECT_EQ(calls.opened[1], std::vector<std::string>{latin1});
@@ -196,6 +207,13 @@ TEST_F(DBusEntryPointsTest, SecondStartHandsOverItsCommandLine)
     // A refused command line is not sent at all.
     EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({(folder / "pipe").string()}, noInput), errors, Client()), 2);
     EXPECT_EQ(calls.opened.size(), 1u);
+
+    // A text with a NUL goes whole, as bytes.
+    std::istringstream withNul(std::string("ab\0cd\n", 6));
+    front.placed.clear();
+    EXPECT_EQ(DBusEntryPoints::SendToRunning(CommandLine::Parse({"--text", "-"}, withNul), errors, Client()), 0);
+    EXPECT_EQ(front.placed, (std::vector<std::pair<std::string, bool>>{{std::string("ab\0cd\n", 6), false}}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(DBusEntryPointsTest, SendingWithNoInstanceFails)
@@ -228,12 +246,17 @@ TEST_F(DBusEntryPointsTest, OpenRefusesWhatIsNotAReadableRegularFile)
          false, {{(folder / "caf\xE9.txt").string()}}},
         {"plain_path", {QString::fromStdString((folder / "a.txt").string())}, false, {{(folder / "a.txt").string()}}},
         {"mixed_opens_the_good_one", {a, QStringLiteral("/dev/zero")}, true, {{(folder / "a.txt").string()}}},
+        {"nul_in_the_uri", {a + QStringLiteral("%00zzz")}, true, {}},
+        {"a_type_the_program_does_not_open", {QUrl::fromLocalFile(QString::fromStdString((folder / "settings.pref").string())).toString()},
+         true, {}},
+        {"no_bytes_to_read", {QStringLiteral("file:///proc/self/mem")}, true, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         calls.opened.clear();
         const QDBusMessage reply = Call(QString::fromLatin1(DBusEntryPoints::kApplicationInterface),
                                         QStringLiteral("Open"), {row.uris, QVariantMap()});
+        OpenDeferredFiles();
         EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, row.error) << reply.errorMessage().toStdString();
         EXPECT_EQ(calls.opened, row.opened);
     }
@@ -254,6 +277,23 @@ TEST_F(DBusEntryPointsTest, ApplicationInterface)
                                               QStringLiteral("new-window")});
     EXPECT_NE(wrongCode, 0) << "the arguments are (s, av, a{sv})";
     EXPECT_EQ(calls.actions, (std::vector<QString>{QStringLiteral("collect-selected-text"), QStringLiteral("no-such-action")}));
+}
+
+TEST_F(DBusEntryPointsTest, TheActivateTheBusStartedTheProgramForIsItsStart)
+{
+    server.reset();
+    qputenv("DBUS_STARTER_BUS_TYPE", "session");
+    server = std::make_unique<DBusEntryPoints>(handlers);
+    qunsetenv("DBUS_STARTER_BUS_TYPE");
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+    const QString app = QString::fromLatin1(DBusEntryPoints::kApplicationInterface);
+    // An introspection first does not count; the first call to the program does.
+    EXPECT_EQ(Call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(app, QStringLiteral("Activate"), {QVariantMap()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(calls.activated, 0);
+    EXPECT_EQ(Call(app, QStringLiteral("Activate"), {QVariantMap()}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(calls.activated, 1);
 }
 
 // The Services from another process, as a script would call them.
@@ -306,6 +346,11 @@ TEST_F(DBusEntryPointsTest, ServicesSeeTheTextsExactly)
     const QDBusMessage cleaned = CallSivlo(QStringLiteral("cleanSelectionService"), {QStringLiteral("> one  two\r\n\r\n> three")});
     ASSERT_EQ(cleaned.type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(cleaned.arguments().at(0).toString(), QStringLiteral("one two\r\n\r\nthree"));
+    // A D-Bus string ends at a NUL: a selection holding one is refused, not cut.
+    document.selection = std::string("a\0b", 3);
+    const QDBusMessage copied = CallSivlo(QStringLiteral("serviceCopy"));
+    EXPECT_EQ(copied.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(copied.errorMessage().contains(QStringLiteral("NUL"))) << copied.errorMessage().toStdString();
 }
 
 } // namespace

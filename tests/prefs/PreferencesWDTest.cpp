@@ -24,10 +24,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTime>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -71,15 +73,15 @@ class PreferencesWDTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The hooks the application bound at start-up, before any test
+        // changed them: the window reaches the document windows through them.
+        static const PreferencesWD::Hooks bound = PreferencesWD::hooks();
+        appHooks = bound;
         PreferencesWD::appQuitting = false;
-        // The application's own way of re-fonting its windows, as it bound
-        // it at start-up; the other hooks are the test's.
-        static const std::function<void()> appRefont = PreferencesWD::hooks().refontDocuments;
-        PreferencesWD::hooks() = {};
-        PreferencesWD::hooks().refontDocuments = appRefont;
+        PreferencesWD::hooks() = appHooks;
         PreferencesWD::hooks().savePreferences = [this] {
             ++saves;
-            return Globals::SaveSettings(CFPreferencesMBS::Shared()).ok;
+            return Globals::SaveSettings(CFPreferencesMBS::Shared());
         };
         CFPreferencesMBS::Shared().SetWriter(
             [this](const std::filesystem::path& file, std::string_view bytes, std::string& error) {
@@ -96,7 +98,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         CFPreferencesMBS::Shared().SetWriter(nullptr);
-        PreferencesWD::hooks() = {};
+        PreferencesWD::hooks() = appHooks;
         PreferencesWD::appQuitting = false;
     }
 
@@ -120,6 +122,7 @@ protected:
         }
     }
 
+    PreferencesWD::Hooks appHooks;
     int saves = 0;
     int writes = 0;
     std::string lastBytes;
@@ -540,6 +543,27 @@ TEST_F(PreferencesWDTest, CheckNowRecordsATimeOnlyWhenACheckRan)
     EXPECT_EQ(w->LastCheckTEXT()->text(), PreferencesWD::StatusLine(Globals::LastUpdateCheck));
 }
 
+TEST_F(PreferencesWDTest, TheStatusLineShowsTheCheckInTheFormsOfThePreviews)
+{
+    // A check that ran just now, and the short forms chosen on the Time and
+    // Date page, whose previews show the present moment: the status line
+    // shows the same time and date, in the same locale's forms. (Not in the
+    // last seconds of a minute, which the previews could pass.)
+    while (QTime::currentTime().second() >= 58)
+        QTest::qWait(200);
+    Globals::DateFormat = 0;
+    Globals::TimeFormat = 0;
+    Globals::PrefWDSelectedPanel = 0;
+    Globals::LastUpdateCheck = PreferencesEnvironment{}.CurrentTime();
+    PreferencesWD* w = Open();
+    const QString time = w->PreviewTEXT(2)->text();
+    const QString date = w->PreviewTEXT(1)->text();
+    ASSERT_FALSE(time.isEmpty());
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_EQ(w->LastCheckTEXT()->text(),
+              QStringLiteral("Status: version checking was last run at ") + time + QStringLiteral(" on ") + date);
+}
+
 // ---- Saving -------------------------------------------------------------------
 
 TEST_F(PreferencesWDTest, ACloseWritesTheSettingsFileOnceWithTheTwoSavesContent)
@@ -563,6 +587,45 @@ TEST_F(PreferencesWDTest, ACloseWritesTheSettingsFileOnceWithTheTwoSavesContent)
     };
     EXPECT_EQ(stored("PrefWDSelectedPanel")->toInteger().value_or(-1), 2);
     EXPECT_EQ(stored("MainWDUndoLevels")->toInteger().value_or(-1), 7);
+}
+
+TEST_F(PreferencesWDTest, AFailedSaveAtCloseIsReportedAndTheChosenValuesStay)
+{
+    // The application's own save, onto a disk that refuses the file.
+    PreferencesWD::hooks() = appHooks;
+    ASSERT_TRUE(PreferencesWD::hooks().savePreferences);
+    CFPreferencesMBS::Shared().SetWriter([](const std::filesystem::path&, std::string_view, std::string& error) {
+        error = "No space left on device";
+        return false;
+    });
+    const auto reports = [] {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->text() == PreferencesWD::SaveFailedMessage())
+                boxes.push_back(box);
+        }
+        return boxes;
+    };
+    PreferencesWD* w = Open();
+    w->UndoLevelsFLD()->setText(QStringLiteral("7"));
+    // File > Close Window.
+    EXPECT_TRUE(w->MenuHandler(QStringLiteral("MenuFileClose")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(PreferencesWD::Existing(), nullptr) << "the close goes on";
+    const std::vector<QMessageBox*> shown = reports();
+    ASSERT_EQ(shown.size(), 1u) << "one report of the failed save";
+    EXPECT_TRUE(shown[0]->informativeText().contains(QStringLiteral("No space left on device")))
+        << shown[0]->informativeText().toStdString();
+    EXPECT_EQ(shown[0]->parentWidget(), nullptr);
+    EXPECT_EQ(Globals::MainWDUndoLevels, 7) << "the chosen value stays for the next save";
+    shown[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A save that succeeds reports nothing.
+    CFPreferencesMBS::Shared().SetWriter(nullptr);
+    Close(Open());
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(PreferencesWDTest, AQuitCommitsTheOpenWindowAndItsCloseWritesNothing)

@@ -1,3 +1,4 @@
+#include "TemporaryHome.h"
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
 
@@ -8,6 +9,7 @@
 // window): they make the windows the program makes.
 int main(int argc, char** argv)
 {
+    TemporaryHome::Install();
     MainApp app(argc, argv);
     SetUpApplicationIdentity();
     app._Startup();

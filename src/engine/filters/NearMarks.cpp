@@ -1,9 +1,8 @@
 #include "engine/filters/NearMarks.h"
 
+#include "engine/filters/PunctuationRule.h"
 #include "engine/filters/URLMatcher.h"
-#include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/ByteSet.h"
-#include "engine/strings/RegEx.h"
 #include "engine/strings/StringMethods.h"
 #include "engine/strings/Utf8.h"
 
@@ -87,33 +86,37 @@ bool FindURL(URLMatcher& matcher, std::string_view text, std::size_t from, std::
 
 // A match whose first mark is the next one starts within the short stretch
 // of blanks (spaces, tabs, no-break spaces) and lead character before it, so
-// the expression is tried, anchored, only there.
-void Replace(std::string_view text, const char* pattern, std::string_view replacement, std::string_view marks,
-             bool leadCharacter, std::string& out)
+// the rule is tried, anchored, only there.
+void Replace(std::string_view text, const PunctuationRule& rule, std::string& out)
 {
-    AnchoredRegEx re(pattern);
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    const ByteSet markBytes(marks);
+    const ByteSet markBytes(rule.marks);
+    const bool leadCharacter = rule.lead != PunctuationRule::Lead::None;
     out.clear();
     out.reserve(n + n / 16);
     std::size_t copied = 0;
     std::size_t pos = 0;
+    PunctuationRule::Match match;
     while (pos < n) {
         const std::size_t m = markBytes.next(text, pos);
         if (m == n) break;
         std::size_t run = StringMethods::BlankRunStart(text, m, pos);
         if (leadCharacter && run > pos) run = std::max(pos, PreviousCharacter(s, run));
         bool found = false;
-        for (std::size_t at = run; at <= m; at += Utf8::ValidSequenceLength(text, at)) {
+        for (std::size_t at = run; at <= m; at += s[at] < 0x80 ? 1 : Utf8::ValidSequenceLength(text, at)) {
             // A search moving on from the CR of a CR LF moves past the LF as
             // well: no match starts at such an LF but where a search starts.
             if (at > pos && s[at] == '\n' && s[at - 1] == '\r') continue;
-            std::size_t end = 0;
-            if (!re.MatchAt(text, at, end)) continue;
-            out.append(text.substr(copied, at - copied));
-            RegEx::Expand(out, replacement, text, re.FoundOffsets(), re.FoundGroupCount());
-            copied = pos = end;
+            if (!rule.MatchAt(text, at, match)) continue;
+            // Most matches of a tidy text are already as the rule writes
+            // them: they stay in the stretch copied as it is.
+            if (!PunctuationRule::ReplacesWithItself(text, match)) {
+                out.append(text.substr(copied, at - copied));
+                PunctuationRule::AppendReplacement(out, text, match);
+                copied = match.end;
+            }
+            pos = match.end;
             found = true;
             break;
         }
@@ -122,11 +125,10 @@ void Replace(std::string_view text, const char* pattern, std::string_view replac
     out.append(text.substr(copied));
 }
 
-std::string Replace(std::string_view text, const char* pattern, std::string_view replacement,
-                    std::string_view marks, bool leadCharacter)
+std::string Replace(std::string_view text, const PunctuationRule& rule)
 {
     std::string out;
-    Replace(text, pattern, replacement, marks, leadCharacter, out);
+    Replace(text, rule, out);
     return out;
 }
 

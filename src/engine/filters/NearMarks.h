@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+class PunctuationRule;
 class URLMatcher;
 
 // Searches of "Fix spaces" that try their expression only near the characters
@@ -15,15 +16,12 @@ namespace NearMarks {
 // "." that every address holds.
 bool FindURL(URLMatcher& matcher, std::string_view text, std::size_t from, std::size_t& start, std::size_t& end);
 
-// Every match of `pattern` replaced by `replacement`, left to right, where a
-// match holds one of the bytes of `marks` and before the first of them only
-// blanks and, with `leadCharacter`, one character before those.
-std::string Replace(std::string_view text, const char* pattern, std::string_view replacement,
-                    std::string_view marks, bool leadCharacter);
+// Every match of `rule` replaced, left to right: a match holds one of its
+// marks and before the first of them only blanks and the rule's lead.
+std::string Replace(std::string_view text, const PunctuationRule& rule);
 
 // The same, into `out` (emptied first), whose memory serves again: a run of
 // such replacements over a large text can take turns between two buffers.
-void Replace(std::string_view text, const char* pattern, std::string_view replacement, std::string_view marks,
-             bool leadCharacter, std::string& out);
+void Replace(std::string_view text, const PunctuationRule& rule, std::string& out);
 
 } // namespace NearMarks

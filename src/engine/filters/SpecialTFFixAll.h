@@ -10,6 +10,11 @@ class SpecialTFFixAll : public TextFilter
 public:
     SpecialTFFixAll();
 
+    // The blanks (spaces, tabs, no-break spaces) at the start of the text and
+    // of every line removed (the replacement of "^[ \t\xA0]+" by nothing,
+    // line ends CR, LF and CR LF, done in one linear pass).
+    static std::string RemoveBlanksAtLineStarts(std::string_view text);
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

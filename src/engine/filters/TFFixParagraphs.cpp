@@ -1,6 +1,5 @@
 #include "engine/filters/TFFixParagraphs.h"
 
-#include "engine/filters/FilterRegEx.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/core/Guarded.h"
 #include "texts/Locales.h"
@@ -38,12 +37,41 @@ std::string TFFixParagraphs::RemoveBlanksBeforeReturns(std::string_view text)
     return out;
 }
 
+std::string TFFixParagraphs::JoinLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 1);
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const void* found = std::memchr(s + i, '\r', n - i);
+        if (!found) {
+            out.append(s + i, n - i);
+            break;
+        }
+        const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - s);
+        if (cr == i) {  // no line before this carriage return: left as it is
+            out.push_back('\r');
+            ++i;
+            continue;
+        }
+        std::size_t after = cr + 1;
+        while (after < n && s[after] == '\r')
+            ++after;
+        out.append(s + i, cr - i);
+        out.append(after - cr >= 2 ? " \r\r" : " ");
+        i = after;
+    }
+    return out;
+}
+
 std::string TFFixParagraphs::Transformation(std::string_view text)
 {
     std::string t = StringMethods::ReplaceLineEndings(text);
     t = RemoveBlanksBeforeReturns(t);
     t = std::string(StringMethods::Trim(t));
-    t = FilterRegEx::Replace(t, R"re(([^\r]+)\r(\r?)\r*)re", R"re(\1 \2\2)re");
+    t = JoinLines(t);
     t = RemoveBlanksBeforeReturns(t);
     return std::string(StringMethods::Trim(t));
 }

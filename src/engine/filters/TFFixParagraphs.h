@@ -16,6 +16,12 @@ public:
     // done in one linear pass).
     static std::string RemoveBlanksBeforeReturns(std::string_view text);
 
+    // Each line followed by a carriage return joined to the next with a
+    // space, or, where two or more carriage returns follow it, ended with a
+    // space and two carriage returns (the replacement of
+    // "([^\r]+)\r(\r?)\r*" by "\1 \2\2", done in one linear pass).
+    static std::string JoinLines(std::string_view text);
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -1,7 +1,9 @@
 #include "engine/filters/TFFixSpaces.h"
 
 #include "engine/filters/NearMarks.h"
+#include "engine/filters/PunctuationRule.h"
 #include "engine/filters/URLMatcher.h"
+#include "engine/strings/LineEndScan.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/core/Guarded.h"
 #include "texts/Locales.h"
@@ -119,9 +121,7 @@ void TFFixSpaces::TrimLineBlanks(std::string_view text, std::string& out)
         std::size_t k = 0;
         while (i < n && (k = LeadingBlankAt(text, i)) != 0)
             i += k;
-        std::size_t end = i;
-        while (end < n && text[end] != '\r' && text[end] != '\n')
-            ++end;
+        const std::size_t end = StringMethods::FindLineEnd(text, i);
         std::size_t keep = end;
         while (keep > i) {
             if (text[keep - 1] == ' ' || text[keep - 1] == '\t') {
@@ -214,18 +214,10 @@ std::string TFFixSpaces::Transformation(std::string_view text)
     std::swap(t, u);
 
     // The punctuation rules, each on the result of the one before.
-    NearMarks::Replace(t, R"re([ \t\xA0]*(\.\.\.|\?|!|;|\))[ \t\xA0]*([^\s\.,!?"'\)]))re", R"re(\1 \2)re", ".?!;)",
-                       false, u);
-    NearMarks::Replace(u, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
-                       R"re(\1\2\3 \4)re", ",.:", true, t);
-    NearMarks::Replace(t, R"re(([^0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
-                       true, u);
-    NearMarks::Replace(u, R"re(([0-9])[ \t\xA0]*(,|\.|:)("|'|\))?[ \t\xA0]*([^\s\.,!?0-9"'\)]))re",
-                       R"re(\1\2\3 \4)re", ",.:", true, t);
-    NearMarks::Replace(t, R"re(([0-9])[ \t\xA0]*(,|\.|:)[ \t\xA0]+([^\s\.,!?0-9]))re", R"re(\1\2 \3)re", ",.:",
-                       true, u);
-    NearMarks::Replace(u, R"re(([^0-9])[ \t\xA0]*(,|\.|:)("|')?[ \t\xA0]*([0-9]))re", R"re(\1\2\3 \4)re", ",.:",
-                       true, t);
+    for (const PunctuationRule& rule : PunctuationRule::FixSpacesRules()) {
+        NearMarks::Replace(t, rule, u);
+        std::swap(t, u);
+    }
 
     if (!urls.empty()) {
         RestoreURLs(t, urls, u);

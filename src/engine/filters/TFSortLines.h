@@ -40,30 +40,68 @@ protected:
     // its budget and the lines went into the stable order.
     std::uint64_t comparisons() const { return comparisons_; }
     bool finishedStably() const { return finishedStably_; }
+    // The bytes the last sort took for each line: sizeof(Entry), or
+    // sizeof(ShortEntry) on a text of very short lines.
+    std::size_t entryBytes() const { return shortEntries_ ? sizeof(ShortEntry) : sizeof(Entry); }
 
     bool ascending;
 
 private:
-    void sortRange(std::ptrdiff_t lo, std::ptrdiff_t hi);
-
     // One line: a key of its first folded bytes whose order is the lines'
     // order unless the keys are equal, and where it starts in the text (40
-    // bits) and its length (24 bits; kLongLine for a line that long or
-    // longer, which ends at the next carriage return). 24 bytes a line, so
-    // that a text of one-character lines needs twelve times its size here.
+    // bits) and its length (24 bits; kLongLength for a line that long or
+    // longer, which ends at the next carriage return). 24 bytes a line.
     struct Entry
     {
         std::uint64_t high = 0;
         std::uint64_t low = 0;
         std::uint64_t place = 0;
+
+        static constexpr std::uint64_t kLongLength = (std::uint64_t{1} << 24) - 1;
+        // The key: the first 15 folded bytes (zero after the line's end),
+        // then the folded length when that is 15 or less, else 16.
+        static constexpr std::size_t kKeyBytes = 15;
+        void SetKey(const unsigned char* bytes, std::size_t length);
+        // -1 or 1 when the keys order the lines, 0 for two equal lines, 2
+        // when the lines are to be compared whole.
+        int CompareKeys(const Entry& other) const;
+        std::uint64_t Start() const { return place >> 24; }
+        std::uint64_t Length() const { return place & kLongLength; }
+        void SetPlace(std::uint64_t start, std::uint64_t length);
     };
-    static constexpr std::uint64_t kLongLine = (std::uint64_t{1} << 24) - 1;
+
+    // The same in 8 bytes, for a text whose lines are so short (under three
+    // bytes on average with their line end: empty lines, one-character
+    // lines) that 24 bytes a line would cost more than eight times the text.
+    // From the top: the key (the first 2 folded bytes, then 0 to 2 for the
+    // folded length, 3 when longer), the length (6 bits, kLongLength for a
+    // line that long or longer), the start (40 bits).
+    struct ShortEntry
+    {
+        std::uint64_t bits = 0;
+
+        static constexpr std::uint64_t kLongLength = 63;
+        static constexpr std::size_t kKeyBytes = 2;
+        void SetKey(const unsigned char* bytes, std::size_t length);
+        int CompareKeys(const ShortEntry& other) const;
+        std::uint64_t Start() const { return bits & ((std::uint64_t{1} << 40) - 1); }
+        std::uint64_t Length() const { return (bits >> 40) & kLongLength; }
+        void SetPlace(std::uint64_t start, std::uint64_t length);
+    };
+
     std::vector<Entry> lines;
-    // The key of a line: its first 15 folded bytes (zero after its end),
-    // then its folded length when that is 15 or less, else 16.
-    static void MakeKey(std::string_view line, Entry& entry);
-    std::string_view lineAt(const Entry& entry) const;
-    int compare(const Entry& a, const Entry& b);
+    std::vector<ShortEntry> shortLines;
+    bool shortEntries_ = false;
+
+    // The lines of `text` into `entries`, sorted, written to the result.
+    template <class E>
+    std::string sortAndWrite(std::vector<E>& entries, std::string_view text, std::size_t count);
+    template <class E>
+    void sortRange(std::vector<E>& entries, std::ptrdiff_t lo, std::ptrdiff_t hi);
+    template <class E>
+    std::string_view lineAt(const E& entry) const;
+    template <class E>
+    int compare(const E& a, const E& b);
 
     std::string_view target;  // the text being sorted, during the sort only
     std::size_t depth_ = 0;

@@ -163,6 +163,7 @@ struct SmallTables
 {
     SmallTable upper;
     SmallTable lower;
+    SmallTable title;  // the full title-case mapping of a character alone
 };
 
 const SmallTables& Small()
@@ -178,10 +179,11 @@ const SmallTables& Small()
                 one.push_back(static_cast<char>(0xC0 | (c >> 6)));
                 one.push_back(static_cast<char>(0x80 | (c & 0x3F)));
             }
-            for (Kind kind : {Kind::Upper, Kind::Lower}) {
+            for (Kind kind : {Kind::Upper, Kind::Lower, Kind::Title}) {
                 mapped.clear();
                 AppendIcuPiece(mapped, one, kind);
-                Mapped& m = (kind == Kind::Upper ? t.upper : t.lower)[static_cast<std::size_t>(c)];
+                SmallTable& table = kind == Kind::Upper ? t.upper : kind == Kind::Lower ? t.lower : t.title;
+                Mapped& m = table[static_cast<std::size_t>(c)];
                 if (mapped.size() > m.bytes.size() || (kind == Kind::Lower && c == 0x03A3)) continue;
                 m.length = static_cast<std::uint8_t>(mapped.size());
                 std::copy(mapped.begin(), mapped.end(), m.bytes.begin());
@@ -302,6 +304,40 @@ bool IsWordCodePoint(UChar32 c)
 
 bool IsApostrophe(UChar32 c) { return c == '\'' || c == 0x2019; }
 
+// A word whose first character is a cased letter of one or two bytes and
+// whose other characters the lower-case tables map alone: its first
+// character in title case and the others in lower case, as ICU title-cases a
+// word that starts with a cased letter (other first characters ICU may pass
+// over). False, with nothing written, for any other word.
+bool AppendTitleByTable(std::string& out, std::string_view word)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+    const SmallTables& tables = Small();
+    const unsigned char b = s[0];
+    std::size_t first = 0;
+    if (b < 0x80) {
+        if (!IsAsciiLetter(b)) return false;
+        first = b;
+    } else if (b >= 0xC2 && b <= 0xDF && word.size() >= 2 && IsContinuationByte(s[1])) {
+        first = (std::size_t{b} & 0x1F) << 6 | (s[1] & 0x3F);
+        if (!u_hasBinaryProperty(static_cast<UChar32>(first), UCHAR_CASED)) return false;
+    } else {
+        return false;
+    }
+    const Mapped& head = tables.title[first];
+    if (head.length == 0) return false;
+    const std::size_t headBytes = b < 0x80 ? 1 : 2;
+    const std::string_view rest = word.substr(headBytes);
+    for (std::size_t i = 0; i < rest.size();) {
+        const std::size_t length = TableLength(rest, i, tables.lower, UCHAR_CHANGES_WHEN_LOWERCASED);
+        if (length == 0) return false;
+        i += length;
+    }
+    out.append(head.bytes.data(), head.length);
+    AppendWord(out, rest, Kind::Lower);
+    return true;
+}
+
 // One stretch of other characters and the word after it, from `i`; returns
 // where the next stretch begins.
 std::size_t AppendTitleGapAndWord(std::string& out, std::string_view t, std::size_t i)
@@ -364,9 +400,9 @@ std::size_t AppendTitleGapAndWord(std::string& out, std::string_view t, std::siz
         out.push_back(AsciiUpper(word[0]));
         AppendAscii(out, word.substr(1), Kind::Lower);
     } else {
-        // The whole word is one title-casing unit for ICU: full mappings, and
-        // a final sigma that knows it ends the word.
-        AppendIcu(out, word, Kind::Title);
+        // Else the whole word is one title-casing unit for ICU: full
+        // mappings, and a final sigma that knows it ends the word.
+        if (!AppendTitleByTable(out, word)) AppendIcu(out, word, Kind::Title);
     }
     return i;
 }
@@ -380,23 +416,25 @@ void AppendAsciiTitle(std::string& out, std::string_view t)
     char* o = out.data() + old;
     const auto* s = reinterpret_cast<const unsigned char*>(t.data());
     const std::size_t n = t.size();
-    bool inWord = false;
-    bool lastWasLetter = false;
-    for (std::size_t k = 0; k < n; ++k) {
-        const unsigned char c = s[k];
-        if (IsAsciiWordChar(c)) {
-            o[k] = inWord ? AsciiLower(static_cast<char>(c)) : AsciiUpper(static_cast<char>(c));
-            inWord = true;
-            lastWasLetter = IsAsciiLetter(c);
-        } else {
-            o[k] = static_cast<char>(c);
-            // An apostrophe between two letters keeps the word going; the
-            // stretch never ends with one, so the next byte is there.
-            const bool keeps = c == '\'' && lastWasLetter && k + 1 < n && IsAsciiLetter(s[k + 1]);
-            inWord = keeps;
-            lastWasLetter = false;
-        }
-    }
+    // Whether a byte continues a word depends only on the two before it: it
+    // follows a word character, or an apostrophe that stands between two
+    // letters. Written as arithmetic on the three bytes, so that the
+    // compiler takes many bytes at a time.
+    auto letter = [](unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; };
+    auto word = [&](unsigned char c) { return letter(c) || static_cast<unsigned char>(c - '0') < 10; };
+    auto title = [&](unsigned char before2, unsigned char before, unsigned char c) {
+        const bool continues = word(before) || (before == '\'' && letter(before2) && letter(c));
+        // A letter in the case it must take: lower inside a word, upper at its start.
+        const unsigned char lower = static_cast<unsigned char>(c | 0x20);
+        const unsigned char upper = static_cast<unsigned char>(c & ~0x20);
+        const unsigned char cased = continues ? lower : upper;
+        return static_cast<char>(letter(c) ? cased : c);
+    };
+    // The stretch starts outside a word.
+    for (std::size_t k = 0; k < n && k < 2; ++k)
+        o[k] = title(' ', k == 1 ? s[0] : ' ', s[k]);
+    for (std::size_t k = 2; k < n; ++k)
+        o[k] = title(s[k - 2], s[k - 1], s[k]);
 }
 
 } // namespace

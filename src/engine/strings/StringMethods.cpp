@@ -132,13 +132,13 @@ std::string MD5hex(std::string_view text)
 
 namespace {
 
-std::string FormatNow(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle)
+std::string Format(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle, UDate when)
 {
     UErrorCode status = U_ZERO_ERROR;
     UDateFormat* format = udat_open(timeStyle, dateStyle, nullptr, nullptr, -1, nullptr, -1, &status);
     if (U_FAILURE(status) || !format) return {};
     UChar buffer[256];
-    const int32_t length = udat_format(format, ucal_getNow(), buffer, 256, nullptr, &status);
+    const int32_t length = udat_format(format, when, buffer, 256, nullptr, &status);
     udat_close(format);
     if (U_FAILURE(status)) return {};
     char utf8[1024];
@@ -148,29 +148,53 @@ std::string FormatNow(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle)
     return std::string(utf8, static_cast<std::size_t>(utf8Length));
 }
 
+std::string DateWithNthFormat(std::int32_t n, UDate when)
+{
+    switch (n) {
+    case 0: return Format(UDAT_NONE, UDAT_SHORT, when);
+    case 1: return Format(UDAT_NONE, UDAT_MEDIUM, when);
+    case 2: return Format(UDAT_NONE, UDAT_LONG, when);
+    default: return {};
+    }
+}
+
+std::string TimeWithNthFormat(std::int32_t n, UDate when)
+{
+    switch (n) {
+    case 0: return Format(UDAT_SHORT, UDAT_NONE, when);
+    case 1: return Format(UDAT_MEDIUM, UDAT_NONE, when);
+    default: return {};
+    }
+}
+
+// ICU counts milliseconds since 1970.
+UDate FromSettingsDate(double secondsSince1904)
+{
+    return (secondsSince1904 - kSecondsFrom1904To1970) * 1000.0;
+}
+
 } // namespace
 
 std::string getDateWithNthFormat(std::int32_t n)
 {
-    return Guarded("StringMethods.getDateWithNthFormat", [&]() -> std::string {
-        switch (n) {
-        case 0: return FormatNow(UDAT_NONE, UDAT_SHORT);
-        case 1: return FormatNow(UDAT_NONE, UDAT_MEDIUM);
-        case 2: return FormatNow(UDAT_NONE, UDAT_LONG);
-        default: return {};
-        }
-    });
+    return Guarded("StringMethods.getDateWithNthFormat", [&] { return DateWithNthFormat(n, ucal_getNow()); });
 }
 
 std::string getTimeWithNthFormat(std::int32_t n)
 {
-    return Guarded("StringMethods.getTimeWithNthFormat", [&]() -> std::string {
-        switch (n) {
-        case 0: return FormatNow(UDAT_SHORT, UDAT_NONE);
-        case 1: return FormatNow(UDAT_MEDIUM, UDAT_NONE);
-        default: return {};
-        }
-    });
+    return Guarded("StringMethods.getTimeWithNthFormat", [&] { return TimeWithNthFormat(n, ucal_getNow()); });
+}
+
+std::string getDateWithNthFormat(std::int32_t n, double secondsSince1904)
+{
+    return Guarded("StringMethods.getDateWithNthFormat",
+                   [&] { return DateWithNthFormat(n, FromSettingsDate(secondsSince1904)); });
+}
+
+std::string getTimeWithNthFormat(std::int32_t n, double secondsSince1904)
+{
+    return Guarded("StringMethods.getTimeWithNthFormat",
+                   [&] { return TimeWithNthFormat(n, FromSettingsDate(secondsSince1904)); });
 }
 
 void DivideLines(std::string_view text, std::vector<LineRef>& lines)

@@ -67,6 +67,14 @@ std::string getDateWithNthFormat(std::int32_t n);
 // The current time in the user's short (0) or long (1) time form; empty for
 // any other n.
 std::string getTimeWithNthFormat(std::int32_t n);
+// The same forms of another moment, given as the settings store dates:
+// seconds since 1904-01-01 00:00 UTC. Every date and time the program shows
+// goes through these, so that all of them follow the same locale.
+std::string getDateWithNthFormat(std::int32_t n, double secondsSince1904);
+std::string getTimeWithNthFormat(std::int32_t n, double secondsSince1904);
+
+// Seconds from 1904-01-01 to 1970-01-01, both at 00:00 UTC.
+inline constexpr double kSecondsFrom1904To1970 = 2082844800.0;
 
 // One LineRef per line of `text`, cut at every carriage return; the carriage
 // returns belong to no line and a final one starts no further line. `lines` is

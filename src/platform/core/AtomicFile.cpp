@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,14 +54,39 @@ std::filesystem::path WriteTarget(const std::filesystem::path& path)
     return path;
 }
 
+constexpr char kSuffixDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 8;
+
 std::string RandomSuffix()
 {
     static std::mt19937_64 generator{std::random_device{}()};
-    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 8; ++i)
-        suffix += kDigits[generator() % (sizeof kDigits - 1)];
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        suffix += kSuffixDigits[generator() % (sizeof kSuffixDigits - 1)];
     return suffix;
+}
+
+// The temporary files of `target` are named "." + its name + ".tmp-" and a
+// random suffix.
+std::string TemporaryPrefix(const std::filesystem::path& target)
+{
+    return "." + target.filename().string() + ".tmp-";
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& prefix)
+{
+    if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string_view digits(kSuffixDigits, sizeof kSuffixDigits - 1);
+    return name.find_first_not_of(digits, prefix.size()) == std::string::npos;
+}
+
+// Whether the open file still has a name: a temporary file that the start-up
+// clean-up removed between its creation and its lock has none.
+bool StillLinked(int fd)
+{
+    struct stat info{};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 } // namespace
 
@@ -156,11 +182,7 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
     std::filesystem::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        std::string name = ".";
-        name += target.filename().string();
-        name += ".tmp-";
-        name += RandomSuffix();
-        temp = folder / name;
+        temp = folder / (TemporaryPrefix(target) + RandomSuffix());
         // 0666 lets the user's umask decide the permissions of a new file.
         if (const int err = injected(Step::CreateTemp)) {
             error = SystemError(err);
@@ -170,6 +192,15 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
         if (raw < 0 && errno != EEXIST) {
             error = SystemError(errno);
             return false;
+        }
+        // The lock tells RemoveStaleTemporaries that this file is being
+        // written; it goes with the process, so a killed save's file is free.
+        // A file the clean-up took first (locked, or already unlinked) is left
+        // to it, and another name is tried. Where the file system keeps no
+        // locks at all the write goes on without one.
+        if (raw >= 0 && ((::flock(raw, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !StillLinked(raw))) {
+            ::close(raw);
+            raw = -1;
         }
     }
     if (raw < 0) {
@@ -208,6 +239,9 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
         return fail(err);
     if (::fsync(fd.get()) != 0)
         return fail(errno);
+    // The close reports a late write error before the old file is replaced;
+    // a second descriptor keeps the lock until the file has its final name.
+    const FileDescriptor lockHolder(::dup(fd.get()));
     if (!fd.close())
         return fail(errno);
     if (const int err = injected(Step::Rename))
@@ -222,6 +256,42 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
         ::close(dir);
     }
     return true;
+}
+
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
+{
+    const auto target = WriteTarget(path);
+    auto folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string prefix = TemporaryPrefix(target);
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsTemporaryOf(name, prefix))
+            continue;
+        // Never through a link, never a FIFO's wait: only a regular file of
+        // that name, and the very file that was opened.
+        const int raw = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (raw < 0)
+            continue;
+        FileDescriptor fd(raw);
+        struct stat opened{}, named{};
+        if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        // A save that is writing it holds the lock; a save that was killed
+        // left it free. Held while unlinking, so that a save starting on the
+        // same name meanwhile sees its file gone and takes another.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::lstat(entry.path().c_str(), &named) != 0 || named.st_dev != opened.st_dev
+            || named.st_ino != opened.st_ino)
+            continue;
+        if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool Remove(const std::filesystem::path& path, std::string& error)

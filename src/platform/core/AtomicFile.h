@@ -59,6 +59,12 @@ using Put = std::function<bool(std::string_view)>;
 using Source = std::function<bool(const Put& put)>;
 bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault);
 
+// Removes the temporary files that Write left beside `path` when its process
+// was killed during a write: those of this file only, and only those that no
+// write in any process has open now (each write holds a lock on its own until
+// the rename). Answers how many were removed.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& path);
+
 // Removes the file; a missing file is no failure.
 bool Remove(const std::filesystem::path& path, std::string& error);
 } // namespace AtomicFile

@@ -13,6 +13,10 @@ namespace {
 constexpr std::string_view kMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
+// How many references one array or dictionary may have. The writers of this
+// format (ours, the platform's, libplist) never share a container; a file that
+// shares one over and over describes a tree far larger than itself.
+constexpr std::uint32_t kMaxContainerReferences = 4;
 
 // --- Writer -----------------------------------------------------------------
 
@@ -240,6 +244,8 @@ private:
         count_ = count;
         cache_.assign(count, nullptr);
         state_.assign(count, 0);
+        weight_.assign(count, 0);
+        references_.assign(count, 0);
         return object(top, 0);
     }
 
@@ -277,23 +283,46 @@ private:
         return unit == 0 || count <= (tableOffset_ - at) / unit;
     }
 
+    // Counts `objects` more objects of the tree that the file describes, where
+    // an object referred to twice counts twice: what a reader of the values
+    // walks and the writer writes back. Past the file's own size in bytes the
+    // file is refused, so that every file costs time and memory linear in its
+    // size, however it shares its objects.
+    bool expand(std::uint64_t objects)
+    {
+        expanded_ += objects;
+        return expanded_ <= data_.size();
+    }
+
     PrefRef object(std::uint64_t index, int depth)
     {
         if (index >= count_)
             return fail("reference out of range");
-        if (cache_[index])
-            return cache_[index];
         if (state_[index] == 1)
             return fail("a container contains itself");
+        if (cache_[index]) {
+            const PrefValue::Kind kind = cache_[index]->kind();
+            if ((kind == PrefValue::Kind::Array || kind == PrefValue::Kind::Dictionary)
+                && ++references_[index] > kMaxContainerReferences)
+                return fail("a container is shared by too many references");
+            if (!expand(weight_[index]))
+                return fail("shared objects make the content larger than the file");
+            return cache_[index];
+        }
         if (depth > kMaxDepth)
             return fail("nested too deeply");
         auto at = offsetOf(index);
         if (!at)
             return fail("object offset out of range");
+        const std::uint64_t before = expanded_;
+        if (!expand(1))
+            return fail("shared objects make the content larger than the file");
         state_[index] = 1;
         PrefRef v = decode(*at, depth);
         state_[index] = 0;
         cache_[index] = v;
+        weight_[index] = expanded_ - before;
+        references_[index] = 1;
         return v;
     }
 
@@ -398,6 +427,9 @@ private:
     std::uint64_t count_ = 0;
     std::vector<PrefRef> cache_; // objects referenced twice are decoded once
     std::vector<char> state_;    // 1 while an object is being decoded
+    std::vector<std::uint64_t> weight_;      // objects in the tree below each one, itself included
+    std::vector<std::uint32_t> references_; // references to each object read so far
+    std::uint64_t expanded_ = 0;            // objects of the tree read so far
     std::string error_;
 };
 

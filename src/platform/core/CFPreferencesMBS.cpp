@@ -173,6 +173,9 @@ CFPreferencesMBS::Domain& CFPreferencesMBS::domain(const std::string& appID) con
 void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
 {
     const fs::path file = DomainFile(appID);
+    // A save cut short by a kill left its temporary file, as large as the
+    // settings: the first read, at start-up, clears them away.
+    AtomicFile::RemoveStaleTemporaries(file);
     std::string why;
     // The saved session holds whole texts; anything past this is no settings file.
     constexpr std::size_t kMaxDomainBytes = std::size_t(1) << 30;

@@ -11,20 +11,33 @@
 
 std::optional<std::string> CommandLine::CheckReadableRegularFile(const std::filesystem::path& path)
 {
+    // The system reads a name up to its first NUL: "a.txt\0zzz" would be
+    // "a.txt", another file than the one named.
+    if (path.native().find('\0') != std::string::npos) return std::string("the name holds a NUL byte");
     // Opening without waiting and asking the open file (not the name) what it
     // is leaves no gap in which the name could be swapped for a FIFO.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::string(std::strerror(errno));
     struct stat info{};
-    const bool statted = ::fstat(fd, &info) == 0;
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::string(std::strerror(err));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::string("not a regular file");
+    }
+    // Some files open but give no bytes (/proc/self/mem): the first read says so.
+    char first = 0;
+    const bool read = ::pread(fd, &first, 1, 0) >= 0;
     const int err = errno;
     ::close(fd);
-    if (!statted) return std::string(std::strerror(err));
-    if (!S_ISREG(info.st_mode)) return std::string("not a regular file");
+    if (!read) return std::string(std::strerror(err));
     return std::nullopt;
 }
 
-CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istream& input)
+CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istream& input, const FileRefusal& refuseFile)
 {
     CommandLine result;
     if (args.empty()) return result;
@@ -78,7 +91,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istrea
         std::error_code ec;
         std::filesystem::path path = std::filesystem::absolute(arg, ec);
         if (ec) path = arg;
-        if (const auto refusal = CheckReadableRegularFile(path)) {
+        std::optional<std::string> refusal = CheckReadableRegularFile(path);
+        if (!refusal && refuseFile) refusal = refuseFile(path);
+        if (refusal) {
             result.messages.push_back("cannot open " + Utf8::Sanitize(path.string()) + ": " + *refusal);
             continue;
         }

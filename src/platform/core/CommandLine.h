@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@
 //
 // "--" ends the options, so that a file named "--text" can be opened.
 // Texts are validated (invalid UTF-8 becomes U+FFFD); files must be readable
-// regular files, and each refused one is reported.
+// regular files of a kind the program opens, and each refused one is
+// reported.
 struct CommandLine
 {
     enum class Kind
@@ -36,11 +38,16 @@ struct CommandLine
     std::string action;             // "new-window", "clean-clipboard-text" or "collect-selected-text"
     std::vector<std::string> messages; // one line each for standard error
 
-    // `args` without the program's name; `input` is read for "--text -".
-    static CommandLine Parse(const std::vector<std::string>& args, std::istream& input);
+    // Why the program does not open a readable regular file; nullopt when it does.
+    using FileRefusal = std::function<std::optional<std::string>(const std::filesystem::path& path)>;
 
-    // Nullopt when `path` is a regular file that can be opened for reading,
-    // else the reason ("not a regular file", the system's reason). Never
-    // waits on a FIFO or a device.
+    // `args` without the program's name; `input` is read for "--text -".
+    // `refuseFile` is asked about each readable regular file.
+    static CommandLine Parse(const std::vector<std::string>& args, std::istream& input,
+                             const FileRefusal& refuseFile = {});
+
+    // Nullopt when `path` is a regular file whose bytes can be read, else the
+    // reason ("not a regular file", a name holding a NUL byte, the system's
+    // reason). Never waits on a FIFO or a device.
     static std::optional<std::string> CheckReadableRegularFile(const std::filesystem::path& path);
 };

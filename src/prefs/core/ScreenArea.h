@@ -21,3 +21,11 @@ struct ScreenArea
 // was on is gone) is moved onto screens[primary], whole where it fits, so that
 // it can never come back out of reach. No screens: the window as it is.
 ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
+
+// A window the program places itself (a new document window over the front
+// one) lies whole on one screen: the one that holds its centre, else the one
+// it overlaps most, else screens[primary]. It is moved onto that screen's
+// area as far as needed; a window larger than the area starts at the area's
+// left or top edge, so that its title bar stays in reach. No screens: the
+// window as it is.
+ScreenArea KeepWholeOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);

@@ -1,5 +1,6 @@
 #include "prefs/core/SettingsTable.h"
 
+#include "engine/strings/StringMethods.h"
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <algorithm>
@@ -10,10 +11,9 @@ double PreferencesEnvironment::CurrentTime() const
 {
     if (Now)
         return Now();
-    // Seconds from 1904-01-01 to 1970-01-01: dates in the settings count from 1904.
-    constexpr double kUnixOrigin = 2082844800.0;
+    // Dates in the settings count from 1904.
     const auto sinceUnix = std::chrono::system_clock::now().time_since_epoch();
-    return kUnixOrigin + std::chrono::duration<double>(sinceUnix).count();
+    return StringMethods::kSecondsFrom1904To1970 + std::chrono::duration<double>(sinceUnix).count();
 }
 
 namespace SettingsTable {
@@ -34,10 +34,11 @@ Value RawFirstRunValue(const Setting& s, const PreferencesEnvironment& env)
     case FirstRun::ModuleValue:
         if (s.kind() == Kind::Boolean)
             return s.fixed != 0;
+        if (s.kind() == Kind::Real)
+            return static_cast<double>(s.fixed);
         return s.fixed;
     case FirstRun::ThemeFont: return env.ThemeSystemFont;
     case FirstRun::ThemeFontSize: return env.ThemeSystemFontSize;
-    case FirstRun::Clock: return env.CurrentTime();
     case FirstRun::ScreenRight: return ToInt32(std::int64_t{screen.left} + screen.width - 200);
     case FirstRun::ScreenBottom: return ToInt32(std::int64_t{screen.top} + screen.height - 60);
     }

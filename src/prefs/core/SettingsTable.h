@@ -16,8 +16,9 @@
 class CFPreferencesMBS;
 
 // What the first-run values take from the desktop: the theme's text font and
-// size, the main screen's available area and the clock. The caller fills it
-// (from Qt at start-up, by hand in tests), so the settings need no display.
+// size and the main screen's available area; and the clock, which dates an
+// update check. The caller fills it (from Qt at start-up, by hand in tests),
+// so the settings need no display.
 struct PreferencesEnvironment
 {
     std::string ThemeSystemFont;
@@ -46,7 +47,6 @@ enum class FirstRun
     ModuleValue,   // the global's own initial value, the row's `fixed`; the first-run routine leaves it alone
     ThemeFont,     // the theme's text font
     ThemeFontSize, // its size
-    Clock,         // the moment of the first start
     ScreenRight,   // available left plus width of the main screen, minus 200 (the drop window)
     ScreenBottom,  // available top plus height of the main screen, minus 60
 };
@@ -106,7 +106,9 @@ inline constexpr std::array<Setting, 25> kSettings = [] {
         {"MainWDShiftSpaces", &Globals::MainWDShiftSpaces, Fixed, 4, 0, 100, Clamp, 10},
         {"MainWDReplaceTabSpaces", &Globals::MainWDReplaceTabSpaces, Fixed, 4, 0, 100, Clamp, 11},
         {"MainWDShowTooltips", &Globals::MainWDShowTooltips, Fixed, 0, 0, 1, Clamp, 12},
-        {"LastUpdateCheck", &Globals::LastUpdateCheck, Clock, 0, 0, 0, Clamp, 13},
+        // No check has run before the first start: 0 says "never", and so
+        // does a file without the key.
+        {"LastUpdateCheck", &Globals::LastUpdateCheck, Fixed, 0, 0, 0, Clamp, 13},
         {"SoundEffects", &Globals::SoundEffects, Fixed, 1, 0, 1, Clamp, 15},
         {"IconizeAtStartup", &Globals::IconizeAtStartup, Fixed, 0, 0, 1, Clamp, 16},
         {"IconizeWDLeft", &Globals::IconizeWDLeft, ScreenRight, 0, kAnyMin, kAnyMax, Clamp, 17},

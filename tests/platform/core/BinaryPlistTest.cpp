@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +36,45 @@ std::string unhex(std::string_view h)
         out += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
     }
     return out;
+}
+
+// A file of the given objects (object 0 on top) with one-byte references and
+// offsets, the trailer written by hand.
+std::string WithOneByteOffsets(const std::vector<std::string>& objects)
+{
+    std::string bytes = "bplist00";
+    std::string table;
+    for (const std::string& object : objects) {
+        table += static_cast<char>(bytes.size());
+        bytes += object;
+    }
+    const std::size_t tableOffset = bytes.size();
+    bytes += table;
+    bytes += std::string(6, '\0') + "\x01\x01";
+    for (std::uint64_t field : {std::uint64_t{objects.size()}, std::uint64_t{0}, std::uint64_t{tableOffset}})
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((field >> shift) & 0xFF);
+    return bytes;
+}
+
+// A dictionary whose one value is an array that holds the same array twice,
+// that one the next twice, `depth` levels deep: 2^depth arrays when counted
+// once per reference, in a few bytes per level.
+std::string DoublingArrays(int depth)
+{
+    std::vector<std::string> objects = {"\xd1\x01\x02", "\x56Shared"};
+    for (int level = 0; level < depth; ++level) {
+        const char next = static_cast<char>(objects.size() + 1);
+        objects.push_back(std::string("\xa2") + next + next);
+    }
+    objects.push_back("\xa0");
+    return WithOneByteOffsets(objects);
+}
+
+std::string ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(SIVLO_TEST_DATA_DIR) + "/core/corpus/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -141,6 +184,11 @@ TEST(BinaryPlist, DamagedInputIsRefusedWithAReason)
         {"reference_out_of_range", patched(0x0a, 0x09)},
         {"dictionary_contains_itself", patched(0x0b, 0x00)},
         {"unknown_marker", patched(0x13, static_cast<char>(0x70))},
+        {"array_holding_the_same_array_twice_20_deep", DoublingArrays(20)},
+        {"array_holding_the_same_array_twice_40_deep", DoublingArrays(40)},
+        {"settings_file_with_arrays_shared_40_deep", ReadFixture("shared_array_40_deep.bplist")},
+        {"one_empty_array_under_five_references", WithOneByteOffsets({"\xa5\x01\x01\x01\x01\x01", "\xa0"})},
+        {"array_holding_its_parent", WithOneByteOffsets({"\xa1\x01", "\xa1\x00"})},
     };
     for (const Row& row : rows) {
         std::string error;
@@ -149,27 +197,19 @@ TEST(BinaryPlist, DamagedInputIsRefusedWithAReason)
     }
 }
 
-TEST(BinaryPlist, SharedReferencesAreDecodedOnce)
+TEST(BinaryPlist, SharedObjectsAreDecodedOnce)
 {
-    // Thirty nested arrays that each hold the next one twice: a naive reader
-    // would build 2^30 arrays.
-    std::string objects;
-    const int n = 31;
-    for (int i = 0; i < n - 1; ++i) {
-        objects += '\xa2';
-        objects += static_cast<char>(i + 1);
-        objects += static_cast<char>(i + 1);
-    }
-    objects += '\xa0';
-    std::string bytes = "bplist00" + objects;
-    const std::size_t table = bytes.size();
-    for (int i = 0; i < n; ++i)
-        bytes += static_cast<char>(8 + 3 * i);
-    bytes += std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + static_cast<char>(n) + std::string(8, '\0')
-             + std::string(7, '\0') + static_cast<char>(table);
-    PrefRef v = BinaryPlist::Read(bytes);
-    ASSERT_TRUE(v);
-    EXPECT_EQ(v->arrayValue()[0].get(), v->arrayValue()[1].get());
+    // An array holding the same string three times and the same array twice
+    // (the platform's writer shares equal strings, numbers and keys).
+    const std::string bytes = WithOneByteOffsets({"\xa5\x01\x01\x01\x02\x02", "\x51x", "\xa1\x01"});
+    std::string error;
+    PrefRef v = BinaryPlist::Read(bytes, &error);
+    ASSERT_TRUE(v) << error;
+    const auto& items = v->arrayValue();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].get(), items[2].get());
+    EXPECT_EQ(items[3].get(), items[4].get());
+    EXPECT_EQ(items[3]->arrayValue()[0]->stringValue(), "x");
 }
 
 TEST(BinaryPlist, RandomDocumentsRoundTrip)

@@ -1,6 +1,12 @@
 #include "platform/core/CFPreferencesMBS.h"
 
+#include "platform/core/AtomicFile.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +35,14 @@ void writeFile(const fs::path& p, const std::string& bytes)
 class PreferencesStore : public ::testing::Test
 {
 protected:
+    // Each test starts with an empty settings folder, whatever the tests
+    // before it in this process left there.
+    void SetUp() override
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+
     fs::path folder = fs::path(std::getenv("XDG_CONFIG_HOME"));
     fs::path file = folder / "com.korvia.Sivlo.plist";
 };
@@ -154,6 +168,84 @@ TEST_F(PreferencesStore, ADamagedFileIsKeptAsideAndTheDomainStartsEmpty)
         EXPECT_EQ(CFPreferencesMBS().CopyAppValue("PreferencesVersion", app)->integerValue(), 200);
         fs::remove(file);
     }
+}
+
+TEST_F(PreferencesStore, TheFirstReadRemovesTheTemporaryFilesOfKilledSaves)
+{
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Kept", PrefValue::MakeInteger(1), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+    }
+    struct Row
+    {
+        const char* name;
+        bool removed;
+    };
+    const Row rows[] = {
+        {".com.korvia.Sivlo.plist.tmp-k3v9x0ab", true},
+        {".com.korvia.Sivlo.plist.tmp-00000000", true},
+        {".com.korvia.Sivlo.plist.tmp-busy0123", false}, // a save is writing it: locked below
+        {".com.korvia.Sivlo.plist.tmp-abc", false},      // not a name a save makes
+        {".com.korvia.Sivlo.plist.tmp-ABCDEFGH", false},
+        {".com.korvia.Sivlo.plist.tmp-abcdefghi", false},
+        {".other.plist.tmp-abcdefgh", false},             // another file's
+        {"com.korvia.Sivlo.plist.tmp-abcdefgh", false},
+    };
+    for (const Row& row : rows)
+        writeFile(folder / row.name, "half a settings file");
+    // A link with a temporary file's name is never followed nor removed,
+    // and neither is a folder.
+    const fs::path elsewhere = folder / "elsewhere";
+    writeFile(elsewhere, "kept");
+    fs::create_symlink(elsewhere, folder / ".com.korvia.Sivlo.plist.tmp-linklink");
+    fs::create_directory(folder / ".com.korvia.Sivlo.plist.tmp-folderab");
+    const int busy = ::open((folder / ".com.korvia.Sivlo.plist.tmp-busy0123").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    CFPreferencesMBS prefs;
+    EXPECT_EQ(prefs.CopyAppValue("Kept", app)->integerValue(), 1);
+    for (const Row& row : rows)
+        EXPECT_EQ(fs::exists(folder / row.name), !row.removed) << row.name;
+    EXPECT_TRUE(fs::is_symlink(folder / ".com.korvia.Sivlo.plist.tmp-linklink"));
+    EXPECT_EQ(readFile(elsewhere), "kept");
+    EXPECT_TRUE(fs::is_directory(folder / ".com.korvia.Sivlo.plist.tmp-folderab"));
+
+    // Once its save has ended, the next start removes it too.
+    ::close(busy);
+    CFPreferencesMBS next;
+    EXPECT_TRUE(next.DomainFileExisted(app));
+    EXPECT_FALSE(fs::exists(folder / ".com.korvia.Sivlo.plist.tmp-busy0123"));
+    for (const Row& row : rows)
+        fs::remove(folder / row.name);
+    fs::remove(folder / ".com.korvia.Sivlo.plist.tmp-linklink");
+    fs::remove(folder / ".com.korvia.Sivlo.plist.tmp-folderab");
+    fs::remove(elsewhere);
+}
+
+TEST_F(PreferencesStore, AWriteLeavesNoTemporaryFileAndHoldsItsOwnAgainstTheCleanUp)
+{
+    CFPreferencesMBS prefs;
+    std::size_t temporariesDuringWrite = 0;
+    std::size_t removedDuringWrite = 0;
+    // At the moment the bytes are handed over, the write's temporary file
+    // exists and holds the lock: a start-up in another process leaves it.
+    prefs.SetWriter([&](const fs::path& path, std::string_view bytes, std::string& error) {
+        return AtomicFile::Write(path, [&](const AtomicFile::Put& put) {
+            for (const auto& entry : fs::directory_iterator(folder))
+                temporariesDuringWrite += entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0) == 0;
+            removedDuringWrite = AtomicFile::RemoveStaleTemporaries(path);
+            return put(bytes);
+        }, error, {});
+    });
+    prefs.SetAppValue("A", PrefValue::MakeInteger(1), app);
+    ASSERT_TRUE(prefs.AppSynchronize(app));
+    EXPECT_EQ(temporariesDuringWrite, 1u);
+    EXPECT_EQ(removedDuringWrite, 0u);
+    EXPECT_EQ(CFPreferencesMBS().CopyAppValue("A", app)->integerValue(), 1);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0), 0u) << entry.path();
 }
 
 TEST_F(PreferencesStore, ATopLevelThatIsNoDictionaryIsDamage)

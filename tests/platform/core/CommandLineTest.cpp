@@ -60,6 +60,7 @@ TEST_F(CommandLineTest, RequestTable)
         {"folder_refused", {folder.string()}, "", CommandLine::Kind::Refused, {}, "", 1},
         {"device_refused", {"/dev/null"}, "", CommandLine::Kind::Refused, {}, "", 1},
         {"missing_refused", {(folder / "none").string()}, "", CommandLine::Kind::Refused, {}, "", 1},
+        {"unreadable_bytes_refused", {"/proc/self/mem"}, "", CommandLine::Kind::Refused, {}, "", 1},
         {"text", {"--text", "hello"}, "", CommandLine::Kind::PlaceText, {}, "hello", 0},
         {"empty_text", {"--text", ""}, "", CommandLine::Kind::PlaceText, {}, "", 0},
         {"text_invalid_utf8", {"--text", "a\xFF"}, "", CommandLine::Kind::PlaceText, {}, "a\xEF\xBF\xBD", 0},
@@ -99,6 +100,27 @@ TEST_F(CommandLineTest, RefusalNamesThePathAndTheReason)
     const CommandLine request = Parse({(folder / "pipe").string()});
     ASSERT_EQ(request.messages.size(), 1u);
     EXPECT_EQ(request.messages[0], "cannot open " + (folder / "pipe").string() + ": not a regular file");
+
+    // A file the program does not open, by the caller's rule, in one line.
+    std::istringstream noInput;
+    const CommandLine refused = CommandLine::Parse(
+        {(folder / "a.txt").string(), (folder / "b.txt").string()}, noInput,
+        [](const fs::path& path) -> std::optional<std::string> {
+            if (path.filename() == "b.txt") return "not a plain text file";
+            return std::nullopt;
+        });
+    EXPECT_EQ(refused.kind, CommandLine::Kind::Open);
+    EXPECT_EQ(refused.files, std::vector<std::string>{(folder / "a.txt").string()});
+    EXPECT_EQ(refused.messages,
+              std::vector<std::string>{"cannot open " + (folder / "b.txt").string() + ": not a plain text file"});
+}
+
+TEST_F(CommandLineTest, ANameWithANulByteIsRefusedNotCut)
+{
+    // Cut at the NUL, the name would be that of a.txt, which exists.
+    const std::string named = (folder / "a.txt").string() + std::string("\0zzz", 4);
+    EXPECT_EQ(CommandLine::CheckReadableRegularFile(named), std::optional<std::string>("the name holds a NUL byte"));
+    EXPECT_EQ(CommandLine::CheckReadableRegularFile(folder / "a.txt"), std::nullopt);
 }
 
 } // namespace

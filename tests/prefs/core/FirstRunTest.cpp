@@ -113,7 +113,8 @@ TEST_F(PrefsCore, TheFirstRunFileHoldsTheDescribedValuesKeyByKey)
         {"MainWDShiftSpaces", std::int64_t{4}},
         {"MainWDReplaceTabSpaces", std::int64_t{4}},
         {"MainWDShowTooltips", false},
-        {"LastUpdateCheck", kNow},
+        // No update check has run yet.
+        {"LastUpdateCheck", 0.0},
         {"SoundEffects", true},
         {"IconizeAtStartup", false},
         // Available left 0 + width 1920 - 200; available top 27 + height 1053 - 60.
@@ -182,7 +183,7 @@ TEST_F(PrefsCore, TheLoadAfterTheFirstRunOpensOneEmptyWindowAndMendsNothing)
     EXPECT_EQ(iconized, 0);
     EXPECT_TRUE(Globals::isStatVisible);
     EXPECT_EQ(Globals::MainWDTextFont, "Cantarell");
-    EXPECT_EQ(Globals::LastUpdateCheck, kNow);
+    EXPECT_EQ(Globals::LastUpdateCheck, 0.0) << "no check has run";
     EXPECT_EQ(Globals::ReadingSpeedIndex, 4);
 }
 

@@ -66,9 +66,10 @@ const std::vector<KeyRow>& Rows()
         {"MainWDShiftSpaces", 4, Int(8), 8, NotAnInteger(), {{Int(-3), 0}, {Int(101), 100}}},
         {"MainWDReplaceTabSpaces", 4, Int(2), 2, NotAnInteger(), {{Int(-1), 0}, {Int(1'000'000), 100}}},
         {"MainWDShowTooltips", false, Bool(true), true, NotABoolean(), {}},
-        {"LastUpdateCheck", kNow, Real(3.5e9), 3.5e9, {Text("yesterday"), Bool(true)},
-         {{Real(std::numeric_limits<double>::quiet_NaN()), kNow},
-          {Real(std::numeric_limits<double>::infinity()), kNow}}},
+        // Absent or unusable: no check is known to have run.
+        {"LastUpdateCheck", 0.0, Real(3.5e9), 3.5e9, {Text("yesterday"), Bool(true)},
+         {{Real(std::numeric_limits<double>::quiet_NaN()), 0.0},
+          {Real(std::numeric_limits<double>::infinity()), 0.0}}},
         {"SoundEffects", true, Bool(false), false, NotABoolean(), {}},
         {"IconizeAtStartup", false, Bool(true), true, NotABoolean(), {}},
         {"IconizeWDLeft", 1720, Int(-300), -300, NotAnInteger(), Beyond32Bits()},

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A primary screen and one to its left, as many desks have them.
+const std::vector<ScreenArea> screens = {{0, 27, 1920, 1053}, {-1280, 0, 1280, 1024}};
+
+struct Row
+{
+    const char* name;
+    ScreenArea window;
+    ScreenArea expected;
+};
+
+} // namespace
+
 TEST(KeepOnScreen, AWindowOnAnyScreenStaysWhereItWasSaved)
 {
-    // A primary screen and one to its left, as many desks have them.
-    const std::vector<ScreenArea> screens = {{0, 27, 1920, 1053}, {-1280, 0, 1280, 1024}};
-    struct Row
-    {
-        const char* name;
-        ScreenArea window;
-        ScreenArea expected;
-    };
     const Row rows[] = {
         {"on_the_primary_screen", {50, 100, 960, 760}, {50, 100, 960, 760}},
         {"on_the_left_screen", {-1200, 10, 960, 760}, {-1200, 10, 960, 760}},
@@ -30,4 +36,21 @@ TEST(KeepOnScreen, WithoutScreensTheWindowIsLeftAlone)
 {
     const ScreenArea w{-50000, 7, 960, 760};
     EXPECT_EQ(KeepOnScreen(w, {}), w);
+}
+
+TEST(KeepWholeOnScreen, AWindowTheProgramPlacesLiesWholeOnTheScreenOfItsCentre)
+{
+    const Row rows[] = {
+        {"inside_stays", {50, 100, 960, 760}, {50, 100, 960, 760}},
+        {"above_and_left_of_the_primary", {-101, -208, 960, 760}, {0, 27, 960, 760}},
+        {"off_the_right_edge", {1800, 100, 960, 760}, {960, 100, 960, 760}},
+        {"below_the_bottom", {100, 900, 960, 760}, {100, 320, 960, 760}},
+        {"centre_on_the_left_screen", {-1000, 500, 960, 760}, {-1000, 264, 960, 760}},
+        {"centre_on_no_screen_takes_the_one_it_overlaps_most", {-200, 1040, 400, 100}, {0, 980, 400, 100}},
+        {"on_no_screen_goes_to_the_primary", {5000, 5000, 960, 760}, {960, 320, 960, 760}},
+        {"bigger_than_the_screen_starts_at_its_corner", {-40, -40, 2000, 1200}, {0, 27, 2000, 1200}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(KeepWholeOnScreen(row.window, screens), row.expected) << row.name;
+    EXPECT_EQ(KeepWholeOnScreen({-5, -5, 10, 10}, {}), (ScreenArea{-5, -5, 10, 10}));
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// How the program's heap is run: the program and every benchmark harness set
+// it up first thing, so that what a benchmark measures is what the program
+// does.
+//
+// Memory touched for the first time is dear (a virtual machine backs each
+// fresh page as it is first written, at a small fraction of the speed of
+// memory already in use), and a whole-text change makes several copies of a
+// large text. So the heap is jemalloc, asked for huge pages (one fault a 2 MB
+// page instead of 512), one arena for every thread (the copy a worker thread
+// makes reuses what the window's thread freed), and freed memory is kept for
+// reuse while the program is busy. A keeper thread gives the freed memory back
+// to the system once the program has stopped making large allocations for a
+// moment, so that resident memory comes back down after a large change and
+// its undo.
+//
+// In sanitizer builds the sanitizer's allocator owns the heap and this does
+// nothing.
+namespace HeapPolicy {
+
+// Sets the policy up for the process: starts the keeper. Safe to call again.
+void Apply();
+
+// Whether the program's own allocator runs this process.
+bool Active();
+
+// Gives every freed page back to the system now.
+void ReturnFreeMemory();
+
+// Freed memory kept for reuse, in bytes (0 when not Active).
+std::size_t KeptBytes();
+
+// What the keeper reads from the heap at each of its looks.
+struct Sample
+{
+    std::size_t keptBytes = 0;          // freed and still resident
+    std::uint64_t largeAllocations = 0; // large blocks handed out so far
+};
+
+// The keeper's rule between two looks a second apart: the freed memory goes
+// back when there is enough of it to matter and either no large block was
+// handed out since the previous look (the program is quiet) or it has been
+// kept through `busyLooks` looks in a row.
+bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks);
+
+// Below this much freed memory nothing is given back.
+constexpr std::size_t kKeptBytesAlwaysAllowed = std::size_t{8} << 20;
+// Busy looks after which the freed memory goes back all the same.
+constexpr int kMostBusyLooks = 5;
+
+} // namespace HeapPolicy

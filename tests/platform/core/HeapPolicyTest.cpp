@@ -1,0 +1,64 @@
+// The program's heap: freed memory is kept for the next large copy while the
+// program is busy and given back once it is quiet; the keeper's rule by rows.
+
+#include "platform/core/HeapPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+TEST(HeapPolicy, KeeperGivesFreedMemoryBackWhenQuietOrKeptTooLong)
+{
+    const std::size_t enough = HeapPolicy::kKeptBytesAlwaysAllowed;
+    struct Row
+    {
+        const char* name;
+        HeapPolicy::Sample previous;
+        HeapPolicy::Sample now;
+        int busyLooks;
+        bool returns;
+    };
+    const Row rows[] = {
+        {"little_kept_while_quiet", {enough - 1, 7}, {enough - 1, 7}, 0, false},
+        {"little_kept_past_every_busy_look", {1, 7}, {enough - 1, 9}, 40, false},
+        {"much_kept_and_quiet", {400 * kMB, 7}, {400 * kMB, 7}, 0, true},
+        {"much_kept_while_large_blocks_go_out", {400 * kMB, 7}, {300 * kMB, 8}, 0, false},
+        {"much_kept_one_look_short_of_the_most", {400 * kMB, 7}, {300 * kMB, 8},
+         HeapPolicy::kMostBusyLooks - 2, false},
+        {"much_kept_through_the_most_busy_looks", {400 * kMB, 7}, {300 * kMB, 8},
+         HeapPolicy::kMostBusyLooks - 1, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HeapPolicy::ShouldReturn(row.previous, row.now, row.busyLooks), row.returns) << row.name;
+}
+
+// Writes every page of a fresh block of `bytes` and frees it; the block is
+// seen by the optimiser as used, so the pair is not taken out.
+void TouchAndFree(std::size_t bytes)
+{
+    std::unique_ptr<char[]> block(new char[bytes]);
+    std::memset(block.get(), 1, bytes);
+    volatile char sink = block[bytes / 2];
+    (void)sink;
+}
+
+TEST(HeapPolicy, FreedLargeBlockIsKeptUntilGivenBack)
+{
+    HeapPolicy::Apply();
+    if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator owns the heap in this build";
+    HeapPolicy::ReturnFreeMemory();
+    TouchAndFree(64 * kMB);
+    // Kept for the next copy of a large text...
+    EXPECT_GE(HeapPolicy::KeptBytes(), 64 * kMB);
+    // ...until the keeper (or anyone) gives it back.
+    HeapPolicy::ReturnFreeMemory();
+    EXPECT_LT(HeapPolicy::KeptBytes(), HeapPolicy::kKeptBytesAlwaysAllowed);
+}
+
+} // namespace
