@@ -21,6 +21,7 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/core/ErrorException.h"
+#include "presets/CommandTextAction.h"
 #include "platform/core/HeapPolicy.h"
 
 #include <cstdio>
@@ -113,6 +114,9 @@ int main(int argc, char** argv)
 
     std::string output;
     try {
+        // The count of an indent or tab filter comes from the settings, as
+        // every run of it in the program reads it.
+        CommandTextAction::ConfigureCount(*filter);
         output = document ? RunAsDocument(*filter, input) : filter->transform(input);
     } catch (const ErrorException& e) {
         std::string history = e.History();

@@ -6,6 +6,7 @@
 //   - a Qt-free source includes a Qt header or a header of a Qt-side folder,
 //   - a source includes a header of a folder its own folder does not use,
 //   - the folders' uses go round in a circle,
+//   - a folder uses one declared after it,
 //   - a source is missing from its folder's source list, or feeds the other
 //     side, or sits in a folder that declares nothing.
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,6 +37,8 @@ struct Folder {
 
 struct Layers {
     std::map<std::string, Folder> folders;
+    // The folders in the order they are declared.
+    std::vector<std::string> order;
     // Source path relative to src/ -> the sides whose targets compile it.
     std::map<std::string, std::set<std::string>> sources;
 };
@@ -54,6 +58,8 @@ Layers ParseLayers(std::istream& in)
             words >> name >> folder.side;
             for (std::string used; words >> used;)
                 folder.uses.insert(used);
+            if (!layers.folders.contains(name))
+                layers.order.push_back(name);
             layers.folders[name] = folder;
         } else if (kind == "source") {
             std::string side, path;
@@ -141,6 +147,38 @@ std::vector<std::string> CheckTree(const fs::path& srcRoot, const Layers& layers
         if (state[entry.first] == 0) {
             std::vector<std::string> path;
             visit(entry.first, path);
+        }
+    }
+
+    // A folder uses only the folders declared before it, as the build
+    // allows; a circle, or a Qt-free folder using the Qt side, is reported
+    // once, above.
+    const auto reaches = [&](const std::string& from, const std::string& to) {
+        std::set<std::string> seen;
+        std::vector<std::string> next{from};
+        while (!next.empty()) {
+            const std::string name = next.back();
+            next.pop_back();
+            if (name == to)
+                return true;
+            const auto it = layers.folders.find(name);
+            if (!seen.insert(name).second || it == layers.folders.end())
+                continue;
+            next.insert(next.end(), it->second.uses.begin(), it->second.uses.end());
+        }
+        return false;
+    };
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < layers.order.size(); ++i)
+        position[layers.order[i]] = i;
+    for (const auto& [name, folder] : layers.folders) {
+        for (const auto& used : folder.uses) {
+            if (!position.contains(used) || position[used] <= position[name] || reaches(used, name))
+                continue;
+            if (folder.side == "engine" && layers.folders.at(used).side == "ui")
+                continue;
+            problems.push_back("src/" + name + " uses " + used + ", which is declared after it (a folder uses "
+                               "only the folders listed before it in src/CMakeLists.txt)");
         }
     }
 
@@ -301,9 +339,76 @@ const Planted kPlanted[] = {
     {"SourceOnBothSides", "", "", "source ui model/Other.h\n", "src/model/Other.h: its folder feeds the engine side only"},
     {"FoldersUseEachOther", "", "", "folder base engine model\n", "folders use each other: "},
     {"QtFreeFolderUsesQtSide", "", "", "folder extra ui\nfolder model engine base extra\n", "src/model is Qt-free but uses the Qt side's extra"},
+    {"FolderUsesOneDeclaredAfterIt", "", "", "folder late engine\nfolder base engine late\n", "src/base uses late, which is declared after it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layers, PlantedFault, ::testing::ValuesIn(kPlanted),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The arrows that once ran backwards, each planted again in a tree of its own
+// against the real layers: the include alone is refused, and so is the
+// include with the folder added to the uses, since the later folder is
+// declared after it.
+struct Reversed {
+    const char* what;
+    const char* folder;
+    const char* include;
+};
+
+void PrintTo(const Reversed& r, std::ostream* os) { *os << r.what; }
+
+class ReversedArrow : public ::testing::TestWithParam<Reversed>
+{};
+
+TEST_P(ReversedArrow, FailsWhenItComesBack)
+{
+    const Reversed& r = GetParam();
+    std::ifstream in(SIVLO_LAYERS_FILE);
+    ASSERT_TRUE(in) << "cannot read " << SIVLO_LAYERS_FILE;
+    const std::string real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream realIn(real);
+    const Layers layers = ParseLayers(realIn);
+    ASSERT_TRUE(layers.folders.contains(r.folder));
+    const std::string used = FolderOf(r.include);
+    ASSERT_TRUE(layers.folders.contains(used));
+
+    std::string pattern = (fs::temp_directory_path() / "sivlo-layers-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const std::string planted = std::string(r.folder) + "/Planted.cpp";
+    fs::create_directories(root / r.folder);
+    std::ofstream(root / planted) << "#include \"" << r.include << "\"\n";
+    const std::string source = "source " + layers.folders.at(r.folder).side + " " + planted + "\n";
+
+    std::istringstream asIs(real + source);
+    const auto alone = CheckTree(root, ParseLayers(asIs));
+    ASSERT_EQ(alone.size(), 1u) << Joined(alone);
+    EXPECT_NE(alone[0].find("does not use " + used), std::string::npos) << alone[0];
+
+    // The folder's line with the later folder added to its uses.
+    std::string widened;
+    std::istringstream lines(real);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(std::string("folder ") + r.folder + " ", 0) == 0)
+            line += " " + used;
+        widened += line + "\n";
+    }
+    std::istringstream withUse(widened + source);
+    const auto declared = CheckTree(root, ParseLayers(withUse));
+    ASSERT_EQ(declared.size(), 1u) << Joined(declared);
+    EXPECT_NE(declared[0].find("uses " + used + ", which is declared after it"), std::string::npos) << declared[0];
+    fs::remove_all(root);
+}
+
+const Reversed kReversed[] = {
+    {"EngineReadsTheSettings", "engine", "prefs/core/SettingsTable.h"},
+    {"EngineReadsThePreferencesStore", "engine", "platform/core/CFPreferencesMBS.h"},
+    {"EngineCarriesUndoRecords", "engine", "controls/core/UndoItem.h"},
+    {"BusLayerUsesTheApplication", "platform", "app/core/AppEvents.h"},
+    {"PreferencesWindowUsesTheDocumentWindow", "prefs", "document/MainWindow.h"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layers, ReversedArrow, ::testing::ValuesIn(kReversed),
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

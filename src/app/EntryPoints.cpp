@@ -30,26 +30,14 @@ public:
     {
         if (!window_)
             return false;
-        window_->MainFLD()->SetSelText(text);
+        UndoableTextArea* field = window_->MainFLD();
+        field->ReplaceAsOneStep(field->SelStart(), field->SelLength(), text);
         return true;
     }
 
     bool placeText(const std::string& text, bool append) override
     {
-        if (!window_)
-            return false;
-        UndoableTextArea* field = window_->MainFLD();
-        if (!append) {
-            field->selectAll();
-            field->SetSelText(text);
-            return true;
-        }
-        // Two of the text's own line ends, then the text, at the end.
-        const std::string lineEnd = field->OwnLineEnd().toStdString();
-        field->SetSelStart(field->TextLength());
-        field->SetSelLength(0);
-        field->SetSelText(lineEnd + lineEnd + text);
-        return true;
+        return window_ && window_->placeText(text, append);
     }
 
 private:
@@ -63,7 +51,7 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
     handlers_.reopen = [this] { Reopen(); };
     handlers_.activate = [this] { Reopen(); };
     handlers_.activateAction = [this](const QString& action) { return ActivateAction(action); };
-    DBusEntryPoints::BindServices(handlers_, events_);
+    BindServices(handlers_, events_);
     bus_ = std::make_unique<DBusEntryPoints>(handlers_);
     // Open and the restored session read their files through the window.
     if (!app_.OpenTextIn)
@@ -225,4 +213,35 @@ void EntryPoints::CleanClipboardText()
         return;
     const std::string cleaned = AppEvents::CleanText(text.toStdString());
     clipboard->setText(QString::fromStdString(cleaned));
+}
+
+void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events)
+{
+    handlers.cleanText = [&events](const std::string& text) -> std::optional<std::string> {
+        StringPasteboard pasteboard;
+        pasteboard.unicodeText = text;
+        if (!events.ServicePerform(pasteboard, std::string(AppEvents::kCleanSelectionService))) return std::nullopt;
+        return pasteboard.unicodeText;
+    };
+    handlers.newWindowWithText = [&events](const std::string& text) {
+        StringPasteboard pasteboard;
+        pasteboard.unicodeText = text;
+        return events.ServicePerform(pasteboard, std::string(AppEvents::kNewWindowWithSelectionService));
+    };
+    handlers.placeText = [&events](const std::string& text) { return events.PlaceTextEvent(text); };
+    handlers.serviceCopy = [&events]() -> std::optional<std::string> {
+        StringPasteboard pasteboard;
+        if (!events.ServiceCopy(pasteboard)) return std::nullopt;
+        return pasteboard.unicodeText.value_or(std::string());
+    };
+    handlers.servicePaste = [&events](const std::string& text) {
+        StringPasteboard pasteboard;
+        pasteboard.unicodeText = text;
+        return events.ServicePaste(pasteboard);
+    };
+    handlers.serviceGetTypes = [&events] {
+        std::vector<std::string> copyTypes, pasteTypes;
+        events.ServiceGetTypes(copyTypes, pasteTypes);
+        return copyTypes;
+    };
 }

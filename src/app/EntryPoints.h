@@ -47,6 +47,10 @@ public:
     // The front document window (the last activated); null when none is open.
     static MainWindow* FrontWindow(MainApp& app);
 
+    // Fills the Services' handlers and the text event's from `events`
+    // (cleanText, newWindowWithText, placeText, serviceCopy, servicePaste,
+    // serviceGetTypes); `events` must outlive the entry points.
+    static void BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events);
     // Why a file from outside does not open: it is not a plain-text file
     // (the preferences type and other types open nothing, without an alert).
     static std::optional<std::string> RefuseFile(const std::filesystem::path& path);

@@ -111,4 +111,9 @@ QStringList OpenDialogFilters()
             QString::fromLatin1(kAllTextFiles) + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
+QStringList SaveDialogFilters()
+{
+    return {TextPlain().DialogFilter(), QStringLiteral("All Files (*)")};
+}
+
 } // namespace HandledFileTypes

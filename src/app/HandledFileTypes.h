@@ -42,5 +42,7 @@ bool IsPlainText(const std::filesystem::path& file);
 // The open dialog's filters: "Plain Text" first, then "All text files" with
 // the text types' own name patterns.
 QStringList OpenDialogFilters();
+// The save dialog's filters: "Plain Text" first, then every file.
+QStringList SaveDialogFilters();
 
 } // namespace HandledFileTypes

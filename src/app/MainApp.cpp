@@ -136,6 +136,7 @@ void MainApp::_Startup()
 {
     Guarded("MainApp.Startup", [this] {
         HandledFileTypes::_Initialize();
+        MainWindow::SaveDialogFilters() = HandledFileTypes::SaveDialogFilters();
         AppearanceModule::Start();
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();

@@ -10,7 +10,6 @@
 #include "about/LicenseWindow.h"
 #include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
-#include "controls/core/CodePoints.h"
 #include "document/core/TextFile.h"
 #include "document/MainWindow.h"
 #include "editors/EditPresetsWD.h"
@@ -262,16 +261,6 @@ void MainApp::OpenTextInNewDocument(const std::string& text)
         CreateNewDocument();
         if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
             return;
-        UndoableTextArea* field = vettoreFinestre.back()->MainFLD();
-        if (!field)
-            return;
-        // One undoable insertion, recorded here as the text goes in.
-        field->setFinalize();
-        {
-            UndoableTextArea::WorkingUnderTheHood quiet(*field);
-            field->TextAdded(field->SelStart(), CodePoints::Count(text), {});
-            field->SetSelText(text);
-        }
-        field->setFinalize();
+        vettoreFinestre.back()->placeText(text, false);
     });
 }

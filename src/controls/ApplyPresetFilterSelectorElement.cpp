@@ -3,7 +3,7 @@
 #include "controls/PlainMessage.h"
 #include "controls/FilterSelector.h"
 
-#include "engine/TextCleaner.h"
+#include "controls/TextActionTarget.h"
 #include "errors/core/AbortCleaningException.h"
 #include "errors/core/Guarded.h"
 #include "presets/PresetsFile.h"
@@ -20,7 +20,7 @@ ApplyPresetFilterSelectorElement::MessageBox& CurrentMessageBox()
 } // namespace
 
 ApplyPresetFilterSelectorElement::ApplyPresetFilterSelectorElement(const QString& name, std::int32_t idx,
-                                                                   PresetsFile* file, TextCleaner* cleaner)
+                                                                   PresetsFile* file, TextActionTarget* cleaner)
     : FilterSelectorElement(name, QString()), cleaner(cleaner), file(file), idx(idx)
 {
     Guarded("ApplyPresetFilterSelectorElement.Constructor", [&] { setActionListener(this); });
@@ -40,23 +40,30 @@ bool ApplyPresetFilterSelectorElement::Action()
     try {
         // Read anew at every press: the presets may have changed since.
         const auto actions = file->getActionsForPreset(idx);
-        FilterOutput output{cleaner->getText(), false};
-        for (const auto& action : actions) {
-            if (action) {
-                FilterOutput step = action->run(output.text);
-                output.text = std::move(step.text);
-                // After a line-break filter, the line ends stay the ones it wrote.
-                output.ownLineEnds = output.ownLineEnds || step.ownLineEnds;
+        const auto runAll = [&](const std::string& text) {
+            FilterOutput output{text, false};
+            for (const auto& action : actions) {
+                if (action) {
+                    FilterOutput step = action->run(output.text);
+                    output.text = std::move(step.text);
+                    // After a line-break filter, the line ends stay the ones it wrote.
+                    output.ownLineEnds = output.ownLineEnds || step.ownLineEnds;
+                }
             }
-        }
-        // One change, however many actions ran.
-        cleaner->setText(output.text, weak_from_this().lock(), output.ownLineEnds);
+            return output;
+        };
+        // One change, however many actions ran, also on an empty text.
+        if (cleaner)
+            cleaner->CleanWith(runAll, weak_from_this().lock(), true);
         return true;
     } catch (const AbortCleaningException& abort) {
         // The texts of the program's tables break lines with carriage returns.
         QString message = QString::fromStdString(abort.Message());
         message.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        CurrentMessageBox()(messageParent, message);
+        // Over the document window, never over the list: the window disables
+        // its list while another window (this message) is in front, and a
+        // message over a disabled control would take no key and no click.
+        CurrentMessageBox()(messageParent ? messageParent->window() : nullptr, message);
         // Nothing was applied, so nothing is to be shown as applied.
         return true;
     }

@@ -11,7 +11,7 @@
 
 class PresetsFile;
 class QWidget;
-class TextCleaner;
+class TextActionTarget;
 
 // One preset of the presets list: pressing it runs every action of the preset
 // over the document's text (the selection, or the whole text) and hands the
@@ -19,14 +19,15 @@ class TextCleaner;
 class ApplyPresetFilterSelectorElement : public FilterSelectorElement, public FilterSelectorActionListener
 {
 public:
-    ApplyPresetFilterSelectorElement(const QString& name, std::int32_t idx, PresetsFile* file, TextCleaner* cleaner);
+    ApplyPresetFilterSelectorElement(const QString& name, std::int32_t idx, PresetsFile* file,
+                                     TextActionTarget* cleaner);
 
     // Answers true: the element is never shown pressed. A replace entry that
     // stops the preset (an invalid pattern) shows its message and leaves the
     // text as it was.
     bool Action() override;
 
-    // Where the message of a stopped preset is shown.
+    // The control whose window shows the message of a stopped preset.
     QPointer<QWidget> messageParent;
 
     // Shows a plain message box; tests put in their own.
@@ -34,7 +35,7 @@ public:
     static MessageBox SetMessageBox(MessageBox box);
 
 private:
-    TextCleaner* cleaner;
+    TextActionTarget* cleaner;
     PresetsFile* file;
     std::int32_t idx;
 };

@@ -385,16 +385,23 @@ bool FilterSelector::MouseDown(int x, int y)
         // Kept alive for the press: the listener may rebuild this list.
         const ElementSlot pressed = oldOver;
         const bool handled = pressed->clicked(x, y - scrollValue(), this);
+        // The listener may have run an event loop (a message box): the list
+        // may have been rebuilt, or the pointer have left it or gone to
+        // another element meanwhile. What holds now decides.
         if (isModified) {
             oldOver.reset();
             unsetCursor();
             cursorShape.reset();
             tooltip->Hide();
-        } else if (!handled) {
-            changeState(oldOver, ElementState::Pressed, ElementState::Hovered, oldActive, Qt::PointingHandCursor);
+            return !handled;
+        }
+        if (oldOver != pressed)
+            return !handled;
+        if (!handled) {
+            changeState(pressed, ElementState::Pressed, ElementState::Hovered, oldActive, Qt::PointingHandCursor);
         } else {
             ElementSlot fresh;
-            changeState(oldOver, oldOver->state, oldOver->state, fresh, Qt::PointingHandCursor);
+            changeState(pressed, pressed->state, pressed->state, fresh, Qt::PointingHandCursor);
         }
         return !handled;
     } catch (...) {

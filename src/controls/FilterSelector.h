@@ -2,7 +2,6 @@
 
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorGlobal.h"
-#include "engine/TextCleaner.h"
 
 #include <QFont>
 #include <QImage>
@@ -25,7 +24,7 @@ class QScrollBar;
 // or a press redraws at most the two rows concerned and repaints only them.
 // The mouse-down runs the element's listener at once; its answer decides
 // whether the element is shown pressed and marked selected on release.
-class FilterSelector : public QWidget, public TextCleaner::FilterList
+class FilterSelector : public QWidget
 {
     Q_OBJECT
 
@@ -37,10 +36,9 @@ public:
     void add(std::shared_ptr<FilterSelectorSection> section);
     void DeleteAllRows();
     // Rebuilds the picture from all sections with the colours of this list's
-    // enabled state, adjusts the scroll bar and repaints. The window's cleaner
-    // calls it once the window has filled the list. A plain repaint request
-    // is update().
-    void updateList() override;
+    // enabled state, adjusts the scroll bar and repaints. The window calls it
+    // once it has filled the list. A plain repaint request is update().
+    void updateList();
     void deselectAllElements();
     void selectDeselectElement(const std::shared_ptr<FilterSelectorElement>& element, bool select);
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-class TextCleaner;
+class TextActionTarget;
 
 // The document window's owner of the presets list: a section of the command
 // presets and one of the replace presets, each followed by an empty line and
@@ -20,9 +20,10 @@ public:
     explicit PresetsManager(QObject* parent = nullptr);
     ~PresetsManager() override;
 
-    // Set by the window before Open: the cleaner through which presets read
-    // and write the document's text, and the list to fill.
-    TextCleaner* cleaner = nullptr;
+    // Set by the window before Open: what the presets run over (the
+    // window's lists, which take the text and put the result back), and the
+    // list to fill.
+    TextActionTarget* cleaner = nullptr;
     QPointer<FilterSelector> filterSel;
 
     // The two preset lists, set by Open.

@@ -2,18 +2,20 @@
 
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
-#include "engine/TextCleaner.h"
+#include "controls/TextActionTarget.h"
 #include "engine/TextFilter.h"
 #include "errors/core/Guarded.h"
 
+#include <cxxabi.h>
 
-TextActionListener::TextActionListener(std::shared_ptr<TextFilter> filter, TextCleaner* cleaner)
+
+TextActionListener::TextActionListener(std::shared_ptr<TextFilter> filter, TextActionTarget* cleaner)
     : CommandTextAction(std::move(filter)), cleaner(cleaner)
 {
 }
 
 std::shared_ptr<TextActionListener> TextActionListener::Create(std::shared_ptr<TextFilter> filter,
-                                                               FilterSelectorSection& section, TextCleaner* cleaner)
+                                                               FilterSelectorSection& section, TextActionTarget* cleaner)
 {
     return Guarded("TextActionListener.Constructor", [&] {
         std::shared_ptr<TextActionListener> listener(new TextActionListener(filter, cleaner));
@@ -30,5 +32,12 @@ bool TextActionListener::Action()
 {
     // A failing filter leaves the press without effect and without a report:
     // the document keeps its text and the element its look.
-    return !cleaner->Apply([this](const std::string& text) { return run(text); }, selector.lock());
+    try {
+        return !(cleaner && cleaner->CleanWith([this](const std::string& text) { return run(text); }, selector.lock(),
+                                               false));
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        return true;
+    }
 }

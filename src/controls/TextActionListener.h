@@ -7,11 +7,11 @@
 
 class FilterSelectorElement;
 class FilterSelectorSection;
-class TextCleaner;
+class TextActionTarget;
 
 // The action behind one element of the filter list: it makes the element for
-// its filter, and a press runs the filter over the document's text (the
-// selection, or the whole text) through the window's cleaner.
+// its filter, and a press hands the filter to the document window's lists,
+// which run it over the selection (or the whole text).
 class TextActionListener : public CommandTextAction, public FilterSelectorActionListener
 {
 public:
@@ -19,18 +19,18 @@ public:
     // listener and appends it to the section. The element keeps its listener
     // alive; the listener only points back at the element.
     static std::shared_ptr<TextActionListener> Create(std::shared_ptr<TextFilter> filter,
-                                                      FilterSelectorSection& section, TextCleaner* cleaner);
+                                                      FilterSelectorSection& section, TextActionTarget* cleaner);
 
-    // Runs the filter on the cleaner's text and hands the result back with
-    // the element: false, so the list shows the element pressed and marks it.
+    // Has the filter run over the document's text, the change carrying the
+    // element: false, so the list shows the element pressed and marks it.
     // True when there was no text or the run failed: nothing changed.
     bool Action() override;
 
     std::shared_ptr<FilterSelectorElement> getElement() const { return selector.lock(); }
 
 private:
-    TextActionListener(std::shared_ptr<TextFilter> filter, TextCleaner* cleaner);
+    TextActionListener(std::shared_ptr<TextFilter> filter, TextActionTarget* cleaner);
 
-    TextCleaner* cleaner;
+    TextActionTarget* cleaner;
     std::weak_ptr<FilterSelectorElement> selector;
 };

@@ -1,6 +1,7 @@
 #include "controls/UndoableEditing.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
+#include "controls/core/CodePoints.h"
 #include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
 #include "controls/QtTextConversion.h"
@@ -51,6 +52,37 @@ template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::ChangeRecorded(const std::shared_ptr<UndoChange>&, std::int64_t, std::int64_t,
                                                  std::int64_t, std::int64_t)
 {
+}
+
+template <class Base, GuardLocation::Name Name>
+void UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
+                                                   UndoAttachmentRef attachment, SelectAfter after)
+{
+    const std::int64_t newLength = CodePoints::Count(text);
+    // A whole new text goes in as one (the text area keeps its UTF-8 and
+    // shows a new document when most of a large text changes).
+    const bool whole = start == 0 && length == this->TextLength();
+    if (this->SelStart() != start || this->SelLength() != length) {
+        this->SetSelStart(start);
+        this->SetSelLength(length);
+    }
+    setFinalize();
+    RecordReplacement(*this, start, length, newLength, std::move(attachment));
+    setFinalize();
+    {
+        const WorkingUnderTheHood guard(*this);
+        if (whole && after == SelectAfter::TextStart)
+            this->SetText(text);
+        else
+            this->SetSelText(text);
+    }
+    if (after == SelectAfter::NewText) {
+        this->SetSelStart(start);
+        this->SetSelLength(newLength);
+    } else if (after == SelectAfter::TextStart && !whole) {
+        this->SetSelStart(0);
+        this->SetSelLength(0);
+    }
 }
 
 template <class Base, GuardLocation::Name Name>
@@ -253,21 +285,10 @@ void UndoableEditing<Base, Name>::doPaste()
     Guarded(At<"doPaste">(), [&] {
         if (this->isReadOnly() || !EditMenuSupport::ClipboardHasText())
             return;
-        setFinalize();
-        const WorkingUnderTheHood guard(*this);
         changedByMouse = false;
-        const QString text = EditMenuSupport::ClipboardText();
-        const std::int64_t length = CountCodePoints(text);
-        auto marker = std::make_shared<AttachmentShouldRedoAttach>();
-        const std::int64_t start = this->SelStart();
-        const std::int64_t selected = this->SelLength();
-        if (selected == 0)
-            TextAdded(start, length, marker);
-        else
-            TextChanged(start, start, selected, length, marker);
-        this->SetSelText(QStringToUtf8(text));
+        const std::string text = QStringToUtf8(EditMenuSupport::ClipboardText());
+        ReplaceAsOneStep(this->SelStart(), this->SelLength(), text, std::make_shared<AttachmentShouldRedoAttach>());
         this->RaiseResetFilters();
-        setFinalize();
     });
 }
 

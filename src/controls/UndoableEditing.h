@@ -15,6 +15,14 @@ class MenuEnabling;
 class QKeyEvent;
 class QWidget;
 
+// Where the selection goes once the program has changed a text.
+enum class SelectAfter
+{
+    Caret,     // the caret after the new text, as typing leaves it
+    NewText,   // the new text selected
+    TextStart, // the caret at the start of the text: a whole new text
+};
+
 // The undoable text controls: the document's multi-line text area and its
 // single-line twin are this one class on their two bases (SelectAllTextArea,
 // SelectAllEditField), reporting failures as `Name`. Every edit is an undo
@@ -40,6 +48,13 @@ public:
                      UndoAttachmentRef attachment) override;
     // Records that `text` at `start` is being deleted; forward for Delete.
     void TextDeleted(std::int64_t start, const std::string& text, bool forward, UndoAttachmentRef attachment) override;
+    // Replaces `length` code points at `start` with `text` as one undo step of
+    // its own, carrying `attachment`: neither merged into the edit before it
+    // nor continued by the one after it, and recorded here, not again by the
+    // change of the text. The selection then goes where `after` says. Every
+    // change the program itself makes to a text goes this way.
+    void ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
+                          UndoAttachmentRef attachment = nullptr, SelectAfter after = SelectAfter::Caret);
     void checkUndoLimits();
     void resetUndoActions();
     void setFinalize() override;

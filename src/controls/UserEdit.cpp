@@ -7,10 +7,7 @@ namespace {
 // Text put in at the caret, or in place of the selection.
 void RecordInsertion(UndoRecorder& recorder, const UserEdit& edit, std::int64_t length)
 {
-    if (edit.hadSelection)
-        recorder.TextChanged(edit.start, edit.start, edit.length, length, nullptr);
-    else
-        recorder.TextAdded(edit.start, length, nullptr);
+    RecordReplacement(recorder, edit.start, edit.hadSelection ? edit.length : 0, length, nullptr);
 }
 
 void RecordDeletion(UndoRecorder& recorder, const UserEdit& edit, bool forward)
@@ -19,6 +16,15 @@ void RecordDeletion(UndoRecorder& recorder, const UserEdit& edit, bool forward)
 }
 
 } // namespace
+
+void RecordReplacement(UndoRecorder& recorder, std::int64_t start, std::int64_t oldLength, std::int64_t newLength,
+                       UndoAttachmentRef attachment)
+{
+    if (oldLength != 0)
+        recorder.TextChanged(start, start, oldLength, newLength, std::move(attachment));
+    else
+        recorder.TextAdded(start, newLength, std::move(attachment));
+}
 
 void RecordKeyEdit(UndoRecorder& recorder, const UserEdit& edit)
 {

@@ -48,6 +48,11 @@ public:
     virtual std::string TextMid(std::int64_t start, std::int64_t length) const = 0;
 };
 
+// Records that `oldLength` code points at `start` are about to give way to
+// `newLength` ones: a change of the text there, or, where no text gives way,
+// an insertion. `attachment` travels with the record.
+void RecordReplacement(UndoRecorder& recorder, std::int64_t start, std::int64_t oldLength, std::int64_t newLength,
+                       UndoAttachmentRef attachment);
 // The key rules: records a key's edit before it is made. Typing runs and
 // deletion runs merge into one step; a new line starts a new step.
 void RecordKeyEdit(UndoRecorder& recorder, const UserEdit& edit);

@@ -5,16 +5,18 @@
 #include "document/MainWindow.h"
 
 #include "controls/EditMenuSupport.h"
+#include "controls/QtTextConversion.h"
 #include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/core/TextFile.h"
-#include "document/core/TextPositions.h"
 #include "errors/GuardedHandler.h"
 #include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,6 +33,13 @@ std::filesystem::path LocalPath(const QString& path)
 std::string WithPath(const std::string& text, const QString& path)
 {
     return QString::fromStdString(text).arg(path).toStdString();
+}
+
+// The folder a file was last opened from or saved to, in any window.
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 bool AskOpenLarge(QWidget* parent, const QString& path)
@@ -75,24 +84,13 @@ bool MainWindow::OpenTextIn(const std::filesystem::path& file, bool undoable)
             return false;
         }
         UndoableTextArea& field = *MainFLD();
-        if (!undoable) {
+        if (undoable) {
+            field.ReplaceAsOneStep(0, field.TextLength(), result.text, nullptr, SelectAfter::TextStart);
+        } else {
             field.SetText(result.text);
             field.resetUndoActions();
-            return true;
         }
-        // One step of its own, neither merged with the typing before it nor
-        // continued by the typing after it.
-        const std::int64_t newLength = TextPositions::Chars(result.text);
-        field.setFinalize();
-        if (field.TextLength() != 0)
-            field.TextChanged(0, 0, field.TextLength(), newLength, nullptr);
-        else
-            field.TextAdded(0, newLength, nullptr);
-        {
-            const UndoableTextArea::WorkingUnderTheHood guard(field);
-            field.SetText(result.text);
-        }
-        field.setFinalize();
+        NoteFile(path);
         return true;
     }, false);
 }
@@ -119,6 +117,21 @@ void MainWindow::MainFLD_DropObject(const QList<QUrl>& items)
     });
 }
 
+bool MainWindow::placeText(const std::string& text, bool append)
+{
+    return GuardedHandler("MainWindow.placeText", [&] {
+        UndoableTextArea& field = *MainFLD();
+        if (!append) {
+            field.ReplaceAsOneStep(0, field.TextLength(), text);
+            return true;
+        }
+        // Two of the text's own line ends, then the text, at the end.
+        const std::string lineEnd = QStringToUtf8(field.OwnLineEnd());
+        field.ReplaceAsOneStep(field.TextLength(), 0, lineEnd + lineEnd + text);
+        return true;
+    }, false);
+}
+
 bool MainWindow::SaveTextIn(const QString& path)
 {
     return GuardedHandler("MainWindow.SaveTextIn", [&] {
@@ -126,8 +139,10 @@ bool MainWindow::SaveTextIn(const QString& path)
         // The text goes to the file piece by piece as it is read out of the
         // text area: a large text is never held a second time in memory.
         const auto text = [this](const AtomicFile::Put& put) { return MainFLD()->WriteText(put); };
-        if (TextFile::Save(LocalPath(path), text, error))
+        if (TextFile::Save(LocalPath(path), text, error)) {
+            NoteFile(path);
             return true;
+        }
         qWarning("Sivlo: %s could not be saved: %s", qPrintable(path), error.c_str());
         if (hooks().alert)
             hooks().alert(this, Locales::kMainWDCantCreateTextFileMESSAGE(),
@@ -139,17 +154,50 @@ bool MainWindow::SaveTextIn(const QString& path)
 bool MainWindow::_MenuFileSaveAs_Action()
 {
     return GuardedHandler("MainWindow.MenuFileSaveAs", [this] {
-        QString path;
-        if (hooks().chooseSaveFile) {
-            path = hooks().chooseSaveFile(this);
-        } else {
-            path = QFileDialog::getSaveFileName(this, QString(),
-                                                QString::fromStdString(Locales::kUntitledTextFileName()));
-        }
-        if (!path.isEmpty())
-            SaveTextIn(path);
+        const QString path = hooks().chooseSaveFile ? hooks().chooseSaveFile(this) : ChooseSaveFile();
+        if (path.isEmpty())
+            return true;
+        // The text as it was saved can be gone back to, as after Copy All.
+        mainField_->doAddRecents();
+        SaveTextIn(path);
         return true;
     }, false);
+}
+
+QStringList& MainWindow::SaveDialogFilters()
+{
+    static QStringList filters;
+    return filters;
+}
+
+void MainWindow::NoteFile(const QString& path)
+{
+    fileFolder_ = QFileInfo(path).absolutePath();
+    LastFolder() = fileFolder_;
+}
+
+QString MainWindow::SaveFolder() const
+{
+    for (const QString& folder : {fileFolder_, LastFolder()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString MainWindow::ChooseSaveFile()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!SaveDialogFilters().isEmpty())
+        dialog.setNameFilters(SaveDialogFilters());
+    dialog.setDirectory(SaveFolder());
+    dialog.selectFile(QString::fromStdString(Locales::kUntitledTextFileName()));
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 bool MainWindow::_MenuEditCopyAll_Action()

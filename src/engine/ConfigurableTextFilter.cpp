@@ -1,14 +1,8 @@
 #include "engine/ConfigurableTextFilter.h"
 
 #include "errors/core/Guarded.h"
-#include "platform/core/CFPreferencesMBS.h"
 
-std::int32_t ConfigurableTextFilter::readCount() const
-{
-    // Only a number counts: a missing value, or one of another kind, gives the
-    // first-run count instead of failing the run.
-    return SettingsTable::ReadCount(CFPreferencesMBS::Shared(), preferencesKey);
-}
+#include <algorithm>
 
 std::string ConfigurableTextFilter::Transformation(std::string_view)
 {
@@ -21,8 +15,8 @@ std::string ConfigurableTextFilter::transform(std::string_view text)
 {
     return Guarded("ConfigurableTextFilter.transform", [&] {
         if (!implementsCountTransformation()) return std::string();
-        const std::int32_t count = readCount();
+        const std::int32_t held = std::clamp<std::int32_t>(count, 0, kMaxCount);
         const std::string location = std::string(className()) + ".Transformation";
-        return Guarded(location.c_str(), [&] { return Transformation(text, count); });
+        return Guarded(location.c_str(), [&] { return Transformation(text, held); });
     });
 }

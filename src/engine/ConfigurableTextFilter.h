@@ -1,32 +1,31 @@
 #pragma once
 
 #include "engine/TextFilter.h"
-#include "prefs/core/SettingsTable.h"
 
 #include <cstdint>
 #include <string>
 
-// A filter whose result depends on a count kept in the preferences domain
-// (spaces per tab, spaces per indent). The count is read at every run, so a
-// changed setting takes effect at the next run.
+// A filter whose result depends on a count (spaces per tab, spaces per
+// indent). The count is the filter's own setting: whoever runs the filter
+// sets it first, the program from the preference named by preferencesKey at
+// every run (CommandTextAction::ConfigureCount), so that a changed setting
+// takes effect at the next run.
 class ConfigurableTextFilter : public TextFilter
 {
 public:
     // The name of the preference that holds the count.
     std::string preferencesKey;
 
-    std::string transform(std::string_view text) override;
-
-    // The count used when nothing, or something that is not a number, is
-    // stored under the key: the first-run value of both counts.
-    static constexpr std::int32_t kDefaultCount = SettingsTable::Get("MainWDShiftSpaces").fixed;
+    // The first-run value of both counts, used until a count is set.
+    static constexpr std::int32_t kDefaultCount = 4;
     // Larger counts are held to this: a few hundred thousand tabs times an
     // unchecked count would otherwise ask for gigabytes.
-    static constexpr std::int32_t kMaxCount = SettingsTable::Get("MainWDShiftSpaces").max;
+    static constexpr std::int32_t kMaxCount = 100;
 
-    // The count as the next run reads it, by the settings table's rule for
-    // the key (the same rule as the settings loader).
-    std::int32_t readCount() const;
+    // The count the next run uses, held to 0 .. kMaxCount when it runs.
+    std::int32_t count = kDefaultCount;
+
+    std::string transform(std::string_view text) override;
 
 protected:
     using TextFilter::TextFilter;

@@ -1,62 +1,28 @@
 #include "engine/TextCleaner.h"
 
-#include "errors/core/RuntimeException.h"
 #include "errors/core/Guarded.h"
 
-#include <cxxabi.h>
-
-void TextCleaner::Event_Open()
+TextCleaner::Range TextCleaner::RangeToClean(std::int64_t selStart, std::int64_t selLength, std::int64_t textLength)
 {
-    Guarded("TextCleaner.Open", [&] {
-        if (Open) Open();
-        if (InitFilters) InitFilters();
-        if (!filterSel) throw NilObjectException("The cleaner has no filter list");
-        filterSel->updateList();
-    });
+    if (selLength != 0)
+        return {selStart, selLength};
+    return {0, textLength};
 }
 
-void TextCleaner::Event_Close()
+std::string TextCleaner::getText(std::string_view text)
 {
-    Guarded("TextCleaner.Close", [&] {
-        filterSel = nullptr;
-    });
+    return Guarded("TextCleaner.getText", [&] { return run_.enter(text); });
 }
 
-std::string TextCleaner::getText()
+std::string TextCleaner::setText(std::string text, bool ownLineEnds) const
 {
-    return Guarded("TextCleaner.getText", [&] {
-        if (!BeforeCleaning) return std::string();
-        return run_.enter(BeforeCleaning());
-    });
+    return Guarded("TextCleaner.setText", [&] { return run_.leave(std::move(text), ownLineEnds); });
 }
 
-void TextCleaner::setText(const std::string& text, const UndoAttachmentRef& attachment, bool ownLineEnds)
+std::string TextCleaner::Clean(std::string_view text, const std::function<FilterOutput(const std::string&)>& transform)
 {
-    // The recorded range belongs to this one change, whatever its outcome.
-    struct ClearRange {
-        TextCleaner& cleaner;
-        ~ClearRange() { cleaner.SelStart = cleaner.SelLength = 0; }
-    } clearRange{*this};
-    Guarded("TextCleaner.setText", [&] {
-        if (CleaningDone) CleaningDone(run_.leave(text, ownLineEnds), attachment);
-    });
-}
-
-bool TextCleaner::Apply(const std::function<FilterOutput(const std::string&)>& transform,
-                        const UndoAttachmentRef& attachment)
-{
-    try {
-        const std::string text = getText();
-        if (text.empty())
-            return false;
-        const FilterOutput output = transform(text);
-        setText(output.text, attachment, output.ownLineEnds);
-        return true;
-    } catch (abi::__forced_unwind&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
+    FilterOutput output = transform(getText(text));
+    return setText(std::move(output.text), output.ownLineEnds);
 }
 
 TextCleaner::Selection TextCleaner::SelectionAfterCleaning(std::int32_t start, std::int32_t length,

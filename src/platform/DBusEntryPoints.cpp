@@ -1,6 +1,5 @@
 #include "platform/DBusEntryPoints.h"
 
-#include "app/core/AppEvents.h"
 #include "errors/GuardedHandler.h"
 
 #include <QDBusConnectionInterface>
@@ -490,35 +489,4 @@ bool DBusEntryPoints::handleSivlo(const QDBusMessage& message)
     }
     ReplyError(bus_, message, kUnknownMethod, QStringLiteral("No method ") + member + QStringLiteral(" (") + signature + QStringLiteral(")"));
     return true;
-}
-
-void DBusEntryPoints::BindServices(Handlers& handlers, AppEvents& events)
-{
-    handlers.cleanText = [&events](const std::string& text) -> std::optional<std::string> {
-        StringPasteboard pasteboard;
-        pasteboard.unicodeText = text;
-        if (!events.ServicePerform(pasteboard, std::string(AppEvents::kCleanSelectionService))) return std::nullopt;
-        return pasteboard.unicodeText;
-    };
-    handlers.newWindowWithText = [&events](const std::string& text) {
-        StringPasteboard pasteboard;
-        pasteboard.unicodeText = text;
-        return events.ServicePerform(pasteboard, std::string(AppEvents::kNewWindowWithSelectionService));
-    };
-    handlers.placeText = [&events](const std::string& text) { return events.PlaceTextEvent(text); };
-    handlers.serviceCopy = [&events]() -> std::optional<std::string> {
-        StringPasteboard pasteboard;
-        if (!events.ServiceCopy(pasteboard)) return std::nullopt;
-        return pasteboard.unicodeText.value_or(std::string());
-    };
-    handlers.servicePaste = [&events](const std::string& text) {
-        StringPasteboard pasteboard;
-        pasteboard.unicodeText = text;
-        return events.ServicePaste(pasteboard);
-    };
-    handlers.serviceGetTypes = [&events] {
-        std::vector<std::string> copyTypes, pasteTypes;
-        events.ServiceGetTypes(copyTypes, pasteTypes);
-        return copyTypes;
-    };
 }

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-class AppEvents;
 
 // The ways into the running program from outside, over the user's session
 // bus. The program owns the name "com.korvia.Sivlo" and serves, at
@@ -107,11 +106,6 @@ public:
     // that an instance in this same process can answer.
     static int SendToRunning(const CommandLine& request, std::vector<std::string>& errors,
                              QDBusConnection bus = QDBusConnection::sessionBus());
-
-    // Fills the Services' handlers and the text event's from `events`
-    // (cleanText, newWindowWithText, placeText, serviceCopy, servicePaste,
-    // serviceGetTypes); `events` must outlive the entry points.
-    static void BindServices(Handlers& handlers, AppEvents& events);
 
     // QDBusVirtualObject
     QString introspect(const QString& path) const override;

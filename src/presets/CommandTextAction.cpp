@@ -44,6 +44,24 @@ std::int32_t CommandTextAction::getNumber() const
     });
 }
 
+static_assert(ConfigurableTextFilter::kDefaultCount == SettingsTable::Get("MainWDShiftSpaces").fixed &&
+                  ConfigurableTextFilter::kDefaultCount == SettingsTable::Get("MainWDReplaceTabSpaces").fixed,
+              "the filters' first-run count is the settings' one");
+static_assert(ConfigurableTextFilter::kMaxCount == SettingsTable::Get("MainWDShiftSpaces").max &&
+                  ConfigurableTextFilter::kMaxCount == SettingsTable::Get("MainWDReplaceTabSpaces").max,
+              "the filters hold their count to the settings' largest");
+
+std::int32_t CommandTextAction::ReadCount(const ConfigurableTextFilter& filter)
+{
+    return SettingsTable::ReadCount(CFPreferencesMBS::Shared(), filter.preferencesKey);
+}
+
+void CommandTextAction::ConfigureCount(TextFilter& filter)
+{
+    if (auto* configurable = dynamic_cast<ConfigurableTextFilter*>(&filter))
+        configurable->count = ReadCount(*configurable);
+}
+
 std::string CommandTextAction::performAction(const std::string& text) const { return run(text).text; }
 
 FilterOutput CommandTextAction::run(const std::string& text) const
@@ -53,6 +71,7 @@ FilterOutput CommandTextAction::run(const std::string& text) const
     return Guarded("CommandTextAction.performAction", [&] {
         if (!filter)
             throw NilObjectException("a command action without a filter");
+        ConfigureCount(*filter);
         return filter->run(text);
     }, FilterOutput{text, false});
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+class ConfigurableTextFilter;
 class TextFilter;
 
 // The action of one filter: a button of the filter list, or a step of a command
@@ -19,9 +20,17 @@ public:
     std::shared_ptr<TextFilter> getFilter() const { return filter; }
     // The count a configurable filter reads from the preferences, read anew.
     virtual std::int32_t getNumber() const;
-    // The filter run over the text.
+    // The filter run over the text, a configurable filter with its count
+    // read from the preferences first.
     std::string performAction(const std::string& text) const override;
     FilterOutput run(const std::string& text) const override;
+
+    // The count of a configurable filter as a run reads it from the
+    // preferences: a missing value, or one that is not a number, gives the
+    // first-run count (the settings table's rule, as the settings loader's).
+    static std::int32_t ReadCount(const ConfigurableTextFilter& filter);
+    // Gives a configurable filter that count; other filters stay as they are.
+    static void ConfigureCount(TextFilter& filter);
 
 protected:
     std::shared_ptr<TextFilter> filter;

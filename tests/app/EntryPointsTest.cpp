@@ -6,6 +6,7 @@
 #include "texts/Locales.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,51 @@ TEST_F(AppEntryPoints, TheLauncherActionsAndReopen)
     EXPECT_TRUE(entry.handlers().placeText("placed"));
     ASSERT_NE(entry.FrontDocument(), nullptr);
     EXPECT_EQ(EntryPoints::FrontWindow(*App())->MainFLD()->Text(), "placed");
+}
+
+// A text from outside is one undo step of the window it lands in, whatever
+// the user typed before it: one Undo brings back exactly the text before it.
+TEST_F(AppEntryPoints, OutsideTextIsOneUndoStep)
+{
+    struct Row
+    {
+        const char* name;
+        const char* typed;      // typed into the empty window, as keys
+        std::int64_t caret;     // where the caret then stands
+        bool paste;             // servicePaste; otherwise the text event (placeText)
+        const char* incoming;
+        const char* placed;     // the window's text after it
+    };
+    const Row rows[] = {
+        {"text_event_after_typing", "abc", 3, false, "hello", "hello"},
+        {"text_event_replaces_a_longer_text", "abcdefgh", 2, false, "xy", "xy"},
+        {"service_paste_at_the_caret", "abcdef", 5, true, "XY", "abcdeXYf"},
+        {"service_paste_at_the_start", "abc", 0, true, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80" "abc"},
+    };
+    EntryPoints entry(*App());
+    ASSERT_TRUE(entry.handlers().placeText);
+    ASSERT_TRUE(entry.handlers().servicePaste);
+    Globals::MainWDUndoLevels = 40;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (MainWindow* w : Windows())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App()->CreateNewDocument();
+        ASSERT_EQ(Windows().size(), 1u);
+        MainWindow* window = Windows().front();
+        App()->NoteFront(window);
+        UndoableTextArea* field = window->MainFLD();
+        QTest::keyClicks(field, QString::fromLatin1(row.typed));
+        field->SetSelStart(row.caret);
+        const std::string typed = field->Text();
+        ASSERT_TRUE(row.paste ? entry.handlers().servicePaste(row.incoming) : entry.handlers().placeText(row.incoming));
+        EXPECT_EQ(field->Text(), row.placed);
+        EXPECT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
+        EXPECT_EQ(field->Text(), typed);
+        EXPECT_TRUE(field->MenuHandler(QStringLiteral("MenuEditRedo")));
+        EXPECT_EQ(field->Text(), row.placed);
+    }
 }
 
 TEST_F(AppEntryPoints, CheckForUpdatesSaysWhereUpdatesComeFromAndRecordsNoCheck)

@@ -330,6 +330,33 @@ def case_tray_collect():
     first.finish()
 
 
+def xdotool(*args):
+    """Keys and clicks as the X server delivers them, to the focused window."""
+    subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": DISPLAY}, check=True,
+                   stdin=subprocess.DEVNULL, capture_output=True, timeout=SECOND_TIMEOUT)
+
+
+def case_outside_text_undo():
+    """Text from outside is one undo step after what the user typed: Ctrl+Z
+    takes it away and nothing else."""
+    first = FirstInstance("first", [["front 0"], [], [], [], [f"text 0 {enc(b'abcdef')}", "select 0 5 0"], [], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    xdotool("type", "--delay", "50", "abc")
+    check("typed", texts(first.snapshot()), {0: b"abc"})
+    code, err = second(["--text", "hello"])
+    check("--text's exit status", (code, err), (0, ""))
+    check("the text placed", texts(first.snapshot()), {0: b"hello"})
+    xdotool("key", "ctrl+z")
+    check("Ctrl+Z brings the typed text back", texts(first.snapshot()), {0: b"abc"})
+    check("a new text, the caret at 5", texts(first.snapshot()), {0: b"abcdef"})
+    code, answer, err = gdbus("servicePaste", gv_string("XY"))
+    check("servicePaste", (code, answer, err), (0, (True,), ""))
+    check("pasted at the caret", texts(first.snapshot()), {0: b"abcdeXYf"})
+    xdotool("key", "ctrl+z")
+    check("Ctrl+Z takes the pasted text away", texts(first.snapshot()), {0: b"abcdef"})
+    first.finish()
+
+
 def answer_to(connection, serial, what):
     """The answer to a call sent through the wire client; None (a failure
     noted) when none came in time."""
@@ -549,6 +576,7 @@ CASES = {
     "services": case_services,
     "fifo_refused": case_fifo_refused,
     "tray_collect": case_tray_collect,
+    "outside_text_undo": case_outside_text_undo,
     "large_calls": case_large_calls,
     "nul_text": case_nul_text,
     "nul_path": case_nul_path,

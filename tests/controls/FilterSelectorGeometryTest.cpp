@@ -296,12 +296,11 @@ namespace {
 
 TEST(FilterSelectorCleaner, TheCleanerBuildsTheListWhenItsWindowOpens)
 {
+    // As the window opens its lists: filled, then drawn once.
     FilterSelector list;
     list.resize(200, 200);
-    TextCleaner cleaner;
-    cleaner.Open = [&] { cleaner.filterSel = &list; };
-    cleaner.InitFilters = [&] { FillList(list, {{QStringLiteral("Fix:"), {QStringLiteral("Fix spaces")}, true}}); };
-    cleaner.Event_Open();
+    FillList(list, {{QStringLiteral("Fix:"), {QStringLiteral("Fix spaces")}, true}});
+    list.updateList();
     EXPECT_FALSE(list.picture().isNull());
     EXPECT_EQ(FindElement(list, QStringLiteral("Fix spaces"))->getLastY(), 10 + list.textHeight());
 }

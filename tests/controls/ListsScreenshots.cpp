@@ -17,7 +17,7 @@
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
-#include "engine/TextCleaner.h"
+#include "FakeCleanerDocument.h"
 #include "presets/CommandActionStorage.h"
 #include "presets/PresetsFile.h"
 #include "controls/PresetsManager.h"
@@ -82,8 +82,7 @@ public:
         // the shared filters from the registry, a Fix all of its own.
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
-        cleaner.BeforeCleaning = [] { return std::string("text"); };
-        cleaner.CleaningDone = [](const std::string&, const UndoAttachmentRef&) {};
+        cleaner.text = "text";
         const auto sections = DocumentSections();
         for (std::size_t s = 0; s < sections.size(); ++s) {
             auto section = std::make_shared<FilterSelectorSection>(Q(sections[s].title({})), s + 1 == sections.size());
@@ -141,7 +140,7 @@ public:
         return true;
     }
 
-    TextCleaner cleaner;
+    FakeCleanerDocument cleaner;
     std::vector<std::shared_ptr<TextActionListener>> listeners;
     FilterSelector list;
     int count = 0;
@@ -198,7 +197,7 @@ bool PresetsShot(const QDir& out)
     FilterSelector list;
     list.resize(230, 260);
     list.show();
-    TextCleaner cleaner;
+    FakeCleanerDocument cleaner;
     PresetsManager manager;
     manager.filterSel = &list;
     manager.cleaner = &cleaner;

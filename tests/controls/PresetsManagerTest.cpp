@@ -2,7 +2,6 @@
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
-#include "engine/TextCleaner.h"
 #include "engine/TextFilter.h"
 #include "engine/Globals.h"
 #include "engine/TextFilterDictionary.h"
@@ -77,7 +76,7 @@ protected:
         list.setLineHeight(16);
         list.show();
         manager.filterSel = &list;
-        manager.cleaner = &cleaner;
+        manager.cleaner = &document;
         previousBox = ApplyPresetFilterSelectorElement::SetMessageBox(
             [this](QWidget*, const QString& text) { messages.push_back(text); });
     }
@@ -110,8 +109,7 @@ protected:
     std::unique_ptr<PresetsFile> commands;
     std::unique_ptr<PresetsFile> replace;
     FilterSelector list;
-    TextCleaner cleaner;
-    FakeCleanerDocument document{cleaner};
+    FakeCleanerDocument document;
     PresetsManager manager;
     std::vector<QString> messages;
     ApplyPresetFilterSelectorElement::MessageBox previousBox;
@@ -236,7 +234,7 @@ TEST_F(PresetsManagerTest, AChangeThroughOneWindowShowsInEveryWindow)
     otherList.show();
     PresetsManager other;
     other.filterSel = &otherList;
-    other.cleaner = &cleaner;
+    other.cleaner = &document;
     manager.Open(*replace, *commands);
     other.Open(*replace, *commands);
     ASSERT_EQ(commands->createNewPreset("Shared"), 0);
@@ -254,11 +252,11 @@ TEST(PresetsManagerShared, OpensTheProgramsOwnPresetLists)
     ASSERT_GE(PresetsFile::Shared(PresetsFile::Kind::Commands).createNewPreset("Everywhere"), 0);
     FilterSelector list;
     list.resize(240, 300);
-    TextCleaner cleaner;
+    FakeCleanerDocument document;
     {
         PresetsManager manager;
         manager.filterSel = &list;
-        manager.cleaner = &cleaner;
+        manager.cleaner = &document;
         manager.Open();
         EXPECT_EQ(manager.commands, &PresetsFile::Shared(PresetsFile::Kind::Commands));
         EXPECT_EQ(manager.replaceP, &PresetsFile::Shared(PresetsFile::Kind::Replace));

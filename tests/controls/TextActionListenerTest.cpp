@@ -2,7 +2,6 @@
 #include "ListTestSupport.h"
 
 #include "controls/TextActionListener.h"
-#include "engine/TextCleaner.h"
 #include "engine/TextFilter.h"
 #include "errors/core/RuntimeException.h"
 
@@ -44,10 +43,10 @@ private:
 
 TEST(TextActionListener, MakesItsElementWithTheFiltersNameAndHelpText)
 {
-    TextCleaner cleaner;
+    FakeCleanerDocument document;
     FilterSelectorSection section(QStringLiteral("Fix:"), false);
-    const auto first = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &cleaner);
-    const auto second = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &cleaner);
+    const auto first = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &document);
+    const auto second = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &document);
     ASSERT_EQ(section.getElements().size(), 2u);
     EXPECT_EQ(section.getElements()[0], first->getElement());
     EXPECT_EQ(section.getElements()[1], second->getElement());
@@ -76,12 +75,11 @@ TEST(TextActionListener, APressRunsTheFilterOverTheDocumentsText)
         {"failing_filter_changes_nothing", "keep", true, true, 0, "keep", "keep"},
     };
     for (const auto& row : rows) {
-        TextCleaner cleaner;
-        FakeCleanerDocument document(cleaner);
+        FakeCleanerDocument document;
         document.text = row.text;
         FilterSelectorSection section(QStringLiteral("Fix:"), false);
         auto filter = std::make_shared<UpperFilter>(row.fails);
-        const auto listener = TextActionListener::Create(filter, section, &cleaner);
+        const auto listener = TextActionListener::Create(filter, section, &document);
         EXPECT_EQ(listener->Action(), row.answer) << row.name;
         EXPECT_EQ(document.changes, row.changes) << row.name;
         EXPECT_EQ(document.text, row.expected) << row.name;
@@ -97,11 +95,10 @@ TEST(TextActionListener, APressInTheListShowsTheElementPressedAndMarksIt)
     FilterSelector list;
     list.resize(200, 200);
     list.setLineHeight(16);
-    TextCleaner cleaner;
-    FakeCleanerDocument document(cleaner);
+    FakeCleanerDocument document;
     auto section = std::make_shared<FilterSelectorSection>(QStringLiteral("Fix:"), true);
-    const auto changing = TextActionListener::Create(std::make_shared<UpperFilter>(), *section, &cleaner);
-    const auto failing = TextActionListener::Create(std::make_shared<UpperFilter>(true), *section, &cleaner);
+    const auto changing = TextActionListener::Create(std::make_shared<UpperFilter>(), *section, &document);
+    const auto failing = TextActionListener::Create(std::make_shared<UpperFilter>(true), *section, &document);
     list.add(section);
     list.show();
     list.updateList();
@@ -124,13 +121,13 @@ TEST(TextActionListener, APressInTheListShowsTheElementPressedAndMarksIt)
 
 TEST(TextActionListener, TheElementOwnsItsListenerAndTheWindowMayKeepOne)
 {
-    TextCleaner cleaner;
+    FakeCleanerDocument document;
     std::weak_ptr<TextActionListener> weak;
     std::shared_ptr<TextActionListener> kept;
     {
         FilterSelectorSection section(QStringLiteral("Quick clean:"), false);
-        kept = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &cleaner);
-        weak = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &cleaner);
+        kept = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &document);
+        weak = TextActionListener::Create(std::make_shared<UpperFilter>(), section, &document);
         EXPECT_FALSE(weak.expired());
     }
     // The section went, and with it the elements and the listener nobody kept.
@@ -138,7 +135,6 @@ TEST(TextActionListener, TheElementOwnsItsListenerAndTheWindowMayKeepOne)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->getElement(), nullptr);
     // The kept listener (the window's Fix all) still runs, without an element.
-    FakeCleanerDocument document(cleaner);
     document.text = "x";
     EXPECT_FALSE(kept->Action());
     EXPECT_EQ(document.text, "X");

@@ -474,14 +474,8 @@ TEST_F(TextArea, WindowChangeKeepsOnlyWhatChanged)
     QSignalSpy redone(area.get(), &UndoableTextArea::Redone);
     std::string changed = big;
     changed.replace(20000, 6, "MIDDLE!");
-    // As the window records a filter's result over the whole text.
-    area->SetSelStart(0);
-    area->SetSelLength(area->TextLength());
-    area->TextChanged(0, 0, area->TextLength(), static_cast<std::int64_t>(changed.size()), element);
-    {
-        const UndoableTextArea::WorkingUnderTheHood guard(*area);
-        area->SetSelText(changed);
-    }
+    // As the window puts a filter's result over the whole text.
+    area->ReplaceAsOneStep(0, area->TextLength(), changed, element);
     EXPECT_EQ(area->Text(), changed);
     EXPECT_LT(area->History().StoredTextBytes(), 64u) << "only the changed middle is kept";
     Undo();
@@ -518,9 +512,8 @@ TEST_F(TextArea, WholeTextChangesOfALargeTextSwitchDocuments)
     mark.cursor.setPosition(4, QTextCursor::KeepAnchor);
     area->setExtraSelections({mark});
 
-    // As the window records a quick replace of the whole text.
-    area->TextChanged(0, 0, area->TextLength(), CodePoints::Count(changed), nullptr);
-    area->SetText(changed);
+    // As the window puts in a quick replace of the whole text.
+    area->ReplaceAsOneStep(0, area->TextLength(), changed, nullptr, SelectAfter::TextStart);
     QTextDocument* second = area->document();
     EXPECT_NE(second, first);
     EXPECT_EQ(area->Text(), changed);
@@ -549,6 +542,60 @@ TEST_F(TextArea, WholeTextChangesOfALargeTextSwitchDocuments)
     EXPECT_EQ(area->Text(), big);
     Redo();
     EXPECT_EQ(area->Text(), typed);
+}
+
+// A change the program makes is one step of its own: the typing before it
+// and the typing after it stay steps apart, its undo brings back exactly the
+// text before it and hands back what it carries, and the selection goes
+// where the caller asked.
+TEST_F(TextArea, ReplaceAsOneStepIsOneStepOfItsOwn)
+{
+    struct Row
+    {
+        const char* name;
+        std::int64_t start, length;
+        const char* text;
+        SelectAfter after;
+        const char* expected;
+        std::int64_t selStart, selLength;
+    };
+    // Rows act on "ab😀c" with a "d" typed after it (5 code points).
+    const Row rows[] = {
+        {"insertion_at_the_caret", 5, 0, "XY", SelectAfter::Caret, "ab😀cdXY", 7, 0},
+        {"insertion_in_the_middle", 2, 0, "é", SelectAfter::NewText, "abé😀cd", 2, 1},
+        {"change_after_an_emoji", 3, 2, "Z", SelectAfter::NewText, "ab😀Z", 3, 1},
+        {"change_to_nothing", 0, 2, "", SelectAfter::Caret, "😀cd", 0, 0},
+        {"whole_text_caret_after", 0, 5, "whole", SelectAfter::Caret, "whole", 5, 0},
+        {"whole_text_caret_at_start", 0, 5, "new\ntext", SelectAfter::TextStart, "new\ntext", 0, 0},
+        {"whole_text_selected", 0, 5, "sel", SelectAfter::NewText, "sel", 0, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        area->SetText("ab😀c");
+        area->resetUndoActions();
+        area->SetSelStart(area->TextLength());
+        Keys("d");
+        const std::string before = area->Text();
+        const std::size_t steps = Steps();
+        auto element = std::make_shared<NamedElement>("carried");
+        QSignalSpy undone(area.get(), &UndoableTextArea::Undone);
+        area->ReplaceAsOneStep(row.start, row.length, row.text, element, row.after);
+        EXPECT_EQ(area->Text(), row.expected);
+        EXPECT_EQ(area->SelStart(), row.selStart);
+        EXPECT_EQ(area->SelLength(), row.selLength);
+        EXPECT_EQ(Steps(), steps + 1);
+        area->SetSelStart(area->TextLength());
+        Keys("t");
+        EXPECT_EQ(Steps(), steps + 2) << "typing after it is a step of its own";
+        Undo();
+        EXPECT_EQ(area->Text(), row.expected);
+        Undo();
+        EXPECT_EQ(area->Text(), before);
+        ASSERT_EQ(undone.count(), 2);
+        EXPECT_EQ(undone.at(1).at(0).value<UndoAttachmentRef>(), element);
+        Redo();
+        EXPECT_EQ(area->Text(), row.expected);
+    }
 }
 
 TEST_F(TextArea, AddToRecents)

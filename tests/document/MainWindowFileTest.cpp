@@ -3,6 +3,11 @@
 #include "texts/Locales.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -110,6 +115,117 @@ TEST_F(WindowFile, PasteOverReplacesTheWholeTextAsOneStep)
     EXPECT_EQ(field->Text(), "old text");
     EXPECT_EQ(field->SelStart(), 0);
     EXPECT_EQ(field->SelLength(), 8);
+}
+
+// A text from outside goes in as one undo step after whatever was typed: in
+// place of the whole text, or after it and two of the text's own line ends.
+TEST_F(WindowFile, PlaceTextIsOneStepAfterTheTyping)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        const char* typed;
+        const char* text;
+        bool append;
+        const char* placed;
+    } rows[] = {
+        {"replace_after_typing", "", "abc", "hello", false, "hello"},
+        {"replace_an_empty_text", "", "", "b", false, "b"},
+        {"append_to_an_empty_text", "", "", "b", true, "\n\nb"},
+        {"append_after_typing", "", "a", "b", true, "a\n\nb"},
+        {"append_with_crlf", "x\r\ny", "", "b", true, "x\r\ny\r\n\r\nb"},
+        {"append_with_cr", "x\ry", "z", "b", true, "x\ryz\r\rb"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        field->SetText(row.before);
+        field->resetUndoActions();
+        field->setFocus();
+        field->SetSelStart(field->TextLength());
+        QTest::keyClicks(field, QString::fromLatin1(row.typed));
+        const std::string typed = field->Text();
+        EXPECT_TRUE(window->placeText(row.text, row.append));
+        EXPECT_EQ(field->Text(), row.placed);
+        ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
+        EXPECT_EQ(field->Text(), typed);
+        ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditRedo")));
+        EXPECT_EQ(field->Text(), row.placed);
+    }
+}
+
+// Save As keeps the saved text in the window's history, as Copy All does;
+// a cancelled Save As keeps nothing.
+TEST_F(WindowFile, SaveAsKeepsTheTextInTheHistory)
+{
+    const QString target = dir.filePath(QStringLiteral("kept.txt"));
+    field->SetText("saved text");
+    const std::int32_t tail = window->History()->Tail();
+    MainWindow::hooks().chooseSaveFile = [](QWidget*) { return QString(); };
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+    EXPECT_EQ(window->History()->Tail(), tail);
+    MainWindow::hooks().chooseSaveFile = [&](QWidget*) { return target; };
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+    ASSERT_NE(window->History()->Tail(), tail);
+    EXPECT_EQ(window->History()->SlotText((window->History()->Tail() + 9) % 10), "saved text");
+}
+
+// The Save dialog offers the plain-text type first, then every file, and
+// opens in the folder of the window's file, else in the folder used last,
+// else in the user's documents folder.
+TEST_F(WindowFile, TheSaveDialogOffersPlainTextInTheRightFolder)
+{
+    MainWindow::hooks().chooseSaveFile = nullptr;
+    QTemporaryDir gone;
+    ASSERT_TRUE(gone.isValid());
+    const QString goneFile = gone.filePath(QStringLiteral("was.txt"));
+    QFile(goneFile).open(QIODevice::WriteOnly);
+    const QString opened = Write(QStringLiteral("opened.txt"), "from a file");
+    struct Seen
+    {
+        QStringList filters;
+        QString selectedFilter;
+        QString folder;
+        QStringList file;
+    };
+    // Shows the real dialog of `w`'s Save As and cancels it once seen.
+    const auto saveAs = [](MainWindow* w) {
+        Seen seen;
+        QTimer::singleShot(0, w, [&] {
+            auto* dialog = w->findChild<QFileDialog*>(QStringLiteral("SaveAsDialog"));
+            if (!dialog)
+                return;
+            seen = {dialog->nameFilters(), dialog->selectedNameFilter(), dialog->directory().absolutePath(),
+                    dialog->selectedFiles()};
+            dialog->reject();
+        });
+        EXPECT_TRUE(w->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+        return seen;
+    };
+
+    // A window whose text came from a file.
+    ASSERT_TRUE(window->OpenTextIn(opened));
+    Seen seen = saveAs(window);
+    ASSERT_EQ(seen.filters.size(), 2);
+    EXPECT_TRUE(seen.filters[0].startsWith(QStringLiteral("Plain Text (*.asc "))) << seen.filters[0].toStdString();
+    EXPECT_TRUE(seen.filters[0].contains(QStringLiteral("*.txt")));
+    EXPECT_EQ(seen.filters[1], QStringLiteral("All Files (*)"));
+    EXPECT_EQ(seen.selectedFilter, seen.filters[0]);
+    EXPECT_EQ(seen.folder, QFileInfo(opened).absolutePath());
+    ASSERT_EQ(seen.file.size(), 1);
+    EXPECT_EQ(QFileInfo(seen.file[0]).fileName().toStdString(), Locales::kUntitledTextFileName());
+
+    // A new window has no file: the folder used last.
+    App()->CreateNewDocument();
+    MainWindow* fresh = App()->vettoreFinestre.back();
+    EXPECT_EQ(saveAs(fresh).folder, QFileInfo(opened).absolutePath());
+
+    // The folder used last is gone: the documents folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(window->OpenTextIn(goneFile));
+    ASSERT_TRUE(gone.remove());
+    App()->CreateNewDocument();
+    EXPECT_EQ(saveAs(App()->vettoreFinestre.back()).folder, QDir(documents).absolutePath());
 }
 
 } // namespace

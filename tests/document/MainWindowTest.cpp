@@ -4,7 +4,9 @@
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/PresetsManager.h"
 #include "controls/SpellChecker.h"
+#include "controls/TextActionListener.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -245,7 +248,11 @@ TEST_F(DocumentWindow, FilterListHoldsItsSevenSectionsAndPresetsListItsTwo)
         elements += section->getElements().size();
     EXPECT_EQ(elements, 35u);
     EXPECT_EQ(window->PresetsFilterSelector()->getSections().size(), 2u);
-    EXPECT_EQ(window->Cleaner()->filterSel, window->CommandsFilterSelector());
+    // The window's lists part filled the filter list, and its presets
+    // manager the preset list.
+    ASSERT_TRUE(window->Lists().FixAllListener());
+    EXPECT_EQ(window->Lists().FixAllListener()->getElement(), sections[0]->getElements()[0]);
+    EXPECT_EQ(window->MainPresetsManager()->filterSel, window->PresetsFilterSelector());
 }
 
 TEST_F(DocumentWindow, ChoosingATabShowsItsPageAndHidesTheOtherBars)
@@ -304,6 +311,41 @@ TEST_F(DocumentWindow, ViewSizesGoOnAsAskedAndTheShownFontNeverBelowOnePoint)
     window->_MenuViewBigger_Action();
     EXPECT_EQ(window->MainFLD()->font().pointSizeF(), 2);
     Globals::MainWDTextSize = 0;
+}
+
+// Bigger Text answers the key that delivers "+", not the "=" key that most
+// keyboards have beneath it (Shift and "=" deliver "+" on those).
+TEST_F(DocumentWindow, BiggerTextAnswersThePlusKeyOnly)
+{
+    struct Row
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        double grows;
+    };
+    const Row rows[] = {
+        {"plus_on_its_own_key", Qt::Key_Plus, Qt::ControlModifier, "+", 1},
+        {"equals_beneath_it", Qt::Key_Equal, Qt::ControlModifier, "=", 0},
+    };
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->MainFLD()->setFocus();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double before = window->RequestedTextSize();
+        QWindow* handle = window->windowHandle();
+        ASSERT_TRUE(handle);
+        // As the platform delivers a key: to the window, which looks for a
+        // shortcut before the focused control sees the key.
+        QTest::sendKeyEvent(QTest::Press, handle, row.key, QString::fromLatin1(row.text), row.modifiers);
+        QTest::sendKeyEvent(QTest::Release, handle, row.key, QString::fromLatin1(row.text), row.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(window->RequestedTextSize(), before + row.grows);
+        EXPECT_EQ(window->MainFLD()->Text(), "");
+    }
 }
 
 TEST_F(DocumentWindow, ApplyFollowsTheFindTextAndRegExpDisablesFullWord)
@@ -429,7 +471,7 @@ TEST(FitCaption, ShortensToTheLongestStartThatFitsAndStopsAtDotsAlone)
         {"negative_room_keeps_caption", -5, "Ignore case"},
     };
     for (const auto& row : rows) {
-        const QString fitted = MainWindow::FitCaption(QStringLiteral("Ignore case"), row.room, width);
+        const QString fitted = QuickReplacePanel::FitCaption(QStringLiteral("Ignore case"), row.room, width);
         EXPECT_EQ(fitted.toStdString(), row.expected) << row.name;
         if (fitted != QStringLiteral("Ignore case") && fitted != QStringLiteral("...")) {
             EXPECT_LT(width(fitted), row.room) << row.name;

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +218,77 @@ TEST_F(WindowText, QuickReplaceApplyThenUndo)
     EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
 }
 
+// Every group replaces with its own fields, the lower two as the first.
+TEST_F(WindowText, EveryQuickReplaceGroupApplies)
+{
+    for (int group = 0; group < 3; ++group) {
+        SCOPED_TRACE(group);
+        field->SetText("one two one");
+        field->resetUndoActions();
+        window->ChangeFromFLD(group)->SetText("one");
+        window->ChangeToFLD(group)->SetText(std::to_string(group));
+        ASSERT_TRUE(window->ChangeApplyBTN(group)->isEnabled());
+        QTest::mouseClick(window->ChangeApplyBTN(group), Qt::LeftButton);
+        EXPECT_EQ(field->Text(), std::to_string(group) + " two " + std::to_string(group));
+        EXPECT_EQ(field->History().Actions().size(), 1u);
+        window->ChangeFromFLD(group)->SetText("");
+    }
+}
+
+// The Tab key walks each group as the first: Replace, With, Whole word,
+// Match case, Regular expression, Apply, then the next group's Replace.
+TEST_F(WindowText, TabWalksEachQuickReplaceGroupInOrder)
+{
+    window->OptionsTAB()->setValue(1);
+    window->FakeTabPANEL()->setCurrentIndex(1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    std::vector<QWidget*> expected;
+    for (int i = 0; i < 3; ++i) {
+        window->RegExpCHECK(i)->setChecked(false);
+        window->ChangeFromFLD(i)->SetText("x");
+        expected.insert(expected.end(), {window->ChangeFromFLD(i), window->ChangeToFLD(i),
+                                         window->WholeWordsOnlyCHECK(i), window->MatchCaseCHECK(i),
+                                         window->RegExpCHECK(i), window->ChangeApplyBTN(i)});
+    }
+    window->ChangeFromFLD(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), window->ChangeFromFLD(0));
+    for (std::size_t step = 1; step < expected.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_EQ(now, expected[step]) << "Tab " << step << " went to "
+                                       << (now ? now->objectName().toStdString() : std::string("nothing"));
+    }
+    for (int i = 0; i < 3; ++i)
+        window->ChangeFromFLD(i)->SetText("");
+}
+
+// The saved values come back in a new window as the user left them, and the
+// rule of each group's boxes holds for them: with "Regular expression"
+// ticked, "Whole word" is disabled; with a find text, Apply is enabled.
+TEST_F(WindowText, SavedQuickReplaceValuesComeBackWithTheirRules)
+{
+    for (int i = 0; i < 3; ++i) {
+        window->ChangeFromFLD(i)->SetText(i == 1 ? "" : "find");
+        window->RegExpCHECK(i)->setChecked(i != 0);
+        window->WholeWordsOnlyCHECK(i)->setChecked(false);
+    }
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window);
+    App()->CreateNewDocument();
+    ASSERT_FALSE(App()->vettoreFinestre.empty());
+    window = App()->vettoreFinestre.back();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(window->RegExpCHECK(i)->isChecked(), i != 0);
+        EXPECT_EQ(window->WholeWordsOnlyCHECK(i)->isEnabled(), i == 0);
+        EXPECT_EQ(window->ChangeApplyBTN(i)->isEnabled(), i != 1);
+        window->ChangeFromFLD(i)->SetText("");
+        window->RegExpCHECK(i)->setChecked(false);
+    }
+}
+
 TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
 {
     const char* patterns[] = {"(", "(a+)+$"};
@@ -349,6 +421,51 @@ TEST_F(WindowText, QuickSearchReadOnlyPeriod)
     EXPECT_FALSE(field->isReadOnly());
     emit search->TextAccepted();
     EXPECT_EQ(field->SelStart(), 17);
+}
+
+// The quick-search field shows its cancel button exactly while it holds
+// text; the button empties it.
+TEST_F(WindowText, QuickSearchCancelButton)
+{
+    SearchFieldToolbarItem* search = window->SearchTB();
+    QLineEdit* typed = search->SearchField();
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(search->CancelButton());
+    QTest::keyClicks(typed, QStringLiteral("ab"));
+    EXPECT_TRUE(search->CancelButton());
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    EXPECT_TRUE(search->CancelButton());
+    QTest::keyClick(typed, Qt::Key_Backspace);
+    EXPECT_FALSE(search->CancelButton());
+    QTest::keyClicks(typed, QStringLiteral("word"));
+    ASSERT_TRUE(search->CancelAction());
+    search->CancelAction()->trigger();
+    EXPECT_EQ(search->Text(), QString());
+    EXPECT_FALSE(search->CancelButton());
+}
+
+// A match out of view comes to the top line; one in view leaves the text
+// where it is.
+TEST_F(WindowText, AQuickSearchMatchComesToTheTopLine)
+{
+    std::string text;
+    for (int line = 0; line < 300; ++line)
+        text += line == 150 ? "the needle\n" : line == 3 ? "a pin\n" : "hay\n";
+    field->SetText(text);
+    field->SetSelStart(0);
+    QScrollBar* bar = field->verticalScrollBar();
+    bar->setValue(0);
+    SearchFieldToolbarItem* search = window->SearchTB();
+    search->SetText(QStringLiteral("needle"));
+    emit search->TextAccepted();
+    EXPECT_EQ(field->SelText(), "needle");
+    EXPECT_EQ(bar->value(), 150);
+    bar->setValue(0);
+    field->SetSelStart(0);
+    search->SetText(QStringLiteral("pin"));
+    emit search->TextAccepted();
+    EXPECT_EQ(field->SelText(), "pin");
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(WindowText, ActionMenuInsertionsAreOneStepEach)

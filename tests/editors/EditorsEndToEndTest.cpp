@@ -10,7 +10,7 @@
 #include "editors/EditPresetsWD.h"
 #include "editors/EditReplacePresetWD.h"
 #include "editors/PresetTextField.h"
-#include "engine/TextCleaner.h"
+#include "FakeCleanerDocument.h"
 #include "engine/TextFilter.h"
 #include "engine/TextFilterDictionary.h"
 #include "controls/EditPresetsListener.h"
@@ -52,10 +52,8 @@ TEST_F(EditorsTest, PresetsMadeInTheEditorsAreAppliedFromTheDocumentList)
     FilterSelector list;
     list.resize(240, 600);
     list.show();
-    TextCleaner cleaner;
-    std::string document;
-    cleaner.BeforeCleaning = [&] { return document; };
-    cleaner.CleaningDone = [&](const std::string& text, const UndoAttachmentRef&) { document = text; };
+    FakeCleanerDocument cleaner;
+    std::string& document = cleaner.text;
     PresetsManager manager;
     manager.filterSel = &list;
     manager.cleaner = &cleaner;
@@ -124,7 +122,7 @@ TEST_F(EditorsTest, EveryOpenPresetsListFollowsAChangeAtOnce)
     storeReplacePreset("Dashes", {Entry("--", "-")});
     FilterSelector first;
     FilterSelector second;
-    TextCleaner cleaner;
+    FakeCleanerDocument cleaner;
     PresetsManager one;
     PresetsManager two;
     for (auto [list, manager] : {std::pair{&first, &one}, std::pair{&second, &two}}) {

@@ -1,5 +1,6 @@
-// The cleaner's contract with its window, with a fake window that answers
-// its events as the document window does, and the line-end handling around
+// What a press does to a text, the window aside: the range it cleans, the
+// text handed to the filters and the result given back, with a fake window
+// that presses as the document window does, and the line-end handling around
 // every run.
 
 #include "engine/LineEndRun.h"
@@ -7,15 +8,19 @@
 #include "engine/filters/SpecialTFFixAll.h"
 #include "engine/strings/Utf8.h"
 #include "errors/core/ErrorException.h"
+#include "errors/core/RuntimeException.h"
+#include "presets/CommandTextAction.h"
 
 #include "EngineTestSupport.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
 
-// A stand-in for the list element that ran; the cleaner only carries it.
-const UndoAttachmentRef kElement = std::make_shared<UndoAttachment>();
+// A stand-in for the list element that ran; the window carries it.
+using Element = std::shared_ptr<const int>;
+const Element kElement = std::make_shared<const int>(0);
 
 std::size_t Chars(std::string_view text) { return Utf8::CountCodePoints(text); }
 
@@ -27,7 +32,8 @@ std::string_view CharRange(std::string_view text, std::size_t start, std::size_t
 }
 
 // A document window in miniature: text, selection in characters, use count
-// and one undo record per change. The rules it follows are the cleaner's.
+// and one undo record per change, pressing as the window does: the range to
+// clean, its text through the cleaner, the result in place of the range.
 class FakeWindow
 {
 public:
@@ -36,43 +42,58 @@ public:
     std::size_t selLength = 0;
     int uses = 0;
     int undoRecords = 0;
-    UndoAttachmentRef lastElement;
+    Element lastElement;
     TextCleaner cleaner;
+    TextCleaner::Range range;
 
-    FakeWindow()
+    // The text one press hands out, its range kept for Put.
+    std::string TextToClean()
     {
-        cleaner.BeforeCleaning = [this] {
-            if (selLength != 0) {
-                cleaner.SelStart = static_cast<std::int32_t>(selStart);
-                cleaner.SelLength = static_cast<std::int32_t>(selLength);
-                return std::string(CharRange(text, selStart, selLength));
-            }
-            cleaner.SelStart = 0;
-            cleaner.SelLength = static_cast<std::int32_t>(Chars(text));
-            return text;
-        };
-        cleaner.CleaningDone = [this](const std::string& cleaned, const UndoAttachmentRef& element) {
-            ++uses;
-            lastElement = element;
-            ++undoRecords;
-            const std::size_t before = Chars(text);
-            const auto start = static_cast<std::size_t>(cleaner.SelStart);
-            const auto length = static_cast<std::size_t>(cleaner.SelLength);
-            const std::size_t from = Utf8::ByteOffsetOfCodePoint(text, start);
-            const std::size_t to = Utf8::ByteOffsetOfCodePoint(text, start + length);
-            text.replace(from, to - from, cleaned);
-            const auto after = TextCleaner::SelectionAfterCleaning(
-                cleaner.SelStart, cleaner.SelLength, static_cast<std::int32_t>(before),
-                static_cast<std::int32_t>(Chars(cleaned)));
-            selStart = static_cast<std::size_t>(after.start);
-            selLength = static_cast<std::size_t>(after.length);
-        };
+        range = TextCleaner::RangeToClean(static_cast<std::int64_t>(selStart), static_cast<std::int64_t>(selLength),
+                                          static_cast<std::int64_t>(Chars(text)));
+        return cleaner.getText(
+            CharRange(text, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length)));
     }
 
-    // What a filter entry's action does; true when the text was handed back.
+    // Puts a filter's result in place of the range TextToClean kept.
+    void Put(const std::string& result, const Element& element, bool ownLineEnds = false)
+    {
+        const std::string cleaned = cleaner.setText(result, ownLineEnds);
+        ++uses;
+        lastElement = element;
+        ++undoRecords;
+        const std::size_t before = Chars(text);
+        const auto start = static_cast<std::size_t>(range.start);
+        const auto length = static_cast<std::size_t>(range.length);
+        const std::size_t from = Utf8::ByteOffsetOfCodePoint(text, start);
+        const std::size_t to = Utf8::ByteOffsetOfCodePoint(text, start + length);
+        text.replace(from, to - from, cleaned);
+        const auto after = TextCleaner::SelectionAfterCleaning(
+            static_cast<std::int32_t>(range.start), static_cast<std::int32_t>(range.length),
+            static_cast<std::int32_t>(before), static_cast<std::int32_t>(Chars(cleaned)));
+        selStart = static_cast<std::size_t>(after.start);
+        selLength = static_cast<std::size_t>(after.length);
+        range = {};
+    }
+
+    // What a filter entry's press does; true when the text was handed back.
+    // An empty text, or a failing filter, changes nothing.
     bool Click(TextFilter& filter)
     {
-        return cleaner.Apply([&](const std::string& t) { return filter.run(t); }, kElement);
+        try {
+            const std::string part = TextToClean();
+            if (part.empty()) {
+                range = {};
+                return false;
+            }
+            CommandTextAction::ConfigureCount(filter);
+            const FilterOutput output = filter.run(part);
+            Put(output.text, kElement, output.ownLineEnds);
+            return true;
+        } catch (...) {
+            range = {};
+            return false;
+        }
     }
 };
 
@@ -83,9 +104,9 @@ class Cleaner : public EngineTest
 TEST_F(Cleaner, EmptyDocumentDoesNothing)
 {
     FakeWindow w;
-    EXPECT_EQ(w.cleaner.getText(), "");
-    EXPECT_EQ(w.cleaner.SelStart, 0);
-    EXPECT_EQ(w.cleaner.SelLength, 0);
+    EXPECT_EQ(w.TextToClean(), "");
+    EXPECT_EQ(w.range.start, 0);
+    EXPECT_EQ(w.range.length, 0);
     EXPECT_FALSE(w.Click(Filter("TFRot13")));
     EXPECT_EQ(w.uses, 0);
     EXPECT_EQ(w.undoRecords, 0);
@@ -97,15 +118,15 @@ TEST_F(Cleaner, CleansTheSelectionAndSelectsTheResult)
     w.text = "\xF0\x9F\x98\x80" "abcdHELLOtail";  // an emoji before the selection
     w.selStart = 5;
     w.selLength = 5;
-    EXPECT_EQ(w.cleaner.getText(), "HELLO");
-    EXPECT_EQ(w.cleaner.SelStart, 5);
-    EXPECT_EQ(w.cleaner.SelLength, 5);
-    w.cleaner.setText("0123456789", kElement);
+    EXPECT_EQ(w.TextToClean(), "HELLO");
+    EXPECT_EQ(w.range.start, 5);
+    EXPECT_EQ(w.range.length, 5);
+    w.Put("0123456789", kElement);
     EXPECT_EQ(w.text, "\xF0\x9F\x98\x80" "abcd0123456789tail");
     EXPECT_EQ(w.selStart, 5u);
     EXPECT_EQ(w.selLength, 10u);
-    EXPECT_EQ(w.cleaner.SelStart, 0);
-    EXPECT_EQ(w.cleaner.SelLength, 0);
+    EXPECT_EQ(w.range.start, 0);
+    EXPECT_EQ(w.range.length, 0);
     EXPECT_EQ(w.lastElement, kElement);
     EXPECT_EQ(w.uses, 1);
 }
@@ -118,6 +139,29 @@ TEST_F(Cleaner, WholeTextIsCleanedAndNotSelected)
     EXPECT_EQ(w.text, "Uryyb");
     EXPECT_EQ(w.selLength, 0u);
     EXPECT_EQ(w.uses, 1);
+}
+
+// The range one press cleans: the selection, or the whole text when nothing
+// is selected.
+TEST_F(Cleaner, RangeToClean)
+{
+    struct Row
+    {
+        const char* name;
+        std::int64_t selStart, selLength, textLength;
+        std::int64_t start, length;
+    };
+    const Row rows[] = {
+        {"caret_cleans_the_whole_text", 3, 0, 7, 0, 7},
+        {"selection_inside", 4, 3, 7, 4, 3},
+        {"selection_at_start", 0, 3, 7, 0, 3},
+        {"empty_text", 0, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        const TextCleaner::Range range = TextCleaner::RangeToClean(r.selStart, r.selLength, r.textLength);
+        EXPECT_EQ(range.start, r.start) << r.name;
+        EXPECT_EQ(range.length, r.length) << r.name;
+    }
 }
 
 TEST_F(Cleaner, ReselectRule)
@@ -167,18 +211,17 @@ TEST_F(Cleaner, SelectionAfterCleaning)
     }
 }
 
-TEST_F(Cleaner, AFailingWindowLeavesNoRangeBehindAndThePressFailsQuietly)
+// A failure of the run passes the cleaner unchanged, so that the press (or
+// the preset, for its own message) decides what it means.
+TEST_F(Cleaner, AFailureOfTheRunPassesOnUnchanged)
 {
     TextCleaner cleaner;
-    cleaner.BeforeCleaning = [&] {
-        cleaner.SelStart = 2;
-        cleaner.SelLength = 3;
-        return std::string("abc");
-    };
-    cleaner.CleaningDone = [](const std::string&, const UndoAttachmentRef&) { throw OutOfBoundsException("range"); };
-    EXPECT_FALSE(cleaner.Apply([](const std::string& t) { return FilterOutput{t}; }, kElement));
-    EXPECT_EQ(cleaner.SelStart, 0);
-    EXPECT_EQ(cleaner.SelLength, 0);
+    try {
+        cleaner.Clean("abc", [](const std::string&) -> FilterOutput { throw OutOfBoundsException("range"); });
+        ADD_FAILURE() << "no error";
+    } catch (const OutOfBoundsException& e) {
+        EXPECT_STREQ(e.what(), "range");
+    }
 }
 
 TEST_F(Cleaner, FailingFilterLeavesTheTextUnchanged)
@@ -207,55 +250,6 @@ TEST_F(Cleaner, CountThatCannotBeReadNeverLosesText)
     w.text = "x";
     w.Click(Filter("CTFShiftTextRight"));
     EXPECT_EQ(w.text, "    x");
-}
-
-TEST_F(Cleaner, WindowWithoutHandlers)
-{
-    TextCleaner cleaner;
-    EXPECT_EQ(cleaner.getText(), "");
-    cleaner.setText("ignored", kElement);
-    try {
-        cleaner.Event_Open();
-        ADD_FAILURE() << "no error";
-    } catch (const ErrorException& e) {
-        EXPECT_EQ(e.Message(), "NIL object assignment");
-        EXPECT_EQ(e.History(), "Error occurred on: TextCleaner.Open\r");
-    }
-}
-
-TEST_F(Cleaner, OpenRaisesOpenThenInitFiltersThenUpdatesTheList)
-{
-    struct List : TextCleaner::FilterList
-    {
-        std::vector<std::string>* log;
-        void updateList() override { log->push_back("updateList"); }
-    };
-    std::vector<std::string> log;
-    List list;
-    list.log = &log;
-    TextCleaner cleaner;
-    cleaner.Open = [&] {
-        log.push_back("Open");
-        cleaner.filterSel = &list;
-    };
-    cleaner.InitFilters = [&] { log.push_back("InitFilters"); };
-    cleaner.Event_Open();
-    EXPECT_EQ(log, (std::vector<std::string>{"Open", "InitFilters", "updateList"}));
-    cleaner.Event_Close();
-    EXPECT_EQ(cleaner.filterSel, nullptr);
-}
-
-TEST_F(Cleaner, FailureInAHandlerPassesTheCleanersGuard)
-{
-    TextCleaner cleaner;
-    cleaner.BeforeCleaning = []() -> std::string { throw OutOfBoundsException("range"); };
-    try {
-        cleaner.getText();
-        ADD_FAILURE() << "no error";
-    } catch (const ErrorException& e) {
-        EXPECT_EQ(e.Message(), "Out of bounds");
-        EXPECT_EQ(e.History(), "Error occurred on: TextCleaner.getText\r");
-    }
 }
 
 // The line-end handling: filters see carriage returns; the result gets the
@@ -307,8 +301,8 @@ TEST_F(Cleaner, LineEndsOfASelection)
     w.text = "keep\r\nb\r\na\r\nkeep";
     w.selStart = 6;  // "b\r\na\r\n" in characters: k e e p CR LF = 6
     w.selLength = 6;
-    EXPECT_EQ(w.cleaner.getText(), "b\ra\r");
-    w.cleaner.setText(Filter("TFSortLinesAsc").transform("b\ra\r"), kElement);
+    EXPECT_EQ(w.TextToClean(), "b\ra\r");
+    w.Put(Filter("TFSortLinesAsc").transform("b\ra\r"), kElement);
     EXPECT_EQ(w.text, "keep\r\na\r\nb\r\nkeep");
 }
 
@@ -316,10 +310,10 @@ TEST_F(Cleaner, PresetRunHandsBackOnce)
 {
     FakeWindow w;
     w.text = "> b\n> a\n";
-    std::string t = w.cleaner.getText();
+    std::string t = w.TextToClean();
     t = Filter("TFRemoveQuotingCharacters").transform(t);
     t = Filter("TFSortLinesAsc").transform(t);
-    w.cleaner.setText(t, kElement);
+    w.Put(t, kElement);
     EXPECT_EQ(w.text, "a\nb\n");
     EXPECT_EQ(w.undoRecords, 1);
 }
@@ -328,12 +322,12 @@ TEST_F(Cleaner, PresetWithALineBreakFilterTakesItsOutputAsItIs)
 {
     FakeWindow w;
     w.text = "b\na\n";
-    std::string t = w.cleaner.getText();
+    std::string t = w.TextToClean();
     t = Filter("TFSortLinesAsc").transform(t);
     const FilterOutput converted = Filter("TFConvertLineBreaksCRLF").run(t);
     EXPECT_TRUE(converted.ownLineEnds);
     EXPECT_FALSE(Filter("TFSortLinesAsc").run(t).ownLineEnds);
-    w.cleaner.setText(converted.text, kElement, converted.ownLineEnds);
+    w.Put(converted.text, kElement, converted.ownLineEnds);
     EXPECT_EQ(w.text, "a\r\nb\r\n");
 }
 

@@ -8,6 +8,7 @@
 #include "errors/core/ErrorException.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "platform/core/PrefValue.h"
+#include "presets/CommandTextAction.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,13 @@ protected:
 
     static TextFilter& Filter(std::string_view id) { return *Globals::TextFilterMap->Value(id); }
 
-    static std::string Run(std::string_view id, std::string_view text) { return Filter(id).transform(text); }
+    // A registered filter run as the program runs it: a configurable one with
+    // its count from the settings.
+    static std::string Run(std::string_view id, std::string_view text)
+    {
+        CommandTextAction::ConfigureCount(Filter(id));
+        return Filter(id).transform(text);
+    }
 
     static void SetPref(const std::string& key, PrefRef value)
     {

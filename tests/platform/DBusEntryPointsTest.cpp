@@ -4,6 +4,7 @@
 
 #include "platform/DBusEntryPoints.h"
 
+#include "app/EntryPoints.h"
 #include "app/core/AppEvents.h"
 #include "engine/Globals.h"
 
@@ -103,7 +104,7 @@ protected:
                    action == QLatin1String(DBusEntryPoints::kActionCleanClipboard) ||
                    action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
         };
-        DBusEntryPoints::BindServices(handlers, events);
+        EntryPoints::BindServices(handlers, events);
         server = std::make_unique<DBusEntryPoints>(handlers);
         ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
     }

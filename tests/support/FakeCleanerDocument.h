@@ -1,24 +1,29 @@
 #pragma once
 
+#include "controls/TextActionTarget.h"
 #include "engine/TextCleaner.h"
 
 #include <string>
 
-// The document window's side of a cleaner, for the list tests: its whole text
-// is handed out, and each change handed back replaces it.
-struct FakeCleanerDocument
+class FilterSelectorElement;
+
+// The document window's side of the lists, for the list tests: its whole
+// text is cleaned through a cleaner, and each change handed back replaces it.
+struct FakeCleanerDocument : TextActionTarget
 {
-    explicit FakeCleanerDocument(TextCleaner& cleaner)
+    bool CleanWith(const Transform& transform, const std::shared_ptr<FilterSelectorElement>& element,
+                   bool emptyToo) override
     {
-        cleaner.BeforeCleaning = [this] { return text; };
-        cleaner.CleaningDone = [this](const std::string& result, const UndoAttachmentRef& attachment) {
-            ++changes;
-            text = result;
-            lastElement = attachment.get();
-        };
+        if (text.empty() && !emptyToo)
+            return false;
+        TextCleaner cleaner;
+        text = cleaner.Clean(text, transform);
+        ++changes;
+        lastElement = element.get();
+        return true;
     }
     std::string text;
     int changes = 0;
-    // The attachment of the latest change: the list element that ran.
-    const UndoAttachment* lastElement = nullptr;
+    // The element that made the latest change.
+    const FilterSelectorElement* lastElement = nullptr;
 };

@@ -93,9 +93,9 @@ TEST_F(Counts, TheFilterAndItsPresetActionReadOneRule)
         SCOPED_TRACE(row.name);
         Store("MainWDShiftSpaces", row.stored);
         Store("MainWDReplaceTabSpaces", row.stored);
-        EXPECT_EQ(shift->readCount(), row.filterCount);
-        EXPECT_EQ(tabs->readCount(), row.filterCount);
-        EXPECT_EQ(shift->transform("x"), std::string(static_cast<std::size_t>(row.filterCount), ' ') + "x");
+        EXPECT_EQ(CommandTextAction::ReadCount(*shift), row.filterCount);
+        EXPECT_EQ(CommandTextAction::ReadCount(*tabs), row.filterCount);
+        EXPECT_EQ(CommandTextAction(shift).run("x").text, std::string(static_cast<std::size_t>(row.filterCount), ' ') + "x");
         try {
             const std::int32_t n = CommandTextAction(shift).getNumber();
             EXPECT_EQ(row.actionError, nullptr);
@@ -115,7 +115,7 @@ TEST_F(Counts, TheCountsLoadedAtStartAreTheOnesTheFiltersUse)
     Restart();
     Globals::LoadPreferences(Prefs(), Desktop());
     EXPECT_EQ(Globals::MainWDShiftSpaces, 100);
-    EXPECT_EQ(CTFShiftTextRight().readCount(), Globals::MainWDShiftSpaces);
+    EXPECT_EQ(CommandTextAction::ReadCount(CTFShiftTextRight()), Globals::MainWDShiftSpaces);
 }
 
 TEST_F(PrefsCore, ACommittedValueIsHeldToItsRangeLikeALoadedOne)

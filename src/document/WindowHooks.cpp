@@ -1,0 +1,17 @@
+#include "document/WindowHooks.h"
+
+#include "controls/PlainMessage.h"
+#include "controls/QtTextConversion.h"
+
+#include <QApplication>
+
+WindowHooks& WindowHooks::Current()
+{
+    static WindowHooks hooks{[] { QApplication::beep(); },
+                             [](QWidget* parent, const std::string& message, const std::string& explanation) {
+                                 ShowModalAlert(parent, QMessageBox::Warning, Utf8ToQString(message),
+                                                Utf8ToQString(explanation));
+                             },
+                             nullptr, nullptr, nullptr, nullptr};
+    return hooks;
+}
