@@ -146,7 +146,7 @@ const GeometryRow kGeometry[] = {
 
 } // namespace
 
-TEST_F(DocumentWindow, ContentAreaIsTheDescribedSize)
+TEST_F(DocumentWindow, ContentAreaHasItsFixedSize)
 {
     EXPECT_EQ(window->centralWidget()->size(), QSize(960, 780));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Sivlo"));
@@ -218,7 +218,7 @@ TEST_F(DocumentWindow, FocusGoesFromTheTextThroughEachGroupInOrder)
     EXPECT_EQ(window->CommandsFilterSelector()->focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(DocumentWindow, NewWindowStateAsDescribed)
+TEST_F(DocumentWindow, NewWindowStartState)
 {
     EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 0);
     EXPECT_EQ(window->OptionsTAB()->Value(), 0);
