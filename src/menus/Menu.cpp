@@ -124,7 +124,7 @@ Menu::Menu()
     Untitled4();
     Untitled5();
     Untitled6();
-    m_building = false;
+    building_ = false;
     Relayout();
     ResetToAutoEnable();
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -273,8 +273,8 @@ QMenuBar* Menu::CreateMenuBar(QWidget* parent)
     // one native copy per menu and could show only one of the windows' bars.
     bar->setNativeMenuBar(false);
     bar->addActions(ChildActions());
-    std::erase_if(m_bars, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
-    m_bars.emplace_back(bar);
+    std::erase_if(bars_, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
+    bars_.emplace_back(bar);
     return bar;
 }
 
@@ -327,8 +327,8 @@ bool Menu::InstallClone(MenuItem* clone)
 
 MenuTarget* Menu::ApplicationTarget() const
 {
-    if (m_applicationTarget)
-        return m_applicationTarget;
+    if (applicationTarget_)
+        return applicationTarget_;
     return dynamic_cast<MenuTarget*>(QCoreApplication::instance());
 }
 
@@ -438,14 +438,14 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
     // the pass runs once per key, which ends with its press or release.
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        if (event != m_lastShortcutEvent && HasCommandModifier(static_cast<const QKeyEvent*>(event))) {
-            m_lastShortcutEvent = event;
+        if (event != lastShortcutEvent_ && HasCommandModifier(static_cast<const QKeyEvent*>(event))) {
+            lastShortcutEvent_ = event;
             GuardedHandler("Menu.EnableMenuItems", [this] { UpdateEnabling(); });
         }
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        m_lastShortcutEvent = nullptr;
+        lastShortcutEvent_ = nullptr;
         break;
     default:
         break;
@@ -466,7 +466,7 @@ void Menu::SubmenuAboutToShow(MenuItem* owner)
 
 void Menu::ChildrenChanged(MenuItem* changed)
 {
-    if (m_building)
+    if (building_)
         return;
     if (changed == this || changed->ParentItem() == this)
         Relayout();
@@ -521,7 +521,7 @@ void Menu::Relayout()
         showNested(top);
     }
     const QList<QAction*> titles = ChildActions();
-    for (const QPointer<QMenuBar>& bar : m_bars) {
+    for (const QPointer<QMenuBar>& bar : bars_) {
         if (bar && bar->actions() != titles) {
             bar->clear();
             bar->addActions(titles);
