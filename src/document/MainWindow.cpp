@@ -11,6 +11,7 @@
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/Caption.h"
+#include "document/ContentArea.h"
 #include "engine/Globals.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/GuardedHandler.h"
@@ -55,23 +56,6 @@ const ControlLocks kLR = ControlLock::Left | ControlLock::Right;
 const ControlLocks kLTB = ControlLock::Left | ControlLock::Top | ControlLock::Bottom;
 const ControlLocks kTRB = ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
 const ControlLocks kLTRB = ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
-
-// The window's content area. Its owner answers each change of its size after
-// the registry has moved the controls.
-class ContentArea : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    std::function<void()> resized;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (resized)
-            resized();
-    }
-};
 
 // A plain area painted by its owner.
 class Canvas : public QWidget
