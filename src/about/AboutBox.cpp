@@ -2,6 +2,7 @@
 
 #include "about/CreditsCanvas.h"
 #include "about/CreditsTimer.h"
+#include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
 #include "errors/GuardedHandler.h"
@@ -17,11 +18,6 @@
 #include <QScreen>
 
 namespace {
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A canvas whose mouse and paint events go to its window's handlers.
 class AboutCanvas : public QWidget
@@ -120,7 +116,7 @@ AboutBox::AboutBox()
 
 void AboutBox::Layout()
 {
-    setWindowTitle(FromUtf8(Locales::kAboutBoxWDTITLE()));
+    setWindowTitle(Utf8ToQString(Locales::kAboutBoxWDTITLE()));
     setObjectName(QStringLiteral("AboutBox"));
     // A small window: no menu bar of its own, the program's shortcuts still.
     Menu::Shared()->AddShortcutsTo(this);
@@ -166,7 +162,7 @@ void AboutBox::CreateControls()
     credits_->TextSize = 0;
     credits_->TextColor = QColor(0x6B, 0x6B, 0x6B);
     credits_->BackColor = Qt::white;
-    credits_->setCredits(FromUtf8(Locales::kAboutBoxWDcreditsTEXT()));
+    credits_->setCredits(Utf8ToQString(Locales::kAboutBoxWDcreditsTEXT()));
     connect(credits_, &CreditsCanvas::Opened, this, &AboutBox::CreditsCanvas1_Open);
 
     iconCanvas_ = new AboutCanvas(this, content_, &AboutBox::Canvas2_Paint, false);
@@ -199,7 +195,7 @@ void AboutBox::UrlCanvas_MouseUp()
 {
     GuardedHandler("AboutBox.UrlCanvas.MouseUp", [] {
         // Wherever the button is released: the press was on the logo.
-        UrlOpener()(QUrl(FromUtf8(Locales::kKorviaSiteURL())));
+        UrlOpener()(QUrl(Utf8ToQString(Locales::kKorviaSiteURL())));
     });
 }
 

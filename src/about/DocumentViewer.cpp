@@ -4,6 +4,7 @@
 #include "controls/GlobalsGraphics.h"
 #include "controls/PlainMessage.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
 
 #include <QApplication>
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 Qt::Alignment ToQt(RtfAlignment alignment)
 {
@@ -52,7 +48,7 @@ DocumentViewer::DocumentViewer(Texts texts, QWidget* parent)
 
 void DocumentViewer::Layout()
 {
-    setWindowTitle(FromUtf8(texts_.title));
+    setWindowTitle(Utf8ToQString(texts_.title));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -68,7 +64,7 @@ void DocumentViewer::CreateControls()
     content->setFixedSize(640, 470);
     static_cast<QVBoxLayout*>(layout())->addWidget(content);
 
-    button_ = new QPushButton(FromUtf8(texts_.closeCaption), content);
+    button_ = new QPushButton(Utf8ToQString(texts_.closeCaption), content);
     button_->setObjectName(QStringLiteral("PushButton1"));
     button_->setGeometry(530, 430, 90, 20);
     button_->setDefault(true);
@@ -133,7 +129,7 @@ void DocumentViewer::FillTextDocument(QTextDocument& target, const RtfDocument& 
             if (run.fontSizeHalfPoints > 0)
                 format.setFontPointSize(run.fontSizeHalfPoints / 2.0);
             // A line break inside a paragraph is Qt's line separator.
-            QString text = FromUtf8(run.text);
+            QString text = Utf8ToQString(run.text);
             text.replace(u'\n', QChar::LineSeparator);
             cursor.insertText(text, format);
         }

@@ -1,9 +1,9 @@
 #include "controls/SelectAllEditField.h"
 
-#include "controls/ExactTextDocument.h"
-#include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,7 +45,8 @@ qint64 SelectAllEditField::toUnits(qint64 codePoints) const
 
 qint64 SelectAllEditField::toCodePoints(qint64 units) const
 {
-    return CountCodePoints(QStringView(QLineEdit::text()).left(std::clamp<qint64>(units, 0, QLineEdit::text().size())));
+    const QString whole = QLineEdit::text();
+    return CodePoints::Count(AsU16(QStringView(whole).left(std::clamp<qint64>(units, 0, whole.size()))));
 }
 
 std::string SelectAllEditField::Text() const
@@ -60,7 +61,7 @@ void SelectAllEditField::SetText(std::string_view text)
 
 std::int64_t SelectAllEditField::TextLength() const
 {
-    return CountCodePoints(QLineEdit::text());
+    return CodePoints::Count(AsU16(QLineEdit::text()));
 }
 
 std::string SelectAllEditField::TextMid(std::int64_t start, std::int64_t length) const
@@ -119,7 +120,7 @@ void SelectAllEditField::SetSelText(std::string_view text)
 {
     const qint64 start = SelStart();
     const QString in = Utf8ToQString(text);
-    replaceText(start, SelLength(), in, start + CountCodePoints(in), 0);
+    replaceText(start, SelLength(), in, start + CodePoints::Count(AsU16(in)), 0);
 }
 
 void SelectAllEditField::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
@@ -259,7 +260,7 @@ void SelectAllEditField::keyPressEvent(QKeyEvent* e)
 
 void SelectAllEditField::PerformUserEdit(const UserEdit& edit)
 {
-    const qint64 length = CountCodePoints(edit.text);
+    const qint64 length = CodePoints::Count(AsU16(edit.text));
     if (edit.kind == UserEdit::Kind::Dropped)
         replaceText(edit.start, edit.length, edit.text, edit.start, length);
     else

@@ -2,8 +2,9 @@
 
 #include "controls/EditKeys.h"
 #include "controls/EditMenuSupport.h"
-#include "controls/ExactTextDocument.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -91,7 +92,7 @@ bool SelectAllEditing<QtBase, Name>::MenuEditPaste()
             return true;
         const qint64 start = this->SelStart();
         const QString text = EditMenuSupport::ClipboardText();
-        replaceText(start, this->SelLength(), text, start + CountCodePoints(text), 0);
+        replaceText(start, this->SelLength(), text, start + CodePoints::Count(AsU16(text)), 0);
         return true;
     }, false);
 }

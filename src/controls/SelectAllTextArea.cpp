@@ -2,9 +2,10 @@
 
 #include "controls/SpellChecker.h"
 
-#include "controls/QtTextConversion.h"
 #include "controls/TextAreaLayout.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void SelectAllTextArea::SetSelText(std::string_view text)
         after = s.start == 0 && s.length == exact_->Length() ? std::make_shared<const std::string>(text)
                                                               : exact_->SharedTextAfter(s.start, s.length, text);
     }
-    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0, std::move(after));
+    replaceText(s.start, s.length, in, s.start + CodePoints::Count(AsU16(in)), 0, std::move(after));
 }
 
 void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
@@ -300,7 +301,7 @@ void SelectAllTextArea::keyPressEvent(QKeyEvent* e)
 
 void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
 {
-    const qint64 length = CountCodePoints(edit.text);
+    const qint64 length = CodePoints::Count(AsU16(edit.text));
     switch (edit.kind) {
     case UserEdit::Kind::Dropped:
         // Dropped text is left selected.

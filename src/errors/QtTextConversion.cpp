@@ -1,4 +1,4 @@
-#include "controls/QtTextConversion.h"
+#include "errors/QtTextConversion.h"
 
 #include <QStringDecoder>
 

@@ -1,5 +1,6 @@
 #include "menus/MainToolbar.h"
 
+#include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "texts/Locales.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QString Caption(std::string (*getter)(std::string_view))
 {
-    return QString::fromStdString(getter({}));
+    return Utf8ToQString(getter({}));
 }
 
 const QString kUntitled = QStringLiteral("Untitled");

@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
+#include "errors/QtTextConversion.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "menus/WindowMenu.h"
 #include "texts/Locales.h"
@@ -57,7 +58,7 @@ MenuItem* NewItem(ItemClass itemClass)
 
 QString Caption(CaptionGetter getter)
 {
-    return QString::fromStdString(getter({}));
+    return Utf8ToQString(getter({}));
 }
 
 // A menu that building needs and cannot find ends the building.
@@ -65,7 +66,7 @@ MenuItem* ChildOrFail(MenuItem* parent, const QString& name)
 {
     MenuItem* child = parent ? parent->Child(name) : nullptr;
     if (!child)
-        throw NilObjectException("no menu named " + name.toStdString());
+        throw NilObjectException("no menu named " + QStringToUtf8(name));
     return child;
 }
 
@@ -76,7 +77,7 @@ void AppendRow(MenuItem* menu, const ItemRow& row)
     item->SetAutoEnable(row.autoEnable);
     if (row.index != kNo)
         item->SetIndex(row.index);
-    item->SetText(row.caption ? Caption(row.caption) : QString::fromUtf8(row.literal));
+    item->SetText(row.caption ? Caption(row.caption) : Utf8ToQString(row.literal));
     if (row.shortcut)
         item->SetKeyboardShortcut(QString::fromLatin1(row.shortcut));
     menu->Append(item.release());

@@ -1,8 +1,8 @@
 #include "panels/IconizeWD.h"
 
+#include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/LineEndRun.h"
 #include "engine/filters/SpecialTFFixAll.h"

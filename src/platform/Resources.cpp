@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include "errors/QtTextConversion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,7 @@ QStringList Candidates()
 const QPixmap* Picture(PictureResource*& cache, const char* fileName)
 {
     if (!cache)
-        cache = new PictureResource(QString::fromUtf8(fileName));
+        cache = new PictureResource(Utf8ToQString(fileName));
     return cache->Get();
 }
 
