@@ -223,48 +223,14 @@ std::optional<UserEdit> SelectAllEditField::describeKey(const EditKey& key) cons
     }
 }
 
-void SelectAllEditField::keyPressEvent(QKeyEvent* e)
+void SelectAllEditField::passOnKey(QKeyEvent* e)
 {
-    GuardedHandler("SelectAllEditField.KeyDown", [&] {
-        const EditKey key = ClassifyEditKey(e, false);
-        if (key.kind == EditKey::Kind::MenuItem) {
-            runShortcut(key.menuItem);
-            e->accept();
-            return;
-        }
-        const std::optional<UserEdit> edit = isReadOnly() ? std::nullopt : describeKey(key);
-        if (KeyDown(*e, edit ? &*edit : nullptr)) {
-            e->accept();
-            return;
-        }
-        switch (key.kind) {
-        case EditKey::Kind::Navigation:
-            QLineEdit::keyPressEvent(e);
-            return;
-        case EditKey::Kind::None:
-            // Return, Enter and Escape go on to the window (default and cancel
-            // buttons); nothing else reaches Qt's own editing.
-            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
-                QLineEdit::keyPressEvent(e);
-            else
-                e->ignore();
-            return;
-        default:
-            break;
-        }
-        e->accept();
-        if (edit)
-            PerformUserEdit(*edit);
-    });
-}
-
-void SelectAllEditField::PerformUserEdit(const UserEdit& edit)
-{
-    const qint64 length = CodePoints::Count(AsU16(edit.text));
-    if (edit.kind == UserEdit::Kind::Dropped)
-        replaceText(edit.start, edit.length, edit.text, edit.start, length);
+    // Return, Enter and Escape go on to the window (default and cancel
+    // buttons) through the line edit; nothing else reaches Qt's own editing.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+        QLineEdit::keyPressEvent(e);
     else
-        replaceText(edit.start, edit.length, edit.text, edit.start + length, 0);
+        e->ignore();
 }
 
 // ---- Mouse and drops --------------------------------------------------------
