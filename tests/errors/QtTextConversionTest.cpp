@@ -29,7 +29,9 @@ TEST(QtTextConversion, DecodesUtf8)
         {"leading_bom_kept", "\xEF\xBB\xBFx"sv, u"\uFEFFx"sv, true},
         {"nul_kept", "a\0b"sv, u"a\0b"sv, true},
         {"invalid_byte", "a\xFF" "b"sv, u"a\uFFFD" u"b"sv, false},
-        {"cut_off_sequence", "a\xE2\x82"sv, u"a\uFFFD"sv, false},
+        // Cut off by the end of the text: each byte stands for one U+FFFD.
+        {"cut_off_sequence_at_the_end", "a\xE2\x82"sv, u"a\uFFFD\uFFFD"sv, false},
+        {"cut_off_emoji_alone", "\xF0\x9F"sv, u"\uFFFD\uFFFD"sv, false},
     };
     for (const Row& row : rows) {
         bool valid = !row.valid;
