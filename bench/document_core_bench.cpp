@@ -9,6 +9,7 @@
 #include "document/core/DocumentSearch.h"
 #include "document/core/QuickReplace.h"
 #include "document/core/RecentsManager.h"
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/Utf8.h"
 
 #include <benchmark/benchmark.h>
@@ -62,7 +63,7 @@ void BM_FindNextWrapsAroundFromTheEnd(benchmark::State& state)
     const std::string text = "zebra " + LargeText();
     DocumentSearch search;
     search.initSearch("zebra", "", false, false, false);
-    const auto end = static_cast<std::int64_t>(Utf8::CountCodePoints(text));
+    const auto end = CodePoints::Count(text);
     for (auto _ : state) {
         auto result = search.findNext(true, text, end - 1, 0);
         if (result.status != DocumentSearch::FindResult::Status::Found) state.SkipWithError("not found");
@@ -76,7 +77,7 @@ void BM_FindPreviousOverEveryMatch(benchmark::State& state)
     const std::string& text = TextWithManyMatches();
     DocumentSearch search;
     search.initSearch("QQ", "", false, false, false);
-    const auto middle = static_cast<std::int64_t>(Utf8::CountCodePoints(text) / 2);
+    const auto middle = CodePoints::Count(text) / 2;
     for (auto _ : state) {
         auto result = search.findNext(false, text, middle, 0);
         if (result.status != DocumentSearch::FindResult::Status::Found) state.SkipWithError("not found");

@@ -9,9 +9,9 @@
 // EF BB BF and an atomic write). Each open starts from an empty window; the
 // peak memory of the process (VmHWM) is reported with the 100 MB text open.
 #include "WindowBenchSupport.h"
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "errors/QtTextConversion.h"
 #include "platform/core/HeapPolicy.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Benchmarks of the document text area. Run a Release build:
 //   build-release/bench/textarea_bench
-#include "controls/core/CodePoints.h"
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
+#include "engine/strings/CodePoints.h"
+#include "errors/QtTextConversion.h"
 #include "platform/core/HeapPolicy.h"
 #include "prefs/core/GlobalsSettings.h"
 

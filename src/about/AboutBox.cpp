@@ -2,6 +2,7 @@
 
 #include "about/CreditsCanvas.h"
 #include "about/CreditsTimer.h"
+#include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
 #include "errors/GuardedHandler.h"
@@ -18,18 +19,13 @@
 
 namespace {
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A canvas whose mouse and paint events go to its window's handlers.
 class AboutCanvas : public QWidget
 {
 public:
     using Paint = void (AboutBox::*)(QPainter&);
     AboutCanvas(AboutBox* box, QWidget* parent, Paint paint, bool link)
-        : QWidget(parent), m_box(box), m_paint(paint), m_link(link)
+        : QWidget(parent), box_(box), paint_(paint), link_(link)
     {
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover, link);
@@ -39,40 +35,40 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        if (m_paint)
-            (m_box->*m_paint)(p);
+        if (paint_)
+            (box_->*paint_)(p);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (!m_link)
+        if (!link_)
             return QWidget::mousePressEvent(event);
         event->accept();
-        m_box->UrlCanvas_MouseDown();
+        box_->UrlCanvas_MouseDown();
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (!m_link)
+        if (!link_)
             return QWidget::mouseReleaseEvent(event);
         event->accept();
-        m_box->UrlCanvas_MouseUp();
+        box_->UrlCanvas_MouseUp();
     }
     void enterEvent(QEnterEvent* event) override
     {
-        if (m_link)
-            m_box->UrlCanvas_MouseEnter();
+        if (link_)
+            box_->UrlCanvas_MouseEnter();
         QWidget::enterEvent(event);
     }
     void leaveEvent(QEvent* event) override
     {
-        if (m_link)
-            m_box->UrlCanvas_MouseExit();
+        if (link_)
+            box_->UrlCanvas_MouseExit();
         QWidget::leaveEvent(event);
     }
 
 private:
-    AboutBox* m_box;
-    Paint m_paint;
-    bool m_link;
+    AboutBox* box_;
+    Paint paint_;
+    bool link_;
 };
 
 } // namespace
@@ -113,25 +109,25 @@ AboutBox::AboutBox()
     CreateControls();
     // Opening: the credits render and get their version, the icon is made,
     // then the timer gets its canvas and the scrolling starts.
-    m_credits->Open();
+    credits_->Open();
     Canvas2_Open();
     Event_Open();
 }
 
 void AboutBox::Layout()
 {
-    setWindowTitle(FromUtf8(Locales::kAboutBoxWDTITLE()));
+    setWindowTitle(Utf8ToQString(Locales::kAboutBoxWDTITLE()));
     setObjectName(QStringLiteral("AboutBox"));
     // A small window: no menu bar of its own, the program's shortcuts still.
     Menu::Shared()->AddShortcutsTo(this);
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("AboutBoxContent"));
-    m_content->setFixedSize(600, 275);
-    QPalette white = m_content->palette();
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("AboutBoxContent"));
+    content_->setFixedSize(600, 275);
+    QPalette white = content_->palette();
     white.setColor(QPalette::Window, Qt::white);
-    m_content->setPalette(white);
-    m_content->setAutoFillBackground(true);
-    setCentralWidget(m_content);
+    content_->setPalette(white);
+    content_->setAutoFillBackground(true);
+    setCentralWidget(content_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // Centred on the screen of the front window.
     QWidget* front = QApplication::activeWindow();
@@ -144,39 +140,39 @@ void AboutBox::Layout()
 
 void AboutBox::CreateControls()
 {
-    m_urlCanvas = new AboutCanvas(this, m_content, &AboutBox::UrlCanvas_Paint, true);
-    m_urlCanvas->setObjectName(QStringLiteral("UrlCanvas"));
-    m_urlCanvas->setGeometry(300, 18, 154, 39);
+    urlCanvas_ = new AboutCanvas(this, content_, &AboutBox::UrlCanvas_Paint, true);
+    urlCanvas_->setObjectName(QStringLiteral("UrlCanvas"));
+    urlCanvas_->setGeometry(300, 18, 154, 39);
 
-    m_label = new QLabel(QStringLiteral("Sivlo"), m_content);
-    m_label->setObjectName(QStringLiteral("Label1"));
-    m_label->setGeometry(299, 59, 240, 34);
+    label_ = new QLabel(QStringLiteral("Sivlo"), content_);
+    label_->setObjectName(QStringLiteral("Label1"));
+    label_->setGeometry(299, 59, 240, 34);
     QFont title = Globals::SystemFont(QStringLiteral("System"), 28);
     title.setBold(true);
-    m_label->setFont(title);
-    QPalette black = m_label->palette();
+    label_->setFont(title);
+    QPalette black = label_->palette();
     black.setColor(QPalette::WindowText, Qt::black);
-    m_label->setPalette(black);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label_->setPalette(black);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    m_credits = new CreditsCanvas(m_content);
-    m_credits->setObjectName(QStringLiteral("CreditsCanvas1"));
-    m_credits->setGeometry(301, 104, 248, 148);
-    m_credits->TextFont = QStringLiteral("SmallSystem");
-    m_credits->TextSize = 0;
-    m_credits->TextColor = QColor(0x6B, 0x6B, 0x6B);
-    m_credits->BackColor = Qt::white;
-    m_credits->setCredits(FromUtf8(Locales::kAboutBoxWDcreditsTEXT()));
-    connect(m_credits, &CreditsCanvas::Opened, this, &AboutBox::CreditsCanvas1_Open);
+    credits_ = new CreditsCanvas(content_);
+    credits_->setObjectName(QStringLiteral("CreditsCanvas1"));
+    credits_->setGeometry(301, 104, 248, 148);
+    credits_->TextFont = QStringLiteral("SmallSystem");
+    credits_->TextSize = 0;
+    credits_->TextColor = QColor(0x6B, 0x6B, 0x6B);
+    credits_->BackColor = Qt::white;
+    credits_->setCredits(Utf8ToQString(Locales::kAboutBoxWDcreditsTEXT()));
+    connect(credits_, &CreditsCanvas::Opened, this, &AboutBox::CreditsCanvas1_Open);
 
-    m_iconCanvas = new AboutCanvas(this, m_content, &AboutBox::Canvas2_Paint, false);
-    m_iconCanvas->setObjectName(QStringLiteral("Canvas2"));
-    m_iconCanvas->setGeometry(47, 37, 200, 200);
+    iconCanvas_ = new AboutCanvas(this, content_, &AboutBox::Canvas2_Paint, false);
+    iconCanvas_->setObjectName(QStringLiteral("Canvas2"));
+    iconCanvas_->setGeometry(47, 37, 200, 200);
 
-    m_timer = new CreditsTimer(this);
-    m_timer->setObjectName(QStringLiteral("CreditsTimer1"));
-    m_timer->setInterval(60);
-    m_timer->start();
+    timer_ = new CreditsTimer(this);
+    timer_->setObjectName(QStringLiteral("CreditsTimer1"));
+    timer_->setInterval(60);
+    timer_->start();
 }
 
 void AboutBox::UrlCanvas_Paint(QPainter& p)
@@ -199,24 +195,24 @@ void AboutBox::UrlCanvas_MouseUp()
 {
     GuardedHandler("AboutBox.UrlCanvas.MouseUp", [] {
         // Wherever the button is released: the press was on the logo.
-        UrlOpener()(QUrl(FromUtf8(Locales::kKorviaSiteURL())));
+        UrlOpener()(QUrl(Utf8ToQString(Locales::kKorviaSiteURL())));
     });
 }
 
 void AboutBox::UrlCanvas_MouseEnter()
 {
-    GuardedHandler("AboutBox.UrlCanvas.MouseEnter", [&] { m_urlCanvas->setCursor(Qt::PointingHandCursor); });
+    GuardedHandler("AboutBox.UrlCanvas.MouseEnter", [&] { urlCanvas_->setCursor(Qt::PointingHandCursor); });
 }
 
 void AboutBox::UrlCanvas_MouseExit()
 {
-    GuardedHandler("AboutBox.UrlCanvas.MouseExit", [&] { m_urlCanvas->unsetCursor(); });
+    GuardedHandler("AboutBox.UrlCanvas.MouseExit", [&] { urlCanvas_->unsetCursor(); });
 }
 
 void AboutBox::CreditsCanvas1_Open()
 {
     GuardedHandler("AboutBox.CreditsCanvas1.Open", [&] {
-        m_credits->setCredits(FillVersion(m_credits->credits(), QCoreApplication::applicationVersion()));
+        credits_->setCredits(FillVersion(credits_->credits(), QCoreApplication::applicationVersion()));
     });
 }
 
@@ -229,22 +225,22 @@ void AboutBox::Canvas2_Open()
             Resources::LogMissingOnce(QStringLiteral("sivlo.png"));
             return;
         }
-        const int side = m_iconCanvas->width();
-        m_iconAbout = icon->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const int side = iconCanvas_->width();
+        iconAbout_ = icon->scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     });
 }
 
 void AboutBox::Canvas2_Paint(QPainter& p)
 {
     GuardedHandler("AboutBox.Canvas2.Paint", [&] {
-        if (!m_iconAbout.isNull())
-            p.drawPixmap(0, 0, m_iconAbout);
+        if (!iconAbout_.isNull())
+            p.drawPixmap(0, 0, iconAbout_);
     });
 }
 
 void AboutBox::Event_Open()
 {
-    GuardedHandler("AboutBox.Open", [&] { m_timer->theCanvas = m_credits; });
+    GuardedHandler("AboutBox.Open", [&] { timer_->theCanvas = credits_; });
 }
 
 void AboutBox::EnableMenuItems(MenuEnabling& menu)

@@ -33,12 +33,12 @@ public:
     // Opens a link (the system's browser by default); tests put a recorder here.
     static std::function<void(const QUrl&)>& UrlOpener();
 
-    CreditsCanvas* CreditsCanvas1() const { return m_credits; }
-    CreditsTimer* CreditsTimer1() const { return m_timer; }
-    QWidget* UrlCanvas() const { return m_urlCanvas; }
-    QWidget* Canvas2() const { return m_iconCanvas; }
-    QLabel* Label1() const { return m_label; }
-    const QPixmap& IconAbout() const { return m_iconAbout; }
+    CreditsCanvas* CreditsCanvas1() const { return credits_; }
+    CreditsTimer* CreditsTimer1() const { return timer_; }
+    QWidget* UrlCanvas() const { return urlCanvas_; }
+    QWidget* Canvas2() const { return iconCanvas_; }
+    QLabel* Label1() const { return label_; }
+    const QPixmap& IconAbout() const { return iconAbout_; }
 
     // MenuTarget: File > Close closes the box.
     void EnableMenuItems(MenuEnabling& menu) override;
@@ -59,13 +59,13 @@ private:
     void Canvas2_Open();
     void Event_Open();
 
-    QWidget* m_content = nullptr;
-    QWidget* m_urlCanvas = nullptr;
-    QLabel* m_label = nullptr;
-    CreditsCanvas* m_credits = nullptr;
-    QWidget* m_iconCanvas = nullptr;
-    CreditsTimer* m_timer = nullptr;
-    QPixmap m_iconAbout;
+    QWidget* content_ = nullptr;
+    QWidget* urlCanvas_ = nullptr;
+    QLabel* label_ = nullptr;
+    CreditsCanvas* credits_ = nullptr;
+    QWidget* iconCanvas_ = nullptr;
+    CreditsTimer* timer_ = nullptr;
+    QPixmap iconAbout_;
 
     static inline QPointer<AboutBox> s_open;
 };

@@ -155,10 +155,10 @@ void CreditsCanvas::DrawScrolled(QPainter& p, const QSize& size, const QColor& c
 
 void CreditsCanvas::ShowScrolled(int ypos)
 {
-    if (m_shown.size() != size())
-        m_shown = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    if (shown_.size() != size())
+        shown_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     {
-        QPainter p(&m_shown);
+        QPainter p(&shown_);
         DrawScrolled(p, size(), palette().color(backgroundRole()), creditsImage, creditsMask, ypos);
     }
     update();
@@ -167,9 +167,9 @@ void CreditsCanvas::ShowScrolled(int ypos)
 void CreditsCanvas::paintEvent(QPaintEvent* event)
 {
     GuardedHandler("CreditsCanvas.Paint", [&] {
-        if (m_shown.isNull())
+        if (shown_.isNull())
             return;
         QPainter p(this);
-        p.drawImage(event->rect().topLeft(), m_shown, event->rect());
+        p.drawImage(event->rect().topLeft(), shown_, event->rect());
     });
 }

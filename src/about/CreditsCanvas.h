@@ -64,7 +64,7 @@ public:
     // Draws one tick on the canvas (what paintEvent shows until the next).
     void ShowScrolled(int ypos);
     // What the canvas shows now.
-    const QImage& Shown() const { return m_shown; }
+    const QImage& Shown() const { return shown_; }
 
 signals:
     void Opened();
@@ -76,5 +76,5 @@ private:
     void Init();
 
     QString mcredits;
-    QImage m_shown;
+    QImage shown_;
 };

@@ -4,6 +4,7 @@
 #include "controls/GlobalsGraphics.h"
 #include "controls/PlainMessage.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
 
 #include <QApplication>
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 Qt::Alignment ToQt(RtfAlignment alignment)
 {
@@ -42,7 +38,7 @@ Qt::Alignment ToQt(RtfAlignment alignment)
 DocumentViewer::DocumentViewer(Texts texts, QWidget* parent)
     : QDialog(ModalParent(parent ? parent : QApplication::activeWindow()),
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_texts(std::move(texts))
+    , texts_(std::move(texts))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
@@ -52,7 +48,7 @@ DocumentViewer::DocumentViewer(Texts texts, QWidget* parent)
 
 void DocumentViewer::Layout()
 {
-    setWindowTitle(FromUtf8(m_texts.title));
+    setWindowTitle(Utf8ToQString(texts_.title));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -68,46 +64,46 @@ void DocumentViewer::CreateControls()
     content->setFixedSize(640, 470);
     static_cast<QVBoxLayout*>(layout())->addWidget(content);
 
-    m_button = new QPushButton(FromUtf8(m_texts.closeCaption), content);
-    m_button->setObjectName(QStringLiteral("PushButton1"));
-    m_button->setGeometry(530, 430, 90, 20);
-    m_button->setDefault(true);
-    m_button->setAutoDefault(true);
-    connect(m_button, &QPushButton::clicked, this, &DocumentViewer::PushButton1_Action);
+    button_ = new QPushButton(Utf8ToQString(texts_.closeCaption), content);
+    button_->setObjectName(QStringLiteral("PushButton1"));
+    button_->setGeometry(530, 430, 90, 20);
+    button_->setDefault(true);
+    button_->setAutoDefault(true);
+    connect(button_, &QPushButton::clicked, this, &DocumentViewer::PushButton1_Action);
 
-    m_field = new QTextEdit(content);
-    m_field->setObjectName(QStringLiteral("EditField1"));
-    m_field->setGeometry(20, 14, 608, 404);
-    m_field->setReadOnly(true);
-    m_field->setAcceptRichText(true);
-    m_field->setTabChangesFocus(true);
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_field->setLineWrapMode(QTextEdit::WidgetWidth);
-    m_field->setFont(Globals::SystemFont(QStringLiteral("System")));
-    QPalette colours = m_field->palette();
+    field_ = new QTextEdit(content);
+    field_->setObjectName(QStringLiteral("EditField1"));
+    field_->setGeometry(20, 14, 608, 404);
+    field_->setReadOnly(true);
+    field_->setAcceptRichText(true);
+    field_->setTabChangesFocus(true);
+    field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field_->setLineWrapMode(QTextEdit::WidgetWidth);
+    field_->setFont(Globals::SystemFont(QStringLiteral("System")));
+    QPalette colours = field_->palette();
     colours.setColor(QPalette::Base, Qt::white);
     colours.setColor(QPalette::Text, Qt::black);
-    m_field->setPalette(colours);
-    setTabOrder(m_button, m_field);
-    m_button->setFocus();
+    field_->setPalette(colours);
+    setTabOrder(button_, field_);
+    button_->setFocus();
     EditField1_Open();
 }
 
 void DocumentViewer::PushButton1_Action()
 {
-    GuardedHandler(m_texts.buttonLocation, [&] { close(); });
+    GuardedHandler(texts_.buttonLocation, [&] { close(); });
 }
 
 void DocumentViewer::EditField1_Open()
 {
-    GuardedHandler(m_texts.openLocation, [&] {
-        QTextDocument* target = m_field->document();
+    GuardedHandler(texts_.openLocation, [&] {
+        QTextDocument* target = field_->document();
         target->clear();
         // Parsed anew for each viewer; the file itself was read once.
-        const RtfDocument document = RtfReader::Read(m_texts.document());
-        FillTextDocument(*target, document, m_field->font());
-        m_field->moveCursor(QTextCursor::Start);
+        const RtfDocument document = RtfReader::Read(texts_.document());
+        FillTextDocument(*target, document, field_->font());
+        field_->moveCursor(QTextCursor::Start);
     });
 }
 
@@ -133,7 +129,7 @@ void DocumentViewer::FillTextDocument(QTextDocument& target, const RtfDocument& 
             if (run.fontSizeHalfPoints > 0)
                 format.setFontPointSize(run.fontSizeHalfPoints / 2.0);
             // A line break inside a paragraph is Qt's line separator.
-            QString text = FromUtf8(run.text);
+            QString text = Utf8ToQString(run.text);
             text.replace(u'\n', QChar::LineSeparator);
             cursor.insertText(text, format);
         }

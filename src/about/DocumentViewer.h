@@ -29,8 +29,8 @@ public:
         const std::string& (*document)();
     };
 
-    QPushButton* PushButton1() const { return m_button; }
-    QTextEdit* EditField1() const { return m_field; }
+    QPushButton* PushButton1() const { return button_; }
+    QTextEdit* EditField1() const { return field_; }
 
     // Fills `target` with the paragraphs and looks of `document`; sizes not
     // given by the document take `baseFont`'s.
@@ -45,7 +45,7 @@ private:
     void PushButton1_Action();
     void EditField1_Open();
 
-    Texts m_texts;
-    QPushButton* m_button = nullptr;
-    QTextEdit* m_field = nullptr;
+    Texts texts_;
+    QPushButton* button_ = nullptr;
+    QTextEdit* field_ = nullptr;
 };

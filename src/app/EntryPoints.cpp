@@ -7,6 +7,7 @@
 #include "document/MainWindow.h"
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
+#include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
 #include "platform/PrimarySelection.h"
@@ -211,8 +212,8 @@ void EntryPoints::CleanClipboardText()
     // An empty clipboard (or one without text) is left as it is.
     if (text.isEmpty())
         return;
-    const std::string cleaned = AppEvents::CleanText(text.toStdString());
-    clipboard->setText(QString::fromStdString(cleaned));
+    const std::string cleaned = AppEvents::CleanText(QStringToUtf8(text));
+    clipboard->setText(Utf8ToQString(cleaned));
 }
 
 void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events)

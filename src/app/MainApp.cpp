@@ -12,6 +12,7 @@
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
+#include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "panels/IconizeWD.h"
@@ -140,7 +141,7 @@ void MainApp::_Startup()
         AppearanceModule::Start();
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
-        SVFolder = QString::fromStdString(PresetsFolder::Path().string());
+        SVFolder = QFile::decodeName(QByteArray::fromStdString(PresetsFolder::Path().string()));
         prefSV = &CFPreferencesMBS::Shared();
         IDPrefApp = CFPreferencesMBS::kCurrentApplication;
         _ApplicationAddMenuHandlers();
@@ -155,7 +156,7 @@ void MainApp::Event_Open()
         std::error_code ignored;
         const std::filesystem::path folder = PresetsFolder::Path();
         std::filesystem::create_directories(folder, ignored);
-        SVFolder = QString::fromStdString(folder.string());
+        SVFolder = QFile::decodeName(QByteArray::fromStdString(folder.string()));
         // 4-5: the one preferences handle and its application id.
         prefSV = &CFPreferencesMBS::Shared();
         IDPrefApp = CFPreferencesMBS::kCurrentApplication;
@@ -183,7 +184,7 @@ void MainApp::Event_Open()
                 qWarning("Sivlo: the first settings could not be saved: %s", saved.error.c_str());
         }
         if (!state.warning.empty())
-            ShowStartWarning(QString::fromStdString(state.warning));
+            ShowStartWarning(Utf8ToQString(state.warning));
         // 9: the filter registry, before any window.
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
@@ -200,7 +201,7 @@ void MainApp::Event_Open()
         find->SetVisible(false);
         // 12: the update bridge: no update backend on this platform; the
         // check reports that it could not run.
-        Globals::InitializeSparkle({}, {}, applicationDirPath().toStdString());
+        Globals::InitializeSparkle({}, {}, QFile::encodeName(applicationDirPath()).toStdString());
         // 13: the outside entry points, last.
         if (StartEventsListener)
             StartEventsListener();
@@ -503,7 +504,7 @@ bool MainApp::DoQuit(QuitCause cause)
         const Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
         ++quitSaves_;
         if (!saved) {
-            const QString error = QString::fromStdString(saved.error);
+            const QString error = Utf8ToQString(saved.error);
             if (cause == QuitCause::User) {
                 const bool quitAnyway = AskQuitWithoutSaving ? AskQuitWithoutSaving(error) : [&] {
                     QMessageBox box(QMessageBox::Warning, applicationDisplayName(),

@@ -5,6 +5,7 @@
 
 #include "app/core/SparkleModule.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/SettingsTable.h"
 #include "texts/Locales.h"
@@ -18,8 +19,8 @@ bool MainApp::_MenuFileCheckUpdates_Action()
             Globals::LastUpdateCheck = PreferencesEnvironment{}.CurrentTime();
             return true;
         }
-        const QString message = QString::fromStdString(Locales::kUpdatesFromPackageManagerMESSAGE());
-        const QString explanation = QString::fromStdString(Locales::kUpdatesFromPackageManagerEXPLANATION());
+        const QString message = Utf8ToQString(Locales::kUpdatesFromPackageManagerMESSAGE());
+        const QString explanation = Utf8ToQString(Locales::kUpdatesFromPackageManagerEXPLANATION());
         if (ShowUpdatesAlert)
             ShowUpdatesAlert(message, explanation);
         else

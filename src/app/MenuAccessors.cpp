@@ -2,6 +2,7 @@
 
 #include "app/MenuWindowSV.h"
 #include "errors/core/RuntimeException.h"
+#include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "texts/Locales.h"
@@ -49,7 +50,7 @@ MenuWindowSV::MenuWindowSV()
     SetName(QStringLiteral("MenuWindowSV"));
     SetAutoEnable(true);
     SetIndex(0);
-    SetText(QString::fromStdString(Locales::kMainWDTITLE()));
+    SetText(Utf8ToQString(Locales::kMainWDTITLE()));
     SetKeyboardShortcut(QString());
     if (!Menu::Shared()->InstallClone(this))
         throw NilObjectException("the Window menu has no document entries to join");

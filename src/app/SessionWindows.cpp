@@ -5,6 +5,7 @@
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
 #include "errors/core/Guarded.h"
+#include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
 #include "prefs/core/ScreenArea.h"
 #include "splitter/SmartSplitter.h"
@@ -59,7 +60,7 @@ SessionWindow Capture(MainWindow& window)
     s.MainWDFieldSelLength = static_cast<std::int32_t>(field->SelLength());
     s.MainWDFieldScrollPos = field->verticalScrollBar()->value();
     s.MainWDLastTextModified = field->Text();
-    s.MainWDTitle = window.windowTitle().toStdString();
+    s.MainWDTitle = QStringToUtf8(window.windowTitle());
     return s;
 }
 
@@ -111,11 +112,11 @@ void Restore(MainApp& app, const SavedSession& session)
             auto window = std::make_unique<MainWindow>();
             SessionWindow first = whole.windows.front();
             if (whole.firstWindowTakesClipboard && QGuiApplication::clipboard())
-                first.MainWDLastTextModified = QGuiApplication::clipboard()->text().toStdString();
+                first.MainWDLastTextModified = QStringToUtf8(QGuiApplication::clipboard()->text());
             window->numeroFinestra = 0;
             app.nrFinestra = 0;
             Apply(*window, first, true);
-            window->titoloPrecedenteFinestra = QString::fromStdString(first.MainWDTitle);
+            window->titoloPrecedenteFinestra = Utf8ToQString(first.MainWDTitle);
             app.Enlist(window.get(), true);
             made.push_back(window.release());
         }
@@ -126,7 +127,7 @@ void Restore(MainApp& app, const SavedSession& session)
             window->numeroFinestra = app.nrFinestra;
             window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + QString::number(window->numeroFinestra));
             Apply(*window, whole.windows[i], true);
-            window->titoloPrecedenteFinestra = QString::fromStdString(whole.windows[i].MainWDTitle);
+            window->titoloPrecedenteFinestra = Utf8ToQString(whole.windows[i].MainWDTitle);
             app.Enlist(window.get(), false);
             made.push_back(window.release());
         }
@@ -161,7 +162,7 @@ SavedSession Collect(const MainApp& app)
         if (window)
             session.windows.push_back(Capture(*window));
     for (MainWindow* window : app.StackingOrder())
-        session.order.push_back(window->windowTitle().toStdString());
+        session.order.push_back(QStringToUtf8(window->windowTitle()));
     return session;
 }
 

@@ -8,13 +8,13 @@
 #include "about/AboutBox.h"
 #include "about/AcknowledgementsWindow.h"
 #include "about/LicenseWindow.h"
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/core/TextFile.h"
 #include "document/MainWindow.h"
 #include "editors/EditPresetsWD.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/FindWindow.h"
 #include "panels/IconizeWD.h"
@@ -225,7 +225,7 @@ void MainApp::OpenFileInNewDocument(const QString& path)
     GuardedHandler("MainApp.OpenFileInNewDocument", [&] {
         // Read first, as every file is read: a file that cannot be opened
         // gets the alert and no window.
-        const std::filesystem::path file(path.toStdString());
+        const std::filesystem::path file(QFile::encodeName(path).toStdString());
         TextFile::ReadResult result = TextFile::Read(file);
         if (result.status == TextFile::ReadStatus::CannotOpen) {
             showMessageBox(Utf8ToQString(Locales::kMainWDCantOpenTextFileMESSAGE()),

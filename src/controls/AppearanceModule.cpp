@@ -3,6 +3,7 @@
 #include "controls/GlobalsGraphics.h"
 #include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -183,7 +184,7 @@ std::string TBGetThemeFont(int fontNumber)
             return {};
         // The family the font really resolves to, so that the name is one
         // that the installed fonts list (an alias like "Sans Serif" is not).
-        return QFontInfo(*font).family().toStdString();
+        return QStringToUtf8(QFontInfo(*font).family());
     } catch (...) {
         return {};
     }

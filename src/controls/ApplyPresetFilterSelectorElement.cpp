@@ -2,6 +2,7 @@
 
 #include "controls/PlainMessage.h"
 #include "controls/FilterSelector.h"
+#include "errors/QtTextConversion.h"
 
 #include "controls/TextActionTarget.h"
 #include "errors/core/AbortCleaningException.h"
@@ -58,7 +59,7 @@ bool ApplyPresetFilterSelectorElement::Action()
         return true;
     } catch (const AbortCleaningException& abort) {
         // The texts of the program's tables break lines with carriage returns.
-        QString message = QString::fromStdString(abort.Message());
+        QString message = Utf8ToQString(abort.Message());
         message.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         // Over the document window, never over the list: the window disables
         // its list while another window (this message) is in front, and a

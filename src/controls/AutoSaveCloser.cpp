@@ -1,6 +1,7 @@
 #include "controls/AutoSaveCloser.h"
 
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <QEvent>
@@ -23,7 +24,7 @@ AutoSaveCloser::AutoSaveCloser(QWidget* window) : QObject(window)
 
 std::string AutoSaveCloser::Key(const QString& name, int index)
 {
-    return (name + u'_' + QString::number(index)).toStdString();
+    return QStringToUtf8(name + u'_' + QString::number(index));
 }
 
 void AutoSaveCloser::Register(QWidget* widget, AutoSaveControl* control)

@@ -1,6 +1,6 @@
 #include "controls/EditMenuSupport.h"
 
-#include "controls/QtTextConversion.h"
+#include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
 #include <QAction>

@@ -1,7 +1,8 @@
 #include "controls/ExactTextDocument.h"
 
-#include "controls/QtTextConversion.h"
 #include "controls/TextAreaLayout.h"
+#include "engine/strings/CodePoints.h"
+#include "errors/QtTextConversion.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
@@ -65,10 +66,7 @@ void LookAlike(QTextDocument& document, const QTextDocument& model)
 
 qint64 CountCodePoints(QStringView text)
 {
-    qint64 pairs = 0;
-    for (qsizetype i = 1; i < text.size(); ++i)
-        pairs += (IsLow(text[i]) && IsHigh(text[i - 1])) ? 1 : 0;
-    return text.size() - pairs;
+    return CodePoints::Count(AsU16(text));
 }
 
 ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)

@@ -6,6 +6,7 @@
 #include "controls/ApplyPresetFilterSelectorElement.h"
 #include "controls/EditPresetsListener.h"
 #include "controls/PlaceholderFSE.h"
+#include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
 PresetsManager::PresetsManager(QObject* parent) : QObject(parent) {}
@@ -72,17 +73,17 @@ void PresetsManager::populateSelector()
             {Locales::kMainWDReplacePresetsTXT(), replaceP, PresetsFile::Kind::Replace, true},
         };
         for (const Part& part : parts) {
-            auto section = std::make_shared<FilterSelectorSection>(QString::fromStdString(part.title), part.isLast);
+            auto section = std::make_shared<FilterSelectorSection>(Utf8ToQString(part.title), part.isLast);
             const std::vector<std::string> names = part.file->getList();
             for (std::size_t i = 0; i < names.size(); ++i) {
                 auto element = std::make_shared<ApplyPresetFilterSelectorElement>(
-                    QString::fromStdString(names[i]), std::int32_t(i), part.file, cleaner);
+                    Utf8ToQString(names[i]), std::int32_t(i), part.file, cleaner);
                 element->messageParent = filterSel;
                 section->add(element);
             }
             section->add(std::make_shared<PlaceholderFSE>());
             auto edit = std::make_shared<FilterSelectorElement>(
-                QString::fromStdString(Locales::kMainWDPresetsEditPresetsTEXT()), QString());
+                Utf8ToQString(Locales::kMainWDPresetsEditPresetsTEXT()), QString());
             edit->setActionListener(std::make_shared<EditPresetsListener>(part.file, this, part.kind));
             section->add(edit);
             filterSel->add(section);

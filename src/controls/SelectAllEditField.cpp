@@ -1,9 +1,9 @@
 #include "controls/SelectAllEditField.h"
 
-#include "controls/ExactTextDocument.h"
-#include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,7 +45,8 @@ qint64 SelectAllEditField::toUnits(qint64 codePoints) const
 
 qint64 SelectAllEditField::toCodePoints(qint64 units) const
 {
-    return CountCodePoints(QStringView(QLineEdit::text()).left(std::clamp<qint64>(units, 0, QLineEdit::text().size())));
+    const QString whole = QLineEdit::text();
+    return CodePoints::Count(AsU16(QStringView(whole).left(std::clamp<qint64>(units, 0, whole.size()))));
 }
 
 std::string SelectAllEditField::Text() const
@@ -60,7 +61,7 @@ void SelectAllEditField::SetText(std::string_view text)
 
 std::int64_t SelectAllEditField::TextLength() const
 {
-    return CountCodePoints(QLineEdit::text());
+    return CodePoints::Count(AsU16(QLineEdit::text()));
 }
 
 std::string SelectAllEditField::TextMid(std::int64_t start, std::int64_t length) const
@@ -119,7 +120,7 @@ void SelectAllEditField::SetSelText(std::string_view text)
 {
     const qint64 start = SelStart();
     const QString in = Utf8ToQString(text);
-    replaceText(start, SelLength(), in, start + CountCodePoints(in), 0);
+    replaceText(start, SelLength(), in, start + CodePoints::Count(AsU16(in)), 0);
 }
 
 void SelectAllEditField::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
@@ -222,48 +223,14 @@ std::optional<UserEdit> SelectAllEditField::describeKey(const EditKey& key) cons
     }
 }
 
-void SelectAllEditField::keyPressEvent(QKeyEvent* e)
+void SelectAllEditField::passOnKey(QKeyEvent* e)
 {
-    GuardedHandler("SelectAllEditField.KeyDown", [&] {
-        const EditKey key = ClassifyEditKey(e, false);
-        if (key.kind == EditKey::Kind::MenuItem) {
-            runShortcut(key.menuItem);
-            e->accept();
-            return;
-        }
-        const std::optional<UserEdit> edit = isReadOnly() ? std::nullopt : describeKey(key);
-        if (KeyDown(*e, edit ? &*edit : nullptr)) {
-            e->accept();
-            return;
-        }
-        switch (key.kind) {
-        case EditKey::Kind::Navigation:
-            QLineEdit::keyPressEvent(e);
-            return;
-        case EditKey::Kind::None:
-            // Return, Enter and Escape go on to the window (default and cancel
-            // buttons); nothing else reaches Qt's own editing.
-            if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
-                QLineEdit::keyPressEvent(e);
-            else
-                e->ignore();
-            return;
-        default:
-            break;
-        }
-        e->accept();
-        if (edit)
-            PerformUserEdit(*edit);
-    });
-}
-
-void SelectAllEditField::PerformUserEdit(const UserEdit& edit)
-{
-    const qint64 length = CountCodePoints(edit.text);
-    if (edit.kind == UserEdit::Kind::Dropped)
-        replaceText(edit.start, edit.length, edit.text, edit.start, length);
+    // Return, Enter and Escape go on to the window (default and cancel
+    // buttons) through the line edit; nothing else reaches Qt's own editing.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
+        QLineEdit::keyPressEvent(e);
     else
-        replaceText(edit.start, edit.length, edit.text, edit.start + length, 0);
+        e->ignore();
 }
 
 // ---- Mouse and drops --------------------------------------------------------

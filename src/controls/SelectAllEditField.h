@@ -38,8 +38,6 @@ signals:
     void TextChange();
 
 protected:
-    void PerformUserEdit(const UserEdit& edit) override;
-
     void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
                      qint64 selectionLength) override;
     void selectRange(qint64 start, qint64 length) override { setSelectionPoints(start, length); }
@@ -51,7 +49,8 @@ protected:
     void setSelectionPoints(qint64 start, qint64 length);
     qint64 toUnits(qint64 codePoints) const;
 
-    void keyPressEvent(QKeyEvent* e) override;
+    std::optional<UserEdit> describeKey(const EditKey& key) const override;
+    void passOnKey(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -70,7 +69,6 @@ private:
     using QLineEdit::text;
     using QLineEdit::undo;
 
-    std::optional<UserEdit> describeKey(const EditKey& key) const;
     void platformSelectionChanged();
 
     int editDepth_ = 0;

@@ -2,8 +2,9 @@
 
 #include "controls/EditKeys.h"
 #include "controls/EditMenuSupport.h"
-#include "controls/ExactTextDocument.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <type_traits>
 
 template <class QtBase, GuardLocation::Name Name>
 SelectAllEditing<QtBase, Name>::SelectAllEditing(QWidget* parent) : QtBase(parent)
@@ -91,7 +93,7 @@ bool SelectAllEditing<QtBase, Name>::MenuEditPaste()
             return true;
         const qint64 start = this->SelStart();
         const QString text = EditMenuSupport::ClipboardText();
-        replaceText(start, this->SelLength(), text, start + CountCodePoints(text), 0);
+        replaceText(start, this->SelLength(), text, start + CodePoints::Count(AsU16(text)), 0);
         return true;
     }, false);
 }
@@ -118,6 +120,57 @@ void SelectAllEditing<QtBase, Name>::runShortcut(const QString& itemName)
 }
 
 // ---- Keys and focus ---------------------------------------------------------
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::keyPressEvent(QKeyEvent* e)
+{
+    GuardedHandler(At<"KeyDown">(), [&] {
+        const EditKey key = ClassifyEditKey(e, std::is_same_v<QtBase, QPlainTextEdit>);
+        if (key.kind == EditKey::Kind::MenuItem) {
+            runShortcut(key.menuItem);
+            e->accept();
+            return;
+        }
+        const bool forTheText = key.kind != EditKey::Kind::Navigation && key.kind != EditKey::Kind::None;
+        const std::optional<UserEdit> edit =
+            forTheText && !this->isReadOnly() ? describeKey(key) : std::nullopt;
+        // Every key is offered, also one that makes no edit, so that a
+        // control that takes only some keys can refuse the others.
+        if (KeyDown(*e, edit ? &*edit : nullptr)) {
+            e->accept();
+            return;
+        }
+        switch (key.kind) {
+        case EditKey::Kind::Navigation:
+            QtBase::keyPressEvent(e);
+            return;
+        case EditKey::Kind::None:
+            passOnKey(e);
+            return;
+        default:
+            break;
+        }
+        e->accept();
+        if (edit)
+            PerformUserEdit(*edit);
+    });
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::passOnKey(QKeyEvent* e)
+{
+    e->ignore();
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::PerformUserEdit(const UserEdit& edit)
+{
+    const qint64 length = CodePoints::Count(AsU16(edit.text));
+    if (edit.kind == UserEdit::Kind::Dropped)
+        replaceText(edit.start, edit.length, edit.text, edit.start, length);
+    else
+        replaceText(edit.start, edit.length, edit.text, edit.start + length, 0);
+}
 
 template <class QtBase, GuardLocation::Name Name>
 bool SelectAllEditing<QtBase, Name>::event(QEvent* e)

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <optional>
+
+struct EditKey;
 class QEvent;
 class QFocusEvent;
 class QInputMethodEvent;
@@ -50,8 +53,10 @@ protected:
     // Asked about keys before the edit is made; true keeps the key from the
     // control. `edit` is the change the key would make, or null.
     virtual bool KeyDown(const QKeyEvent&, const UserEdit*) { return false; }
-    // Makes an edit of the user's (keys, drops, text the control puts in).
-    virtual void PerformUserEdit(const UserEdit& edit) = 0;
+    // Makes an edit of the user's (keys, drops, text the control puts in):
+    // dropped text is left selected; after any other edit the caret follows
+    // the new text.
+    virtual void PerformUserEdit(const UserEdit& edit);
     virtual void SelChangeHandler() { emitSelChange(); }
     virtual void TextChangeHandler() { emitTextChange(); }
     virtual void GotFocus() {}
@@ -77,10 +82,19 @@ protected:
     // A shortcut that reached the control itself (no menu bar took it).
     void runShortcut(const QString& itemName);
 
+    // The edit a key for the text would make here, from the selection and
+    // the widget kind's own idea of words and lines; none when it would
+    // change nothing.
+    virtual std::optional<UserEdit> describeKey(const EditKey& key) const = 0;
+    // A key that is neither for the text nor for the caret. By default it
+    // goes on to the window.
+    virtual void passOnKey(QKeyEvent* e);
+
     // While set, the Paste handler does nothing.
     bool dontPaste = false;
 
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

@@ -2,9 +2,10 @@
 
 #include "controls/SpellChecker.h"
 
-#include "controls/QtTextConversion.h"
 #include "controls/TextAreaLayout.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void SelectAllTextArea::SetSelText(std::string_view text)
         after = s.start == 0 && s.length == exact_->Length() ? std::make_shared<const std::string>(text)
                                                               : exact_->SharedTextAfter(s.start, s.length, text);
     }
-    replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0, std::move(after));
+    replaceText(s.start, s.length, in, s.start + CodePoints::Count(AsU16(in)), 0, std::move(after));
 }
 
 void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
@@ -270,56 +271,21 @@ std::optional<UserEdit> SelectAllTextArea::describeKey(const EditKey& key) const
     }
 }
 
-void SelectAllTextArea::keyPressEvent(QKeyEvent* e)
-{
-    GuardedHandler("SelectAllTextArea.KeyDown", [&] {
-        const EditKey key = ClassifyEditKey(e, true);
-        switch (key.kind) {
-        case EditKey::Kind::MenuItem:
-            runShortcut(key.menuItem);
-            e->accept();
-            return;
-        case EditKey::Kind::Navigation:
-            QPlainTextEdit::keyPressEvent(e);
-            return;
-        case EditKey::Kind::None:
-            e->ignore();
-            return;
-        default:
-            break;
-        }
-        e->accept();
-        if (isReadOnly())
-            return;
-        const std::optional<UserEdit> edit = describeKey(key);
-        if (!edit || KeyDown(*e, &*edit))
-            return;
-        PerformUserEdit(*edit);
-    });
-}
-
 void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
 {
-    const qint64 length = CountCodePoints(edit.text);
-    switch (edit.kind) {
-    case UserEdit::Kind::Dropped:
-        // Dropped text is left selected.
-        replaceText(edit.start, edit.length, edit.text, edit.start, length);
-        return;
-    case UserEdit::Kind::Moved: {
-        {
-            const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
-            exact_->Replace(edit.oldStart, edit.length, {});
-            exact_->Replace(edit.start, 0, edit.text);
-            setSelection(edit.start, length);
-        }
-        finishEdit();
+    if (edit.kind != UserEdit::Kind::Moved) {
+        SelectAllEditing::PerformUserEdit(edit);
         return;
     }
-    default:
-        replaceText(edit.start, edit.length, edit.text, edit.start + length, 0);
-        return;
+    // A moved selection is taken out and put in again as one edit, and
+    // stays selected.
+    {
+        const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+        exact_->Replace(edit.oldStart, edit.length, {});
+        exact_->Replace(edit.start, 0, edit.text);
+        setSelection(edit.start, CodePoints::Count(AsU16(edit.text)));
     }
+    finishEdit();
 }
 
 // ---- Mouse, drag and drop ---------------------------------------------------

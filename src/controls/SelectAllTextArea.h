@@ -85,7 +85,7 @@ protected:
                      qint64 selectionLength, std::shared_ptr<const std::string> utf8After);
     void setSelection(qint64 start, qint64 length);
 
-    void keyPressEvent(QKeyEvent* e) override;
+    std::optional<UserEdit> describeKey(const EditKey& key) const override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -121,7 +121,6 @@ private:
     Selection currentSelection() const;
     void platformSelectionChanged();
     void finishEdit();
-    std::optional<UserEdit> describeKey(const EditKey& key) const;
     void startDrag();
 
     ExactTextDocument* exact_ = nullptr;

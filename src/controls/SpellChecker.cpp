@@ -2,6 +2,7 @@
 
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -273,7 +274,7 @@ void SpellChecker::AddSuggestions(QMenu* menu, const QPoint& position)
                         const qint64 end = area->ExactText().FromDocument(docEnd);
                         area->SetSelStart(start);
                         area->SetSelLength(end - start);
-                        area->SetSelText(suggestion.toStdString());
+                        area->SetSelText(QStringToUtf8(suggestion));
                     });
                 });
                 menu->insertAction(before, action);

@@ -5,6 +5,7 @@
 #include "controls/TextActionTarget.h"
 #include "engine/TextFilter.h"
 #include "errors/core/Guarded.h"
+#include "errors/QtTextConversion.h"
 
 #include <cxxabi.h>
 
@@ -19,8 +20,8 @@ std::shared_ptr<TextActionListener> TextActionListener::Create(std::shared_ptr<T
 {
     return Guarded("TextActionListener.Constructor", [&] {
         std::shared_ptr<TextActionListener> listener(new TextActionListener(filter, cleaner));
-        auto element = std::make_shared<FilterSelectorElement>(QString::fromStdString(filter->getName()),
-                                                               QString::fromStdString(filter->tooltipText));
+        auto element = std::make_shared<FilterSelectorElement>(Utf8ToQString(filter->getName()),
+                                                               Utf8ToQString(filter->tooltipText));
         element->setActionListener(listener);
         listener->selector = element;
         section.add(element);

@@ -1,13 +1,13 @@
 #include "controls/UndoableEditing.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
-#include "controls/core/CodePoints.h"
 #include "controls/EditMenuSupport.h"
 #include "controls/ExactTextDocument.h"
-#include "controls/QtTextConversion.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/SelectAllTextArea.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/core/Guarded.h"
+#include "errors/QtTextConversion.h"
 #include "menus/MenuTarget.h"
 
 template <class Base, GuardLocation::Name Name>

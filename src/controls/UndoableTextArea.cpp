@@ -1,8 +1,8 @@
 #include "controls/UndoableTextArea.h"
 
-#include "controls/core/CodePoints.h"
-#include "controls/QtTextConversion.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QDropEvent>
 #include <QMimeData>

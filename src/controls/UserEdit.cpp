@@ -1,6 +1,7 @@
 #include "controls/UserEdit.h"
 
-#include "controls/ExactTextDocument.h"
+#include "engine/strings/CodePoints.h"
+#include "errors/QtTextConversion.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void RecordReplacement(UndoRecorder& recorder, std::int64_t start, std::int64_t 
 
 void RecordKeyEdit(UndoRecorder& recorder, const UserEdit& edit)
 {
-    const std::int64_t length = CountCodePoints(edit.text);
+    const std::int64_t length = CodePoints::Count(AsU16(edit.text));
     switch (edit.kind) {
     case UserEdit::Kind::Typed:
         RecordInsertion(recorder, edit, length);
@@ -52,7 +53,7 @@ void RecordKeyEdit(UndoRecorder& recorder, const UserEdit& edit)
 
 void RecordOwnEdit(UndoRecorder& recorder, const UserEdit& edit)
 {
-    const std::int64_t length = CountCodePoints(edit.text);
+    const std::int64_t length = CodePoints::Count(AsU16(edit.text));
     switch (edit.kind) {
     case UserEdit::Kind::Inserted:
         RecordInsertion(recorder, edit, length);

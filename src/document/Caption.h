@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/QtTextConversion.h"
+#include "errors/QtTextConversion.h"
 
 #include <QString>
 

@@ -11,6 +11,7 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/GuardedHandler.h"
+#include "errors/core/Guarded.h"
 #include "errors/core/RuntimeException.h"
 #include "texts/Locales.h"
 
@@ -134,7 +135,7 @@ bool FilterLists::CleanWith(const Transform& transform, const std::shared_ptr<Fi
 std::string FilterLists::Cleaner_BeforeCleaning(TextCleaner::Range& range)
 {
     std::string text;
-    GuardedHandler("MainWindow.Cleaner.BeforeCleaning", [&] {
+    Guarded("MainWindow.Cleaner.BeforeCleaning", [&] {
         // The busy cursor lasts until the press that runs the filter has
         // been answered, also when the filter fails on its way.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -11,9 +11,11 @@
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/Caption.h"
+#include "document/ContentArea.h"
 #include "engine/Globals.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
@@ -55,23 +57,6 @@ const ControlLocks kLR = ControlLock::Left | ControlLock::Right;
 const ControlLocks kLTB = ControlLock::Left | ControlLock::Top | ControlLock::Bottom;
 const ControlLocks kTRB = ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
 const ControlLocks kLTRB = ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
-
-// The window's content area. Its owner answers each change of its size after
-// the registry has moved the controls.
-class ContentArea : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    std::function<void()> resized;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (resized)
-            resized();
-    }
-};
 
 // A plain area painted by its owner.
 class Canvas : public QWidget
@@ -610,7 +595,7 @@ void MainWindow::updatedPrefs()
         const std::string family = !Globals::MainWDTextFont.empty()
                                        ? Globals::MainWDTextFont
                                        : AppearanceModule::TBGetThemeFont(AppearanceModule::kThemeSystemFont, "System");
-        QFont font = Globals::SystemFont(QString::fromStdString(family));
+        QFont font = Globals::SystemFont(Utf8ToQString(family));
         mainField_->setFont(font);
         textSize_ = Globals::MainWDTextSize > 0 ? Globals::MainWDTextSize
                                                 : AppearanceModule::TBGetThemeSize(AppearanceModule::kThemeSystemFont, 12);
@@ -716,8 +701,8 @@ void MainWindow::PresetsSCROLL_ValueChanged()
 void MainWindow::OptionsTAB_Open()
 {
     GuardedHandler("MainWindow.OptionsTAB.Open", [this] {
-        tabs_->TabNames = Caption(Locales::kMainWDActionsTAB()) + QString::fromStdString(Globals::cr) +
-                          Caption(Locales::kMainWDReplaceTAB()) + QString::fromStdString(Globals::cr) +
+        tabs_->TabNames = Caption(Locales::kMainWDActionsTAB()) + Utf8ToQString(Globals::cr) +
+                          Caption(Locales::kMainWDReplaceTAB()) + Utf8ToQString(Globals::cr) +
                           Caption(Locales::kMainWDPresetsTAB());
         if (const QPixmap* picture = Resources::tabs())
             tabs_->pieces = picture->toImage();
@@ -876,14 +861,14 @@ void MainWindow::Toolbar_Open()
              {Locales::kMENUEditFixAll(), std::string("-"), Locales::kMENUSpecialInsertDate(),
               Locales::kMENUSpecialInsertTime(), Locales::kMENUSpecialInsertDateAndTime()}) {
             auto* entry = new MenuItem;
-            entry->SetText(QString::fromStdString(text));
+            entry->SetText(Utf8ToQString(text));
             entry->SetAutoEnable(true);
             entry->SetEnabled(true);
             actionMenu_->Append(entry);
         }
         actionButton_ = new ToolItem(toolbar_);
         actionButton_->SetStyle(ToolItem::MenuButton);
-        actionButton_->SetCaption(QString::fromStdString(Locales::kPrefWDActionGRP()));
+        actionButton_->SetCaption(Utf8ToQString(Locales::kPrefWDActionGRP()));
         if (const QPixmap* icon = Resources::ActionsPict())
             actionButton_->SetIcon(*icon);
         actionButton_->SetName(QStringLiteral("Action"));
@@ -961,7 +946,7 @@ void MainWindow::Toolbar_Action(const QString& itemName)
                     hooks().beep();
                 return;
             }
-            EditMenuSupport::CopyToClipboard(QString::fromStdString(text));
+            EditMenuSupport::CopyToClipboard(Utf8ToQString(text));
             mainField_->doAddRecents();
         } else if (is("Find")) {
             openFindWindow({});
@@ -982,7 +967,7 @@ void MainWindow::Toolbar_Action(const QString& itemName)
 void MainWindow::Toolbar_DropDownMenuAction(const QString& entryText)
 {
     GuardedHandler("MainWindow.Toolbar.DropDownMenuAction", [&] {
-        const std::string entry = entryText.toStdString();
+        const std::string entry = QStringToUtf8(entryText);
         if (entry == Locales::kMENUEditFixAll()) {
             if (TextActionListener* fixAll = lists_->FixAllListener())
                 fixAll->Action();

@@ -5,11 +5,11 @@
 #include "document/MainWindow.h"
 
 #include "controls/EditMenuSupport.h"
-#include "controls/QtTextConversion.h"
 #include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
 #include "document/core/TextFile.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
@@ -32,7 +32,7 @@ std::filesystem::path LocalPath(const QString& path)
 // A locale text with "%1" filled with the file's path.
 std::string WithPath(const std::string& text, const QString& path)
 {
-    return QString::fromStdString(text).arg(path).toStdString();
+    return QStringToUtf8(Utf8ToQString(text).arg(path));
 }
 
 // The folder a file was last opened from or saved to, in any window.
@@ -193,7 +193,7 @@ QString MainWindow::ChooseSaveFile()
     if (!SaveDialogFilters().isEmpty())
         dialog.setNameFilters(SaveDialogFilters());
     dialog.setDirectory(SaveFolder());
-    dialog.selectFile(QString::fromStdString(Locales::kUntitledTextFileName()));
+    dialog.selectFile(Utf8ToQString(Locales::kUntitledTextFileName()));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
@@ -205,7 +205,7 @@ bool MainWindow::_MenuEditCopyAll_Action()
     return GuardedHandler("MainWindow.MenuEditCopyAll", [this] {
         // Also an empty text: the clipboard then holds an empty text.
         const std::string text = mainField_->Text();
-        EditMenuSupport::CopyToClipboard(QString::fromStdString(text));
+        EditMenuSupport::CopyToClipboard(Utf8ToQString(text));
         mainField_->doAddRecents();
         return true;
     }, false);

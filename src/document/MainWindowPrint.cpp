@@ -3,10 +3,10 @@
 
 #include "document/MainWindow.h"
 
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/PageSetup.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -146,10 +146,10 @@ bool MainWindow::PrintText(QPrinter& printer)
             return true;
         const QString file = printer.outputFileName();
         if (hooks().alert) {
-            hooks().alert(this, tr("Can't print the text.").toStdString(),
-                          (file.isEmpty() ? tr("Check the printer \"%1\" and try again.").arg(printer.printerName())
-                                          : tr("Check that the file \"%1\" can be written.").arg(file))
-                              .toStdString());
+            hooks().alert(this, QStringToUtf8(tr("Can't print the text.")),
+                          QStringToUtf8(file.isEmpty()
+                                            ? tr("Check the printer \"%1\" and try again.").arg(printer.printerName())
+                                            : tr("Check that the file \"%1\" can be written.").arg(file)));
         }
         return false;
     }, false);

@@ -1,5 +1,7 @@
 #include "document/PageSetup.h"
 
+#include "errors/QtTextConversion.h"
+
 #include <QMap>
 #include <QPageSize>
 #include <QPrinter>
@@ -42,13 +44,13 @@ std::string PageSetup::Settings(const QPageLayout& layout)
                   + QLatin1String(layout.orientation() == QPageLayout::Landscape ? "landscape" : "portrait");
     fields << QStringLiteral("margins=") + Number(margins.left()) + QLatin1Char(',') + Number(margins.top())
                   + QLatin1Char(',') + Number(margins.right()) + QLatin1Char(',') + Number(margins.bottom());
-    return fields.join(QLatin1Char(';')).toStdString();
+    return QStringToUtf8(fields.join(QLatin1Char(';')));
 }
 
 std::optional<QPageLayout> PageSetup::Layout(const std::string& settings)
 {
     QMap<QString, QString> fields;
-    for (const QString& field : QString::fromStdString(settings).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& field : Utf8ToQString(settings).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype equals = field.indexOf(QLatin1Char('='));
         if (equals <= 0)
             return std::nullopt;

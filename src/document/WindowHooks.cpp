@@ -1,7 +1,7 @@
 #include "document/WindowHooks.h"
 
 #include "controls/PlainMessage.h"
-#include "controls/QtTextConversion.h"
+#include "errors/QtTextConversion.h"
 
 #include <QApplication>
 

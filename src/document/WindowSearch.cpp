@@ -1,11 +1,11 @@
 #include "document/WindowSearch.h"
 
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "document/BusyCursor.h"
 #include "document/WindowHooks.h"
 #include "document/core/QuickReplace.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/SearchFieldToolbarItem.h"
 
 #include <QScrollBar>

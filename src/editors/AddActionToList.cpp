@@ -1,10 +1,10 @@
 #include "editors/AddActionToList.h"
 
-#include "controls/QtTextConversion.h"
 #include "editors/EditCommandPresetWD.h"
 #include "engine/TextFilter.h"
 #include "errors/core/Guarded.h"
 #include "errors/core/RuntimeException.h"
+#include "errors/QtTextConversion.h"
 #include "presets/CommandTextAction.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "editors/EditPresetWindow.h"
 
 #include "controls/PlainMessage.h"
-#include "controls/QtTextConversion.h"
 #include "editors/PresetActionsList.h"
 #include "editors/PresetTextField.h"
 #include "errors/core/Guarded.h"
+#include "errors/QtTextConversion.h"
 #include "presets/PresetsFile.h"
 #include "presets/PresetsText.h"
 
@@ -31,7 +31,7 @@ EditPresetWindow::MessageBox EditPresetWindow::SetMessageBox(MessageBox box)
 void EditPresetWindow::ShowAlert(QWidget* parent, const PresetsAlert& alert)
 {
     // The texts of the program's tables break lines with carriage returns.
-    QString text = QString::fromStdString(alert.text());
+    QString text = Utf8ToQString(alert.text());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     CurrentMessageBox()(parent, text);
 }

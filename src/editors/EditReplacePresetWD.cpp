@@ -2,11 +2,11 @@
 
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/GlobalsGraphics.h"
-#include "controls/QtTextConversion.h"
 #include "editors/PresetActionsList.h"
 #include "editors/PresetTextField.h"
 #include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "platform/WindowControls.h"
 #include "presets/ReplaceAction.h"
 #include "splitter/SmartSplitter.h"

@@ -1,8 +1,8 @@
 #include "editors/PresetTextField.h"
 
 #include "controls/EditMenuSupport.h"
-#include "controls/QtTextConversion.h"
 #include "errors/core/Guarded.h"
+#include "errors/QtTextConversion.h"
 
 PresetTextField::PresetTextField(Check check, QWidget* parent) : SelectAllEditField(parent), check(std::move(check))
 {

@@ -1,6 +1,7 @@
 #include "errors/ErrorWD.h"
 
 #include "errors/core/ExceptionHandler.h"
+#include "errors/QtTextConversion.h"
 #include "texts/KorviaDebugLocalizable.h"
 
 #include <QApplication>
@@ -23,11 +24,6 @@
 
 namespace
 {
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // The small system font of captions and the report. Where the desktop names
 // no smaller font than its general one, the small one is about 85% of it.
 QFont SmallSystemFont()
@@ -55,7 +51,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry)
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry, const std::string& caption)
 {
-    auto* button = new QPushButton(Q(caption), parent);
+    auto* button = new QPushButton(Utf8ToQString(caption), parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     button->setAutoDefault(false);
@@ -134,7 +130,7 @@ ErrorWD::ErrorWD(const std::string& message, const std::string& detail, QWidget*
     StaticText1 = MakeLabel(this, "StaticText1", QRect(96, 36, 339, 56));
     StaticText1->setFont(systemFont);
     StaticText1->setWordWrap(true);
-    StaticText1->setText(Q(this->message));
+    StaticText1->setText(Utf8ToQString(this->message));
 
     Canvas1 = new StopIcon(this);
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
@@ -142,7 +138,7 @@ ErrorWD::ErrorWD(const std::string& message, const std::string& detail, QWidget*
 
     StaticText2 = MakeLabel(this, "StaticText2", QRect(96, 15, 339, 20));
     StaticText2->setFont(boldFont);
-    StaticText2->setText(Q(KorviaDebugLocalizable::kErrorWD_Message()));
+    StaticText2->setText(Utf8ToQString(KorviaDebugLocalizable::kErrorWD_Message()));
 
     detailBTN = MakeButton(this, "detailBTN", QRect(20, 123, 159, 20),
                            KorviaDebugLocalizable::kErrorWD_ShowDetailBTN());
@@ -150,7 +146,7 @@ ErrorWD::ErrorWD(const std::string& message, const std::string& detail, QWidget*
 
     StaticText3 = MakeLabel(this, "StaticText3", QRect(96, 91, 339, 20));
     StaticText3->setFont(smallFont);
-    StaticText3->setText(Q(KorviaDebugLocalizable::kErrorWD_Submessage()));
+    StaticText3->setText(Utf8ToQString(KorviaDebugLocalizable::kErrorWD_Submessage()));
 
     closeBTN = MakeButton(this, "closeBTN", QRect(355, 123, 80, 20),
                           ExceptionHandler::quitRequested ? KorviaDebugLocalizable::kErrorWD_quitBTN()
@@ -177,7 +173,7 @@ ErrorWD::ErrorWD(const std::string& message, const std::string& detail, QWidget*
     EditField1->setPalette(reportColours);
     // The report's line ends are carriage returns; the view breaks lines at
     // line feeds. The saved log keeps the report as it is.
-    QString shown = Q(this->detail);
+    QString shown = Utf8ToQString(this->detail);
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     EditField1->setPlainText(shown);
     EditField1->hide();
@@ -216,12 +212,12 @@ void ErrorWD::centreOnFrontScreen()
 
 void ErrorWD::detailBTN_Action()
 {
-    const QString show = Q(KorviaDebugLocalizable::kErrorWD_ShowDetailBTN());
+    const QString show = Utf8ToQString(KorviaDebugLocalizable::kErrorWD_ShowDetailBTN());
     if (detailBTN->text().compare(show, Qt::CaseInsensitive) == 0) {
         setFixedSize(kWidth, kShownHeight);
         placeButtons(kShownHeight);
         EditField1->show();
-        detailBTN->setText(Q(KorviaDebugLocalizable::kErrorWD_HideDetailBTN()));
+        detailBTN->setText(Utf8ToQString(KorviaDebugLocalizable::kErrorWD_HideDetailBTN()));
     } else {
         setFixedSize(kWidth, kHiddenHeight);
         placeButtons(kHiddenHeight);

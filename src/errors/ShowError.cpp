@@ -4,6 +4,7 @@
 #include "errors/core/ErrorReport.h"
 #include "errors/ErrorWD.h"
 #include "errors/core/ExceptionHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QApplication>
 #include <QSysInfo>
@@ -29,7 +30,7 @@ public:
 
 std::string OSVersionText()
 {
-    return QStringLiteral("%1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion()).toStdString();
+    return QStringToUtf8(QStringLiteral("%1, kernel %2").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion()));
 }
 
 std::string BuildReport(const ErrorException& error)
@@ -41,8 +42,8 @@ std::string BuildReport(const ErrorException& error)
     const ErrorReport::MemoryFigures memory = ErrorReport::ReadMemInfo();
     system.physicalRAM = memory.totalBytes;
     system.availableRAM = memory.availableBytes;
-    return ErrorReport::Build(name.isEmpty() ? "Sivlo" : name.toStdString(),
-                              version.isEmpty() ? SIVLO_SHORT_VERSION : version.toStdString(),
+    return ErrorReport::Build(name.isEmpty() ? "Sivlo" : QStringToUtf8(name),
+                              version.isEmpty() ? SIVLO_SHORT_VERSION : QStringToUtf8(version),
                               std::chrono::system_clock::now(), system, error.Message(), error.History());
 }
 

@@ -152,9 +152,9 @@ void MacMenu::Constructor()
 void MacMenu::Constructor(const NativeMenuRef& ref)
 {
     Guarded("MacMenu.Constructor(Integer)", [this, &ref] {
-        if (!ref || m_ref)
+        if (!ref || ref_)
             return;
-        m_ref = ref;
+        ref_ = ref;
         emit Open();
     });
 }
@@ -162,9 +162,9 @@ void MacMenu::Constructor(const NativeMenuRef& ref)
 void MacMenu::Constructor(const MacMenu* other)
 {
     Guarded("MacMenu.Constructor(MacMenu)", [this, other] {
-        if (!other || !other->m_ref || m_ref)
+        if (!other || !other->ref_ || ref_)
             return;
-        const NativeMenu& source = *other->m_ref;
+        const NativeMenu& source = *other->ref_;
         auto copy = std::make_shared<NativeMenu>();
         copy->id = source.id;
         copy->fontFamily = source.fontFamily;
@@ -195,29 +195,29 @@ void MacMenu::Constructor(const MacMenu* other)
 
 NativeMenuRef MacMenu::Operator_Convert() const
 {
-    return m_ref;
+    return ref_;
 }
 
 QMenu* MacMenu::NativeMenuWidget() const
 {
-    return m_ref ? m_ref->menu.get() : nullptr;
+    return ref_ ? ref_->menu.get() : nullptr;
 }
 
 int MacMenu::MenuID() const
 {
-    return m_ref ? m_ref->id : 0;
+    return ref_ ? ref_->id : 0;
 }
 
 QAction* MacMenu::ItemAction(int index) const
 {
-    if (!m_ref || index < 1 || index > m_ref->menu->actions().size())
+    if (!ref_ || index < 1 || index > ref_->menu->actions().size())
         return nullptr;
-    return m_ref->menu->actions().at(index - 1);
+    return ref_->menu->actions().at(index - 1);
 }
 
 bool MacMenu::CheckItem(int index, const char* tag, const char* function) const
 {
-    if (!m_ref) {
+    if (!ref_) {
         emit MacOSError(QString::fromLatin1(tag), QString::fromLatin1(function), kInvalidMenuStatus);
         return false;
     }
@@ -250,21 +250,21 @@ void MacMenu::SetText(int index, const QString& text)
 
 int MacMenu::Count() const
 {
-    return Guarded("MacMenu.Count", [&] { return m_ref ? static_cast<int>(m_ref->menu->actions().size()) : 0; });
+    return Guarded("MacMenu.Count", [&] { return ref_ ? static_cast<int>(ref_->menu->actions().size()) : 0; });
 }
 
 void MacMenu::Append(const QString& text)
 {
     Guarded("MacMenu.Append", [&] {
-        if (m_ref)
-            m_ref->menu->addAction(NewItem(*m_ref->menu, text));
+        if (ref_)
+            ref_->menu->addAction(NewItem(*ref_->menu, text));
     });
 }
 
 void MacMenu::Insert(int index, const QString& text)
 {
     Guarded("MacMenu.Insert", [&] {
-        if (!m_ref)
+        if (!ref_)
             return;
         if (index < 1 || index > Count() + 1) {
             emit MacOSError(QStringLiteral("Insert"), QStringLiteral("InsertMenuItemTextWithCFString"),
@@ -272,7 +272,7 @@ void MacMenu::Insert(int index, const QString& text)
             return;
         }
         QAction* before = index <= Count() ? ItemAction(index) : nullptr;
-        m_ref->menu->insertAction(before, NewItem(*m_ref->menu, text));
+        ref_->menu->insertAction(before, NewItem(*ref_->menu, text));
     });
 }
 
@@ -282,21 +282,21 @@ void MacMenu::Remove(int index)
         QAction* action = ItemAction(index);
         if (!action)
             return;
-        m_ref->menu->removeAction(action);
+        ref_->menu->removeAction(action);
         delete action;
-        m_ref->submenus.erase(action);
+        ref_->submenus.erase(action);
     });
 }
 
 QString MacMenu::TextFont() const
 {
     return Guarded("MacMenu.TextFont() as String", [&]() -> QString {
-        if (!m_ref) {
+        if (!ref_) {
             emit MacOSError(QStringLiteral("GetTextFont"), QStringLiteral("GetMenuFont"), kInvalidMenuStatus);
             return {};
         }
-        if (!m_ref->fontFamily.isEmpty())
-            return m_ref->fontFamily;
+        if (!ref_->fontFamily.isEmpty())
+            return ref_->fontFamily;
         return QApplication::font("QMenu").family();
     });
 }
@@ -304,11 +304,11 @@ QString MacMenu::TextFont() const
 int MacMenu::TextSize() const
 {
     return Guarded("MacMenu.TextSize() as Integer", [&] {
-        if (!m_ref) {
+        if (!ref_) {
             emit MacOSError(QStringLiteral("GetTextSize"), QStringLiteral("GetMenuFont"), kInvalidMenuStatus);
             return 0;
         }
-        return m_ref->fontSize;
+        return ref_->fontSize;
     });
 }
 
@@ -317,9 +317,9 @@ void MacMenu::SetTextSize(int size)
     Guarded("MacMenu.TextSize(Integer)", [&] {
         if (size != 0 && (size < 9 || size > 24))
             return;
-        if (!m_ref)
+        if (!ref_)
             return;
-        m_ref->fontSize = size;
+        ref_->fontSize = size;
         ApplyFont();
     });
 }
@@ -328,12 +328,12 @@ void MacMenu::SetTextFont(const QString& name)
 {
     Guarded("MacMenu.TextFont(String)", [&] {
         const int size = TextSize();
-        if (!m_ref) {
+        if (!ref_) {
             emit MacOSError(QStringLiteral("SetTextFont"), QStringLiteral("SetMenuFont"), kInvalidMenuStatus);
             return;
         }
-        m_ref->fontFamily = name;
-        m_ref->fontSize = size;
+        ref_->fontFamily = name;
+        ref_->fontSize = size;
         ApplyFont();
     });
 }
@@ -341,11 +341,11 @@ void MacMenu::SetTextFont(const QString& name)
 void MacMenu::ApplyFont()
 {
     QFont font = QApplication::font("QMenu");
-    if (!m_ref->fontFamily.isEmpty())
-        font.setFamily(m_ref->fontFamily);
-    if (m_ref->fontSize > 0)
-        font.setPointSize(m_ref->fontSize);
-    m_ref->menu->setFont(font);
+    if (!ref_->fontFamily.isEmpty())
+        font.setFamily(ref_->fontFamily);
+    if (ref_->fontSize > 0)
+        font.setPointSize(ref_->fontSize);
+    ref_->menu->setFont(font);
 }
 
 std::shared_ptr<MacMenu> MacMenu::Submenu(int index) const
@@ -353,8 +353,8 @@ std::shared_ptr<MacMenu> MacMenu::Submenu(int index) const
     return Guarded("MacMenu.Submenu(Integer) as MacMenu", [&]() -> std::shared_ptr<MacMenu> {
         if (!CheckItem(index, "GetSubmenu", "GetMenuItemHierarchicalMenu"))
             return nullptr;
-        const auto it = m_ref->submenus.find(ItemAction(index));
-        if (it == m_ref->submenus.end())
+        const auto it = ref_->submenus.find(ItemAction(index));
+        if (it == ref_->submenus.end())
             return nullptr;
         return Wrap(it->second);
     });
@@ -363,22 +363,22 @@ std::shared_ptr<MacMenu> MacMenu::Submenu(int index) const
 void MacMenu::SetSubmenu(int index, const std::shared_ptr<MacMenu>& menu)
 {
     Guarded("MacMenu.Submenu(Integer,MacMenu)", [&] {
-        if (!menu || !menu->m_ref)
+        if (!menu || !menu->ref_)
             return;
         if (!CheckItem(index, "SetSubmenu", "SetMenuItemHierarchicalMenu"))
             return;
         // A menu inside its own submenus would make the tree endless.
         std::set<const NativeMenu*> seen;
-        if (TreeHolds(menu->m_ref, m_ref.get(), seen)) {
+        if (TreeHolds(menu->ref_, ref_.get(), seen)) {
             emit MacOSError(QStringLiteral("SetSubmenu"), QStringLiteral("SetMenuItemHierarchicalMenu"),
                             kParameterStatus);
             return;
         }
         QAction* action = ItemAction(index);
-        m_ref->submenus[action] = menu->m_ref;
-        action->setMenu(menu->m_ref->menu.get());
-        ++m_lastMenuIDAssigned;
-        menu->m_ref->id = static_cast<qint16>(m_lastMenuIDAssigned);
+        ref_->submenus[action] = menu->ref_;
+        action->setMenu(menu->ref_->menu.get());
+        ++lastMenuIDAssigned_;
+        menu->ref_->id = static_cast<qint16>(lastMenuIDAssigned_);
     });
 }
 
@@ -476,7 +476,7 @@ int MacMenu::Indent(int index) const
 void MacMenu::SetIndent(int index, int level)
 {
     Guarded("MacMenu.Indent(Integer,Integer)", [&] {
-        if (!m_ref)
+        if (!ref_)
             return;
         if (!CheckItem(index, "SetIndent", "SetMenuItemIndent"))
             return;
@@ -518,18 +518,18 @@ std::shared_ptr<MacMenu> MacMenu::Self()
 void MacMenu::Show(int x, int y)
 {
     Guarded("MacMenu.Show", [&] {
-        if (!m_ref)
+        if (!ref_)
             return;
         const QPoint local(x, y);
         QWidget* window = QApplication::activeWindow();
-        QAction* chosen = PopupRunner::Run(*m_ref->menu, window ? window->mapToGlobal(local) : local);
+        QAction* chosen = PopupRunner::Run(*ref_->menu, window ? window->mapToGlobal(local) : local);
         if (!chosen)
             return;
         std::set<const NativeMenu*> seen;
-        const NativeMenuRef holder = HolderOf(m_ref, chosen, seen);
+        const NativeMenuRef holder = HolderOf(ref_, chosen, seen);
         if (!holder)
             return;
         const int item = static_cast<int>(holder->menu->actions().indexOf(chosen)) + 1;
-        emit Action(holder == m_ref ? Self() : Wrap(holder), item);
+        emit Action(holder == ref_ ? Self() : Wrap(holder), item);
     });
 }

@@ -102,7 +102,7 @@ public:
     // and the item's number there; a dismissed menu raises nothing.
     void Show(int x, int y);
 
-    int LastMenuIDAssigned() const { return m_lastMenuIDAssigned; }
+    int LastMenuIDAssigned() const { return lastMenuIDAssigned_; }
     // The menu ID of the held menu (0 for an empty handle).
     int MenuID() const;
 
@@ -119,6 +119,6 @@ private:
     void ApplyFont();
     std::shared_ptr<MacMenu> Self();
 
-    NativeMenuRef m_ref;
-    int m_lastMenuIDAssigned = 0;
+    NativeMenuRef ref_;
+    int lastMenuIDAssigned_ = 0;
 };

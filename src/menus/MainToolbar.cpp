@@ -1,5 +1,6 @@
 #include "menus/MainToolbar.h"
 
+#include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "texts/Locales.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QString Caption(std::string (*getter)(std::string_view))
 {
-    return QString::fromStdString(getter({}));
+    return Utf8ToQString(getter({}));
 }
 
 const QString kUntitled = QStringLiteral("Untitled");
@@ -71,7 +72,7 @@ ToolItem* MainToolbar::Item(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return m_items[static_cast<size_t>(index)];
+    return items_[static_cast<size_t>(index)];
 }
 
 void MainToolbar::Adopt(ToolItem* item)
@@ -87,19 +88,19 @@ void MainToolbar::Adopt(ToolItem* item)
 
 bool MainToolbar::Insert(int index, ToolItem* item)
 {
-    if (!item || index < 0 || index > Count() || std::find(m_items.begin(), m_items.end(), item) != m_items.end())
+    if (!item || index < 0 || index > Count() || std::find(items_.begin(), items_.end(), item) != items_.end())
         return false;
     QAction* before = nullptr;
     if (index < Count()) {
-        before = m_items[static_cast<size_t>(index)];
-    } else if (!m_items.empty()) {
+        before = items_[static_cast<size_t>(index)];
+    } else if (!items_.empty()) {
         // After the last item, before anything the window appended.
         const QList<QAction*> shown = actions();
-        const qsizetype last = shown.indexOf(m_items.back());
+        const qsizetype last = shown.indexOf(items_.back());
         before = last + 1 < shown.size() ? shown.at(last + 1) : nullptr;
     }
     Adopt(item);
-    m_items.insert(m_items.begin() + index, item);
+    items_.insert(items_.begin() + index, item);
     insertAction(before, item);
     return true;
 }
@@ -114,14 +115,14 @@ void MainToolbar::Remove(int index)
     ToolItem* item = Item(index);
     if (!item)
         return;
-    m_items.erase(m_items.begin() + index);
+    items_.erase(items_.begin() + index);
     removeAction(item);
 }
 
 bool MainToolbar::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show && !m_opened) {
-        m_opened = true;
+    if (event->type() == QEvent::Show && !opened_) {
+        opened_ = true;
         emit Open(this);
     }
     return QToolBar::event(event);

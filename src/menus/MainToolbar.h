@@ -25,7 +25,7 @@ public:
     // other index; Remove of an index out of range changes nothing. Items
     // added by the window that are not ToolItems (the search field) stay
     // after every ToolItem.
-    int Count() const { return static_cast<int>(m_items.size()); }
+    int Count() const { return static_cast<int>(items_.size()); }
     ToolItem* Item(int index) const;
     bool Insert(int index, ToolItem* item);
     void Append(ToolItem* item);
@@ -61,6 +61,6 @@ private:
     ToolButton* MakeButton(const char* name, ToolItem::Style style, const QString& caption, const QPixmap* icon);
     void Adopt(ToolItem* item);
 
-    std::vector<ToolItem*> m_items;
-    bool m_opened = false;
+    std::vector<ToolItem*> items_;
+    bool opened_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "errors/core/RuntimeException.h"
+#include "errors/QtTextConversion.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "menus/WindowMenu.h"
 #include "texts/Locales.h"
@@ -57,7 +58,7 @@ MenuItem* NewItem(ItemClass itemClass)
 
 QString Caption(CaptionGetter getter)
 {
-    return QString::fromStdString(getter({}));
+    return Utf8ToQString(getter({}));
 }
 
 // A menu that building needs and cannot find ends the building.
@@ -65,7 +66,7 @@ MenuItem* ChildOrFail(MenuItem* parent, const QString& name)
 {
     MenuItem* child = parent ? parent->Child(name) : nullptr;
     if (!child)
-        throw NilObjectException("no menu named " + name.toStdString());
+        throw NilObjectException("no menu named " + QStringToUtf8(name));
     return child;
 }
 
@@ -76,7 +77,7 @@ void AppendRow(MenuItem* menu, const ItemRow& row)
     item->SetAutoEnable(row.autoEnable);
     if (row.index != kNo)
         item->SetIndex(row.index);
-    item->SetText(row.caption ? Caption(row.caption) : QString::fromUtf8(row.literal));
+    item->SetText(row.caption ? Caption(row.caption) : Utf8ToQString(row.literal));
     if (row.shortcut)
         item->SetKeyboardShortcut(QString::fromLatin1(row.shortcut));
     menu->Append(item.release());
@@ -124,7 +125,7 @@ Menu::Menu()
     Untitled4();
     Untitled5();
     Untitled6();
-    m_building = false;
+    building_ = false;
     Relayout();
     ResetToAutoEnable();
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -273,8 +274,8 @@ QMenuBar* Menu::CreateMenuBar(QWidget* parent)
     // one native copy per menu and could show only one of the windows' bars.
     bar->setNativeMenuBar(false);
     bar->addActions(ChildActions());
-    std::erase_if(m_bars, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
-    m_bars.emplace_back(bar);
+    std::erase_if(bars_, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
+    bars_.emplace_back(bar);
     return bar;
 }
 
@@ -327,8 +328,8 @@ bool Menu::InstallClone(MenuItem* clone)
 
 MenuTarget* Menu::ApplicationTarget() const
 {
-    if (m_applicationTarget)
-        return m_applicationTarget;
+    if (applicationTarget_)
+        return applicationTarget_;
     return dynamic_cast<MenuTarget*>(QCoreApplication::instance());
 }
 
@@ -438,14 +439,14 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
     // the pass runs once per key, which ends with its press or release.
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        if (event != m_lastShortcutEvent && HasCommandModifier(static_cast<const QKeyEvent*>(event))) {
-            m_lastShortcutEvent = event;
+        if (event != lastShortcutEvent_ && HasCommandModifier(static_cast<const QKeyEvent*>(event))) {
+            lastShortcutEvent_ = event;
             GuardedHandler("Menu.EnableMenuItems", [this] { UpdateEnabling(); });
         }
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        m_lastShortcutEvent = nullptr;
+        lastShortcutEvent_ = nullptr;
         break;
     default:
         break;
@@ -466,7 +467,7 @@ void Menu::SubmenuAboutToShow(MenuItem* owner)
 
 void Menu::ChildrenChanged(MenuItem* changed)
 {
-    if (m_building)
+    if (building_)
         return;
     if (changed == this || changed->ParentItem() == this)
         Relayout();
@@ -521,7 +522,7 @@ void Menu::Relayout()
         showNested(top);
     }
     const QList<QAction*> titles = ChildActions();
-    for (const QPointer<QMenuBar>& bar : m_bars) {
+    for (const QPointer<QMenuBar>& bar : bars_) {
         if (bar && bar->actions() != titles) {
             bar->clear();
             bar->addActions(titles);

@@ -72,7 +72,7 @@ public:
 
     // The object that answers last. Without one the QApplication answers
     // when it is a MenuTarget.
-    void SetApplicationTarget(MenuTarget* target) { m_applicationTarget = target; }
+    void SetApplicationTarget(MenuTarget* target) { applicationTarget_ = target; }
     MenuTarget* ApplicationTarget() const;
 
     // Who answers now, in order: the focused control (the nearest MenuTarget
@@ -108,8 +108,8 @@ private:
     void ResetToAutoEnable();
     void AddMenuWith(const QString& titleName, bool autoEnable, const QString& caption);
 
-    std::vector<QPointer<QMenuBar>> m_bars;
-    MenuTarget* m_applicationTarget = nullptr;
-    const QEvent* m_lastShortcutEvent = nullptr;
-    bool m_building = true;
+    std::vector<QPointer<QMenuBar>> bars_;
+    MenuTarget* applicationTarget_ = nullptr;
+    const QEvent* lastShortcutEvent_ = nullptr;
+    bool building_ = true;
 };

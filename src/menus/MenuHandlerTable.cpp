@@ -2,22 +2,22 @@
 
 void MenuHandlerTable::AddMenuHandler(const QString& itemName, std::function<bool()> handler)
 {
-    m_handlers.insert(itemName, std::move(handler));
+    handlers_.insert(itemName, std::move(handler));
 }
 
 void MenuHandlerTable::AddMenuHandler(const QString& itemName, std::function<bool(int)> handler)
 {
-    m_indexHandlers.insert(itemName, std::move(handler));
+    indexHandlers_.insert(itemName, std::move(handler));
 }
 
 bool MenuHandlerTable::Handle(const QString& itemName) const
 {
-    const auto it = m_handlers.constFind(itemName);
-    return it != m_handlers.constEnd() && *it && (*it)();
+    const auto it = handlers_.constFind(itemName);
+    return it != handlers_.constEnd() && *it && (*it)();
 }
 
 bool MenuHandlerTable::Handle(const QString& itemName, int index) const
 {
-    const auto it = m_indexHandlers.constFind(itemName);
-    return it != m_indexHandlers.constEnd() && *it && (*it)(index);
+    const auto it = indexHandlers_.constFind(itemName);
+    return it != indexHandlers_.constEnd() && *it && (*it)(index);
 }

@@ -20,6 +20,6 @@ public:
     bool Handle(const QString& itemName, int index) const;
 
 private:
-    QHash<QString, std::function<bool()>> m_handlers;
-    QHash<QString, std::function<bool(int)>> m_indexHandlers;
+    QHash<QString, std::function<bool()>> handlers_;
+    QHash<QString, std::function<bool(int)>> indexHandlers_;
 };

@@ -9,82 +9,82 @@
 
 MenuItem::MenuItem(QObject* parent)
     : QObject(parent)
-    , m_action(new QAction(this))
+    , action_(new QAction(this))
 {
     // The menu bar answers its shortcuts in every window of the program, as
     // long as some window shows the bar or holds the bar's shortcuts
     // (Menu::AddShortcutsTo).
-    m_action->setShortcutContext(Qt::ApplicationShortcut);
-    m_action->setMenuRole(QAction::NoRole);
-    connect(m_action, &QAction::triggered, this, &MenuItem::OnTriggered);
+    action_->setShortcutContext(Qt::ApplicationShortcut);
+    action_->setMenuRole(QAction::NoRole);
+    connect(action_, &QAction::triggered, this, &MenuItem::OnTriggered);
 }
 
 MenuItem::~MenuItem()
 {
     // Children first, so that their actions leave this item's menu while it
     // still exists; then this item's action leaves every bar and menu.
-    const std::vector<MenuItem*> children = std::move(m_children);
-    m_children.clear();
+    const std::vector<MenuItem*> children = std::move(children_);
+    children_.clear();
     for (MenuItem* child : children)
         delete child;
-    delete m_action;
-    m_action = nullptr;
-    m_menu.reset();
+    delete action_;
+    action_ = nullptr;
+    menu_.reset();
 }
 
 void MenuItem::SetText(const QString& text)
 {
-    m_text = text;
-    m_action->setSeparator(IsSeparator());
-    m_action->setText(IsSeparator() ? QString() : text);
+    text_ = text;
+    action_->setSeparator(IsSeparator());
+    action_->setText(IsSeparator() ? QString() : text);
 }
 
 void MenuItem::SetKeyboardShortcut(const QString& text)
 {
-    m_shortcutText = text;
-    m_action->setShortcut(KeySequenceFromShortcutText(text));
+    shortcutText_ = text;
+    action_->setShortcut(KeySequenceFromShortcutText(text));
 }
 
 bool MenuItem::Enabled() const
 {
-    return m_action->isEnabled();
+    return action_->isEnabled();
 }
 
 void MenuItem::SetEnabled(bool enabled)
 {
-    m_action->setEnabled(enabled);
+    action_->setEnabled(enabled);
 }
 
 void MenuItem::SetChecked(bool checked)
 {
-    m_checked = checked;
+    checked_ = checked;
     // Only a checked item is checkable, so that an unchecked item shows no
     // box and a click never flips the mark behind its owner's back.
-    m_action->setCheckable(checked);
-    m_action->setChecked(checked);
+    action_->setCheckable(checked);
+    action_->setChecked(checked);
 }
 
 bool MenuItem::Visible() const
 {
-    return m_action->isVisible();
+    return action_->isVisible();
 }
 
 void MenuItem::SetVisible(bool visible)
 {
-    m_action->setVisible(visible);
+    action_->setVisible(visible);
 }
 
 MenuItem* MenuItem::Item(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
-    return m_children[static_cast<size_t>(index)];
+    return children_[static_cast<size_t>(index)];
 }
 
 void MenuItem::Adopt(MenuItem* item)
 {
     item->setParent(this);
-    item->m_action->setMenuRole(item->Role());
+    item->action_->setMenuRole(item->Role());
     EnsureSubmenu();
 }
 
@@ -93,7 +93,7 @@ void MenuItem::Append(MenuItem* item)
     if (!item || item == this)
         return;
     Adopt(item);
-    m_children.push_back(item);
+    children_.push_back(item);
     NotifyChildrenChanged();
 }
 
@@ -102,7 +102,7 @@ bool MenuItem::Insert(int index, MenuItem* item)
     if (!item || item == this || index < 0 || index > Count())
         return false;
     Adopt(item);
-    m_children.insert(m_children.begin() + index, item);
+    children_.insert(children_.begin() + index, item);
     NotifyChildrenChanged();
     return true;
 }
@@ -112,10 +112,10 @@ void MenuItem::Remove(int index)
     MenuItem* item = Item(index);
     if (!item)
         return;
-    m_children.erase(m_children.begin() + index);
+    children_.erase(children_.begin() + index);
     NotifyChildrenChanged();
     // The item may be the one whose choice is being answered right now.
-    item->m_action->setVisible(false);
+    item->action_->setVisible(false);
     item->deleteLater();
 }
 
@@ -126,14 +126,14 @@ void MenuItem::Remove(MenuItem* item)
 
 int MenuItem::IndexOf(const MenuItem* item) const
 {
-    const auto it = std::find(m_children.begin(), m_children.end(), item);
-    return it == m_children.end() ? -1 : static_cast<int>(it - m_children.begin());
+    const auto it = std::find(children_.begin(), children_.end(), item);
+    return it == children_.end() ? -1 : static_cast<int>(it - children_.begin());
 }
 
 MenuItem* MenuItem::Child(const QString& name) const
 {
-    for (MenuItem* child : m_children) {
-        if (child->m_name == name)
+    for (MenuItem* child : children_) {
+        if (child->name_ == name)
             return child;
     }
     return nullptr;
@@ -141,8 +141,8 @@ MenuItem* MenuItem::Child(const QString& name) const
 
 MenuItem* MenuItem::Lookup(const QString& name) const
 {
-    for (MenuItem* child : m_children) {
-        if (child->m_name == name)
+    for (MenuItem* child : children_) {
+        if (child->name_ == name)
             return child;
         if (MenuItem* found = child->Lookup(name))
             return found;
@@ -152,8 +152,8 @@ MenuItem* MenuItem::Lookup(const QString& name) const
 
 MenuItem* MenuItem::Lookup(const QString& name, int index) const
 {
-    for (MenuItem* child : m_children) {
-        if (child->m_name == name && child->m_index == index)
+    for (MenuItem* child : children_) {
+        if (child->name_ == name && child->index_ == index)
             return child;
         if (MenuItem* found = child->Lookup(name, index))
             return found;
@@ -189,7 +189,7 @@ void MenuItem::OnTriggered()
     GuardedHandler("MenuItem.Action", [this] {
         // A checkable action flips itself when triggered; the mark is the
         // owner's to move.
-        m_action->setChecked(m_checked);
+        action_->setChecked(checked_);
         Choose();
     });
 }
@@ -215,19 +215,19 @@ void MenuItem::NotifyChildrenChanged()
 QList<QAction*> MenuItem::ChildActions() const
 {
     QList<QAction*> actions;
-    for (const MenuItem* child : m_children)
-        actions.append(child->m_action);
+    for (const MenuItem* child : children_)
+        actions.append(child->action_);
     return actions;
 }
 
 void MenuItem::EnsureSubmenu()
 {
-    if (m_menu)
+    if (menu_)
         return;
-    m_menu = std::make_unique<QMenu>();
-    m_menu->setTitle(m_action->text());
-    m_action->setMenu(m_menu.get());
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+    menu_ = std::make_unique<QMenu>();
+    menu_->setTitle(action_->text());
+    action_->setMenu(menu_.get());
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
         GuardedHandler("MenuItem.EnableMenuItems",
                                       [this] { Root()->SubmenuAboutToShow(this); });
     });
@@ -236,9 +236,9 @@ void MenuItem::EnsureSubmenu()
 void MenuItem::ShowInSubmenu(const QList<QAction*>& actions)
 {
     EnsureSubmenu();
-    if (m_menu->actions() == actions)
+    if (menu_->actions() == actions)
         return;
     // clear() only unlinks: the actions belong to their items.
-    m_menu->clear();
-    m_menu->addActions(actions);
+    menu_->clear();
+    menu_->addActions(actions);
 }

@@ -24,32 +24,32 @@ public:
     explicit MenuItem(QObject* parent = nullptr);
     ~MenuItem() override;
 
-    QString Name() const { return m_name; }
-    void SetName(const QString& name) { m_name = name; }
+    QString Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
 
     // The caption; "&&" stands for one "&", and "-" makes a separator.
-    QString Text() const { return m_text; }
+    QString Text() const { return text_; }
     void SetText(const QString& text);
 
     // The shortcut text ("Cmd+Shift+Z"); the empty text means none.
-    QString KeyboardShortcut() const { return m_shortcutText; }
+    QString KeyboardShortcut() const { return shortcutText_; }
     void SetKeyboardShortcut(const QString& text);
 
     // True: every enabling pass starts with the item enabled; false: it
     // starts disabled until an answering object enables it.
-    bool AutoEnable() const { return m_autoEnable; }
-    void SetAutoEnable(bool autoEnable) { m_autoEnable = autoEnable; }
+    bool AutoEnable() const { return autoEnable_; }
+    void SetAutoEnable(bool autoEnable) { autoEnable_ = autoEnable; }
 
     // The index inside a family of items sharing one name; kNoIndex when the
     // item is no member of a family.
-    int Index() const { return m_index; }
-    void SetIndex(int index) { m_index = index; }
+    int Index() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
 
     bool Enabled() const;
     void SetEnabled(bool enabled);
     void Enable() { SetEnabled(true); }
 
-    bool Checked() const { return m_checked; }
+    bool Checked() const { return checked_; }
     void SetChecked(bool checked);
 
     bool Visible() const;
@@ -57,14 +57,14 @@ public:
 
     // What the item stands for (the Window menu's entries hold their window);
     // cleared when that object goes away.
-    QObject* Tag() const { return m_tag; }
-    void SetTag(QObject* tag) { m_tag = tag; }
+    QObject* Tag() const { return tag_; }
+    void SetTag(QObject* tag) { tag_ = tag; }
 
-    bool IsSeparator() const { return m_text == QStringLiteral("-"); }
+    bool IsSeparator() const { return text_ == QStringLiteral("-"); }
 
     // Children, counted from 0. Append and Insert take ownership; Insert
     // outside 0..Count() changes nothing and returns false.
-    int Count() const { return static_cast<int>(m_children.size()); }
+    int Count() const { return static_cast<int>(children_.size()); }
     MenuItem* Item(int index) const;
     void Append(MenuItem* item);
     bool Insert(int index, MenuItem* item);
@@ -83,9 +83,9 @@ public:
     MenuItem* ParentItem() const;
     MenuItem* Root();
 
-    QAction* SharedAction() const { return m_action; }
+    QAction* SharedAction() const { return action_; }
     // The menu that shows the children; null while the item has none.
-    QMenu* Submenu() const { return m_menu.get(); }
+    QMenu* Submenu() const { return menu_.get(); }
 
     // Where a platform with an application menu shows the item.
     virtual QAction::MenuRole Role() const { return QAction::NoRole; }
@@ -124,16 +124,16 @@ private:
     void OnTriggered();
     void NotifyChildrenChanged();
 
-    QString m_name;
-    QString m_text;
-    QString m_shortcutText;
-    bool m_autoEnable = false;
-    int m_index = kNoIndex;
-    bool m_checked = false;
-    QPointer<QObject> m_tag;
-    QAction* m_action = nullptr;
-    std::unique_ptr<QMenu> m_menu;
-    std::vector<MenuItem*> m_children;
+    QString name_;
+    QString text_;
+    QString shortcutText_;
+    bool autoEnable_ = false;
+    int index_ = kNoIndex;
+    bool checked_ = false;
+    QPointer<QObject> tag_;
+    QAction* action_ = nullptr;
+    std::unique_ptr<QMenu> menu_;
+    std::vector<MenuItem*> children_;
 };
 
 // An item that a platform with an application menu shows there.

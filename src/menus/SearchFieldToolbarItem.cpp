@@ -84,17 +84,17 @@ SearchFieldToolbarItem::SearchFieldToolbarItem(QObject* parent)
 SearchFieldToolbarItem::~SearchFieldToolbarItem()
 {
     // The field's filter is this object: stop it before this object goes.
-    if (m_field)
-        m_field->removeEventFilter(this);
+    if (field_)
+        field_->removeEventFilter(this);
 }
 
 void SearchFieldToolbarItem::Constructor()
 {
     Guarded("SearchFieldToolbarItem.Constructor", [this] {
-        if (m_constructed)
+        if (constructed_)
             return;
-        m_maxWidth = 100;
-        m_minWidth = 100;
+        maxWidth_ = 100;
+        minWidth_ = 100;
 
         // The item's view: the field with the item's caption under it, as the
         // toolbar's buttons carry theirs.
@@ -113,15 +113,15 @@ void SearchFieldToolbarItem::Constructor()
         layout->addWidget(field);
         layout->addWidget(label);
 
-        m_searchAction = field->addAction(SearchGlass(), QLineEdit::LeadingPosition);
-        m_searchAction->setVisible(false);
-        m_cancelAction = field->addAction(QApplication::style()->standardIcon(QStyle::SP_LineEditClearButton),
+        searchAction_ = field->addAction(SearchGlass(), QLineEdit::LeadingPosition);
+        searchAction_->setVisible(false);
+        cancelAction_ = field->addAction(QApplication::style()->standardIcon(QStyle::SP_LineEditClearButton),
                                           QLineEdit::TrailingPosition);
-        m_cancelAction->setVisible(false);
+        cancelAction_->setVisible(false);
 
-        m_view = view;
-        m_field = field;
-        m_label = label;
+        view_ = view;
+        field_ = field;
+        label_ = label;
         ApplyWidths();
 
         connect(field, &QLineEdit::returnPressed, this, [this] {
@@ -130,10 +130,10 @@ void SearchFieldToolbarItem::Constructor()
         connect(field, &QLineEdit::textEdited, this, [this] {
             GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] { emit TextChanged(); });
         });
-        connect(m_cancelAction, &QAction::triggered, this, [this] {
+        connect(cancelAction_, &QAction::triggered, this, [this] {
             GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] { emit Cancel(); });
         });
-        connect(m_searchAction, &QAction::triggered, this, [this] {
+        connect(searchAction_, &QAction::triggered, this, [this] {
             GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] { ShowSearchMenu(); });
         });
         field->installEventFilter(this);
@@ -142,19 +142,19 @@ void SearchFieldToolbarItem::Constructor()
         item->setDefaultWidget(view);
         connect(item, &QAction::triggered, this, [this] {
             GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] {
-                if (m_overflowEnabled)
+                if (overflowEnabled_)
                     emit OverflowMenuItemSelected();
             });
         });
-        m_item = item;
-        m_constructed = true;
+        item_ = item;
+        constructed_ = true;
     });
 }
 
 void SearchFieldToolbarItem::Place(QWidget* window, int index, const char* location)
 {
     Guarded(location, [&] {
-        if (!window || !m_item || m_placed)
+        if (!window || !item_ || placed_)
             return;
         auto* toolbar = qobject_cast<QToolBar*>(window);
         if (!toolbar)
@@ -163,13 +163,13 @@ void SearchFieldToolbarItem::Place(QWidget* window, int index, const char* locat
             return;
         const QList<QAction*> actions = toolbar->actions();
         if (index < 0) {
-            toolbar->addAction(m_item);
+            toolbar->addAction(item_);
         } else {
             if (index > actions.size())
                 return;
-            toolbar->insertAction(index < actions.size() ? actions.at(index) : nullptr, m_item);
+            toolbar->insertAction(index < actions.size() ? actions.at(index) : nullptr, item_);
         }
-        m_placed = true;
+        placed_ = true;
     });
 }
 
@@ -188,9 +188,9 @@ void SearchFieldToolbarItem::Append(QWidget* window)
 void SearchFieldToolbarItem::SetMenu(const std::shared_ptr<MacMenu>& menu)
 {
     Guarded("SearchFieldToolbarItem.Menu(MacMenu)", [&] {
-        if (!m_field)
+        if (!field_)
             return;
-        m_menu = menu ? menu->Operator_Convert() : nullptr;
+        menu_ = menu ? menu->Operator_Convert() : nullptr;
         ShowSearchAction();
     });
 }
@@ -198,19 +198,19 @@ void SearchFieldToolbarItem::SetMenu(const std::shared_ptr<MacMenu>& menu)
 std::shared_ptr<MacMenu> SearchFieldToolbarItem::Menu() const
 {
     return Guarded("SearchFieldToolbarItem.Menu() as MacMenu", [&]() -> std::shared_ptr<MacMenu> {
-        if (!m_field)
+        if (!field_)
             return nullptr;
-        return MacMenu::Wrap(m_menu);
+        return MacMenu::Wrap(menu_);
     });
 }
 
 void SearchFieldToolbarItem::ShowSearchMenu()
 {
-    if (!m_menu || !m_field)
+    if (!menu_ || !field_)
         return;
     emit EnableMenuItems();
-    const NativeMenuRef menu = m_menu;
-    QAction* chosen = PopupRunner::Run(*menu->menu, m_field->mapToGlobal(QPoint(0, m_field->height())));
+    const NativeMenuRef menu = menu_;
+    QAction* chosen = PopupRunner::Run(*menu->menu, field_->mapToGlobal(QPoint(0, field_->height())));
     if (!chosen || !isSignalConnected(QMetaMethod::fromSignal(&SearchFieldToolbarItem::MenuItemSelected)))
         return;
     std::set<const NativeMenu*> seen;
@@ -224,15 +224,15 @@ void SearchFieldToolbarItem::ShowSearchMenu()
 void SearchFieldToolbarItem::SetFocus()
 {
     Guarded("SearchFieldToolbarItem.SetFocus", [this] {
-        if (!m_field || !m_view || !m_view->parentWidget())
+        if (!field_ || !view_ || !view_->parentWidget())
             return;
-        m_field->setFocus(Qt::ShortcutFocusReason);
+        field_->setFocus(Qt::ShortcutFocusReason);
     });
 }
 
 bool SearchFieldToolbarItem::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const auto* focus = static_cast<QFocusEvent*>(event);
         if (IsRealMove(focus)) {
             GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [&] {
@@ -248,41 +248,41 @@ bool SearchFieldToolbarItem::eventFilter(QObject* watched, QEvent* event)
 
 void SearchFieldToolbarItem::ApplyWidths()
 {
-    if (!m_field)
+    if (!field_)
         return;
-    const int minimum = std::max(0, m_minWidth);
-    m_field->setMinimumWidth(minimum);
-    m_field->setMaximumWidth(std::max(minimum, m_maxWidth));
+    const int minimum = std::max(0, minWidth_);
+    field_->setMinimumWidth(minimum);
+    field_->setMaximumWidth(std::max(minimum, maxWidth_));
 }
 
 void SearchFieldToolbarItem::SetMaxWidth(int width)
 {
-    m_maxWidth = width;
+    maxWidth_ = width;
     ApplyWidths();
 }
 
 void SearchFieldToolbarItem::SetMinWidth(int width)
 {
-    m_minWidth = width;
+    minWidth_ = width;
     ApplyWidths();
 }
 
 int SearchFieldToolbarItem::SelStart() const
 {
     return Guarded("SearchFieldToolbarItem.SelStart.Get", [&] {
-        if (!m_field)
+        if (!field_)
             return 0;
-        const int start = m_field->hasSelectedText() ? m_field->selectionStart() : m_field->cursorPosition();
-        return static_cast<int>(CodePoints(QStringView(m_field->text()).left(start)));
+        const int start = field_->hasSelectedText() ? field_->selectionStart() : field_->cursorPosition();
+        return static_cast<int>(CodePoints(QStringView(field_->text()).left(start)));
     });
 }
 
 int SearchFieldToolbarItem::SelLength() const
 {
     return Guarded("SearchFieldToolbarItem.SelLength.Get", [&] {
-        if (!m_field || !m_field->hasSelectedText())
+        if (!field_ || !field_->hasSelectedText())
             return 0;
-        return static_cast<int>(CodePoints(m_field->selectedText()));
+        return static_cast<int>(CodePoints(field_->selectedText()));
     });
 }
 
@@ -304,153 +304,153 @@ void SelectCodePoints(QLineEdit& field, qint64 start, qint64 length)
 void SearchFieldToolbarItem::SetSelStart(int start)
 {
     Guarded("SearchFieldToolbarItem.SelStart.Set", [&] {
-        if (!m_field)
+        if (!field_)
             return;
-        const qint64 total = CodePoints(m_field->text());
+        const qint64 total = CodePoints(field_->text());
         const qint64 length = SelLength();
         if (start < 0 || start + length > total)
             return;
-        SelectCodePoints(*m_field, start, length);
+        SelectCodePoints(*field_, start, length);
     });
 }
 
 void SearchFieldToolbarItem::SetSelLength(int length)
 {
     Guarded("SearchFieldToolbarItem.SelLength.Set", [&] {
-        if (!m_field)
+        if (!field_)
             return;
-        const qint64 total = CodePoints(m_field->text());
+        const qint64 total = CodePoints(field_->text());
         const qint64 start = SelStart();
         if (length < 0 || start + length > total)
             return;
-        SelectCodePoints(*m_field, start, length);
+        SelectCodePoints(*field_, start, length);
     });
 }
 
 QString SearchFieldToolbarItem::Caption() const
 {
-    return Guarded("SearchFieldToolbarItem.Caption.Get", [&]() -> QString { return m_label ? m_label->text() : QString(); });
+    return Guarded("SearchFieldToolbarItem.Caption.Get", [&]() -> QString { return label_ ? label_->text() : QString(); });
 }
 
 void SearchFieldToolbarItem::SetCaption(const QString& caption)
 {
     Guarded("SearchFieldToolbarItem.Caption.Set", [&] {
-        if (m_label)
-            m_label->setText(caption);
-        if (m_item)
-            m_item->setText(caption);
+        if (label_)
+            label_->setText(caption);
+        if (item_)
+            item_->setText(caption);
     });
 }
 
 QString SearchFieldToolbarItem::Text() const
 {
-    return Guarded("SearchFieldToolbarItem.Text.Get", [&]() -> QString { return m_field ? m_field->text() : QString(); });
+    return Guarded("SearchFieldToolbarItem.Text.Get", [&]() -> QString { return field_ ? field_->text() : QString(); });
 }
 
 void SearchFieldToolbarItem::SetText(const QString& text)
 {
     Guarded("SearchFieldToolbarItem.Text.Set", [&] {
-        if (m_field)
-            m_field->setText(text);
+        if (field_)
+            field_->setText(text);
     });
 }
 
 bool SearchFieldToolbarItem::CancelButton() const
 {
-    return Guarded("SearchFieldToolbarItem.CancelButton.Get", [&] { return m_cancelAction && m_cancelAction->isVisible(); });
+    return Guarded("SearchFieldToolbarItem.CancelButton.Get", [&] { return cancelAction_ && cancelAction_->isVisible(); });
 }
 
 void SearchFieldToolbarItem::SetCancelButton(bool shown)
 {
     Guarded("SearchFieldToolbarItem.CancelButton.Set", [&] {
-        if (m_cancelAction)
-            m_cancelAction->setVisible(shown);
+        if (cancelAction_)
+            cancelAction_->setVisible(shown);
     });
 }
 
 QString SearchFieldToolbarItem::DescriptiveText() const
 {
     return Guarded("SearchFieldToolbarItem.DescriptiveText.Get",
-                   [&]() -> QString { return m_field ? m_field->placeholderText() : QString(); });
+                   [&]() -> QString { return field_ ? field_->placeholderText() : QString(); });
 }
 
 void SearchFieldToolbarItem::SetDescriptiveText(const QString& text)
 {
     Guarded("SearchFieldToolbarItem.DescriptiveText.Set", [&] {
-        if (m_field)
-            m_field->setPlaceholderText(text);
+        if (field_)
+            field_->setPlaceholderText(text);
     });
 }
 
 bool SearchFieldToolbarItem::Enabled() const
 {
-    return Guarded("SearchFieldToolbarItem.Enabled.Get", [&] { return m_item && m_item->isEnabled(); });
+    return Guarded("SearchFieldToolbarItem.Enabled.Get", [&] { return item_ && item_->isEnabled(); });
 }
 
 void SearchFieldToolbarItem::SetEnabled(bool enabled)
 {
     Guarded("SearchFieldToolbarItem.Enabled.Set", [&] {
-        if (!m_item)
+        if (!item_)
             return;
-        m_item->setEnabled(enabled);
-        if (m_view)
-            m_view->setEnabled(enabled);
+        item_->setEnabled(enabled);
+        if (view_)
+            view_->setEnabled(enabled);
     });
 }
 
 int SearchFieldToolbarItem::Left() const
 {
     return Guarded("SearchFieldToolbarItem.Left.Get", [&] {
-        return m_view && qobject_cast<QToolBar*>(m_view->parentWidget()) ? m_view->geometry().x() : 0;
+        return view_ && qobject_cast<QToolBar*>(view_->parentWidget()) ? view_->geometry().x() : 0;
     });
 }
 
 int SearchFieldToolbarItem::Width() const
 {
     return Guarded("SearchFieldToolbarItem.Width.Get", [&] {
-        return m_view && qobject_cast<QToolBar*>(m_view->parentWidget()) ? m_view->geometry().width() : 0;
+        return view_ && qobject_cast<QToolBar*>(view_->parentWidget()) ? view_->geometry().width() : 0;
     });
 }
 
 bool SearchFieldToolbarItem::OverflowMenuItemEnabled() const
 {
-    return Guarded("SearchFieldToolbarItem.OverflowMenuItemEnabled.Get", [&] { return m_item && m_overflowEnabled; });
+    return Guarded("SearchFieldToolbarItem.OverflowMenuItemEnabled.Get", [&] { return item_ && overflowEnabled_; });
 }
 
 void SearchFieldToolbarItem::SetOverflowMenuItemEnabled(bool enabled)
 {
     Guarded("SearchFieldToolbarItem.OverflowMenuItemEnabled.Set", [&] {
-        if (m_item)
-            m_overflowEnabled = enabled;
+        if (item_)
+            overflowEnabled_ = enabled;
     });
 }
 
 QString SearchFieldToolbarItem::HelpTag() const
 {
-    return Guarded("SearchFieldToolbarItem.HelpTag.Get", [&]() -> QString { return m_view ? m_view->toolTip() : QString(); });
+    return Guarded("SearchFieldToolbarItem.HelpTag.Get", [&]() -> QString { return view_ ? view_->toolTip() : QString(); });
 }
 
 void SearchFieldToolbarItem::SetHelpTag(const QString& helpTag)
 {
     Guarded("SearchFieldToolbarItem.HelpTag.Set", [&] {
-        if (m_view)
-            m_view->setToolTip(helpTag);
-        if (m_field)
-            m_field->setToolTip(helpTag);
+        if (view_)
+            view_->setToolTip(helpTag);
+        if (field_)
+            field_->setToolTip(helpTag);
     });
 }
 
 bool SearchFieldToolbarItem::SearchIcon() const
 {
-    return Guarded("SearchFieldToolbarItem.SearchIcon.Get", [&] { return m_field && m_searchIcon; });
+    return Guarded("SearchFieldToolbarItem.SearchIcon.Get", [&] { return field_ && searchIcon_; });
 }
 
 void SearchFieldToolbarItem::SetSearchIcon(bool shown)
 {
     Guarded("SearchFieldToolbarItem.SearchIcon.Set", [&] {
-        if (!m_field)
+        if (!field_)
             return;
-        m_searchIcon = shown;
+        searchIcon_ = shown;
         ShowSearchAction();
     });
 }
@@ -458,6 +458,6 @@ void SearchFieldToolbarItem::SetSearchIcon(bool shown)
 void SearchFieldToolbarItem::ShowSearchAction()
 {
     // The glass shows when asked for, and whenever it is the way to the menu.
-    if (m_searchAction)
-        m_searchAction->setVisible(m_searchIcon || m_menu);
+    if (searchAction_)
+        searchAction_->setVisible(searchIcon_ || menu_);
 }

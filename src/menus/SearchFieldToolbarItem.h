@@ -68,9 +68,9 @@ public:
     // Puts the keyboard focus in the field when it is in a window.
     void SetFocus();
 
-    int MaxWidth() const { return m_maxWidth; }
+    int MaxWidth() const { return maxWidth_; }
     void SetMaxWidth(int width);
-    int MinWidth() const { return m_minWidth; }
+    int MinWidth() const { return minWidth_; }
     void SetMinWidth(int width);
     int SelStart() const;
     void SetSelStart(int start);
@@ -96,10 +96,10 @@ public:
     void SetSearchIcon(bool shown);
 
     // The parts, for the owner's layout and for tests.
-    QLineEdit* SearchField() const { return m_field; }
-    QWidgetAction* ToolbarItem() const { return m_item; }
-    QAction* CancelAction() const { return m_cancelAction; }
-    QAction* SearchAction() const { return m_searchAction; }
+    QLineEdit* SearchField() const { return field_; }
+    QWidgetAction* ToolbarItem() const { return item_; }
+    QAction* CancelAction() const { return cancelAction_; }
+    QAction* SearchAction() const { return searchAction_; }
 
 signals:
     void TextAccepted();
@@ -120,17 +120,17 @@ private:
     void ShowSearchMenu();
     void Place(QWidget* window, int index, const char* location);
 
-    QPointer<QWidgetAction> m_item;
-    QPointer<QWidget> m_view;
-    QPointer<QLineEdit> m_field;
-    QPointer<QLabel> m_label;
-    QPointer<QAction> m_cancelAction;
-    QPointer<QAction> m_searchAction;
-    NativeMenuRef m_menu;
-    bool m_searchIcon = false;
-    bool m_overflowEnabled = false;
-    bool m_constructed = false;
-    bool m_placed = false;
-    int m_maxWidth = 0;
-    int m_minWidth = 0;
+    QPointer<QWidgetAction> item_;
+    QPointer<QWidget> view_;
+    QPointer<QLineEdit> field_;
+    QPointer<QLabel> label_;
+    QPointer<QAction> cancelAction_;
+    QPointer<QAction> searchAction_;
+    NativeMenuRef menu_;
+    bool searchIcon_ = false;
+    bool overflowEnabled_ = false;
+    bool constructed_ = false;
+    bool placed_ = false;
+    int maxWidth_ = 0;
+    int minWidth_ = 0;
 };

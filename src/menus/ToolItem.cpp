@@ -17,41 +17,41 @@ ToolItem::~ToolItem() = default;
 
 void ToolItem::SetStyle(Style style)
 {
-    if (style == m_style)
+    if (style == style_)
         return;
-    m_style = style;
+    style_ = style;
     setCheckable(style == ToggleButton);
     ShowAgain();
 }
 
 void ToolItem::SetCaption(const QString& caption)
 {
-    m_caption = caption;
+    caption_ = caption;
     setText(caption);
 }
 
 void ToolItem::SetHelpTag(const QString& helpTag)
 {
-    m_helpTag = helpTag;
+    helpTag_ = helpTag;
     setToolTip(helpTag);
 }
 
 void ToolItem::SetIcon(const QPixmap& icon)
 {
-    m_icon = icon;
+    icon_ = icon;
     setIcon(icon.isNull() ? QIcon() : QIcon(icon));
 }
 
 void ToolItem::SetDropDownMenu(MenuItem* menu)
 {
-    if (m_dropDownConnection)
-        disconnect(m_dropDownConnection);
-    m_dropDownMenu = menu;
+    if (dropDownConnection_)
+        disconnect(dropDownConnection_);
+    dropDownMenu_ = menu;
     if (menu)
         menu->ShowInSubmenu(menu->ChildActions());
     setMenu(menu ? menu->Submenu() : nullptr);
     if (menu) {
-        m_dropDownConnection = connect(menu, &MenuItem::Chosen, this,
+        dropDownConnection_ = connect(menu, &MenuItem::Chosen, this,
                                        [this](MenuItem* chosen) { emit DropDownMenuChosen(this, chosen); });
     }
 }
@@ -59,7 +59,7 @@ void ToolItem::SetDropDownMenu(MenuItem* menu)
 QWidget* ToolItem::createWidget(QWidget* parent)
 {
     auto* toolbar = qobject_cast<QToolBar*>(parent);
-    switch (m_style) {
+    switch (style_) {
     case Separator: {
         auto* line = new QFrame(parent);
         line->setFrameShape(QFrame::VLine);
@@ -82,7 +82,7 @@ QWidget* ToolItem::createWidget(QWidget* parent)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setDefaultAction(this);
-    if (m_style == MenuButton)
+    if (style_ == MenuButton)
         button->setPopupMode(QToolButton::InstantPopup);
     if (toolbar) {
         button->setIconSize(toolbar->iconSize());
@@ -98,7 +98,7 @@ bool ToolItem::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt would show the caption when there is no help text; an empty help
     // tag shows nothing.
-    if (event->type() == QEvent::ToolTip && m_helpTag.isEmpty())
+    if (event->type() == QEvent::ToolTip && helpTag_.isEmpty())
         return true;
     return QWidgetAction::eventFilter(watched, event);
 }

@@ -27,16 +27,16 @@ public:
     explicit ToolItem(QObject* parent = nullptr);
     ~ToolItem() override;
 
-    QString Name() const { return m_name; }
-    void SetName(const QString& name) { m_name = name; }
+    QString Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
 
-    Style ButtonStyle() const { return m_style; }
+    Style ButtonStyle() const { return style_; }
     // Set the style before the item joins a toolbar; a later change is shown
     // by putting the item back in its place.
     void SetStyle(Style style);
 
     // The caption; "&&" stands for one "&".
-    QString Caption() const { return m_caption; }
+    QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
 
     bool Enabled() const { return isEnabled(); }
@@ -44,16 +44,16 @@ public:
 
     // The help text shown when the pointer rests on the item; the empty text
     // shows none.
-    QString HelpTag() const { return m_helpTag; }
+    QString HelpTag() const { return helpTag_; }
     void SetHelpTag(const QString& helpTag);
 
     // The picture; a null picture leaves the button without an icon.
-    QPixmap Icon() const { return m_icon; }
+    QPixmap Icon() const { return icon_; }
     void SetIcon(const QPixmap& icon);
 
     // The menu of a MenuButton item, opened by a click; the item does not own
     // it.
-    MenuItem* DropDownMenu() const { return m_dropDownMenu; }
+    MenuItem* DropDownMenu() const { return dropDownMenu_; }
     void SetDropDownMenu(MenuItem* menu);
 
 signals:
@@ -67,13 +67,13 @@ protected:
 private:
     void ShowAgain();
 
-    QString m_name;
-    Style m_style = PushButton;
-    QString m_caption;
-    QString m_helpTag;
-    QPixmap m_icon;
-    QPointer<MenuItem> m_dropDownMenu;
-    QMetaObject::Connection m_dropDownConnection;
+    QString name_;
+    Style style_ = PushButton;
+    QString caption_;
+    QString helpTag_;
+    QPixmap icon_;
+    QPointer<MenuItem> dropDownMenu_;
+    QMetaObject::Connection dropDownConnection_;
 };
 
 // The framework's name for a toolbar's button.

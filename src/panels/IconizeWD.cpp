@@ -1,8 +1,8 @@
 #include "panels/IconizeWD.h"
 
+#include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
-#include "controls/QtTextConversion.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/LineEndRun.h"
 #include "engine/filters/SpecialTFFixAll.h"
@@ -56,7 +56,7 @@ class IconCanvas : public QWidget
 {
 public:
     explicit IconCanvas(IconizeWD* window, QWidget* parent)
-        : QWidget(parent), m_window(window)
+        : QWidget(parent), window_(window)
     {
         setFocusPolicy(Qt::NoFocus);
     }
@@ -65,31 +65,31 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        m_window->Canvas1_Paint(p);
+        window_->Canvas1_Paint(p);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
             return;
         event->accept();
-        m_window->Canvas1_MouseDown();
+        window_->Canvas1_MouseDown();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (event->buttons() & Qt::LeftButton)
-            m_window->Canvas1_MouseDrag(event->position().toPoint().x(), event->position().toPoint().y());
+            window_->Canvas1_MouseDrag(event->position().toPoint().x(), event->position().toPoint().y());
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton)
             return;
         // The release decides on the pointer's last place.
-        m_window->Canvas1_MouseDrag(event->position().toPoint().x(), event->position().toPoint().y());
-        m_window->Canvas1_MouseUp();
+        window_->Canvas1_MouseDrag(event->position().toPoint().x(), event->position().toPoint().y());
+        window_->Canvas1_MouseUp();
     }
 
 private:
-    IconizeWD* m_window;
+    IconizeWD* window_;
 };
 
 // One of the two links.
@@ -97,7 +97,7 @@ class LinkLabel : public QLabel
 {
 public:
     LinkLabel(IconizeWD* window, int which, const QString& text, QWidget* parent)
-        : QLabel(text, parent), m_window(window), m_which(which)
+        : QLabel(text, parent), window_(window), which_(which)
     {
         setTextInteractionFlags(Qt::NoTextInteraction);
         setWordWrap(false);
@@ -106,30 +106,30 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override
     {
-        m_window->StaticText_MouseEnter(m_which);
+        window_->StaticText_MouseEnter(which_);
         QLabel::enterEvent(event);
     }
     void leaveEvent(QEvent* event) override
     {
-        m_window->StaticText_MouseExit(m_which);
+        window_->StaticText_MouseExit(which_);
         QLabel::leaveEvent(event);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
         if (event->button() == Qt::LeftButton)
-            m_window->StaticText_MouseDown(m_which);
+            window_->StaticText_MouseDown(which_);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         event->accept();
         if (event->button() == Qt::LeftButton)
-            m_window->StaticText_MouseUp(m_which, event->position().toPoint().x(), event->position().toPoint().y());
+            window_->StaticText_MouseUp(which_, event->position().toPoint().x(), event->position().toPoint().y());
     }
 
 private:
-    IconizeWD* m_window;
-    int m_which;
+    IconizeWD* window_;
+    int which_;
 };
 
 void PlayWashing()
@@ -306,20 +306,20 @@ void IconizeWD::Layout()
     setWindowTitle(QStringLiteral("Sivlo"));
     // A small window: no menu bar of its own, the program's shortcuts still.
     Menu::Shared()->AddShortcutsTo(this);
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("IconizeWDContent"));
-    m_content->setMinimumSize(64, kContentHeight);
-    m_content->setMaximumSize(200, kContentHeight);
-    m_content->resize(kContentWidth, kContentHeight);
-    setCentralWidget(m_content);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("IconizeWDContent"));
+    content_->setMinimumSize(64, kContentHeight);
+    content_->setMaximumSize(200, kContentHeight);
+    content_->resize(kContentWidth, kContentHeight);
+    setCentralWidget(content_);
     resize(kContentWidth, kContentHeight);
 }
 
 void IconizeWD::CreateControls()
 {
-    m_canvas = new IconCanvas(this, m_content);
-    m_canvas->setObjectName(QStringLiteral("Canvas1"));
-    m_canvas->setGeometry(4, 3, 32, 32);
+    canvas_ = new IconCanvas(this, content_);
+    canvas_->setObjectName(QStringLiteral("Canvas1"));
+    canvas_->setGeometry(4, 3, 32, 32);
 
     // The desktop's small font, made smaller still where the links would not
     // fit the window's usual width in it.
@@ -333,22 +333,22 @@ void IconizeWD::CreateControls()
             break;
         small.setPointSizeF(small.pointSizeF() - 0.5);
     }
-    m_link1 = new LinkLabel(this, 1, texts[0], m_content);
-    m_link1->setObjectName(QStringLiteral("StaticText1"));
-    m_link1->setGeometry(40, 3, 119, 16);
-    m_link2 = new LinkLabel(this, 2, texts[1], m_content);
-    m_link2->setObjectName(QStringLiteral("StaticText2"));
-    m_link2->setGeometry(40, 20, 119, 16);
-    for (QLabel* link : {m_link1, m_link2}) {
+    link1_ = new LinkLabel(this, 1, texts[0], content_);
+    link1_->setObjectName(QStringLiteral("StaticText1"));
+    link1_->setGeometry(40, 3, 119, 16);
+    link2_ = new LinkLabel(this, 2, texts[1], content_);
+    link2_->setObjectName(QStringLiteral("StaticText2"));
+    link2_->setGeometry(40, 20, 119, 16);
+    for (QLabel* link : {link1_, link2_}) {
         link->setFont(small);
         link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         SetLinkColour(link, kRestingColour);
     }
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(QStringLiteral("Timer1"));
-    m_timer->setInterval(250);
-    connect(m_timer, &QTimer::timeout, this, &IconizeWD::Timer1_Action);
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setInterval(250);
+    connect(timer_, &QTimer::timeout, this, &IconizeWD::Timer1_Action);
 }
 
 void IconizeWD::Open()
@@ -357,7 +357,7 @@ void IconizeWD::Open()
         move(PlaceOnScreen(QPoint(Globals::IconizeWDLeft, Globals::IconizeWDTop), size()));
         setAcceptDrops(true);
         Globals::isIconized = true;
-        m_fixAllFilter = std::make_unique<SpecialTFFixAll>();
+        fixAllFilter_ = std::make_unique<SpecialTFFixAll>();
     });
 }
 
@@ -370,15 +370,15 @@ void IconizeWD::SetLinkColour(QLabel* label, const QColor& colour)
 
 void IconizeWD::RedrawIcon()
 {
-    ++m_iconRedraws;
-    m_canvas->update();
+    ++iconRedraws_;
+    canvas_->update();
 }
 
 void IconizeWD::Canvas1_MouseDown()
 {
     GuardedHandler("IconizeWD.Canvas1.MouseDown", [&] {
-        m_isMouseDown = true;
-        m_oldIsMouseDown = true;
+        isMouseDown_ = true;
+        oldIsMouseDown_ = true;
         RedrawIcon();
     });
 }
@@ -386,10 +386,10 @@ void IconizeWD::Canvas1_MouseDown()
 void IconizeWD::Canvas1_MouseDrag(int x, int y)
 {
     GuardedHandler("IconizeWD.Canvas1.MouseDrag", [&] {
-        m_isMouseDown = IsOver(x, y, m_canvas->width(), m_canvas->height());
+        isMouseDown_ = IsOver(x, y, canvas_->width(), canvas_->height());
         // One redraw per change of the pressed look, none per move.
-        if (m_isMouseDown != m_oldIsMouseDown) {
-            m_oldIsMouseDown = m_isMouseDown;
+        if (isMouseDown_ != oldIsMouseDown_) {
+            oldIsMouseDown_ = isMouseDown_;
             RedrawIcon();
         }
     });
@@ -398,26 +398,26 @@ void IconizeWD::Canvas1_MouseDrag(int x, int y)
 void IconizeWD::Canvas1_MouseUp()
 {
     GuardedHandler("IconizeWD.Canvas1.MouseUp", [&] {
-        if (m_isMouseDown) {
-            m_isMouseDown = false;
+        if (isMouseDown_) {
+            isMouseDown_ = false;
             close();
         } else {
-            m_oldIsMouseDown = false;
+            oldIsMouseDown_ = false;
         }
-        m_canvas->unsetCursor();
+        canvas_->unsetCursor();
     });
 }
 
 void IconizeWD::Canvas1_Paint(QPainter& p)
 {
     GuardedHandler("IconizeWD.Canvas1.Paint", [&] {
-        const QPixmap* frame = Frame(m_animationPhase);
+        const QPixmap* frame = Frame(animationPhase_);
         if (!frame)
-            Resources::LogMissingOnce(QStringLiteral("appicon32%1.png").arg(m_animationPhase));
+            Resources::LogMissingOnce(QStringLiteral("appicon32%1.png").arg(animationPhase_));
         const QPixmap* shape = Resources::appicon320();
-        if (m_isMouseDown && !shape)
+        if (isMouseDown_ && !shape)
             Resources::LogMissingOnce(QStringLiteral("appicon320.png"));
-        DrawIcon(p, frame, shape, m_isMouseDown);
+        DrawIcon(p, frame, shape, isMouseDown_);
     });
 }
 
@@ -454,7 +454,7 @@ void IconizeWD::StaticText_MouseUp(int which, int x, int y)
         if (!IsOver(x, y, link->width(), link->height()))
             return;
         if (which == 1) {
-            FixClipboardText(*m_fixAllFilter);
+            FixClipboardText(*fixAllFilter_);
         } else {
             QClipboard* clipboard = QGuiApplication::clipboard();
             const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
@@ -462,8 +462,8 @@ void IconizeWD::StaticText_MouseUp(int which, int x, int y)
             if (data && data->hasText())
                 clipboard->setText(clipboard->text(QClipboard::Clipboard), QClipboard::Clipboard);
         }
-        if (!m_timer->isActive())
-            m_timer->start();
+        if (!timer_->isActive())
+            timer_->start();
         SetLinkColour(link, kClickedColour);
         if (Globals::SoundEffects && hooks().playSound)
             hooks().playSound();
@@ -473,17 +473,17 @@ void IconizeWD::StaticText_MouseUp(int which, int x, int y)
 void IconizeWD::Timer1_Action()
 {
     GuardedHandler("IconizeWD.Timer1.Action", [&] {
-        if (m_animationPhase < 3) {
-            ++m_animationPhase;
+        if (animationPhase_ < 3) {
+            ++animationPhase_;
         } else {
-            m_animationPhase = 0;
-            if (m_animationRepetition == 1) {
-                m_animationRepetition = 0;
-                SetLinkColour(m_link1, kRestingColour);
-                SetLinkColour(m_link2, kRestingColour);
-                m_timer->stop();
+            animationPhase_ = 0;
+            if (animationRepetition_ == 1) {
+                animationRepetition_ = 0;
+                SetLinkColour(link1_, kRestingColour);
+                SetLinkColour(link2_, kRestingColour);
+                timer_->stop();
             } else {
-                ++m_animationRepetition;
+                ++animationRepetition_;
             }
         }
         RedrawIcon();
@@ -499,7 +499,7 @@ void IconizeWD::deIconize()
         if (Globals::isStatVisible && hooks().showStatisticsWindow)
             hooks().showStatisticsWindow();
         // Inside the close that runs this a second close does nothing.
-        if (!m_closing)
+        if (!closing_)
             close();
     });
 }
@@ -509,13 +509,13 @@ void IconizeWD::closeEvent(QCloseEvent* event)
     // The window never refuses to close (CancelClose answers no), and every
     // way of closing it ends the mode.
     GuardedHandler("IconizeWD.CancelClose", [] {});
-    if (m_closing) {
+    if (closing_) {
         event->accept();
         return;
     }
-    m_closing = true;
+    closing_ = true;
     GuardedHandler("IconizeWD.Close", [&] { deIconize(); });
-    m_timer->stop();
+    timer_->stop();
     event->accept();
 }
 
@@ -531,12 +531,12 @@ void IconizeWD::moveEvent(QMoveEvent* event)
 void IconizeWD::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (!m_link1 || !m_link2)
+    if (!link1_ || !link2_)
         return;
     // The links are locked left and right: they follow the width.
-    const int linkWidth = std::max(0, m_content->width() - 40 - kLinkRightMargin);
-    m_link1->resize(linkWidth, m_link1->height());
-    m_link2->resize(linkWidth, m_link2->height());
+    const int linkWidth = std::max(0, content_->width() - 40 - kLinkRightMargin);
+    link1_->resize(linkWidth, link1_->height());
+    link2_->resize(linkWidth, link2_->height());
 }
 
 void IconizeWD::dragEnterEvent(QDragEnterEvent* event)

@@ -114,15 +114,15 @@ public:
     static inline const QColor kClickedColour{0x1D, 0x72, 0xC2};
 
     // Controls and state, for the application and the tests.
-    QWidget* Canvas1() const { return m_canvas; }
-    QLabel* StaticText1() const { return m_link1; }
-    QLabel* StaticText2() const { return m_link2; }
-    QTimer* Timer1() const { return m_timer; }
-    QWidget* Content() const { return m_content; }
-    int AnimationPhase() const { return m_animationPhase; }
-    int AnimationRepetition() const { return m_animationRepetition; }
-    bool IsMouseDown() const { return m_isMouseDown; }
-    int IconRedraws() const { return m_iconRedraws; }
+    QWidget* Canvas1() const { return canvas_; }
+    QLabel* StaticText1() const { return link1_; }
+    QLabel* StaticText2() const { return link2_; }
+    QTimer* Timer1() const { return timer_; }
+    QWidget* Content() const { return content_; }
+    int AnimationPhase() const { return animationPhase_; }
+    int AnimationRepetition() const { return animationRepetition_; }
+    bool IsMouseDown() const { return isMouseDown_; }
+    int IconRedraws() const { return iconRedraws_; }
 
     // The control events; coordinates relative to the control.
     void Canvas1_MouseDown();
@@ -157,22 +157,22 @@ private:
     void CreateControls();
     void Open();
     void RedrawIcon();
-    QLabel* Link(int which) const { return which == 1 ? m_link1 : m_link2; }
+    QLabel* Link(int which) const { return which == 1 ? link1_ : link2_; }
     void SetLinkColour(QLabel* label, const QColor& colour);
 
-    QWidget* m_content = nullptr;
-    QWidget* m_canvas = nullptr;
-    QLabel* m_link1 = nullptr;
-    QLabel* m_link2 = nullptr;
-    QTimer* m_timer = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    QLabel* link1_ = nullptr;
+    QLabel* link2_ = nullptr;
+    QTimer* timer_ = nullptr;
 
-    int m_animationPhase = 0;
-    int m_animationRepetition = 0;
-    std::unique_ptr<SpecialTFFixAll> m_fixAllFilter;
-    bool m_isMouseDown = false;
-    bool m_oldIsMouseDown = false;
-    bool m_closing = false;
-    int m_iconRedraws = 0;
+    int animationPhase_ = 0;
+    int animationRepetition_ = 0;
+    std::unique_ptr<SpecialTFFixAll> fixAllFilter_;
+    bool isMouseDown_ = false;
+    bool oldIsMouseDown_ = false;
+    bool closing_ = false;
+    int iconRedraws_ = 0;
 
     static inline QPointer<IconizeWD> s_open;
 };

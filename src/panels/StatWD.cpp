@@ -2,9 +2,9 @@
 
 #include "controls/GlobalsGraphics.h"
 #include "controls/ExactTextDocument.h"
-#include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
 #include "panels/OnScreen.h"
 #include "panels/ProgressWheel.h"

@@ -1,5 +1,7 @@
 #include "panels/StatsFrequencyModel.h"
 
+#include "errors/QtTextConversion.h"
+
 #include <QString>
 
 #include <limits>
@@ -29,7 +31,7 @@ QVariant StatsFrequencyModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const auto& row = rows_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? QString::number(row.count) : QString::fromUtf8(row.word.data(), static_cast<qsizetype>(row.word.size()));
+        return index.column() == 0 ? QString::number(row.count) : Utf8ToQString(row.word);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment((index.column() == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     return {};

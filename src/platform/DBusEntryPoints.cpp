@@ -1,6 +1,7 @@
 #include "platform/DBusEntryPoints.h"
 
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -35,16 +36,6 @@ constexpr std::size_t kMaxKnownCallers = 1024;
 constexpr int kCallTimeoutMs = 25000;
 constexpr int kCallTimeoutPerMiBMs = 1000;
 
-std::string ToUtf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Set by every reply, so that a request whose handler failed still gets an
 // answer (the bus calls us on the main thread only).
 bool answered = false;
@@ -74,7 +65,7 @@ std::optional<std::string> TextArgument(const QVariant& argument)
     const QString text = argument.toString();
     // Every UTF-16 unit is one byte of UTF-8 at least.
     if (static_cast<std::size_t>(text.size()) > DBusEntryPoints::kMaxTextBytes) return std::nullopt;
-    std::string utf8 = ToUtf8(text);
+    std::string utf8 = QStringToUtf8(text);
     if (utf8.size() > DBusEntryPoints::kMaxTextBytes) return std::nullopt;
     return utf8;
 }
@@ -87,7 +78,7 @@ void ReplyText(const QDBusConnection& connection, const QDBusMessage& message, c
         ReplyError(connection, message, kFailed,
                    QStringLiteral("The text holds a NUL character, which a D-Bus string cannot carry."));
     else
-        Reply(connection, message, {FromUtf8(text)});
+        Reply(connection, message, {Utf8ToQString(text)});
 }
 
 // Qt's D-Bus layer turns a connection's reading back on from whichever thread
@@ -119,7 +110,7 @@ void LiftReceiveLimit(const QDBusConnection& bus)
 // is not valid UTF-8 names the same file here.
 std::optional<std::string> LocalPath(const QString& uri)
 {
-    if (uri.startsWith(QLatin1Char('/'))) return ToUtf8(uri);
+    if (uri.startsWith(QLatin1Char('/'))) return QStringToUtf8(uri);
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
     if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) return std::nullopt;
@@ -182,7 +173,7 @@ void DBusEntryPoints::HandleLocally(const CommandLine& request)
             if (handlers_.placeText) handlers_.placeText(request.text);
             break;
         case CommandLine::Kind::Action:
-            if (handlers_.activateAction) handlers_.activateAction(QString::fromStdString(request.action));
+            if (handlers_.activateAction) handlers_.activateAction(Utf8ToQString(request.action));
             break;
         case CommandLine::Kind::Refused:
             break;
@@ -194,7 +185,7 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
 {
     if (request.kind == CommandLine::Kind::Refused) return 2;
     if (!bus.isConnected()) {
-        errors.push_back("no session bus: " + ToUtf8(bus.lastError().message()));
+        errors.push_back("no session bus: " + QStringToUtf8(bus.lastError().message()));
         return 1;
     }
     const QString service = QString::fromLatin1(kServiceName);
@@ -227,13 +218,13 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
         } else {
             call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface),
                                                   QStringLiteral("placeText"));
-            call << FromUtf8(request.text);
+            call << Utf8ToQString(request.text);
         }
         break;
     case CommandLine::Kind::Action:
         call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kApplicationInterface),
                                               QStringLiteral("ActivateAction"));
-        call << QString::fromStdString(request.action) << QVariant::fromValue(QVariantList()) << QVariantMap();
+        call << Utf8ToQString(request.action) << QVariant::fromValue(QVariantList()) << QVariantMap();
         break;
     case CommandLine::Kind::Refused:
         return 2;
@@ -243,7 +234,7 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
     const int timeout = kCallTimeoutMs + static_cast<int>(request.text.size() >> 20) * kCallTimeoutPerMiBMs;
     const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, timeout);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        errors.push_back(ToUtf8(reply.errorMessage()));
+        errors.push_back(QStringToUtf8(reply.errorMessage()));
         return 1;
     }
     if (request.kind == CommandLine::Kind::PlaceText &&
@@ -397,7 +388,7 @@ bool DBusEntryPoints::handleApplication(const QDBusMessage& message, bool starti
                 path ? CommandLine::CheckReadableRegularFile(*path) : std::optional<std::string>("not a local file");
             if (!refusal && handlers_.refuseFile) refusal = handlers_.refuseFile(*path);
             if (refusal)
-                refused << uri + QStringLiteral(": ") + FromUtf8(*refusal);
+                refused << uri + QStringLiteral(": ") + Utf8ToQString(*refusal);
             else
                 accepted.push_back(*path);
         }
@@ -483,7 +474,7 @@ bool DBusEntryPoints::handleSivlo(const QDBusMessage& message)
     if (member == QLatin1String("serviceGetTypes") && none) {
         QStringList types;
         if (handlers_.serviceGetTypes)
-            for (const std::string& type : handlers_.serviceGetTypes()) types << FromUtf8(type);
+            for (const std::string& type : handlers_.serviceGetTypes()) types << Utf8ToQString(type);
         Reply(bus_, message, {types});
         return true;
     }

@@ -1,6 +1,7 @@
 #include "platform/PrimarySelection.h"
 
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
 #include <QAction>
@@ -16,16 +17,16 @@ std::optional<std::string> PrimarySelection::Read()
     if (clipboard == nullptr || !clipboard->supportsSelection()) return std::nullopt;
     const QString text = clipboard->text(QClipboard::Selection);
     if (text.isEmpty()) return std::nullopt;
-    // QString holds no invalid UTF-16 that toUtf8 would keep: a lone
-    // surrogate comes out as U+FFFD.
-    return text.toUtf8().toStdString();
+    // The result is valid UTF-8 whatever the selection holds: a lone
+    // surrogate, which UTF-8 cannot carry, comes out as one '?'.
+    return QStringToUtf8(text);
 }
 
 CollectTrayIcon::CollectTrayIcon(std::function<void(const std::optional<std::string>&)> collect, QObject* parent)
     : QObject(parent), collect_(std::move(collect))
 {
     menu_ = new QMenu();
-    action_ = menu_->addAction(QString::fromStdString(Locales::kAppEventsDockCollectSelectedText()));
+    action_ = menu_->addAction(Utf8ToQString(Locales::kAppEventsDockCollectSelectedText()));
     connect(action_, &QAction::triggered, this, [this] { Collect(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateEnabled(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { UpdateEnabled(); });

@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include "errors/QtTextConversion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,7 @@ QStringList Candidates()
 const QPixmap* Picture(PictureResource*& cache, const char* fileName)
 {
     if (!cache)
-        cache = new PictureResource(QString::fromUtf8(fileName));
+        cache = new PictureResource(Utf8ToQString(fileName));
     return cache->Get();
 }
 
@@ -57,7 +59,7 @@ void SetResourcesFolderForTesting(const QString& folder)
 }
 
 PictureResource::PictureResource(QString fileName)
-    : m_fileName(std::move(fileName))
+    : fileName_(std::move(fileName))
 {
 }
 
@@ -65,35 +67,35 @@ PictureResource::~PictureResource() = default;
 
 const QPixmap* PictureResource::Get()
 {
-    if (m_picture)
-        return m_picture.get();
+    if (picture_)
+        return picture_.get();
     const QString folder = ResourcesFolder();
     if (folder.isEmpty())
         return nullptr;
     auto picture = std::make_unique<QPixmap>();
-    if (picture->load(QDir(folder).filePath(m_fileName)) && !picture->isNull())
-        m_picture = std::move(picture);
-    return m_picture.get();
+    if (picture->load(QDir(folder).filePath(fileName_)) && !picture->isNull())
+        picture_ = std::move(picture);
+    return picture_.get();
 }
 
 TextResource::TextResource(QString fileName)
-    : m_fileName(std::move(fileName))
+    : fileName_(std::move(fileName))
 {
 }
 
 const std::string& TextResource::Get()
 {
-    if (m_loaded)
-        return m_text;
+    if (loaded_)
+        return text_;
     // Marked first: whatever happens below, the file is tried only once.
-    m_loaded = true;
+    loaded_ = true;
     const QString folder = ResourcesFolder();
     if (folder.isEmpty())
-        return m_text;
-    QFile file(QDir(folder).filePath(m_fileName));
+        return text_;
+    QFile file(QDir(folder).filePath(fileName_));
     if (file.open(QIODevice::ReadOnly))
-        m_text = file.readAll().toStdString();
-    return m_text;
+        text_ = file.readAll().toStdString();
+    return text_;
 }
 
 #define SIVLO_PICTURE(accessor, file)            \

@@ -32,8 +32,8 @@ public:
     const QPixmap* Get();
 
 private:
-    QString m_fileName;
-    std::unique_ptr<QPixmap> m_picture;
+    QString fileName_;
+    std::unique_ptr<QPixmap> picture_;
 };
 
 // A document file of the folder, read whole and kept. It is tried once: a
@@ -44,12 +44,12 @@ public:
     explicit TextResource(QString fileName);
     const std::string& Get();
     // Empties the kept text; it is not read again.
-    void Release() { m_text.clear(); m_text.shrink_to_fit(); }
+    void Release() { text_.clear(); text_.shrink_to_fit(); }
 
 private:
-    QString m_fileName;
-    bool m_loaded = false;
-    std::string m_text;
+    QString fileName_;
+    bool loaded_ = false;
+    std::string text_;
 };
 
 // Pictures (null while missing). AppIcon is the application's icon, 256 x 256.

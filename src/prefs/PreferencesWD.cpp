@@ -4,9 +4,9 @@
 #include "controls/AppearanceModule.h"
 #include "controls/GlobalsGraphics.h"
 #include "controls/OnlyNum.h"
-#include "controls/QtTextConversion.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
+#include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
 #include "menus/ToolItem.h"
 #include "panels/ProgressWheel.h"
@@ -42,11 +42,6 @@
 namespace {
 
 QPointer<PreferencesWD> g_window;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // A preview's sunken frame: dark above and to the left, light below and to
 // the right, on the window's own background.
@@ -218,21 +213,21 @@ void PreferencesWD::_CreateControls0()
     };
     auto label = [&](QWidget* parent, const char* name, int index, const QRect& r, const std::string& caption,
                      Qt::Alignment align, const QFont& font, bool multiLine) {
-        auto* l = new QLabel(Q(caption), parent);
+        auto* l = new QLabel(Utf8ToQString(caption), parent);
         l->setAlignment(align);
         l->setWordWrap(multiLine);
         place(l, name, index, r, ControlKind::Label, font);
         return l;
     };
     auto accKey = [&](QWidget* parent, int index, const QRect& r, const std::string& caption) {
-        auto* l = new AccKeyActionStaticText(Q(caption), parent);
+        auto* l = new AccKeyActionStaticText(Utf8ToQString(caption), parent);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         place(l, "AccKeyTEXT", index, r, ControlKind::StaticText, system);
         accKeys_[index] = l;
         return l;
     };
     auto radio = [&](QWidget* parent, const char* name, int index, const QRect& r, const std::string& caption) {
-        auto* b = new QRadioButton(Q(caption), parent);
+        auto* b = new QRadioButton(Utf8ToQString(caption), parent);
         b->setAutoExclusive(true);
         place(b, name, index, r, ControlKind::RadioButton, system);
         return b;
@@ -256,7 +251,7 @@ void PreferencesWD::_CreateControls0()
     wheel_ = new ProgressWheel(updates);
     place(wheel_, "ChasingArrows1", -1, {177, 196, 16, 16}, ControlKind::Other, system);
     wheel_->hide();
-    allow_ = new QCheckBox(Q(Locales::kPrefWDAllowCHK()), updates);
+    allow_ = new QCheckBox(Utf8ToQString(Locales::kPrefWDAllowCHK()), updates);
     place(allow_, "AllowCHK", -1, {56, 31, 304, 20}, ControlKind::CheckBox, system);
     texts_[2] = label(updates, "text", 2, {77, 59, 356, 73}, Locales::kPrefWDDescriptTEXT(),
                       Qt::AlignLeft | Qt::AlignTop, small, true);
@@ -340,7 +335,7 @@ void PreferencesWD::_CreateControls1()
         controls_->SetBounds(w, r);
     };
     auto accKey = [&](int index, const QRect& r, const std::string& caption) {
-        auto* l = new AccKeyActionStaticText(Q(caption), general);
+        auto* l = new AccKeyActionStaticText(Utf8ToQString(caption), general);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setProperty("index", index);
         place(l, "AccKeyTEXT", r, ControlKind::StaticText);
@@ -362,16 +357,16 @@ void PreferencesWD::_CreateControls1()
     accKeys_[3]->setBuddy(shiftSpaces_);
     accKeys_[4]->setBuddy(replaceTabSpaces_);
 
-    check_ = new QPushButton(Q(Locales::kPrefWDCheckBTN()), updates);
+    check_ = new QPushButton(Utf8ToQString(Locales::kPrefWDCheckBTN()), updates);
     check_->setAutoDefault(false);
     check_->setDefault(false);
     place(check_, "CheckBTN", {56, 150, 152, 20}, ControlKind::PushButton);
     connect(check_, &QPushButton::clicked, this,
             [this] { GuardedHandler("PreferencesWD.CheckBTN.Action", [this] { CheckBTN_Action(); }); });
 
-    sound_ = new QCheckBox(Q(Locales::kPrefWDSoundEffectsCHK()), general);
+    sound_ = new QCheckBox(Utf8ToQString(Locales::kPrefWDSoundEffectsCHK()), general);
     place(sound_, "SoundEffectsCHK", {53, 310, 457, 20}, ControlKind::CheckBox);
-    iconizeAtStartup_ = new QCheckBox(Q(Locales::kPrefWDIconizeAtStartupCHK()), general);
+    iconizeAtStartup_ = new QCheckBox(Utf8ToQString(Locales::kPrefWDIconizeAtStartupCHK()), general);
     place(iconizeAtStartup_, "IconizeAtStartupCHK", {53, 280, 457, 20}, ControlKind::CheckBox);
     connect(sound_, &QCheckBox::toggled, this,
             [this] { GuardedHandler("PreferencesWD.SoundEffectsCHK.Action", [this] { SoundEffectsCHK_Action(); }); });
@@ -485,7 +480,7 @@ void PreferencesWD::PrefToolbar_Open()
     pageButtons_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         auto* item = new ToolItem(toolbar_);
-        item->SetCaption(Q(rows[i].caption));
+        item->SetCaption(Utf8ToQString(rows[i].caption));
         item->SetName(QString::fromLatin1(PageButtonNames()[i]));
         if (rows[i].icon)
             item->SetIcon(*rows[i].icon);
@@ -531,13 +526,13 @@ void PreferencesWD::Event_Open()
 QString PreferencesWD::StatusLine(double seconds)
 {
     if (seconds == 0)
-        return Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDNeverUpdatedTEXT());
+        return Utf8ToQString(Locales::kPrefWDStatusTEXT()) + Utf8ToQString(Locales::kPrefWDNeverUpdatedTEXT());
     // The short forms of the Time and Date page's previews, from the same
     // formatter, so that the window shows one locale.
-    return Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDLastCheckTEXT()) + QLatin1Char(' ') +
-           Q(StringMethods::getTimeWithNthFormat(0, seconds)) + QLatin1Char(' ') +
-           Q(Locales::kPrefWDLastCheckPrefixTEXT()) + QLatin1Char(' ') +
-           Q(StringMethods::getDateWithNthFormat(0, seconds));
+    return Utf8ToQString(Locales::kPrefWDStatusTEXT()) + Utf8ToQString(Locales::kPrefWDLastCheckTEXT()) + QLatin1Char(' ') +
+           Utf8ToQString(StringMethods::getTimeWithNthFormat(0, seconds)) + QLatin1Char(' ') +
+           Utf8ToQString(Locales::kPrefWDLastCheckPrefixTEXT()) + QLatin1Char(' ') +
+           Utf8ToQString(StringMethods::getDateWithNthFormat(0, seconds));
 }
 
 void PreferencesWD::RefreshControls()
@@ -567,7 +562,7 @@ void PreferencesWD::Panel_Change()
         return;
     std::vector<std::string> names;
     for (const QString& family : QFontDatabase::families())
-        names.push_back(family.toStdString());
+        names.push_back(QStringToUtf8(family));
     // Byte order, as the binary search compares.
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -577,7 +572,7 @@ void PreferencesWD::Panel_Change()
         // A font that is not installed gives way to the theme's font at once.
         chosen = AppearanceModule::ThemeSystemFont;
         if (chosen.empty())
-            chosen = Globals::SystemFont(QStringLiteral("System")).family().toStdString();
+            chosen = QStringToUtf8(Globals::SystemFont(QStringLiteral("System")).family());
         Globals::MainWDTextFont = chosen;
     }
     // A font the list does not name (an alias such as "Sans Serif" that the
@@ -591,7 +586,7 @@ void PreferencesWD::Panel_Change()
         QStringList rows;
         rows.reserve(static_cast<qsizetype>(names.size()));
         for (const std::string& name : names)
-            rows.push_back(Q(name));
+            rows.push_back(Utf8ToQString(name));
         fonts_->addItems(rows);
         fonts_->setCurrentIndex(chosen.empty() ? -1 : Globals::SearchWithListSorted(names, chosen));
     }
@@ -602,12 +597,12 @@ void PreferencesWD::Panel_Change()
         size = AppearanceModule::ThemeSystemFontSize > 0 ? AppearanceModule::ThemeSystemFontSize : 12;
     std::vector<std::string> sizeRows;
     for (int i = 0; i < sizes_->count(); ++i)
-        sizeRows.push_back(sizes_->itemText(i).toStdString());
+        sizeRows.push_back(QStringToUtf8(sizes_->itemText(i)));
     std::int32_t row = Globals::Search(sizeRows, std::to_string(size));
     if (row < 0) {
         // A size the ten rows lack (the theme's 11) joins them in its place.
         row = 0;
-        while (row < sizes_->count() && Globals::CInt(sizes_->itemText(row).toStdString()) < size)
+        while (row < sizes_->count() && Globals::CInt(QStringToUtf8(sizes_->itemText(row))) < size)
             ++row;
         const QSignalBlocker quiet(sizes_);
         sizes_->insertItem(row, QString::number(size));
@@ -625,7 +620,7 @@ void PreferencesWD::UpdateTextPreview()
         QFont font = preview->font();
         if (!family.isEmpty())
             font.setFamily(family);
-        const std::int32_t size = Globals::CInt(sizes_->currentText().toStdString());
+        const std::int32_t size = Globals::CInt(QStringToUtf8(sizes_->currentText()));
         if (size > 0)
             font.setPointSize(size);
         preview->setFont(font);
@@ -635,13 +630,13 @@ void PreferencesWD::UpdateTextPreview()
 
 void PreferencesWD::DateFormatRADIO_Action(int index)
 {
-    previewTexts_[1]->setText(Q(StringMethods::getDateWithNthFormat(index)));
+    previewTexts_[1]->setText(Utf8ToQString(StringMethods::getDateWithNthFormat(index)));
     DateFormatRADIOvalue = index;
 }
 
 void PreferencesWD::TimeFormatRADIO_Action(int index)
 {
-    previewTexts_[2]->setText(Q(StringMethods::getTimeWithNthFormat(index)));
+    previewTexts_[2]->setText(Utf8ToQString(StringMethods::getTimeWithNthFormat(index)));
     TimeFormatRADIOvalue = index;
 }
 
@@ -671,7 +666,7 @@ void PreferencesWD::CheckBTN_Action()
     wheel_->hide();
     if (!ran) {
         // No check ran, so no time is recorded: the line says why.
-        lastCheck_->setText(Q(Locales::kPrefWDStatusTEXT()) + Q(Locales::kPrefWDNoUpdateServiceTEXT()));
+        lastCheck_->setText(Utf8ToQString(Locales::kPrefWDStatusTEXT()) + Utf8ToQString(Locales::kPrefWDNoUpdateServiceTEXT()));
         return;
     }
     Globals::LastUpdateCheck = PreferencesEnvironment{}.CurrentTime();
@@ -683,16 +678,16 @@ void PreferencesWD::CommitControls()
     CommitInteger("NewSessionsOpenWindowWith", NewSessionOpenWindowWithRADIOvalue);
     // Through each count's range: a negative count would break the undo
     // stack and the indent filters.
-    CommitInteger("MainWDUndoLevels", Globals::CInt(undoLevels_->text().toStdString()));
+    CommitInteger("MainWDUndoLevels", Globals::CInt(QStringToUtf8(undoLevels_->text())));
     CommitInteger("MainWDShiftSpaces", Globals::CInt(shiftSpaces_->Text()));
     CommitInteger("MainWDReplaceTabSpaces", Globals::CInt(replaceTabSpaces_->Text()));
     Globals::SUCheckAtStartup = allow_->isChecked();
     if (fonts_->count() > 0) {
         // Never an empty font nor a size of 0 or below: they keep what they were.
-        const std::string font = fonts_->currentText().toStdString();
+        const std::string font = QStringToUtf8(fonts_->currentText());
         if (!font.empty())
             Globals::MainWDTextFont = font;
-        const std::int32_t size = Globals::CInt(sizes_->currentText().toStdString());
+        const std::int32_t size = Globals::CInt(QStringToUtf8(sizes_->currentText()));
         if (size > 0)
             CommitInteger("MainWDTextSize", size);
     }
@@ -721,7 +716,7 @@ void PreferencesWD::ReportFailedSave(const std::string& error)
     qWarning("Sivlo: the settings could not be saved: %s", error.c_str());
     auto* box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), SaveFailedMessage(),
                                 QMessageBox::Ok);
-    box->setInformativeText(Q(error));
+    box->setInformativeText(Utf8ToQString(error));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

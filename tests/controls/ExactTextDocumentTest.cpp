@@ -1,7 +1,7 @@
 #include "FakeTextControl.h"
 
 #include "controls/ExactTextDocument.h"
-#include "controls/QtTextConversion.h"
+#include "errors/QtTextConversion.h"
 
 #include <QCoreApplication>
 #include <QPointer>

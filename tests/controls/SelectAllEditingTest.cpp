@@ -69,6 +69,20 @@ TYPED_TEST(EditMenuControls, PasteAndDontPaste)
     }
 }
 
+// A text that ends part-way into a character holds, and shows, one U+FFFD
+// for each of its last bytes: what the control gives back is what it shows,
+// not bytes it never displayed.
+TYPED_TEST(EditMenuControls, TextCutOffInACharacterIsKeptAsShown)
+{
+    TypeParam control;
+    control.SetText("a\xE2\x82");
+    EXPECT_EQ(control.Text(), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(control.TextLength(), 3);
+    control.SetSelStart(1);
+    control.SetSelLength(2);
+    EXPECT_EQ(control.SelText(), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 // Without a menu bar the control answers its shortcuts itself, enabled as
 // the menu bar would enable them.
 TYPED_TEST(EditMenuControls, ShortcutsWithoutAMenuBar)

@@ -1,6 +1,6 @@
-#include "controls/QtTextConversion.h"
 #include "controls/SelectAllTextArea.h"
 #include "controls/TextAreaLayout.h"
+#include "errors/QtTextConversion.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

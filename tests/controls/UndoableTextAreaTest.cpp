@@ -2,8 +2,8 @@
 #include "WidgetTestSupport.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
-#include "controls/core/CodePoints.h"
 #include "controls/UndoableTextArea.h"
+#include "engine/strings/CodePoints.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QDropEvent>

@@ -1,3 +1,5 @@
+#include "DocumentWindowFixture.h"
+
 #include "app/MainApp.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/AutoSavePropertyCheckBox.h"
@@ -43,25 +45,11 @@ const ControlLocks kLTB = ControlLock::Left | ControlLock::Top | ControlLock::Bo
 const ControlLocks kTRB = ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
 const ControlLocks kLTRB = ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom;
 
-// A new document window as the program makes it; closed at the end.
-class DocumentWindow : public ::testing::Test
+// A new document window as the program makes it, from the shared fixture,
+// and its controls by name.
+class DocumentWindow : public DocumentWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        App()->CreateNewDocument();
-        ASSERT_FALSE(App()->vettoreFinestre.empty());
-        window = App()->vettoreFinestre.back();
-        ASSERT_TRUE(window);
-    }
-    void TearDown() override
-    {
-        for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
-            if (w)
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     QWidget* Control(const std::string& name, int index)
     {
         MainWindow& w = *window;
@@ -90,8 +78,6 @@ protected:
         };
         return getters.at(name)();
     }
-
-    QPointer<MainWindow> window;
 };
 
 QString Show(const QRect& r)
@@ -146,7 +132,7 @@ const GeometryRow kGeometry[] = {
 
 } // namespace
 
-TEST_F(DocumentWindow, ContentAreaIsTheDescribedSize)
+TEST_F(DocumentWindow, ContentAreaHasItsFixedSize)
 {
     EXPECT_EQ(window->centralWidget()->size(), QSize(960, 780));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Sivlo"));
@@ -218,7 +204,7 @@ TEST_F(DocumentWindow, FocusGoesFromTheTextThroughEachGroupInOrder)
     EXPECT_EQ(window->CommandsFilterSelector()->focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(DocumentWindow, NewWindowStateAsDescribed)
+TEST_F(DocumentWindow, NewWindowStartState)
 {
     EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 0);
     EXPECT_EQ(window->OptionsTAB()->Value(), 0);
@@ -276,10 +262,10 @@ TEST_F(DocumentWindow, HintShowsOverAnEmptyTextOnlyAndSitsAboveItsMiddle)
 {
     QLabel* hint = window->text(0);
     EXPECT_FALSE(hint->isHidden());
-    const QRect field = window->Controls()->Bounds(window->MainFLD());
+    const QRect area = window->Controls()->Bounds(window->MainFLD());
     const QRect label = window->Controls()->Bounds(hint);
-    EXPECT_EQ(label.left(), (field.width() - 16 - label.width()) / 2 + field.left());
-    EXPECT_EQ(label.top(), (field.height() - label.height()) / 2 + field.top() - 100);
+    EXPECT_EQ(label.left(), (area.width() - 16 - label.width()) / 2 + area.left());
+    EXPECT_EQ(label.top(), (area.height() - label.height()) / 2 + area.top() - 100);
     EXPECT_EQ(hint->palette().color(QPalette::WindowText), QColor(0x99, 0x99, 0x99));
     EXPECT_TRUE(hint->font().bold());
     window->MainFLD()->SetText("Some text");

@@ -6,6 +6,7 @@
 #include "engine/LineEndRun.h"
 #include "engine/TextCleaner.h"
 #include "engine/filters/SpecialTFFixAll.h"
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/Utf8.h"
 #include "errors/core/ErrorException.h"
 #include "errors/core/RuntimeException.h"
@@ -22,7 +23,7 @@ namespace {
 using Element = std::shared_ptr<const int>;
 const Element kElement = std::make_shared<const int>(0);
 
-std::size_t Chars(std::string_view text) { return Utf8::CountCodePoints(text); }
+std::size_t Chars(std::string_view text) { return static_cast<std::size_t>(CodePoints::Count(text)); }
 
 std::string_view CharRange(std::string_view text, std::size_t start, std::size_t length)
 {

@@ -1,5 +1,6 @@
 // Character and encoding conversion filters.
 
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/WesternCharsets.h"
 
 #include "EngineTestSupport.h"
@@ -87,7 +88,7 @@ TEST_F(ConversionFilters, EncodingFiltersNeverInsertControlCharacters)
     }
     for (const char* id : {"TFEncodingMac2Win", "TFEncodingWin2Mac"}) {
         const std::string out = Run(id, all);
-        EXPECT_EQ(Utf8::CountCodePoints(out), Utf8::CountCodePoints(all)) << id;
+        EXPECT_EQ(CodePoints::Count(out), CodePoints::Count(all)) << id;
         std::size_t pos = 0;
         while (pos < out.size()) {
             const char32_t c = Utf8::Decode(out, pos);

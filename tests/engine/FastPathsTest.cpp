@@ -244,7 +244,7 @@ TEST(FastPaths, SortByFoldedPrefixesKeepsTheOrder)
     }
 }
 
-// The filters that do a replacement by hand give what the described
+// The filters that do a replacement by hand give what their
 // replacement with the regular expression gives.
 TEST(FastPaths, HandMadeReplacementsAgreeWithTheirPatterns)
 {

@@ -116,7 +116,7 @@ TEST_F(Properties, Rot13AgreesWithTheAlphabet)
     }
 }
 
-TEST_F(Properties, SortKeepsTheOrderOfTheDescribedQuicksort)
+TEST_F(Properties, SortKeepsTheOrderOfItsQuicksort)
 {
     static const char* const kWords[] = {"apple", "Apple", "APPLE", "b", "B", "", "cherry", "\xC3\xA9", "\xC3\x89",
                                          "_", "a b", "Zed", "zed"};
@@ -145,7 +145,7 @@ public:
 // A text of mostly empty and one-character lines is sorted with short
 // entries, whose keys hold two folded bytes: lines equal in those and longer
 // (case variants, accented letters) are compared whole, in the same order.
-TEST_F(Properties, SortOfShortLinesKeepsTheOrderOfTheDescribedQuicksort)
+TEST_F(Properties, SortOfShortLinesKeepsTheOrderOfItsQuicksort)
 {
     static const char* const kLines[] = {"", "", "", "", "", "", "a", "A", "b", "B", "ab", "AB",
                                          "apple", "Apple", "APPLE", "applesauce", "\xC3\xA9", "\xC3\x89",
@@ -168,7 +168,7 @@ TEST_F(Properties, SortOfShortLinesKeepsTheOrderOfTheDescribedQuicksort)
     EXPECT_GT(shortRuns, 250);
 }
 
-// Lines that drive the described quicksort to its worst case: McIlroy's
+// Lines that drive the filter's quicksort to its worst case: McIlroy's
 // adversary decides the values while the sort compares them, so that the
 // middle line is always the smallest of its range.
 std::vector<std::string> KillerLines(std::size_t n)

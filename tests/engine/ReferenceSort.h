@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-// The line sort as described: a recursive Hoare quicksort on the middle line,
+// The filter's line sort in its plain form: a recursive Hoare quicksort on the middle line,
 // comparing whole lines without regard to case. The reference that the
 // filter's faster sort must agree with, equal lines' order included.
 inline void ReferenceQuickSort(std::vector<std::string>& v, std::ptrdiff_t lo, std::ptrdiff_t hi)

@@ -2,6 +2,7 @@
 
 #include "engine/filters/TFMirror.h"
 #include "engine/filters/TFupsideDown.h"
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(UpsideDownMirror, Tables)
         for (const auto& [key, value] : table->Entries()) {
             EXPECT_GE(key, U'\x21');
             EXPECT_LE(key, U'\x7D');
-            EXPECT_EQ(Utf8::CountCodePoints(value), 1u) << "key " << static_cast<unsigned>(key);
+            EXPECT_EQ(CodePoints::Count(value), 1) << "key " << static_cast<unsigned>(key);
             EXPECT_TRUE(Utf8::IsValid(value));
         }
     }

@@ -24,8 +24,8 @@ class Recorder : public MenuTarget
 {
 public:
     Recorder(std::string who, Log* log)
-        : m_who(std::move(who))
-        , m_log(log)
+        : who_(std::move(who))
+        , log_(log)
     {
     }
 
@@ -37,7 +37,7 @@ public:
     void EnableMenuItems(MenuEnabling& menu) override
     {
         if (logPasses)
-            m_log->push_back("enable:" + m_who);
+            log_->push_back("enable:" + who_);
         for (const QString& name : enables)
             menu.SetEnabled(name, true);
         for (const QString& name : disables)
@@ -45,18 +45,18 @@ public:
     }
     bool MenuHandler(const QString& itemName) override
     {
-        m_log->push_back(m_who + ":" + itemName.toStdString());
+        log_->push_back(who_ + ":" + itemName.toStdString());
         return answers.count(itemName) > 0;
     }
     bool MenuIndexHandler(const QString& itemName, int index) override
     {
-        m_log->push_back(m_who + ":" + itemName.toStdString() + "#" + std::to_string(index));
+        log_->push_back(who_ + ":" + itemName.toStdString() + "#" + std::to_string(index));
         return answers.count(itemName) > 0;
     }
 
 private:
-    std::string m_who;
-    Log* m_log;
+    std::string who_;
+    Log* log_;
 };
 
 class ControlWidget : public QWidget, public Recorder

@@ -1,4 +1,4 @@
-// The Preferences window: its layout against the described table, the commit
+// The Preferences window: its layout against its table, the commit
 // of every control on close (clamping, a size or font the lists lack), the
 // boxes that act at once, the status line, one write per close, the quit's
 // commit, and the Edit menu's item that opens it.

@@ -1,6 +1,7 @@
 #include "SplitterDemo.h"
 
 #include "SplitterTestSupport.h"
+#include "document/ContentArea.h"
 #include "texts/Locales.h"
 
 #include <QCheckBox>
@@ -25,22 +26,6 @@ QString Q(const std::string& text)
 }
 
 const QColor kPanelGrey(0xF2, 0xF2, 0xF2);
-
-// The window's content area; its owner answers a change of size.
-class ContentArea : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    std::function<void()> resized;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        if (resized)
-            resized();
-    }
-};
 
 // A stand-in for the owner-drawn lists: titled sections of elements, laid
 // out for the list's width at every paint.

@@ -102,28 +102,28 @@ class Parser
 {
 public:
     explicit Parser(std::string_view source)
-        : m_src(source)
+        : src_(source)
     {
     }
 
     RtfDocument Run()
     {
-        m_stack.reserve(RtfReader::kMaxGroupDepth);
+        stack_.reserve(RtfReader::kMaxGroupDepth);
         // The opening brace of "{\rtf" starts the document group.
-        m_pos = 1;
-        m_stack.push_back(m_state);
-        while (m_pos < m_src.size() && !m_done)
+        pos_ = 1;
+        stack_.push_back(state_);
+        while (pos_ < src_.size() && !done_)
             Step();
         FlushSurrogate();
-        if (!m_paragraph.runs.empty())
+        if (!paragraph_.runs.empty())
             EndParagraph();
-        return std::move(m_document);
+        return std::move(document_);
     }
 
 private:
     void Step()
     {
-        const char c = m_src[m_pos++];
+        const char c = src_[pos_++];
         switch (c) {
         case '{':
             OpenGroup();
@@ -147,38 +147,38 @@ private:
 
     void OpenGroup()
     {
-        m_fallbackLeft = 0;
-        if (m_overflow > 0 || static_cast<int>(m_stack.size()) >= RtfReader::kMaxGroupDepth) {
-            ++m_overflow;
+        fallbackLeft_ = 0;
+        if (overflow_ > 0 || static_cast<int>(stack_.size()) >= RtfReader::kMaxGroupDepth) {
+            ++overflow_;
             return;
         }
-        m_stack.push_back(m_state);
+        stack_.push_back(state_);
     }
 
     void CloseGroup()
     {
-        m_fallbackLeft = 0;
-        if (m_overflow > 0) {
-            --m_overflow;
+        fallbackLeft_ = 0;
+        if (overflow_ > 0) {
+            --overflow_;
             return;
         }
-        if (m_stack.size() <= 1) {
+        if (stack_.size() <= 1) {
             // The brace that closes the document group ends the document;
             // its last paragraph keeps the looks it had.
-            m_done = true;
+            done_ = true;
             return;
         }
-        m_state = m_stack.back();
-        m_stack.pop_back();
+        state_ = stack_.back();
+        stack_.pop_back();
     }
 
-    bool Dropping() const { return m_overflow > 0 || m_state.skipped; }
+    bool Dropping() const { return overflow_ > 0 || state_.skipped; }
 
     // A character of the text; a fallback after \u is eaten instead.
     void Character(char32_t cp)
     {
-        if (m_fallbackLeft > 0) {
-            --m_fallbackLeft;
+        if (fallbackLeft_ > 0) {
+            --fallbackLeft_;
             return;
         }
         Emit(cp);
@@ -188,9 +188,9 @@ private:
     {
         if (Dropping())
             return;
-        if (m_highSurrogate != 0) {
-            const char32_t high = m_highSurrogate;
-            m_highSurrogate = 0;
+        if (highSurrogate_ != 0) {
+            const char32_t high = highSurrogate_;
+            highSurrogate_ = 0;
             if (cp >= 0xDC00 && cp <= 0xDFFF) {
                 Append(0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00));
                 return;
@@ -198,7 +198,7 @@ private:
             Append(kReplacement);
         }
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-            m_highSurrogate = cp;
+            highSurrogate_ = cp;
             return;
         }
         Append(cp);
@@ -206,21 +206,21 @@ private:
 
     void FlushSurrogate()
     {
-        if (m_highSurrogate != 0) {
-            m_highSurrogate = 0;
+        if (highSurrogate_ != 0) {
+            highSurrogate_ = 0;
             Append(kReplacement);
         }
     }
 
     void Append(char32_t cp)
     {
-        auto& runs = m_paragraph.runs;
-        if (runs.empty() || runs.back().bold != m_state.bold || runs.back().italic != m_state.italic
-            || runs.back().fontSizeHalfPoints != m_state.fontSizeHalfPoints) {
+        auto& runs = paragraph_.runs;
+        if (runs.empty() || runs.back().bold != state_.bold || runs.back().italic != state_.italic
+            || runs.back().fontSizeHalfPoints != state_.fontSizeHalfPoints) {
             RtfRun run;
-            run.bold = m_state.bold;
-            run.italic = m_state.italic;
-            run.fontSizeHalfPoints = m_state.fontSizeHalfPoints;
+            run.bold = state_.bold;
+            run.italic = state_.italic;
+            run.fontSizeHalfPoints = state_.fontSizeHalfPoints;
             runs.push_back(std::move(run));
         }
         AppendUtf8(runs.back().text, cp);
@@ -229,38 +229,38 @@ private:
     void EndParagraph()
     {
         FlushSurrogate();
-        m_paragraph.alignment = m_state.alignment;
-        m_document.paragraphs.push_back(std::move(m_paragraph));
-        m_paragraph = {};
+        paragraph_.alignment = state_.alignment;
+        document_.paragraphs.push_back(std::move(paragraph_));
+        paragraph_ = {};
     }
 
     void ControlSequence()
     {
-        if (m_pos >= m_src.size())
+        if (pos_ >= src_.size())
             return;
-        const char c = m_src[m_pos];
+        const char c = src_[pos_];
         if (!IsLetter(c)) {
-            ++m_pos;
+            ++pos_;
             ControlSymbol(c);
             return;
         }
-        const std::size_t wordStart = m_pos;
-        while (m_pos < m_src.size() && IsLetter(m_src[m_pos])
-               && m_pos - wordStart < static_cast<std::size_t>(RtfReader::kMaxWordLength))
-            ++m_pos;
-        const std::string_view word = m_src.substr(wordStart, m_pos - wordStart);
+        const std::size_t wordStart = pos_;
+        while (pos_ < src_.size() && IsLetter(src_[pos_])
+               && pos_ - wordStart < static_cast<std::size_t>(RtfReader::kMaxWordLength))
+            ++pos_;
+        const std::string_view word = src_.substr(wordStart, pos_ - wordStart);
 
         bool hasParameter = false;
         bool negative = false;
         std::int64_t value = 0;
-        if (m_pos < m_src.size() && m_src[m_pos] == '-' && m_pos + 1 < m_src.size() && IsDigit(m_src[m_pos + 1])) {
+        if (pos_ < src_.size() && src_[pos_] == '-' && pos_ + 1 < src_.size() && IsDigit(src_[pos_ + 1])) {
             negative = true;
-            ++m_pos;
+            ++pos_;
         }
         int digits = 0;
-        while (m_pos < m_src.size() && IsDigit(m_src[m_pos]) && digits < RtfReader::kMaxParameterDigits) {
-            value = value * 10 + (m_src[m_pos] - '0');
-            ++m_pos;
+        while (pos_ < src_.size() && IsDigit(src_[pos_]) && digits < RtfReader::kMaxParameterDigits) {
+            value = value * 10 + (src_[pos_] - '0');
+            ++pos_;
             ++digits;
             hasParameter = true;
         }
@@ -268,8 +268,8 @@ private:
             value = -value;
         value = std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX);
         // One blank ends the word and belongs to it.
-        if (m_pos < m_src.size() && m_src[m_pos] == ' ')
-            ++m_pos;
+        if (pos_ < src_.size() && src_[pos_] == ' ')
+            ++pos_;
         ControlWord(word, hasParameter, static_cast<std::int32_t>(value));
     }
 
@@ -289,11 +289,11 @@ private:
             break;
         case '-':
             // An optional hyphen shows nothing, but stands as a fallback character.
-            if (m_fallbackLeft > 0)
-                --m_fallbackLeft;
+            if (fallbackLeft_ > 0)
+                --fallbackLeft_;
             break;
         case '*':
-            m_state.skipped = true;
+            state_.skipped = true;
             break;
         case '\'':
             HexByte();
@@ -310,15 +310,15 @@ private:
 
     void HexByte()
     {
-        if (m_pos + 1 >= m_src.size()) {
-            m_pos = m_src.size();
+        if (pos_ + 1 >= src_.size()) {
+            pos_ = src_.size();
             return;
         }
-        const int high = HexValue(m_src[m_pos]);
-        const int low = HexValue(m_src[m_pos + 1]);
+        const int high = HexValue(src_[pos_]);
+        const int low = HexValue(src_[pos_ + 1]);
         if (high < 0 || low < 0)
             return; // not an escape after all: the characters read as text
-        m_pos += 2;
+        pos_ += 2;
         Character(FromCp1252(static_cast<unsigned char>(high * 16 + low)));
     }
 
@@ -326,20 +326,20 @@ private:
     {
         const bool on = !hasParameter || value != 0;
         if (word == "u") {
-            if (m_fallbackLeft > 0) {
-                --m_fallbackLeft;
+            if (fallbackLeft_ > 0) {
+                --fallbackLeft_;
                 return;
             }
             std::int64_t cp = value;
             if (cp < 0)
                 cp += 65536;
             Emit(hasParameter && cp >= 0 && cp <= 0xFFFF ? static_cast<char32_t>(cp) : kReplacement);
-            m_fallbackLeft = m_state.unicodeSkip;
+            fallbackLeft_ = state_.unicodeSkip;
             return;
         }
-        if (m_fallbackLeft > 0) {
+        if (fallbackLeft_ > 0) {
             // A control word standing as a fallback counts as one character.
-            --m_fallbackLeft;
+            --fallbackLeft_;
             return;
         }
         if (word == "par") {
@@ -350,33 +350,33 @@ private:
         } else if (word == "tab") {
             Emit('\t');
         } else if (word == "pard") {
-            m_state.alignment = RtfAlignment::Left;
+            state_.alignment = RtfAlignment::Left;
         } else if (word == "plain") {
-            m_state.bold = m_state.italic = false;
-            m_state.fontSizeHalfPoints = 0;
+            state_.bold = state_.italic = false;
+            state_.fontSizeHalfPoints = 0;
         } else if (word == "b") {
-            m_state.bold = on;
+            state_.bold = on;
         } else if (word == "i") {
-            m_state.italic = on;
+            state_.italic = on;
         } else if (word == "fs") {
-            m_state.fontSizeHalfPoints = hasParameter ? std::clamp<std::int32_t>(value, 0, 3276) : 0;
+            state_.fontSizeHalfPoints = hasParameter ? std::clamp<std::int32_t>(value, 0, 3276) : 0;
         } else if (word == "ql") {
-            m_state.alignment = RtfAlignment::Left;
+            state_.alignment = RtfAlignment::Left;
         } else if (word == "qc") {
-            m_state.alignment = RtfAlignment::Center;
+            state_.alignment = RtfAlignment::Center;
         } else if (word == "qr") {
-            m_state.alignment = RtfAlignment::Right;
+            state_.alignment = RtfAlignment::Right;
         } else if (word == "qj") {
-            m_state.alignment = RtfAlignment::Justified;
+            state_.alignment = RtfAlignment::Justified;
         } else if (word == "uc") {
-            m_state.unicodeSkip = hasParameter ? std::clamp<std::int32_t>(value, 0, 16) : 1;
+            state_.unicodeSkip = hasParameter ? std::clamp<std::int32_t>(value, 0, 16) : 1;
         } else if (word == "bin") {
             // Raw bytes follow; they are no text.
             if (hasParameter && value > 0)
-                m_pos += std::min<std::size_t>(static_cast<std::size_t>(value), m_src.size() - m_pos);
+                pos_ += std::min<std::size_t>(static_cast<std::size_t>(value), src_.size() - pos_);
         } else if (std::find(kSkippedDestinations.begin(), kSkippedDestinations.end(), word)
                    != kSkippedDestinations.end()) {
-            m_state.skipped = true;
+            state_.skipped = true;
         } else {
             for (const Symbol& symbol : kSymbolWords) {
                 if (symbol.word == word) {
@@ -388,16 +388,16 @@ private:
         }
     }
 
-    std::string_view m_src;
-    std::size_t m_pos = 0;
-    bool m_done = false;
-    GroupState m_state;
-    std::vector<GroupState> m_stack;
-    int m_overflow = 0;
-    int m_fallbackLeft = 0;
-    char32_t m_highSurrogate = 0;
-    RtfParagraph m_paragraph;
-    RtfDocument m_document;
+    std::string_view src_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+    GroupState state_;
+    std::vector<GroupState> stack_;
+    int overflow_ = 0;
+    int fallbackLeft_ = 0;
+    char32_t highSurrogate_ = 0;
+    RtfParagraph paragraph_;
+    RtfDocument document_;
 };
 
 } // namespace

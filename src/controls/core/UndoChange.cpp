@@ -1,6 +1,6 @@
 #include "controls/core/UndoChange.h"
 
-#include "controls/core/CodePoints.h"
+#include "engine/strings/CodePoints.h"
 
 #include "errors/core/Guarded.h"
 #include "errors/core/RuntimeException.h"

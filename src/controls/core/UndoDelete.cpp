@@ -1,7 +1,7 @@
 #include "controls/core/UndoDelete.h"
 
-#include "controls/core/CodePoints.h"
 #include "controls/core/UndoAdd.h"
+#include "engine/strings/CodePoints.h"
 #include "errors/core/Guarded.h"
 #include "errors/core/RuntimeException.h"
 

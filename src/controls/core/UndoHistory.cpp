@@ -1,9 +1,9 @@
 #include "controls/core/UndoHistory.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
-#include "controls/core/CodePoints.h"
 #include "controls/core/UndoChange.h"
 #include "controls/core/UndoDelete.h"
+#include "engine/strings/CodePoints.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <algorithm>

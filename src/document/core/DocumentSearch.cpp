@@ -2,6 +2,7 @@
 
 #include "document/core/TextPositions.h"
 #include "engine/strings/CaseFold.h"
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/StringMethods.h"
 
 #include <cxxabi.h>
@@ -85,7 +86,7 @@ DocumentSearch::SearchMatch MakeMatch(const RegEx& expression, const Found& foun
     DocumentSearch::SearchMatch match;
     match.SelStart = selStart;
     const std::size_t end = std::max(found.Start(), found.End());
-    match.SelLength = TextPositions::Chars(text.substr(found.Start(), end - found.Start()));
+    match.SelLength = CodePoints::Count(text.substr(found.Start(), end - found.Start()));
     // The replacement with this match's groups, found in `text`.
     if (!expression.ReplacementPattern.empty())
         RegEx::Expand(match.replacement, expression.ReplacementPattern, text, found.offsets.data(),
@@ -158,7 +159,7 @@ DocumentSearch::FindResult DocumentSearch::findNext(bool forward, std::string_vi
             startChars = 0;
             startByte = 0;
         }
-        const std::int64_t at = startChars + TextPositions::Chars(text.substr(startByte, matchByte - startByte));
+        const std::int64_t at = startChars + CodePoints::Count(text.substr(startByte, matchByte - startByte));
         return {Status::Found, MakeMatch(expression, *match, text, at)};
     } catch (abi::__forced_unwind&) {
         throw;
@@ -198,7 +199,7 @@ DocumentSearch::FindResult DocumentSearch::findPrevious(std::string_view text, s
                                         });
     const Found chosen = FromMatch(after == matches.begin() ? matches.back() : *(after - 1));
     return {Status::Found,
-            MakeMatch(expression, chosen, text, TextPositions::Chars(text.substr(0, chosen.Start())))};
+            MakeMatch(expression, chosen, text, CodePoints::Count(text.substr(0, chosen.Start())))};
 }
 
 std::optional<DocumentSearch::ReplaceEdit> DocumentSearch::replaceOne()
@@ -209,7 +210,7 @@ std::optional<DocumentSearch::ReplaceEdit> DocumentSearch::replaceOne()
     ReplaceEdit edit;
     edit.Start = match.SelStart;
     edit.OldLength = match.SelLength;
-    edit.NewLength = TextPositions::Chars(match.replacement);
+    edit.NewLength = CodePoints::Count(match.replacement);
     edit.Text = std::move(match.replacement);
     return edit;
 }

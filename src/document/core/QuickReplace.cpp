@@ -3,6 +3,7 @@
 #include "document/core/DocumentSearch.h"
 #include "document/core/TextPositions.h"
 #include "engine/filters/PlainReplace.h"
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/Utf8.h"
 
 QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view find, std::string_view replace,
@@ -13,7 +14,7 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
         // An empty find text matches nothing, rather than the empty gap
         // between every two characters (the window offers no Apply for it).
         result.newText = text;
-        result.oldLength = result.newLength = TextPositions::Chars(text);
+        result.oldLength = result.newLength = CodePoints::Count(text);
         return result;
     }
     if (!isRegEx && !ignoreCase && !wholeWordsOnly && Utf8::IsValid(find)) {
@@ -24,9 +25,9 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
         // The result's length follows from the count of matches.
         std::size_t count = 0;
         result.newText = PlainReplaceAll(text, find, replace, &count);
-        result.oldLength = TextPositions::Chars(text);
+        result.oldLength = CodePoints::Count(text);
         result.newLength = result.oldLength + static_cast<std::int64_t>(count) *
-                                                  (TextPositions::Chars(replace) - TextPositions::Chars(find));
+                                                  (CodePoints::Count(replace) - CodePoints::Count(find));
         return result;
     }
     // One budget for the whole replacement, made before the expression that
@@ -47,7 +48,7 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
         result.newText.clear();
         return result;
     }
-    result.oldLength = TextPositions::Chars(text);
-    result.newLength = TextPositions::Chars(result.newText);
+    result.oldLength = CodePoints::Count(text);
+    result.newLength = CodePoints::Count(result.newText);
     return result;
 }

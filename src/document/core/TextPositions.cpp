@@ -1,10 +1,9 @@
 #include "document/core/TextPositions.h"
 
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/Utf8.h"
 
 namespace TextPositions {
-
-std::int64_t Chars(std::string_view text) { return static_cast<std::int64_t>(Utf8::CountCodePoints(text)); }
 
 std::size_t ByteOffset(std::string_view text, std::int64_t chars)
 {
@@ -16,7 +15,7 @@ std::size_t ByteOffset(std::string_view text, std::int64_t chars)
     constexpr std::size_t kBlock = 4096;
     std::size_t pos = 0;
     while (text.size() - pos > kBlock) {
-        const std::size_t n = Utf8::CountCodePoints(text.substr(pos, kBlock));
+        const auto n = static_cast<std::size_t>(CodePoints::Count(text.substr(pos, kBlock)));
         if (n > index) break;
         index -= n;
         pos += kBlock;

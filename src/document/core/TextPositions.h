@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-// Character positions (code points) of a UTF-8 text and the byte offsets the
-// expressions work with. A character position becomes a byte offset only here
-// and a byte offset a character count only here, so no routine compares one
-// with the other.
+// Byte offsets of character positions (code points) in a UTF-8 text, for the
+// expressions, which work with bytes. A character position becomes a byte
+// offset only here, and bytes become a character count only through
+// CodePoints::Count, so no routine compares one with the other.
 namespace TextPositions {
-
-// Number of characters in `text`.
-std::int64_t Chars(std::string_view text);
 
 // Byte offset of the character at 0-based position `chars`: 0 for a negative
 // position, the text's size for one at or past its end. Skips whole blocks,

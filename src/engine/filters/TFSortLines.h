@@ -12,10 +12,10 @@
 // read backwards. Lines equal apart from case may change their order. A final
 // line end is kept.
 //
-// The sort is the described quicksort (Hoare partition around the middle
-// line), whose order of lines that compare equal is part of the result. Some
-// inputs (a sorted list pasted twice, lines going up then down) make that
-// quicksort quadratic, so it runs under a budget of comparisons of the order
+// The sort is a quicksort (Hoare partition around the middle line), whose
+// order of lines that compare equal is part of the result. Some inputs (a
+// sorted list pasted twice, lines going up then down) make that quicksort
+// quadratic, so it runs under a budget of comparisons of the order
 // of n log n. Past the budget the lines are sorted in a stable order instead
 // (lines that compare equal keep the order they have in the text): where no
 // two lines compare equal while differing in their bytes, the result is the

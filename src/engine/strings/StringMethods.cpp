@@ -1,5 +1,6 @@
 #include "engine/strings/StringMethods.h"
 
+#include "engine/strings/CodePoints.h"
 #include "engine/strings/MD5.h"
 #include "engine/strings/Utf8.h"
 #include "errors/core/Guarded.h"
@@ -69,7 +70,7 @@ std::int64_t SubExpressionStart(const RegExMatch& match, int group, std::string_
         const std::int64_t startB = match.SubExpressionStartB(group);
         if (startB < 0) return 0;
         const auto bytes = std::min<std::size_t>(static_cast<std::size_t>(startB), text.size());
-        return static_cast<std::int64_t>(Utf8::CountCodePoints(text.substr(0, bytes))) + 1;
+        return CodePoints::Count(text.substr(0, bytes)) + 1;
     });
 }
 

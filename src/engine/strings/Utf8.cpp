@@ -212,14 +212,6 @@ std::string Sanitize(std::string_view text)
     return out;
 }
 
-std::size_t CountCodePoints(std::string_view text)
-{
-    std::size_t count = 0;
-    for (unsigned char b : text)
-        count += !IsContinuation(b);
-    return count;
-}
-
 std::size_t ByteOffsetOfCodePoint(std::string_view text, std::size_t index)
 {
     std::size_t i = 0;

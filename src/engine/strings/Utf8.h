@@ -55,9 +55,6 @@ std::size_t ValidBlocksPrefix(std::string_view text);
 // `text` with every ill-formed sequence replaced by U+FFFD.
 std::string Sanitize(std::string_view text);
 
-// Number of code points: every byte that is not a continuation byte counts.
-std::size_t CountCodePoints(std::string_view text);
-
 // Byte offset of the code point with 0-based index `index` (text size when
 // the text has fewer code points).
 std::size_t ByteOffsetOfCodePoint(std::string_view text, std::size_t index);

@@ -1,9 +1,9 @@
 #include "FakeTextControl.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
-#include "controls/core/CodePoints.h"
 #include "controls/core/UndoChange.h"
 #include "controls/core/UndoHistory.h"
+#include "engine/strings/CodePoints.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <gtest/gtest.h>

@@ -81,7 +81,7 @@ std::map<std::string, FileValue> ReadWithLibplist(const std::string& bytes)
 
 } // namespace
 
-TEST_F(PrefsCore, TheFirstRunFileHoldsTheDescribedValuesKeyByKey)
+TEST_F(PrefsCore, TheFirstRunFileHoldsTheFirstRunValuesKeyByKey)
 {
     int statisticsShown = 0;
     Globals::PreferencesHooks hooks;

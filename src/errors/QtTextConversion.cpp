@@ -1,4 +1,4 @@
-#include "controls/QtTextConversion.h"
+#include "errors/QtTextConversion.h"
 
 #include <QStringDecoder>
 
@@ -10,7 +10,11 @@ QString Utf8ToQString(std::string_view utf8)
 
 QString Utf8ToQString(std::string_view utf8, bool& valid)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off by the end of the text is ill-formed, not
+    // the start of more text to come, so it is replaced and reported rather
+    // than silently dropped.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
     valid = !decoder.hasError();
     return text;

@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <string_view>
 
-// Positions and lengths of the text controls count Unicode code points; the
-// UTF-8 helpers themselves are Utf8's. These are the undo records' own.
+// Positions and lengths of the program's texts count Unicode code points,
+// whether the text is held as UTF-8 (the engine, the undo records) or as
+// UTF-16 (Qt's widgets). This is the one count of both, so that a position
+// names the same character on either side.
 namespace CodePoints {
 
-// The number of code points of `utf8`, as the controls count them.
-inline std::int64_t Count(std::string_view utf8) { return static_cast<std::int64_t>(Utf8::CountCodePoints(utf8)); }
+// Every byte that is not a continuation byte counts: an ill-formed lead byte
+// counts as one character, a stray continuation byte as none.
+std::int64_t Count(std::string_view utf8);
+// A high surrogate followed by a low one counts as one character; a lone
+// surrogate of either half counts as one, as the U+FFFD it is written as in
+// UTF-8.
+std::int64_t Count(std::u16string_view utf16);
 
 // What two texts share at their start and at their end, in whole code points
 // and never overlapping: the prefix and suffix that a replacement leaves as
