@@ -42,7 +42,9 @@
 # last repaint or to the last 50 ms in which it used over 10 % of one
 # processor, both before 500 ms with neither; those 500 ms are not counted.
 # A repaint is a damaged rectangle at least 16 pixels wide, so that a
-# blinking caret is none. The editors keep the window size of a first start
+# blinking caret is none. There is no window manager: each window an editor
+# shows (but Sivlo's Statistics window) gets the keyboard focus as one would
+# give it, so that the Statistics window follows the text opened. The editors keep the window size of a first start
 # (Sivlo 960x864 or so, FeatherPad 700x500, Mousepad 640x480).
 #
 # It is a benchmark, not a test: the figures move with the machine's load,
@@ -104,7 +106,7 @@ if [[ ${1-} == --one ]]; then
     "${command[@]}" < /dev/null > "$out.log" 2>&1 &
     pid=$!
     trap 'kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null' EXIT
-    put_idle open --since "$start" --skip Statistics
+    put_idle open --since "$start" --skip Statistics --focus
     put_memory open
 
     if [[ $editor == sivlo ]]; then
@@ -161,7 +163,7 @@ while getopts 's:r:b:p:k:e:h' opt; do
     p) sivlo=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,53p "$0"; exit 2 ;;
+    *) sed -n 2,56p "$0"; exit 2 ;;
     esac
 done
 [[ $build = /* ]] || build=$bench_top/$build
@@ -264,8 +266,7 @@ print_table() {
             row("open_rss", "Resident after open (MB)")
             row("open_hwm", "Peak after open (MB)")
             row("key", "Key -> repaint p50 / p95 / max (ms)")
-            row("key_stats", "  Sivlo, Statistics window open")
-            row("key_nostats", "  Sivlo, Statistics window closed")
+            row("key_nostats", "  the same, Statistics window closed")
             row("case_shown", "UPPERCASE of the whole text: shown (s)")
             row("case_idle", "UPPERCASE: shown and idle (s)")
             row("case_rss", "Resident after UPPERCASE (MB)")
@@ -276,7 +277,7 @@ print_table() {
             row("undo_hwm", "Peak after undo (MB)")
         }
         function row(key, label) { order[++rows] = key; labels[key] = label }
-        { name = $3; value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
+        { name = $3 == "key_stats" ? "key" : $3; value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
           if (name == "case_changed" && value == "0") unchanged[$2] = 1
           joined = (($2, name) in cell) ? cell[$2, name] ", " value : value
           cell[$2, name] = joined }
@@ -287,7 +288,6 @@ print_table() {
                 w[e] = length(title[editor[e]])
                 for (r = 1; r <= rows; ++r) {
                     key = order[r]
-                    if (key == "key" && editor[e] == "sivlo") continue
                     if ((editor[e], key) in cell && length(cell[editor[e], key]) > w[e]) w[e] = length(cell[editor[e], key])
                 }
             }
@@ -336,4 +336,5 @@ done
 echo
 echo "Shown: to the last repaint; idle: to the last repaint or busy moment (over 10 % of one processor in 50 ms);"
 echo "both before 500 ms without either, not counted. Memory: VmRSS and VmHWM 1 s after idle."
+echo "Key -> repaint: Sivlo's Statistics window open (as at a first start), then closed; the others have none."
 exit $status

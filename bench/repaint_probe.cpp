@@ -14,7 +14,7 @@
 //       key is the time from sending it to the first repaint of that window
 //       after it; prints "p50=MS p95=MS max=MS keys=N missed=M"
 //   repaint_probe idle PID [--since NS] [--key KEYS | --click X,Y] [--skip NAME]
-//                          [--quiet MS] [--timeout S]
+//                          [--focus] [--quiet MS] [--timeout S]
 //       does the action, if any (KEYS such as ctrl+shift+u; a click of the
 //       first button at X,Y of the screen), then waits until the program has
 //       a shown window and has neither repainted nor been busy for MS ms
@@ -24,7 +24,9 @@
 //       repaint, and to the end of its last busy moment or repaint, the quiet
 //       period not counted; changed=1 when the largest window's pixels differ
 //       from before the action (--save FILE keeps those pixels; --before FILE
-//       compares with pixels kept so, from before a menu was opened, say)
+//       compares with pixels kept so, from before a menu was opened, say);
+//       --focus gives the keyboard focus to each window the program shows
+//       (but the one named NAME), as a window manager does, there being none
 //   repaint_probe close PID NAME
 //       asks the program's shown window of that name to close, as a window
 //       manager's close button does, and waits until it is gone
@@ -98,6 +100,13 @@ std::int64_t ProcessCpuNs(long pid)
     return sum;
 }
 
+// The program's windows come and go while they are looked at: a window gone
+// between listing it and reading it is no reason to stop.
+int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 struct Shown
 {
     Window id = 0;
@@ -110,6 +119,7 @@ class Probe
 public:
     explicit Probe(long pid) : pid_(pid)
     {
+        XSetErrorHandler(&IgnoreError);
         display_ = XOpenDisplay(nullptr);
         if (!display_)
             Fail("cannot open the display");
@@ -180,6 +190,9 @@ public:
             while (XPending(display_)) {
                 XEvent e;
                 XNextEvent(display_, &e);
+                if (e.type == MapNotify && focusNew_ && e.xmap.event == root_ && WindowPid(e.xmap.window) == pid_ &&
+                    WindowName(e.xmap.window) != focusSkip_)
+                    Focus(e.xmap.window);
                 if (e.type == damageEvent_ + XDamageNotify) {
                     const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
                     if (d.area.width >= kMinRepaintWidth) {
@@ -286,6 +299,16 @@ public:
         XFlush(display_);
     }
 
+    // From now on every window the program maps (but one named `skip`) gets
+    // the keyboard focus, as a window manager gives it to a new window.
+    void FocusNewWindows(const std::string& skip)
+    {
+        focusNew_ = true;
+        focusSkip_ = skip;
+        if (const std::optional<Shown> w = MainWindow(skip))
+            Focus(w->id);
+    }
+
     long Pid() const { return pid_; }
     Window Root() const { return root_; }
 
@@ -335,7 +358,10 @@ private:
     Damage damage_ = 0;
     int damageEvent_ = 0;
     Atom pidAtom_ = 0, nameAtom_ = 0, utf8Atom_ = 0;
+    bool focusNew_ = false;
+    std::string focusSkip_;
 };
+
 
 std::string Option(std::vector<std::string>& args, const std::string& name, const std::string& fallback)
 {
@@ -346,6 +372,15 @@ std::string Option(std::vector<std::string>& args, const std::string& name, cons
             return value;
         }
     return fallback;
+}
+
+bool Flag(std::vector<std::string>& args, const std::string& name)
+{
+    const auto found = std::find(args.begin(), args.end(), name);
+    if (found == args.end())
+        return false;
+    args.erase(found);
+    return true;
 }
 
 double Ms(std::int64_t ns)
@@ -403,12 +438,15 @@ int Idle(Probe& probe, std::vector<std::string>& args)
     const std::string keys = Option(args, "--key", "");
     const std::string click = Option(args, "--click", "");
     const std::string skip = Option(args, "--skip", "");
+    const bool focus = Flag(args, "--focus");
     const std::string save = Option(args, "--save", "");
     const std::string compare = Option(args, "--before", "");
     const std::int64_t quiet = std::atoll(Option(args, "--quiet", "500").c_str()) * 1'000'000;
     const std::int64_t timeout = std::atoll(Option(args, "--timeout", "900").c_str()) * 1'000'000'000;
 
     probe.Watch(probe.Root());
+    if (focus)
+        probe.FocusNewWindows(skip);
     std::optional<Shown> before = probe.MainWindow(skip);
     std::vector<char> pixelsBefore;
     if (!keys.empty() || !click.empty()) {
