@@ -15,7 +15,7 @@
 #         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 #         cmake --build build --target sivlo sivlo_gentext repaint_probe
 #   -p  the sivlo program measured (default BUILD_DIR/sivlo)
-#   -k  keys typed for one key latency (default 40)
+#   -k  keys typed for one key latency (default 48)
 #   -e  the editors, comma-separated (default sivlo,featherpad,mousepad); an
 #       editor that is not installed is left out with a word on how to
 #       install it
@@ -25,9 +25,11 @@
 #              shown and idle; then the resident memory (VmRSS) and its peak
 #              so far (VmHWM), read 1 s later
 #   key        key -> repaint: a letter and BackSpace in turn (the text does
-#              not grow) at the start of the text, sent through XTest one
-#              every 200 ms to the focused window, each timed to the first
-#              XDamage repaint of that window; p50, p95 and the maximum.
+#              not grow) at the start of the text, sent through XTest to the
+#              focused window at a typist's pace (three keys 150 ms apart,
+#              then a pause of 650 ms, long enough for the statistics to
+#              update), each timed to the first XDamage repaint of that
+#              window; p50, p95 and the maximum.
 #              Sivlo's Statistics window, which opens by itself at a first
 #              start, is open for the first figure and closed (as its close
 #              button does) for the second; the editors have no such window
@@ -49,8 +51,8 @@
 #
 # It is a benchmark, not a test: the figures move with the machine's load,
 # so the load (uptime) is printed before and after each text. A case change
-# that leaves the window's pixels as they were (a click that missed, say) is
-# marked "(unchanged?)" and makes the exit status 1.
+# or undo that leaves the window's pixels as they were (a click that missed,
+# say) is named under the table ("unchanged?") and makes the exit status 1.
 
 set -u
 set -o pipefail
@@ -153,7 +155,7 @@ sizes=10,100
 runs=1
 build=build
 sivlo=''
-keys=40
+keys=48
 editors=sivlo,featherpad,mousepad
 while getopts 's:r:b:p:k:e:h' opt; do
     case $opt in
@@ -163,7 +165,7 @@ while getopts 's:r:b:p:k:e:h' opt; do
     p) sivlo=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,56p "$0"; exit 2 ;;
+    *) sed -n 2,55p "$0"; exit 2 ;;
     esac
 done
 [[ $build = /* ]] || build=$bench_top/$build
@@ -278,7 +280,7 @@ print_table() {
         }
         function row(key, label) { order[++rows] = key; labels[key] = label }
         { name = $3 == "key_stats" ? "key" : $3; value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
-          if (name == "case_changed" && value == "0") unchanged[$2] = 1
+          if ((name == "case_changed" || name == "undo_changed") && value == "0") unchanged[$2] = 1
           joined = (($2, name) in cell) ? cell[$2, name] ", " value : value
           cell[$2, name] = joined }
         END {
@@ -307,7 +309,7 @@ print_table() {
             }
             for (e = 1; e <= n; ++e)
                 if (editor[e] in unchanged)
-                    print "(unchanged?) " title[editor[e]] "'"'"'s case change left its window as it was"
+                    print "(unchanged?) " title[editor[e]] "'"'"'s case change or its undo left the window as it was"
         }' "$results"
 }
 
@@ -330,7 +332,7 @@ for size in ${sizes//,/ }; do
     echo "Load after:  $(uptime)"
     echo
     print_table "$results"
-    grep -q ' case_changed 0$' "$results" && status=1
+    grep -qE ' (case|undo)_changed 0$' "$results" && status=1
     rm -f "$text"
 done
 echo

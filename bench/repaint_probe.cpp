@@ -7,12 +7,16 @@
 //   repaint_probe windows PID
 //       the program's shown top-level windows, one "ID X Y WIDTH HEIGHT NAME"
 //       line each, largest first
-//   repaint_probe keys PID [--skip NAME] [--count N] [--interval MS]
+//   repaint_probe keys PID [--skip NAME] [--count N] [--gaps MS,MS,...]
 //       focuses the program's largest window (not one named NAME) and types N
-//       keys into it, a letter and BackSpace in turn so that the text does
-//       not grow, one every MS ms (default 40 keys, 200 ms); the latency of a
-//       key is the time from sending it to the first repaint of that window
-//       after it; prints "p50=MS p95=MS max=MS keys=N missed=M"
+//       keys into it (default 48), a letter and BackSpace in turn so that the
+//       text does not grow, at a typist's pace: the gaps between keys, in
+//       turn, are MS ms each or the key's repaint and 30 ms, whichever is
+//       longer (default 150,150,150,650: three keys in a row, then a pause
+//       in which work a program defers until typing stops gets under way);
+//       the latency of a key is the time from sending it to the first
+//       repaint of that window after it; prints "p50=MS p95=MS max=MS keys=N
+//       missed=M"
 //   repaint_probe idle PID [--since NS] [--key KEYS | --click X,Y] [--skip NAME]
 //                          [--focus] [--quiet MS] [--timeout S]
 //       does the action, if any (KEYS such as ctrl+shift+u; a click of the
@@ -374,6 +378,20 @@ std::string Option(std::vector<std::string>& args, const std::string& name, cons
     return fallback;
 }
 
+std::vector<std::string> Split(const std::string& list)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        parts.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return parts;
+}
+
 bool Flag(std::vector<std::string>& args, const std::string& name)
 {
     const auto found = std::find(args.begin(), args.end(), name);
@@ -398,8 +416,12 @@ double Percentile(const std::vector<std::int64_t>& sorted, double p)
 int Keys(Probe& probe, std::vector<std::string>& args)
 {
     const std::string skip = Option(args, "--skip", "");
-    const int count = std::atoi(Option(args, "--count", "40").c_str());
-    const std::int64_t interval = std::atoll(Option(args, "--interval", "200").c_str()) * 1'000'000;
+    const int count = std::atoi(Option(args, "--count", "48").c_str());
+    std::vector<std::int64_t> gaps;
+    for (const std::string& gap : Split(Option(args, "--gaps", "150,150,150,650")))
+        gaps.push_back(std::atoll(gap.c_str()) * 1'000'000);
+    if (gaps.empty())
+        Fail("--gaps takes MS,MS,...");
     const std::optional<Shown> w = probe.MainWindow(skip);
     if (!w)
         Fail("the program shows no window");
@@ -422,7 +444,7 @@ int Keys(Probe& probe, std::vector<std::string>& args)
             latencies.push_back(shown - sent);
         // The rest of this key's repaints, before the next key.
         probe.Settle(30'000'000, NowNs() + 2'000'000'000);
-        next = std::max(sent + interval, NowNs());
+        next = std::max(sent + gaps[std::size_t(i) % gaps.size()], NowNs());
     }
     if (latencies.empty())
         Fail("no key was repainted");
