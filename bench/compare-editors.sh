@@ -8,7 +8,8 @@
 #
 #   bench/compare-editors.sh [-s MEGABYTES] [-r RUNS] [-b BUILD_DIR] [-p SIVLO] [-k KEYS] [-e EDITORS]
 #
-#   -s  sizes of the texts in megabytes, comma-separated (default 10,100)
+#   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
+#       (default 10,100)
 #   -r  runs of each editor on each text (default 1)
 #   -b  an optimised build holding sivlo, sivlo_gentext and repaint_probe
 #       (default build); build it with
@@ -81,10 +82,16 @@ if [[ ${1-} == --one ]]; then
     }
     # The memory 1 s after idle: the program's heap keeper gives freed memory
     # back once a second has passed, and the others are given that second too.
+    # The kernel brings VmHWM up to date lazily, so that it can read below
+    # VmRSS: the peak is at least the resident.
     put_memory() {
+        local rss hwm
         sleep 1
-        put "$1_rss" "$(awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
-        put "$1_hwm" "$(awk '/^VmHWM:/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")"
+        read -r rss hwm < <(awk '/^VmRSS:/ { rss = $2 } /^VmHWM:/ { hwm = $2 }
+                                END { printf "%.0f %.0f\n", rss / 1024, (hwm > rss ? hwm : rss) / 1024 }' \
+                                "/proc/$pid/status")
+        put "$1_rss" "$rss"
+        put "$1_hwm" "$hwm"
     }
     put_keys() {
         local line
@@ -316,7 +323,8 @@ print_table() {
 status=0
 for size in ${sizes//,/ }; do
     text=$work/text-$size.txt
-    "$build/sivlo_gentext" $((size * 1024 * 1024)) > "$text" || exit 2
+    # Megabytes of a million bytes: FeatherPad opens no file above 100 MiB.
+    "$build/sivlo_gentext" $((size * 1000 * 1000)) > "$text" || exit 2
     results=$work/results-$size
     : > "$results"
     echo
