@@ -50,6 +50,11 @@
 # give it, so that the Statistics window follows the text opened. The editors keep the window size of a first start
 # (Sivlo 960x864 or so, FeatherPad 700x500, Mousepad 640x480).
 #
+# COMPARE_EDITORS_SHOTS=DIR keeps a screenshot of the display after each
+# step in DIR, to see where the clicks went; Sivlo's UPPERCASE is clicked 197
+# pixels left of its window's right edge and 505 below its top, which
+# SIVLO_UPPERCASE_AT=DX,DY changes should the window's layout change.
+#
 # It is a benchmark, not a test: the figures move with the machine's load,
 # so the load (uptime) is printed before and after each text. A case change
 # or undo that leaves the window's pixels as they were (a click that missed,
@@ -98,7 +103,7 @@ if [[ ${1-} == --one ]]; then
         line=$("$PROBE" keys "$pid" --skip Statistics --count "$KEYS") || fail "$1: keys went unanswered: $line"
         put "$1" "$(sed -E 's/p50=([^ ]*) p95=([^ ]*) max=([^ ]*).*/\1 \/ \2 \/ \3/' <<< "$line")"
     }
-    # The shown window's geometry: X Y WIDTH HEIGHT of the largest one.
+    # X Y WIDTH HEIGHT of the largest window shown but one named $1.
     geometry() {
         "$PROBE" windows "$pid" | awk -v skip="$1" '
             { name = $0; for (i = 1; i <= 5; ++i) sub(/^[^ ]+ /, "", name) }
@@ -114,7 +119,19 @@ if [[ ${1-} == --one ]]; then
     start=$(date +%s%N)
     "${command[@]}" < /dev/null > "$out.log" 2>&1 &
     pid=$!
-    trap 'kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null' EXIT
+    # The text was changed: an editor that asks whether to save it instead
+    # of ending is ended without asking after 5 s.
+    stop_editor() {
+        local i
+        kill "$pid" 2> /dev/null
+        for ((i = 0; i < 50; i++)); do
+            kill -0 "$pid" 2> /dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    }
+    trap stop_editor EXIT
     put_idle open --since "$start" --skip Statistics --focus
     put_memory open
 
@@ -126,12 +143,11 @@ if [[ ${1-} == --one ]]; then
     fi
 
     put_idle selectall --key ctrl+a --skip Statistics
-    read -r x y w h < <(geometry Statistics)
+    read -r x y w _ < <(geometry Statistics)
     case $editor in
     sivlo)
-        # UPPERCASE in the list beside the text, as a first start lays the
-        # window out: 197 pixels left of the window's right edge and 505
-        # below its top (SIVLO_UPPERCASE_AT=DX,DY overrides it).
+        # UPPERCASE in the list beside the text, where a first start lays it
+        # out (found on a screenshot).
         IFS=, read -r dx dy <<< "${SIVLO_UPPERCASE_AT:-197,505}"
         put_idle case --click "$((x + w - dx)),$((y + dy))" --skip Statistics
         ;;
@@ -172,7 +188,7 @@ while getopts 's:r:b:p:k:e:h' opt; do
     p) sivlo=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,55p "$0"; exit 2 ;;
+    *) sed -n 2,61p "$0"; exit 2 ;;
     esac
 done
 [[ $build = /* ]] || build=$bench_top/$build
