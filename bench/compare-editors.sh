@@ -1,0 +1,366 @@
+#!/usr/bin/env bash
+# Sets Sivlo beside two text editors a user might pick instead, FeatherPad
+# (Qt) and Mousepad (GTK), on generated English-like texts with line feeds.
+# Every run starts one editor on one text under an Xvfb display, a session bus
+# and a HOME and XDG folders of its own, so that each run is a first start
+# with fresh settings; the editors take turns run by run. Prints one table per
+# text size.
+#
+#   bench/compare-editors.sh [-s MEGABYTES] [-r RUNS] [-b BUILD_DIR] [-p SIVLO] [-k KEYS] [-e EDITORS]
+#
+#   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
+#       (default 10,100)
+#   -r  runs of each editor on each text (default 1)
+#   -b  an optimised build holding sivlo, sivlo_gentext and repaint_probe
+#       (default build); build it with
+#         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+#         cmake --build build --target sivlo sivlo_gentext repaint_probe
+#   -p  the sivlo program measured (default BUILD_DIR/sivlo)
+#   -k  keys typed for one key latency (default 48)
+#   -e  the editors, comma-separated (default sivlo,featherpad,mousepad); an
+#       editor that is not installed is left out with a word on how to
+#       install it
+#
+# Each run measures, in this order:
+#   open       from starting the editor with the text's path until it is
+#              shown and idle; then the resident memory (VmRSS) and its peak
+#              so far (VmHWM), read 1 s later
+#   key        key -> repaint: a letter and BackSpace in turn (the text does
+#              not grow) at the start of the text, sent through XTest to the
+#              focused window at a typist's pace (three keys 150 ms apart,
+#              then a pause of 650 ms, long enough for the statistics to
+#              update), each timed to the first XDamage repaint of that
+#              window; p50, p95 and the maximum.
+#              Sivlo's Statistics window, which opens by itself at a first
+#              start, is open for the first figure and closed (as its close
+#              button does) for the second; the editors have no such window
+#   UPPERCASE  Select All (Ctrl+A), then the editor's own upper-case command:
+#              Sivlo's UPPERCASE filter clicked in the document window's list,
+#              FeatherPad's Edit > To Upper Case (Ctrl+Shift+U), Mousepad's
+#              Edit > Convert > To Uppercase clicked in the menu; from the
+#              click or key until shown and idle, then the memory 1 s later
+#   undo       Ctrl+Z, until shown and idle, then the memory 1 s later
+#
+# "Shown" is the time to the editor's last repaint, "idle" the time to its
+# last repaint or to the last 50 ms in which it used over 10 % of one
+# processor, both before 500 ms with neither; those 500 ms are not counted.
+# A repaint is a damaged rectangle at least 16 pixels wide, so that a
+# blinking caret is none. There is no window manager: each window an editor
+# shows (but Sivlo's Statistics window) gets the keyboard focus as one would
+# give it, so that the Statistics window follows the text opened. The editors keep the window size of a first start
+# (Sivlo 960x864 or so, FeatherPad 700x500, Mousepad 640x480).
+#
+# COMPARE_EDITORS_SHOTS=DIR keeps a screenshot of the display after each
+# step in DIR, to see where the clicks went; Sivlo's UPPERCASE is clicked 197
+# pixels left of its window's right edge and 505 below its top, which
+# SIVLO_UPPERCASE_AT=DX,DY changes should the window's layout change.
+#
+# It is a benchmark, not a test: the figures move with the machine's load,
+# so the load (uptime) is printed before and after each text. A case change
+# or undo that leaves the window's pixels as they were (a click that missed,
+# say) is named under the table ("unchanged?") and makes the exit status 1.
+
+set -u
+set -o pipefail
+
+bench_name=${0##*/}
+bench_top=$(cd "$(dirname "$0")/.." && pwd)
+
+# One run, inside its own session bus: compare-editors.sh --one EDITOR TEXT
+# OUT, with DISPLAY, HOME and the XDG folders set by the caller and SIVLO,
+# PROBE and KEYS in the environment; writes "name value" lines to OUT.
+if [[ ${1-} == --one ]]; then
+    editor=$2 text=$3 out=$4
+    : > "$out"
+    fail() { echo "$bench_name: $editor: $*" >&2; exit 1; }
+    put() { echo "$1 $2" >> "$out"; }
+
+    # "shown=S idle=S changed=0|1" of the probe as name_shown, name_idle and
+    # name_changed.
+    put_idle() {
+        local name=$1 line field
+        line=$("$PROBE" idle "$pid" "${@:2}") || fail "$name: the editor did not become idle"
+        for field in $line; do
+            put "${name}_${field%%=*}" "${field#*=}"
+        done
+        [[ -z $SHOTS ]] || import -display "$DISPLAY" -window root "$SHOTS/$editor-$name.png"
+    }
+    # The memory 1 s after idle: the program's heap keeper gives freed memory
+    # back once a second has passed, and the others are given that second too.
+    # The kernel brings VmHWM up to date lazily, so that it can read below
+    # VmRSS: the peak is at least the resident.
+    put_memory() {
+        local rss hwm
+        sleep 1
+        read -r rss hwm < <(awk '/^VmRSS:/ { rss = $2 } /^VmHWM:/ { hwm = $2 }
+                                END { printf "%.0f %.0f\n", rss / 1024, (hwm > rss ? hwm : rss) / 1024 }' \
+                                "/proc/$pid/status")
+        put "$1_rss" "$rss"
+        put "$1_hwm" "$hwm"
+    }
+    put_keys() {
+        local line
+        line=$("$PROBE" keys "$pid" --skip Statistics --count "$KEYS") || fail "$1: keys went unanswered: $line"
+        put "$1" "$(sed -E 's/p50=([^ ]*) p95=([^ ]*) max=([^ ]*).*/\1 \/ \2 \/ \3/' <<< "$line")"
+    }
+    # X Y WIDTH HEIGHT of the largest window shown but one named $1.
+    geometry() {
+        "$PROBE" windows "$pid" | awk -v skip="$1" '
+            { name = $0; for (i = 1; i <= 5; ++i) sub(/^[^ ]+ /, "", name) }
+            name != skip { print $2, $3, $4, $5; exit }'
+    }
+
+    case $editor in
+    sivlo) command=("$SIVLO" "$text") ;;
+    featherpad) command=(featherpad "$text") ;;
+    mousepad) command=(mousepad "$text") ;;
+    *) fail "unknown editor" ;;
+    esac
+    start=$(date +%s%N)
+    "${command[@]}" < /dev/null > "$out.log" 2>&1 &
+    pid=$!
+    # The text was changed: an editor that asks whether to save it instead
+    # of ending is ended without asking after 5 s.
+    stop_editor() {
+        local i
+        kill "$pid" 2> /dev/null
+        for ((i = 0; i < 50; i++)); do
+            kill -0 "$pid" 2> /dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    }
+    trap stop_editor EXIT
+    put_idle open --since "$start" --skip Statistics --focus
+    put_memory open
+
+    if [[ $editor == sivlo ]]; then
+        "$PROBE" windows "$pid" | grep -q ' Statistics$' || fail "the Statistics window is not open at a first start"
+        put_keys key_stats
+    else
+        put_keys key
+    fi
+
+    put_idle selectall --key ctrl+a --skip Statistics
+    read -r x y w _ < <(geometry Statistics)
+    case $editor in
+    sivlo)
+        # UPPERCASE in the list beside the text, where a first start lays it
+        # out (found on a screenshot).
+        IFS=, read -r dx dy <<< "${SIVLO_UPPERCASE_AT:-197,505}"
+        put_idle case --click "$((x + w - dx)),$((y + dy))" --skip Statistics
+        ;;
+    featherpad)
+        put_idle case --key ctrl+shift+u
+        ;;
+    mousepad)
+        # Edit, then Convert (a click opens a submenu at once), then To
+        # Uppercase, which has no key of its own.
+        put_idle menu_edit --click "$((x + 59)),$((y + 12))" --save "$out.pixels"
+        put_idle menu_convert --click "$((x + 92)),$((y + 265))"
+        put_idle case --click "$((x + 451)),$((y + 290))" --before "$out.pixels"
+        ;;
+    esac
+    put_memory case
+
+    put_idle undo --key ctrl+z --skip Statistics
+    put_memory undo
+
+    if [[ $editor == sivlo ]]; then
+        "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
+        put_keys key_nostats
+    fi
+    exit 0
+fi
+
+sizes=10,100
+runs=1
+build=build
+sivlo=''
+keys=48
+editors=sivlo,featherpad,mousepad
+while getopts 's:r:b:p:k:e:h' opt; do
+    case $opt in
+    s) sizes=$OPTARG ;;
+    r) runs=$OPTARG ;;
+    b) build=$OPTARG ;;
+    p) sivlo=$OPTARG ;;
+    k) keys=$OPTARG ;;
+    e) editors=$OPTARG ;;
+    *) sed -n 2,61p "$0"; exit 2 ;;
+    esac
+done
+[[ $build = /* ]] || build=$bench_top/$build
+[[ -n $sivlo ]] || sivlo=$build/sivlo
+for program in sivlo_gentext repaint_probe; do
+    if [[ ! -x $build/$program ]]; then
+        echo "$bench_name: $build/$program is missing; build it first:" >&2
+        sed -n 14,16p "$0" >&2
+        exit 2
+    fi
+done
+for tool in Xvfb dbus-run-session awk; do
+    command -v "$tool" > /dev/null || { echo "$bench_name: $tool is needed" >&2; exit 2; }
+done
+
+chosen=()
+missing=()
+for editor in ${editors//,/ }; do
+    case $editor in
+    sivlo) [[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; } ;;
+    featherpad | mousepad) command -v "$editor" > /dev/null || { missing+=("$editor"); continue; } ;;
+    *) echo "$bench_name: unknown editor $editor" >&2; exit 2 ;;
+    esac
+    chosen+=("$editor")
+done
+if ((${#missing[@]})); then
+    echo "Not installed, left out: ${missing[*]} (apt-get install featherpad mousepad)"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sivlo-editors.XXXXXX") || exit 2
+xvfb_pid=''
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Starts an Xvfb of our own on a free display number picked at random (other
+# programs may be running theirs): sets display and xvfb_pid.
+start_xvfb() {
+    local n i
+    for ((i = 0; i < 20; i++)); do
+        n=$((100 + RANDOM % 800))
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset > /dev/null 2>&1 &
+        xvfb_pid=$!
+        while kill -0 "$xvfb_pid" 2> /dev/null; do
+            if [[ -S /tmp/.X11-unix/X$n ]]; then
+                display=:$n
+                return 0
+            fi
+            sleep 0.05
+        done
+        wait "$xvfb_pid" 2> /dev/null
+        xvfb_pid=''
+    done
+    echo "$bench_name: Xvfb did not start" >&2
+    exit 2
+}
+
+stop_xvfb() {
+    kill "$xvfb_pid" 2> /dev/null
+    wait "$xvfb_pid" 2> /dev/null
+    xvfb_pid=''
+}
+
+# One run of EDITOR on TEXT: its figures as "name value" lines in OUT.
+run_one() {
+    local editor=$1 text=$2 out=$3 home
+    home=$(mktemp -d "$work/home.XXXXXX")
+    mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
+    chmod 700 "$home/runtime"
+    start_xvfb
+    env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" PROBE="$build/repaint_probe" KEYS="$keys" \
+        SHOTS="${COMPARE_EDITORS_SHOTS-}" dbus-run-session -- "$0" --one "$editor" "$text" "$out" > "$out.err" 2>&1
+    local status=$?
+    stop_xvfb
+    if ((status != 0)); then
+        echo "$bench_name: the run of $editor failed:" >&2
+        grep -v dbus-daemon "$out.err" >&2
+    fi
+    rm -rf "$home"
+    return $status
+}
+
+# The table of one size from the "run editor name value" lines in RESULTS.
+print_table() {
+    local results=$1 names
+    names=$(printf '%s\n' "${chosen[@]}")
+    awk -v names="$names" '
+        BEGIN {
+            n = split(names, editor, "\n")
+            title["sivlo"] = "Sivlo"; title["featherpad"] = "FeatherPad"; title["mousepad"] = "Mousepad"
+            rows = 0
+            row("open_shown", "Open: shown (s)")
+            row("open_idle", "Open: shown and idle (s)")
+            row("open_rss", "Resident after open (MB)")
+            row("open_hwm", "Peak after open (MB)")
+            row("key", "Key -> repaint p50 / p95 / max (ms)")
+            row("key_nostats", "  the same, Statistics window closed")
+            row("case_shown", "UPPERCASE of the whole text: shown (s)")
+            row("case_idle", "UPPERCASE: shown and idle (s)")
+            row("case_rss", "Resident after UPPERCASE (MB)")
+            row("case_hwm", "Peak after UPPERCASE (MB)")
+            row("undo_shown", "Undo: shown (s)")
+            row("undo_idle", "Undo: shown and idle (s)")
+            row("undo_rss", "Resident after undo (MB)")
+            row("undo_hwm", "Peak after undo (MB)")
+        }
+        function row(key, label) { order[++rows] = key; labels[key] = label }
+        { name = $3 == "key_stats" ? "key" : $3; value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
+          if ((name == "case_changed" || name == "undo_changed") && value == "0") unchanged[$2] = 1
+          joined = (($2, name) in cell) ? cell[$2, name] ", " value : value
+          cell[$2, name] = joined }
+        END {
+            width = 0
+            for (r = 1; r <= rows; ++r) if (length(labels[order[r]]) > width) width = length(labels[order[r]])
+            for (e = 1; e <= n; ++e) {
+                w[e] = length(title[editor[e]])
+                for (r = 1; r <= rows; ++r) {
+                    key = order[r]
+                    if ((editor[e], key) in cell && length(cell[editor[e], key]) > w[e]) w[e] = length(cell[editor[e], key])
+                }
+            }
+            line = sprintf("%-" width "s", "")
+            for (e = 1; e <= n; ++e) line = line sprintf("  %" w[e] "s", title[editor[e]])
+            print line
+            for (r = 1; r <= rows; ++r) {
+                key = order[r]
+                line = sprintf("%-" width "s", labels[key])
+                any = 0
+                for (e = 1; e <= n; ++e) {
+                    v = ((editor[e], key) in cell) ? cell[editor[e], key] : "-"
+                    if (v != "-") any = 1
+                    line = line sprintf("  %" w[e] "s", v)
+                }
+                if (any) print line
+            }
+            for (e = 1; e <= n; ++e)
+                if (editor[e] in unchanged)
+                    print "(unchanged?) " title[editor[e]] "'"'"'s case change or its undo left the window as it was"
+        }' "$results"
+}
+
+status=0
+for size in ${sizes//,/ }; do
+    text=$work/text-$size.txt
+    # Megabytes of a million bytes: FeatherPad opens no file above 100 MiB.
+    "$build/sivlo_gentext" $((size * 1000 * 1000)) > "$text" || exit 2
+    results=$work/results-$size
+    : > "$results"
+    echo
+    echo "$size MB text ($(stat -c %s "$text") bytes), $runs run(s) of each editor, $keys keys a latency"
+    echo "Load before: $(uptime)"
+    for ((run = 1; run <= runs; run++)); do
+        for editor in "${chosen[@]}"; do
+            out=$work/run.$editor.$run.$size
+            run_one "$editor" "$text" "$out" || status=1
+            sed "s/^/$run $editor /" "$out" >> "$results"
+        done
+    done
+    echo "Load after:  $(uptime)"
+    echo
+    print_table "$results"
+    grep -qE ' (case|undo)_changed 0$' "$results" && status=1
+    rm -f "$text"
+done
+echo
+echo "Shown: to the last repaint; idle: to the last repaint or busy moment (over 10 % of one processor in 50 ms);"
+echo "both before 500 ms without either, not counted. Memory: VmRSS and VmHWM 1 s after idle."
+echo "Key -> repaint: Sivlo's Statistics window open (as at a first start), then closed; the others have none."
+exit $status
