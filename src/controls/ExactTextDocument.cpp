@@ -513,6 +513,18 @@ std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
     return convertToUtf8(start, length);
 }
 
+SharedUtf8 ExactTextDocument::SharedMidUtf8(qint64 start, qint64 length) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    if (start == 0 && length == total)
+        return SharedUtf8(SharedTextUtf8());
+    if (const auto bytes = sharedBytes(start, length))
+        return SharedUtf8(utf8_, bytes->first, bytes->second - bytes->first);
+    return SharedUtf8(convertToUtf8(start, length));
+}
+
 std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 start, qint64 length,
                                                                       std::string_view utf8) const
 {

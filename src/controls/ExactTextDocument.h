@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/core/SharedUtf8.h"
 #include "controls/core/TextBlockIndex.h"
 
 #include <QObject>
@@ -42,6 +43,10 @@ public:
     // The same texts in UTF-8, made in one pass without a UTF-16 copy.
     std::string TextUtf8() const { return *SharedTextUtf8(); }
     std::string MidUtf8(qint64 start, qint64 length) const;
+    // The same as MidUtf8, but a piece of the shared copy (SharedTextUtf8)
+    // when the range is most of the text: an undo record of a whole-text
+    // change holds the text it replaced without copying it.
+    SharedUtf8 SharedMidUtf8(qint64 start, qint64 length) const;
     // The same UTF-8 handed to `put` in pieces, in order, without the whole
     // of it ever in memory (saving a large text). Stops, answering false, as
     // soon as `put` answers false.

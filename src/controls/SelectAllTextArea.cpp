@@ -77,6 +77,11 @@ std::string SelectAllTextArea::TextMid(std::int64_t start, std::int64_t length) 
     return exact_->MidUtf8(start, length);
 }
 
+SharedUtf8 SelectAllTextArea::SharedTextMid(std::int64_t start, std::int64_t length) const
+{
+    return exact_->SharedMidUtf8(start, length);
+}
+
 SelectAllTextArea::Selection SelectAllTextArea::currentSelection() const
 {
     const QTextCursor cursor = textCursor();
@@ -138,14 +143,27 @@ std::string SelectAllTextArea::SelText() const
 
 void SelectAllTextArea::SetSelText(std::string_view text)
 {
+    replaceSelection(text, nullptr);
+}
+
+void SelectAllTextArea::SetSelSharedText(const SharedUtf8& text)
+{
+    replaceSelection(text.View(), text.Whole());
+}
+
+void SelectAllTextArea::replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole)
+{
     const Selection s = currentSelection();
     bool valid = false;
     const QString in = Utf8ToQString(text, valid);
-    // A change of most of the text keeps the UTF-8 of the text it makes.
+    // A change of most of the text keeps the UTF-8 of the text it makes: the
+    // caller's own string when it shares one.
     std::shared_ptr<const std::string> after;
     if (valid) {
-        after = s.start == 0 && s.length == exact_->Length() ? std::make_shared<const std::string>(text)
-                                                              : exact_->SharedTextAfter(s.start, s.length, text);
+        if (s.start == 0 && s.length == exact_->Length())
+            after = whole ? std::move(whole) : std::make_shared<const std::string>(text);
+        else
+            after = exact_->SharedTextAfter(s.start, s.length, text);
     }
     replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0, std::move(after));
 }
