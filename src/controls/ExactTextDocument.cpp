@@ -132,13 +132,28 @@ void ExactTextDocument::dropSpare(bool later)
     spare_ = Spare{};
 }
 
+bool ExactTextDocument::spareHolds(std::string_view utf8) const
+{
+    return switcher_ && spare_.document && spare_.revision == revision_ && spare_.utf8
+           && ((spare_.utf8->data() == utf8.data() && spare_.utf8->size() == utf8.size())
+               || std::string_view(*spare_.utf8) == utf8);
+}
+
+bool ExactTextDocument::ShowSpareHolding(std::string_view utf8, const std::shared_ptr<const std::string>& shared)
+{
+    if (!document_ || !spareHolds(utf8))
+        return false;
+    const QScopedValueRollback<bool> editing(editing_, true);
+    switchDocument(nullptr, shared ? shared : spare_.utf8);
+    return true;
+}
+
 void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8)
 {
     QTextDocument* previous = document_;
     QTextDocument* next = nullptr;
     TextBlockIndex nextIndex;
-    const bool spareHoldsIt = spare_.document && spare_.revision == revision_ && spare_.utf8 && utf8
-                              && *spare_.utf8 == *utf8;
+    const bool spareHoldsIt = utf8 && spareHolds(*utf8);
     if (spareHoldsIt) {
         next = spare_.document;
         nextIndex = std::move(spare_.index);
@@ -730,8 +745,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
         const qint64 fromCodePoint = from.codePointStart + fromOffset;
         const qint64 toCodePoint = to.codePointStart + toOffset;
-        if (switcher_ && utf8After && spare_.document && spare_.revision == revision_ && spare_.utf8
-            && *spare_.utf8 == *utf8After) {
+        if (utf8After && spareHolds(*utf8After)) {
             // The change undoes the last whole-text change: its document is
             // there still.
             const QScopedValueRollback<bool> editing(editing_, true);

@@ -95,6 +95,12 @@ public:
     Range Replace(qint64 start, qint64 length, const QString& text,
                   std::shared_ptr<const std::string> utf8After = nullptr);
     void SetText(const QString& text);
+    // Makes the whole text `utf8` by showing the spare document again when
+    // it holds that text (the undo of the last whole-text change, or its
+    // redo), without converting the text at all; false, with nothing
+    // changed, when it does not. `shared`, when given, holds the same bytes
+    // and becomes the shared copy.
+    bool ShowSpareHolding(std::string_view utf8, const std::shared_ptr<const std::string>& shared = nullptr);
 
     // The line end that Return puts in: the first one the text holds, LF when
     // it holds none.
@@ -141,6 +147,8 @@ private:
     // spare when it holds that text (`utf8`, when known).
     void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
     void dropSpare(bool later = true);
+    // Whether the spare document holds the text `utf8` now.
+    bool spareHolds(std::string_view utf8) const;
 
     std::string convertToUtf8(qint64 start, qint64 length) const;
     // Byte offsets in the shared copy of a range of at least half the text;
