@@ -154,6 +154,7 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     QTextDocument* next = nullptr;
     TextBlockIndex nextIndex;
     const bool spareHoldsIt = utf8 && spareHolds(*utf8);
+    bool fill = false;
     if (spareHoldsIt) {
         next = spare_.document;
         nextIndex = std::move(spare_.index);
@@ -165,8 +166,8 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         next = new QTextDocument(this);
         next->setDocumentLayout(new TextAreaLayout(next));
         LookAlike(*next, *previous);
-        next->setPlainText(whole ? *whole : QString());
         nextIndex.Reset(TextBlockIndex::Split(AsU16(whole ? *whole : QString())));
+        fill = whole && !whole->isEmpty();
     }
 
     // The shown document becomes the spare, when its text is known to
@@ -180,8 +181,20 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     watch(next);
     ++revision_;
     utf8_ = utf8;
+    // A new document is filled once shown, not before: a text view given a
+    // filled document makes a line layout for every line of it (about 330
+    // bytes a line, half a gigabyte for 100 MB of text, and the time to
+    // fill that memory), where filling a shown document lays out only the
+    // lines on screen.
     switcher_(next);
+    if (fill)
+        next->setPlainText(*whole);
     if (old.utf8) {
+        // The spare's line layouts, if it has them (it was shown after being
+        // filled, or its view was resized), go with its layout: a spare
+        // keeps its text and blocks only. They are made again if it is
+        // shown again.
+        previous->setDocumentLayout(new TextAreaLayout(previous));
         old.revision = revision_;
         spare_ = std::move(old);
     } else {
