@@ -139,12 +139,30 @@ bool ExactTextDocument::spareHolds(std::string_view utf8) const
                || std::string_view(*spare_.utf8) == utf8);
 }
 
-bool ExactTextDocument::ShowSpareHolding(std::string_view utf8, const std::shared_ptr<const std::string>& shared)
+bool ExactTextDocument::ShowSpareAfter(qint64 start, qint64 length, std::string_view utf8)
 {
-    if (!document_ || !spareHolds(utf8))
+    if (!document_ || !switcher_ || !spare_.document || spare_.revision != revision_ || !spare_.utf8)
         return false;
+    // The text before and after the range, from the shared copy of the text.
+    std::string_view head;
+    std::string_view tail;
+    if (start != 0 || length != Length()) {
+        const auto bytes = sharedBytes(start, length);
+        if (!bytes)
+            return false;
+        head = std::string_view(*utf8_).substr(0, bytes->first);
+        tail = std::string_view(*utf8_).substr(bytes->second);
+    }
+    const std::string_view spare = *spare_.utf8;
+    if (spare.size() != head.size() + utf8.size() + tail.size() || spare.substr(0, head.size()) != head
+        || spare.substr(head.size() + utf8.size()) != tail)
+        return false;
+    if (spare.data() + head.size() != utf8.data() && spare.substr(head.size(), utf8.size()) != utf8)
+        return false;
+    // A copy of the pointer: the switch empties the spare it comes from.
+    const std::shared_ptr<const std::string> text = spare_.utf8;
     const QScopedValueRollback<bool> editing(editing_, true);
-    switchDocument(nullptr, shared ? shared : spare_.utf8);
+    switchDocument(nullptr, text);
     return true;
 }
 

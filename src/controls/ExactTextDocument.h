@@ -95,12 +95,12 @@ public:
     Range Replace(qint64 start, qint64 length, const QString& text,
                   std::shared_ptr<const std::string> utf8After = nullptr);
     void SetText(const QString& text);
-    // Makes the whole text `utf8` by showing the spare document again when
-    // it holds that text (the undo of the last whole-text change, or its
-    // redo), without converting the text at all; false, with nothing
-    // changed, when it does not. `shared`, when given, holds the same bytes
-    // and becomes the shared copy.
-    bool ShowSpareHolding(std::string_view utf8, const std::shared_ptr<const std::string>& shared = nullptr);
+    // Shows the spare document again when it holds the text that putting
+    // `utf8` in place of `length` code points at `start` would make (the
+    // undo of the last whole-text change, or its redo), without converting
+    // or copying any text: the spare's UTF-8 becomes the shared copy again.
+    // False, with nothing changed, when it does not hold that text.
+    bool ShowSpareAfter(qint64 start, qint64 length, std::string_view utf8);
 
     // The line end that Return puts in: the first one the text holds, LF when
     // it holds none.

@@ -156,32 +156,31 @@ void SelectAllTextArea::SetSelSharedText(const SharedUtf8& text)
 void SelectAllTextArea::replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole)
 {
     const Selection s = currentSelection();
-    const bool all = s.start == 0 && s.length == exact_->Length();
-    // A change of most of the text keeps the UTF-8 of the text it makes: the
-    // caller's own string when it shares one.
-    std::shared_ptr<const std::string> after = all ? std::move(whole) : exact_->SharedTextAfter(s.start, s.length, text);
-    if (all || after) {
-        // The undo of a whole-text change, or its redo, makes the text the
-        // one the spare document still holds: shown again, the text is
-        // neither converted nor copied.
-        bool shown = false;
-        {
-            const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
-            shown = exact_->ShowSpareHolding(after ? std::string_view(*after) : text, after);
-            if (shown)
-                setSelection(s.start + CodePoints::Count(text), 0);
-        }
-        if (shown) {
-            finishEdit();
-            return;
-        }
+    // The undo of a whole-text change, or its redo, makes the text the one
+    // the spare document still holds: shown again, the text is neither
+    // converted nor copied.
+    bool shown = false;
+    {
+        const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+        shown = exact_->ShowSpareAfter(s.start, s.length, text);
+        if (shown)
+            setSelection(s.start + CodePoints::Count(text), 0);
+    }
+    if (shown) {
+        finishEdit();
+        return;
     }
     bool valid = false;
     const QString in = Utf8ToQString(text, valid);
-    if (!valid)
-        after = nullptr;
-    else if (all && !after)
-        after = std::make_shared<const std::string>(text);
+    // A change of most of the text keeps the UTF-8 of the text it makes: the
+    // caller's own string when it shares one.
+    std::shared_ptr<const std::string> after;
+    if (valid) {
+        if (s.start == 0 && s.length == exact_->Length())
+            after = whole ? std::move(whole) : std::make_shared<const std::string>(text);
+        else
+            after = exact_->SharedTextAfter(s.start, s.length, text);
+    }
     replaceText(s.start, s.length, in, s.start + CountCodePoints(in), 0, std::move(after));
 }
 
