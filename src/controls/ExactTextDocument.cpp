@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +23,8 @@ constexpr char16_t kBlockBreak = u'\u2029';
 // From this size on, an edit of half the text or more gives the document a
 // whole new text.
 constexpr qint64 kWholeTextThreshold = 64 * 1024;
+// How long a spare document keeps its line layouts after a switch.
+constexpr int kTrimSpareAfterMs = 2000;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
@@ -208,13 +211,23 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     if (fill)
         next->setPlainText(*whole);
     if (old.utf8) {
-        // The spare's line layouts, if it has them (it was shown after being
-        // filled, or its view was resized), go with its layout: a spare
-        // keeps its text and blocks only. They are made again if it is
-        // shown again.
-        previous->setDocumentLayout(new TextAreaLayout(previous));
         old.revision = revision_;
         spare_ = std::move(old);
+        // The spare's line layouts, if it has them (it was shown after being
+        // filled, or its view was resized), go once the text has stayed as
+        // it is for a moment: an undo right after the change shows the
+        // spare again at once, and a spare kept longer holds its text and
+        // blocks only (the layouts are made again if it is shown again).
+        if (!trimSpare_) {
+            trimSpare_ = new QTimer(this);
+            trimSpare_->setSingleShot(true);
+            trimSpare_->setInterval(kTrimSpareAfterMs);
+            connect(trimSpare_, &QTimer::timeout, this, [this] {
+                if (QTextDocument* spare = spare_.document; spare && spare != document_)
+                    spare->setDocumentLayout(new TextAreaLayout(spare));
+            });
+        }
+        trimSpare_->start();
     } else {
         spare_.document = previous;
         dropSpare(false);

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
+
 // A text document that gives back exactly the text put in. The document
 // folds CR, LF and CR LF into one block break and counts UTF-16 units; this
 // class keeps each line's own line end and speaks code points, so the text
@@ -171,6 +173,8 @@ private:
         quint64 revision = 0;
     };
     Spare spare_;
+    // Drops the spare's line layouts a moment after a switch.
+    QTimer* trimSpare_ = nullptr;
     bool editing_ = false;
     quint64 revision_ = 0;
 };
