@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -72,6 +74,33 @@ inline void TypeKey(UndoableTextArea* field, int key, const QString& text)
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(field, &release);
     field->viewport()->repaint();
+}
+
+// The process's high-water mark (VmHWM) or current resident size (VmRSS),
+// in MB.
+inline double StatusMB(const char* key)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    double kb = 0;
+    const std::size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+            kb = std::strtod(line + keyLength + 1, nullptr);
+            break;
+        }
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
+// Resets the process's high-water mark to its present size (Linux 4.0 on).
+inline bool ResetPeak()
+{
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool done = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && done;
 }
 
 // The program reads and writes its settings, presets and session: pointed at

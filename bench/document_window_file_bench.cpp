@@ -73,23 +73,6 @@ const std::filesystem::path& Utf16File()
     return file;
 }
 
-// The process's high-water mark and current resident size, in MB.
-double StatusMB(const char* key)
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    double kb = 0;
-    const std::size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
-            kb = std::strtod(line + keyLength + 1, nullptr);
-            break;
-        }
-    std::fclose(status);
-    return kb / 1024.0;
-}
-
 double ProcessorSeconds()
 {
     rusage usage{};
@@ -98,6 +81,8 @@ double ProcessorSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+using bench::ResetPeak;
+using bench::StatusMB;
 using bench::Window;
 
 // An empty window with an empty history, as a new window is, outside the
@@ -110,15 +95,6 @@ void EmptyWindow(benchmark::State& state)
     field->resetUndoActions();
     QApplication::processEvents();
     state.ResumeTiming();
-}
-
-// Resets the process's high-water mark to its present size (Linux 4.0 on).
-bool ResetPeak()
-{
-    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
-    if (!refs) return false;
-    const bool done = std::fputs("5", refs) >= 0;
-    return std::fclose(refs) == 0 && done;
 }
 
 void Open(benchmark::State& state, const std::filesystem::path& file)

@@ -6,7 +6,8 @@
 // repaint) on 10 MB beside the same on 10 KB, with the used marks and the
 // history live; Find Next from the start to a match at the very end; quick
 // replace's Apply and the Find & Replace window's Replace All, each with its
-// undo, beside the same bare setPlainText.
+// undo, beside the same bare setPlainText; the memory a whole-text filter,
+// its undo and its redo keep.
 #include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/FilterSelector.h"
@@ -67,6 +68,49 @@ void BM_WindowFilterAndUndo(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The memory of UPPERCASE clicked on the whole text, its undo and its redo:
+// the rise of the process's peak over the resident size before the click,
+// and what stays resident after the undo and after the redo, each once the
+// heap has given its freed memory back (as the program's keeper does after
+// a quiet second), in MB and as a multiple of the text.
+void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    // A small edit drops the document kept from the benchmarks before.
+    field->ReplaceAsOneStep(0, 1, field->TextMid(0, 1));
+    field->resetUndoActions();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    const double text = double(state.range(0)) / (1 << 20);
+    double peak = 0, afterUndo = 0, afterRedo = 0, before = 0;
+    for (auto _ : state) {
+        HeapPolicy::ReturnFreeMemory();
+        before = bench::StatusMB("VmRSS");
+        bench::ResetPeak();
+        Click(window, QStringLiteral("UPPERCASE"));
+        QApplication::processEvents();
+        peak = bench::StatusMB("VmHWM") - before;
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        QApplication::processEvents();
+        HeapPolicy::ReturnFreeMemory();
+        afterUndo = bench::StatusMB("VmRSS") - before;
+        field->MenuHandler(QStringLiteral("MenuEditRedo"));
+        QApplication::processEvents();
+        HeapPolicy::ReturnFreeMemory();
+        afterRedo = bench::StatusMB("VmRSS") - before;
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        QApplication::processEvents();
+    }
+    state.counters["before_MB"] = before;
+    state.counters["peak_rise_MB"] = peak;
+    state.counters["peak_rise_x_text"] = peak / text;
+    state.counters["after_undo_MB"] = afterUndo;
+    state.counters["after_redo_MB"] = afterRedo;
+}
+BENCHMARK(BM_WindowFilterUndoRedoMemory)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareSetPlainText(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,8 @@ constexpr char16_t kBlockBreak = u'\u2029';
 // From this size on, an edit of half the text or more gives the document a
 // whole new text.
 constexpr qint64 kWholeTextThreshold = 64 * 1024;
+// How long a spare document keeps its line layouts after a switch.
+constexpr int kTrimSpareAfterMs = 2000;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
@@ -130,13 +133,47 @@ void ExactTextDocument::dropSpare(bool later)
     spare_ = Spare{};
 }
 
+bool ExactTextDocument::spareHolds(std::string_view utf8) const
+{
+    return switcher_ && spare_.document && spare_.revision == revision_ && spare_.utf8
+           && ((spare_.utf8->data() == utf8.data() && spare_.utf8->size() == utf8.size())
+               || std::string_view(*spare_.utf8) == utf8);
+}
+
+bool ExactTextDocument::ShowSpareAfter(qint64 start, qint64 length, std::string_view utf8)
+{
+    if (!document_ || !switcher_ || !spare_.document || spare_.revision != revision_ || !spare_.utf8)
+        return false;
+    // The text before and after the range, from the shared copy of the text.
+    std::string_view head;
+    std::string_view tail;
+    if (start != 0 || length != Length()) {
+        const auto bytes = sharedBytes(start, length);
+        if (!bytes)
+            return false;
+        head = std::string_view(*utf8_).substr(0, bytes->first);
+        tail = std::string_view(*utf8_).substr(bytes->second);
+    }
+    const std::string_view spare = *spare_.utf8;
+    if (spare.size() != head.size() + utf8.size() + tail.size() || spare.substr(0, head.size()) != head
+        || spare.substr(head.size() + utf8.size()) != tail)
+        return false;
+    if (spare.data() + head.size() != utf8.data() && spare.substr(head.size(), utf8.size()) != utf8)
+        return false;
+    // A copy of the pointer: the switch empties the spare it comes from.
+    const std::shared_ptr<const std::string> text = spare_.utf8;
+    const QScopedValueRollback<bool> editing(editing_, true);
+    switchDocument(nullptr, text);
+    return true;
+}
+
 void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8)
 {
     QTextDocument* previous = document_;
     QTextDocument* next = nullptr;
     TextBlockIndex nextIndex;
-    const bool spareHoldsIt = spare_.document && spare_.revision == revision_ && spare_.utf8 && utf8
-                              && *spare_.utf8 == *utf8;
+    const bool spareHoldsIt = utf8 && spareHolds(*utf8);
+    bool fill = false;
     if (spareHoldsIt) {
         next = spare_.document;
         nextIndex = std::move(spare_.index);
@@ -148,8 +185,8 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         next = new QTextDocument(this);
         next->setDocumentLayout(new TextAreaLayout(next));
         LookAlike(*next, *previous);
-        next->setPlainText(whole ? *whole : QString());
         nextIndex.Reset(TextBlockIndex::Split(AsU16(whole ? *whole : QString())));
+        fill = whole && !whole->isEmpty();
     }
 
     // The shown document becomes the spare, when its text is known to
@@ -163,10 +200,32 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     watch(next);
     ++revision_;
     utf8_ = utf8;
+    // A new document is filled once shown, not before: a text view given a
+    // filled document makes a line layout for every line of it (about 330
+    // bytes a line, half a gigabyte for 100 MB of text, and the time to
+    // fill that memory), where filling a shown document lays out only the
+    // lines on screen.
     switcher_(next);
+    if (fill)
+        next->setPlainText(*whole);
     if (old.utf8) {
         old.revision = revision_;
         spare_ = std::move(old);
+        // The spare's line layouts, if it has them (it was shown after being
+        // filled, or its view was resized), go once the text has stayed as
+        // it is for a moment: an undo right after the change shows the
+        // spare again at once, and a spare kept longer holds its text and
+        // blocks only (the layouts are made again if it is shown again).
+        if (!trimSpare_) {
+            trimSpare_ = new QTimer(this);
+            trimSpare_->setSingleShot(true);
+            trimSpare_->setInterval(kTrimSpareAfterMs);
+            connect(trimSpare_, &QTimer::timeout, this, [this] {
+                if (QTextDocument* spare = spare_.document; spare && spare != document_)
+                    spare->setDocumentLayout(new TextAreaLayout(spare));
+            });
+        }
+        trimSpare_->start();
     } else {
         spare_.document = previous;
         dropSpare(false);
@@ -511,6 +570,18 @@ std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
     return convertToUtf8(start, length);
 }
 
+SharedUtf8 ExactTextDocument::SharedMidUtf8(qint64 start, qint64 length) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    if (start == 0 && length == total)
+        return SharedUtf8(SharedTextUtf8());
+    if (const auto bytes = sharedBytes(start, length))
+        return SharedUtf8(utf8_, bytes->first, bytes->second - bytes->first);
+    return SharedUtf8(convertToUtf8(start, length));
+}
+
 std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 start, qint64 length,
                                                                       std::string_view utf8) const
 {
@@ -716,8 +787,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
         const qint64 fromCodePoint = from.codePointStart + fromOffset;
         const qint64 toCodePoint = to.codePointStart + toOffset;
-        if (switcher_ && utf8After && spare_.document && spare_.revision == revision_ && spare_.utf8
-            && *spare_.utf8 == *utf8After) {
+        if (utf8After && spareHolds(*utf8After)) {
             // The change undoes the last whole-text change: its document is
             // there still.
             const QScopedValueRollback<bool> editing(editing_, true);

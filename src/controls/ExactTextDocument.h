@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/core/SharedUtf8.h"
 #include "controls/core/TextBlockIndex.h"
 
 #include <QObject>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class QTimer;
 
 // A text document that gives back exactly the text put in. The document
 // folds CR, LF and CR LF into one block break and counts UTF-16 units; this
@@ -42,6 +45,10 @@ public:
     // The same texts in UTF-8, made in one pass without a UTF-16 copy.
     std::string TextUtf8() const { return *SharedTextUtf8(); }
     std::string MidUtf8(qint64 start, qint64 length) const;
+    // The same as MidUtf8, but a piece of the shared copy (SharedTextUtf8)
+    // when the range is most of the text: an undo record of a whole-text
+    // change holds the text it replaced without copying it.
+    SharedUtf8 SharedMidUtf8(qint64 start, qint64 length) const;
     // The same UTF-8 handed to `put` in pieces, in order, without the whole
     // of it ever in memory (saving a large text). Stops, answering false, as
     // soon as `put` answers false.
@@ -90,6 +97,12 @@ public:
     Range Replace(qint64 start, qint64 length, const QString& text,
                   std::shared_ptr<const std::string> utf8After = nullptr);
     void SetText(const QString& text);
+    // Shows the spare document again when it holds the text that putting
+    // `utf8` in place of `length` code points at `start` would make (the
+    // undo of the last whole-text change, or its redo), without converting
+    // or copying any text: the spare's UTF-8 becomes the shared copy again.
+    // False, with nothing changed, when it does not hold that text.
+    bool ShowSpareAfter(qint64 start, qint64 length, std::string_view utf8);
 
     // The line end that Return puts in: the first one the text holds, LF when
     // it holds none.
@@ -136,6 +149,8 @@ private:
     // spare when it holds that text (`utf8`, when known).
     void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
     void dropSpare(bool later = true);
+    // Whether the spare document holds the text `utf8` now.
+    bool spareHolds(std::string_view utf8) const;
 
     std::string convertToUtf8(qint64 start, qint64 length) const;
     // Byte offsets in the shared copy of a range of at least half the text;
@@ -158,6 +173,8 @@ private:
         quint64 revision = 0;
     };
     Spare spare_;
+    // Drops the spare's line layouts a moment after a switch.
+    QTimer* trimSpare_ = nullptr;
     bool editing_ = false;
     quint64 revision_ = 0;
 };

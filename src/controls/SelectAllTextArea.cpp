@@ -78,6 +78,11 @@ std::string SelectAllTextArea::TextMid(std::int64_t start, std::int64_t length) 
     return exact_->MidUtf8(start, length);
 }
 
+SharedUtf8 SelectAllTextArea::SharedTextMid(std::int64_t start, std::int64_t length) const
+{
+    return exact_->SharedMidUtf8(start, length);
+}
+
 SelectAllTextArea::Selection SelectAllTextArea::currentSelection() const
 {
     const QTextCursor cursor = textCursor();
@@ -139,14 +144,41 @@ std::string SelectAllTextArea::SelText() const
 
 void SelectAllTextArea::SetSelText(std::string_view text)
 {
+    replaceSelection(text, nullptr);
+}
+
+void SelectAllTextArea::SetSelSharedText(const SharedUtf8& text)
+{
+    replaceSelection(text.View(), text.Whole());
+}
+
+void SelectAllTextArea::replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole)
+{
     const Selection s = currentSelection();
+    // The undo of a whole-text change, or its redo, makes the text the one
+    // the spare document still holds: shown again, the text is neither
+    // converted nor copied.
+    bool shown = false;
+    {
+        const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+        shown = exact_->ShowSpareAfter(s.start, s.length, text);
+        if (shown)
+            setSelection(s.start + CodePoints::Count(text), 0);
+    }
+    if (shown) {
+        finishEdit();
+        return;
+    }
     bool valid = false;
     const QString in = Utf8ToQString(text, valid);
-    // A change of most of the text keeps the UTF-8 of the text it makes.
+    // A change of most of the text keeps the UTF-8 of the text it makes: the
+    // caller's own string when it shares one.
     std::shared_ptr<const std::string> after;
     if (valid) {
-        after = s.start == 0 && s.length == exact_->Length() ? std::make_shared<const std::string>(text)
-                                                              : exact_->SharedTextAfter(s.start, s.length, text);
+        if (s.start == 0 && s.length == exact_->Length())
+            after = whole ? std::move(whole) : std::make_shared<const std::string>(text);
+        else
+            after = exact_->SharedTextAfter(s.start, s.length, text);
     }
     replaceText(s.start, s.length, in, s.start + CodePoints::Count(AsU16(in)), 0, std::move(after));
 }

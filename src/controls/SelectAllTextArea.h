@@ -41,12 +41,14 @@ public:
 
     std::int64_t TextLength() const override;
     std::string TextMid(std::int64_t start, std::int64_t length) const override;
+    SharedUtf8 SharedTextMid(std::int64_t start, std::int64_t length) const override;
     std::int64_t SelStart() const override;
     std::int64_t SelLength() const override;
     void SetSelStart(std::int64_t start) override;
     void SetSelLength(std::int64_t length) override;
     std::string SelText() const override;
     void SetSelText(std::string_view text) override;
+    void SetSelSharedText(const SharedUtf8& text) override;
 
     const ExactTextDocument& ExactText() const { return *exact_; }
     // The line end Return puts in.
@@ -84,6 +86,10 @@ protected:
     void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
                      qint64 selectionLength, std::shared_ptr<const std::string> utf8After);
     void setSelection(qint64 start, qint64 length);
+    // Replaces the selection with `text`; `whole`, when given, holds the
+    // same bytes and is kept as the text's UTF-8 if the selection is all of
+    // it.
+    void replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole);
 
     std::optional<UserEdit> describeKey(const EditKey& key) const override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -58,6 +58,21 @@ template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
                                                    UndoAttachmentRef attachment, SelectAfter after)
 {
+    replaceAsOneStep(start, length, text, nullptr, std::move(attachment), after);
+}
+
+template <class Base, GuardLocation::Name Name>
+void UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, const SharedUtf8& text,
+                                                   UndoAttachmentRef attachment, SelectAfter after)
+{
+    replaceAsOneStep(start, length, text.View(), &text, std::move(attachment), after);
+}
+
+template <class Base, GuardLocation::Name Name>
+void UndoableEditing<Base, Name>::replaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
+                                                   const SharedUtf8* shared, UndoAttachmentRef attachment,
+                                                   SelectAfter after)
+{
     const std::int64_t newLength = CodePoints::Count(text);
     // A whole new text goes in as one (the text area keeps its UTF-8 and
     // shows a new document when most of a large text changes).
@@ -73,6 +88,8 @@ void UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int6
         const WorkingUnderTheHood guard(*this);
         if (whole && after == SelectAfter::TextStart)
             this->SetText(text);
+        else if (shared)
+            this->SetSelSharedText(*shared);
         else
             this->SetSelText(text);
     }

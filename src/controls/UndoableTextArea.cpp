@@ -19,7 +19,7 @@ void UndoableTextArea::ChangeRecorded(const std::shared_ptr<UndoChange>& record,
 }
 
 bool UndoableTextArea::replacePending(std::int64_t start, std::int64_t length, std::string_view text,
-                                      bool caretAtStart)
+                                      bool caretAtStart, std::shared_ptr<const std::string> whole)
 {
     const PendingChange pending = pending_;
     pending_ = {};
@@ -33,11 +33,13 @@ bool UndoableTextArea::replacePending(std::int64_t start, std::int64_t length, s
     const std::int64_t caret = caretAtStart ? 0 : start + pending.newLength;
     bool valid = false;
     const QString in = Utf8ToQString(trimmed.newText, valid);
-    // A whole new text (a quick replace, a Replace All) keeps its UTF-8 for
-    // the next search and the record of its undo.
-    const bool whole = start == 0 && length == TextLength();
-    replaceText(trimmed.start, trimmed.oldLength, in, caret, 0,
-                whole && valid ? std::make_shared<const std::string>(text) : nullptr);
+    // A whole new text (a quick replace, a Replace All, a filter) keeps its
+    // UTF-8 for the next search and the record of its undo: the caller's own
+    // string when it hands one over.
+    std::shared_ptr<const std::string> after;
+    if (start == 0 && length == TextLength() && valid)
+        after = whole ? std::move(whole) : std::make_shared<const std::string>(text);
+    replaceText(trimmed.start, trimmed.oldLength, in, caret, 0, std::move(after));
     return true;
 }
 
@@ -45,6 +47,12 @@ void UndoableTextArea::SetSelText(std::string_view text)
 {
     if (!replacePending(SelStart(), SelLength(), text, false))
         SelectAllTextArea::SetSelText(text);
+}
+
+void UndoableTextArea::SetSelSharedText(const SharedUtf8& text)
+{
+    if (!replacePending(SelStart(), SelLength(), text.View(), false, text.Whole()))
+        SelectAllTextArea::SetSelSharedText(text);
 }
 
 void UndoableTextArea::SetText(std::string_view text)

@@ -19,6 +19,7 @@ public:
 
     void SetText(std::string_view text) override;
     void SetSelText(std::string_view text) override;
+    void SetSelSharedText(const SharedUtf8& text) override;
 
     // Lets a drop bring a file: when the first item of a drop is a local file
     // that `accepts` takes, the area inserts nothing and hands the file on
@@ -63,7 +64,9 @@ private:
     };
     // Puts the awaited new text in, keeping in the record and changing in the
     // text only what differs. False when `text` is not the awaited change.
-    bool replacePending(std::int64_t start, std::int64_t length, std::string_view text, bool caretAtStart);
+    // `whole`, when given, holds the same bytes as `text`.
+    bool replacePending(std::int64_t start, std::int64_t length, std::string_view text, bool caretAtStart,
+                        std::shared_ptr<const std::string> whole = nullptr);
 
     enum class DropKind { Text, File, Refused };
     DropKind KindOfDrop(const QMimeData* data) const;

@@ -125,28 +125,33 @@ bool FilterLists::CleanWith(const Transform& transform, const std::shared_ptr<Fi
                             bool emptyToo)
 {
     TextCleaner::Range range;
-    const std::string text = Cleaner_BeforeCleaning(range);
-    if (text.empty() && !emptyToo)
-        return false;
-    Cleaner_CleaningDone(cleaner_.Clean(text, transform), element, range);
+    std::string cleaned;
+    {
+        const SharedUtf8 text = Cleaner_BeforeCleaning(range);
+        if (text.Size() == 0 && !emptyToo)
+            return false;
+        cleaned = cleaner_.Clean(text.View(), transform);
+    }
+    Cleaner_CleaningDone(std::move(cleaned), element, range);
     return true;
 }
 
-std::string FilterLists::Cleaner_BeforeCleaning(TextCleaner::Range& range)
+SharedUtf8 FilterLists::Cleaner_BeforeCleaning(TextCleaner::Range& range)
 {
-    std::string text;
+    SharedUtf8 text;
     Guarded("MainWindow.Cleaner.BeforeCleaning", [&] {
         // The busy cursor lasts until the press that runs the filter has
         // been answered, also when the filter fails on its way.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         QTimer::singleShot(0, &field_, [] { QGuiApplication::restoreOverrideCursor(); });
         range = TextCleaner::RangeToClean(field_.SelStart(), field_.SelLength(), field_.TextLength());
-        text = field_.SelLength() != 0 ? field_.SelText() : field_.Text();
+        text = field_.SelLength() != 0 ? field_.SharedTextMid(range.start, range.length)
+                                       : SharedUtf8(field_.SharedText());
     });
     return text;
 }
 
-void FilterLists::Cleaner_CleaningDone(const std::string& text, const std::shared_ptr<FilterSelectorElement>& element,
+void FilterLists::Cleaner_CleaningDone(std::string text, const std::shared_ptr<FilterSelectorElement>& element,
                                        const TextCleaner::Range& range)
 {
     increaseFilterUsageCount(element.get());
@@ -156,7 +161,7 @@ void FilterLists::Cleaner_CleaningDone(const std::string& text, const std::share
     // A cleaned part stays selected; after the whole text the caret stays
     // where the new text leaves it.
     const bool partial = !(range.start == 0 && range.length == field_.TextLength());
-    field_.ReplaceAsOneStep(range.start, range.length, text, attachment,
+    field_.ReplaceAsOneStep(range.start, range.length, SharedUtf8(std::move(text)), attachment,
                             partial ? SelectAfter::NewText : SelectAfter::Caret);
     QScrollBar* bar = field_.verticalScrollBar();
     bar->setValue(bar->value());

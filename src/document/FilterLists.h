@@ -41,11 +41,13 @@ public:
 
     // The text to clean: the selection, or the whole text when nothing is
     // selected; its range goes to `range`.
-    std::string Cleaner_BeforeCleaning(TextCleaner::Range& range);
+    // The whole text is the text area's own UTF-8, shared, not a copy.
+    SharedUtf8 Cleaner_BeforeCleaning(TextCleaner::Range& range);
     // Puts the cleaned text in place of `range` as one undo step carrying
     // `element`, counts the element's use, selects the new text when only a
     // part was cleaned and keeps the scroll position.
-    void Cleaner_CleaningDone(const std::string& text, const std::shared_ptr<FilterSelectorElement>& element,
+    // The text is kept as the text area's new UTF-8, not copied.
+    void Cleaner_CleaningDone(std::string text, const std::shared_ptr<FilterSelectorElement>& element,
                               const TextCleaner::Range& range);
 
     // How many changes of `element` are applied to the text now.

@@ -6,6 +6,7 @@
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/VirtualTabs.h"
+#include "controls/core/UndoChange.h"
 #include "engine/Globals.h"
 #include "engine/TextFilterDictionary.h"
 #include "presets/CommandTextAction.h"
@@ -94,6 +95,66 @@ TEST_F(WindowText, FilterClickThenUndoAndRedo)
     EXPECT_EQ(field->Text(), "HELLO WORLD\nSECOND LINE\n");
     EXPECT_TRUE(upper->selected);
     EXPECT_EQ(window->FilterUsageCount(upper.get()), 1);
+}
+
+// UPPERCASE clicked on a large text (CR LF line ends, which the filters
+// keep), undone and redone: one step, the text byte for byte each time, and no copy of either text. The record holds the
+// text area's UTF-8 of the text before, the text area keeps the filter's
+// result as its UTF-8, and the undo and the redo show the document that
+// still holds their text again. The text starts and ends with characters
+// UPPERCASE leaves alone, so the record keeps only the middle: its undo
+// replaces most of the text, not all of it.
+TEST_F(WindowText, FilterOnALargeTextKeepsNoCopyOfEitherText)
+{
+    std::string original = "1 ";
+    for (int i = 0; original.size() < 200000; ++i)
+        original += i % 3 == 0 ? "caf\xC3\xA9 \xF0\x9F\x98\x80 words\r\n" : i % 3 == 1 ? "quick fox\r\n" : "line\r\n";
+    original += " 2";
+    std::string upper = original;
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (std::size_t at = upper.find("CAF\xC3\xA9"); at != std::string::npos; at = upper.find("CAF\xC3\xA9", at))
+        upper.replace(at, 5, "CAF\xC3\x89");
+    field->SetText(original);
+    field->resetUndoActions();
+    const std::shared_ptr<const std::string> before = field->SharedText();
+    QTextDocument* first = field->document();
+    const auto element = Element(window->CommandsFilterSelector(), QStringLiteral("UPPERCASE"));
+
+    Click(window->CommandsFilterSelector(), element);
+    ASSERT_TRUE(field->Text() == upper) << "not the text UPPERCASE makes";
+    ASSERT_EQ(field->History().Actions().size(), 1u);
+    const auto* record = dynamic_cast<const UndoChange*>(field->History().Actions().back().get());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->TextHolder().get(), before.get()) << "the record shares the text before, it does not copy it";
+    EXPECT_LT(record->Start(), 3) << "only the unchanged ends are left out";
+    const std::shared_ptr<const std::string> after = field->SharedText();
+    EXPECT_NE(after.get(), before.get());
+    QTextDocument* second = field->document();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(element->selected);
+
+    Undo();
+    EXPECT_TRUE(field->Text() == original);
+    EXPECT_EQ(field->document(), first);
+    EXPECT_EQ(field->SharedText().get(), before.get()) << "the undo brings the text's own UTF-8 back";
+    EXPECT_EQ(field->SelLength(), 0);
+    EXPECT_FALSE(element->selected);
+    ASSERT_EQ(field->History().RedoActions().size(), 1u);
+    const auto* redo = dynamic_cast<const UndoChange*>(field->History().RedoActions().back().get());
+    ASSERT_TRUE(redo);
+    EXPECT_EQ(redo->TextHolder().get(), after.get()) << "the redo record shares the filter's result";
+
+    Redo();
+    EXPECT_TRUE(field->Text() == upper);
+    EXPECT_EQ(field->document(), second);
+    EXPECT_EQ(field->SharedText().get(), after.get());
+    EXPECT_TRUE(element->selected);
+    EXPECT_EQ(field->History().Actions().size(), 1u);
+
+    Undo();
+    EXPECT_TRUE(field->Text() == original);
+    EXPECT_EQ(field->document(), first);
 }
 
 TEST_F(WindowText, FilterOnSelectionSelectsTheResultAndKeepsLineEnds)

@@ -5,7 +5,7 @@
 #include "errors/core/Guarded.h"
 #include "errors/core/RuntimeException.h"
 
-UndoChange::UndoChange(std::int64_t oldStart_, std::int64_t start_, std::string text_, std::int64_t length_)
+UndoChange::UndoChange(std::int64_t oldStart_, std::int64_t start_, SharedUtf8 text_, std::int64_t length_)
     : UndoAdd(start_, length_), oldStart(oldStart_), text(std::move(text_))
 {
 }
@@ -18,13 +18,13 @@ void UndoChange::ApplyUndo(UndoableTextControl* control)
         control->SetSelStart(start);
         control->SetSelLength(length);
         if (oldStart == start) {
-            control->SetSelText(text);
+            control->SetSelSharedText(text);
         } else {
             // A move: take the text out at its new place, put it back at the old.
             control->SetSelText({});
             control->SetSelStart(oldStart);
             control->SetSelLength(0);
-            control->SetSelText(text);
+            control->SetSelSharedText(text);
         }
     });
 }
@@ -34,8 +34,8 @@ std::unique_ptr<UndoItem> UndoChange::getOpposite(UndoableTextControl* control) 
     return Guarded("UndoChange.getOpposite", [&]() -> std::unique_ptr<UndoItem> {
         if (!control)
             throw NilObjectException("no text control");
-        auto opposite = std::make_unique<UndoChange>(start, oldStart, control->TextMid(start, length),
-                                                     CodePoints::Count(text));
+        auto opposite = std::make_unique<UndoChange>(start, oldStart, control->SharedTextMid(start, length),
+                                                     CodePoints::Count(text.View()));
         opposite->setAttachment(attached);
         return opposite;
     });
@@ -52,19 +52,20 @@ bool UndoChange::Fits(std::int64_t textLength) const
 
 UndoChange::Trimmed UndoChange::TrimCommonEnds(std::string_view newText)
 {
-    Trimmed trimmed{start, CodePoints::Count(text), newText};
+    const std::string_view old = text.View();
+    Trimmed trimmed{start, CodePoints::Count(old), newText};
     if (oldStart != start)
         return trimmed;
-    const CodePoints::CommonEnds ends = CodePoints::FindCommonEnds(text, newText);
+    const CodePoints::CommonEnds ends = CodePoints::FindCommonEnds(old, newText);
     if (ends.prefixBytes == 0 && ends.suffixBytes == 0)
         return trimmed;
     const std::int64_t shared = ends.prefixCodePoints + ends.suffixCodePoints;
     trimmed.start = start + ends.prefixCodePoints;
     trimmed.oldLength -= shared;
     trimmed.newText = newText.substr(ends.prefixBytes, newText.size() - ends.prefixBytes - ends.suffixBytes);
-    // A fresh string, so that the old text's buffer is given back.
-    std::string middle = text.substr(ends.prefixBytes, text.size() - ends.prefixBytes - ends.suffixBytes);
-    text.swap(middle);
+    // A small middle gets a string of its own, so that the old text's buffer
+    // is given back; most of a large text stays a piece of the shared one.
+    text = text.Part(ends.prefixBytes, old.size() - ends.prefixBytes - ends.suffixBytes);
     start = trimmed.start;
     oldStart = trimmed.start;
     length -= shared;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/core/SharedUtf8.h"
 #include "controls/core/UndoAdd.h"
 
 #include <string>
@@ -7,11 +8,17 @@
 // The record of a replacement, or of a move when `oldStart` differs from
 // `start`: the `length` code points at `start` replaced `text`, which stood at
 // `oldStart` (an offset into the text with the new text taken out).
-// It counts as an insertion, so typing that continues it lengthens it.
+// It counts as an insertion, so typing that continues it lengthens it. The
+// text may be shared with the text area's UTF-8 of an earlier text (see
+// SharedUtf8): a record never copies a large text that is already kept.
 class UndoChange : public UndoAdd
 {
 public:
-    UndoChange(std::int64_t oldStart, std::int64_t start, std::string text, std::int64_t length);
+    UndoChange(std::int64_t oldStart, std::int64_t start, SharedUtf8 text, std::int64_t length);
+    UndoChange(std::int64_t oldStart, std::int64_t start, std::string text, std::int64_t length)
+        : UndoChange(oldStart, start, SharedUtf8(std::move(text)), length)
+    {
+    }
 
     void ApplyUndo(UndoableTextControl* control) override;
     std::unique_ptr<UndoItem> getOpposite(UndoableTextControl* control) const override;
@@ -30,9 +37,11 @@ public:
     Trimmed TrimCommonEnds(std::string_view newText);
 
     std::int64_t OldStart() const { return oldStart; }
-    const std::string& Text() const { return text; }
+    std::string_view Text() const { return text.View(); }
+    // The string the text is kept in (possibly shared with others).
+    const std::shared_ptr<const std::string>& TextHolder() const { return text.Holder(); }
 
 protected:
     std::int64_t oldStart = 0;
-    std::string text;
+    SharedUtf8 text;
 };

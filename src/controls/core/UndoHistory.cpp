@@ -108,7 +108,7 @@ std::shared_ptr<UndoChange> UndoHistory::TextChanged(std::int64_t oldStart, std:
         return nullptr;
     if (static_cast<std::int64_t>(actions.size()) >= levels)
         actions.erase(actions.begin());
-    auto record = std::make_shared<UndoChange>(oldStart, start, host_.TextMid(start, oldLength), newLength);
+    auto record = std::make_shared<UndoChange>(oldStart, start, host_.SharedTextMid(start, oldLength), newLength);
     record->setAttachment(std::move(attachment));
     actions.push_back(record);
     redoActions.clear();
@@ -169,12 +169,20 @@ void UndoHistory::Redo()
 std::size_t UndoHistory::StoredTextBytes() const
 {
     std::size_t bytes = 0;
+    // Records that share one string (a change and the opposite of its undo
+    // can) hold it once.
+    std::vector<const std::string*> counted;
     for (const auto* stack : {&actions, &redoActions}) {
         for (const ItemRef& item : *stack) {
-            if (const auto* change = dynamic_cast<const UndoChange*>(item.get()))
-                bytes += change->Text().capacity();
-            else if (const auto* deletion = dynamic_cast<const UndoDelete*>(item.get()))
+            if (const auto* change = dynamic_cast<const UndoChange*>(item.get())) {
+                const std::string* held = change->TextHolder().get();
+                if (held && std::find(counted.begin(), counted.end(), held) == counted.end()) {
+                    counted.push_back(held);
+                    bytes += held->capacity();
+                }
+            } else if (const auto* deletion = dynamic_cast<const UndoDelete*>(item.get())) {
                 bytes += deletion->Text().capacity();
+            }
         }
     }
     return bytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/core/SharedUtf8.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +27,13 @@ public:
     virtual std::int64_t TextLength() const = 0;
     // `length` code points of the text from `start`.
     virtual std::string TextMid(std::int64_t start, std::int64_t length) const = 0;
+    // The same text, shared rather than copied where the control keeps it
+    // already (most of a large text): a record of a whole-text change then
+    // holds no copy of its own.
+    virtual SharedUtf8 SharedTextMid(std::int64_t start, std::int64_t length) const
+    {
+        return SharedUtf8(TextMid(start, length));
+    }
 
     virtual std::int64_t SelStart() const = 0;
     virtual std::int64_t SelLength() const = 0;
@@ -36,6 +45,9 @@ public:
     // Replaces the selection; the caret ends right after the text put in,
     // nothing selected.
     virtual void SetSelText(std::string_view text) = 0;
+    // The same with a text the caller holds shared: a control that keeps its
+    // text's UTF-8 may keep this one rather than copy it.
+    virtual void SetSelSharedText(const SharedUtf8& text) { SetSelText(text.View()); }
 };
 
 // One recorded edit of an undoable text control. Applying it reverses the

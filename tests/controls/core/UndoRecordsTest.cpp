@@ -19,7 +19,7 @@ using MakeRecord = std::function<std::unique_ptr<UndoItem>()>;
 std::string Describe(const UndoItem& item)
 {
     if (auto* c = dynamic_cast<const UndoChange*>(&item))
-        return "Change(" + std::to_string(c->OldStart()) + "," + std::to_string(c->Start()) + ",'" + c->Text() + "',"
+        return "Change(" + std::to_string(c->OldStart()) + "," + std::to_string(c->Start()) + ",'" + std::string(c->Text()) + "',"
                + std::to_string(c->Length()) + ")";
     if (auto* a = dynamic_cast<const UndoAdd*>(&item))
         return "Add(" + std::to_string(a->Start()) + "," + std::to_string(a->Length()) + ")";
