@@ -54,7 +54,7 @@ bool ApplyPresetFilterSelectorElement::Action()
         };
         // One change, however many actions ran, also on an empty text.
         if (cleaner)
-            cleaner->CleanWith(runAll, weak_from_this().lock(), true);
+            cleaner->CleanWith(runAll, {}, weak_from_this().lock(), true);
         return true;
     } catch (const AbortCleaningException& abort) {
         // The texts of the program's tables break lines with carriage returns.

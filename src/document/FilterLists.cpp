@@ -120,14 +120,14 @@ void FilterLists::MainPresetsManager_Open()
     });
 }
 
-bool FilterLists::CleanWith(const Transform& transform, const std::shared_ptr<FilterSelectorElement>& element,
-                            bool emptyToo)
+bool FilterLists::CleanWith(const Transform& transform, const LineFeedTransform& onLineFeeds,
+                            const std::shared_ptr<FilterSelectorElement>& element, bool emptyToo)
 {
     TextCleaner::Range range;
     const std::string text = Cleaner_BeforeCleaning(range);
     if (text.empty() && !emptyToo)
         return false;
-    Cleaner_CleaningDone(cleaner_.Clean(text, transform), element, range);
+    Cleaner_CleaningDone(cleaner_.Clean(text, transform, onLineFeeds), element, range);
     return true;
 }
 

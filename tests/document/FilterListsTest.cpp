@@ -157,7 +157,7 @@ TEST_F(Lists, WhatAPressCleansAndSelects)
         field.resetUndoActions();
         field.SetSelStart(row.selStart);
         field.SetSelLength(row.selLength);
-        EXPECT_EQ(lists.CleanWith(upper, nullptr, row.emptyToo), row.cleaned);
+        EXPECT_EQ(lists.CleanWith(upper, {}, nullptr, row.emptyToo), row.cleaned);
         EXPECT_EQ(field.Text(), row.expected);
         EXPECT_EQ(field.History().Actions().size(), row.cleaned ? 1u : 0u);
         EXPECT_EQ(field.SelStart(), row.afterStart);
