@@ -6,28 +6,30 @@
 
 #include "engine/strings/Utf8.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
-// Standard input. A file given as standard input is mapped rather than read,
-// so that a large text costs no copy in memory; a pipe is read.
+// Standard input. A file given as standard input is read whole into one
+// block of its size, taken from the program's heap, as the Unix tools read
+// theirs; a pipe is read as it comes. (A file mapped into memory instead costs
+// no copy, but on this machine the first touch of each of its small pages
+// costs more than the copy into the heap's huge pages: 90 ms against 30 ms
+// for 64 MB.)
 class Input
 {
 public:
     Input() = default;
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
-    ~Input()
-    {
-        if (map_) munmap(map_, size_);
-    }
 
     // Reads standard input; when it cannot be read or is not valid UTF-8,
     // says so on standard error, naming `program`, and returns false.
@@ -48,7 +50,7 @@ public:
 
     std::string_view text() const
     {
-        return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(buffer_);
+        return file_ ? std::string_view(file_.get(), size_) : std::string_view(buffer_);
     }
 
 private:
@@ -56,13 +58,24 @@ private:
     {
         struct stat st;
         if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            size_ = static_cast<std::size_t>(st.st_size);
-            void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in), 0);
-            if (map != MAP_FAILED) {
-                map_ = map;
+            // Left uninitialised: filling it first would be one more pass.
+            const auto size = static_cast<std::size_t>(st.st_size);
+            std::unique_ptr<char[]> file(new char[size]);
+            std::size_t got = 0;
+            while (got < size) {
+                const ssize_t n = ::read(fileno(in), file.get() + got, size - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return false;
+                if (n == 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (got == size) {
+                file_ = std::move(file);
+                size_ = size;
                 return true;
             }
-            buffer_.reserve(size_ + 1);
+            // The file changed size while it was read: read it as a pipe.
+            if (lseek(fileno(in), 0, SEEK_SET) != 0) return false;
         }
         char buffer[1 << 16];
         std::size_t n;
@@ -71,7 +84,7 @@ private:
         return !std::ferror(in);
     }
 
-    void* map_ = nullptr;
+    std::unique_ptr<char[]> file_;
     std::size_t size_ = 0;
     std::string buffer_;
 };

@@ -7,9 +7,10 @@
 //
 // By default the filter runs exactly as the engine runs it, on the bytes as
 // they come. With --document it runs as the document window's cleaner runs
-// it on the whole text: line ends converted to carriage returns before the
-// filter and back to the input's own afterwards (except after the line-break
-// filters), and an empty text left alone.
+// it on the whole text: a text without carriage returns handed as it is to a
+// filter that takes line feeds, any other text with its line ends converted to
+// carriage returns before the filter and back to the input's own afterwards
+// (except after the line-break filters), and an empty text left alone.
 //
 // Exit status: 0 done; 1 the filter failed (nothing is written); 2 usage, an
 // unknown id, unreadable input or input that is not valid UTF-8.
@@ -51,9 +52,10 @@ void ListIds()
     std::cout << kFixAllId << '\n';
 }
 
-// The cleaner's way (LineEndRun is its line-end handling): line ends to
-// carriage returns, the filter, the input's own line end back; an empty text is
-// left alone.
+// The cleaner's way (RunFilterOnText chooses the route as the cleaner does):
+// the text as it is to a filter that takes line feeds when it holds no
+// carriage return, otherwise line ends to carriage returns, the filter, the
+// input's own line end back; an empty text is left alone.
 std::string RunAsDocument(TextFilter& filter, std::string_view input)
 {
     if (input.empty()) return {};

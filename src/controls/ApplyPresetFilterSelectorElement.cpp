@@ -42,20 +42,26 @@ bool ApplyPresetFilterSelectorElement::Action()
         // Read anew at every press: the presets may have changed since.
         const auto actions = file->getActionsForPreset(idx);
         const auto runAll = [&](const std::string& text) {
-            FilterOutput output{text, false};
+            // The first step reads the text itself: a copy of it to start
+            // from would be one more whole copy in fresh memory.
+            FilterOutput output;
+            bool first = true;
             for (const auto& action : actions) {
                 if (action) {
-                    FilterOutput step = action->run(output.text);
+                    FilterOutput step = action->run(first ? text : output.text);
+                    first = false;
                     output.text = std::move(step.text);
                     // After a line-break filter, the line ends stay the ones it wrote.
                     output.ownLineEnds = output.ownLineEnds || step.ownLineEnds;
                 }
             }
+            if (first)
+                output.text = text;
             return output;
         };
         // One change, however many actions ran, also on an empty text.
         if (cleaner)
-            cleaner->CleanWith(runAll, weak_from_this().lock(), true);
+            cleaner->CleanWith(runAll, {}, weak_from_this().lock(), true);
         return true;
     } catch (const AbortCleaningException& abort) {
         // The texts of the program's tables break lines with carriage returns.

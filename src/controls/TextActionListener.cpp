@@ -34,8 +34,11 @@ bool TextActionListener::Action()
     // A failing filter leaves the press without effect and without a report:
     // the document keeps its text and the element its look.
     try {
-        return !(cleaner && cleaner->CleanWith([this](const std::string& text) { return run(text); }, selector.lock(),
-                                               false));
+        TextActionTarget::LineFeedTransform onLineFeeds;
+        if (takesLineFeeds())
+            onLineFeeds = [this](std::string_view text) { return runOnLineFeeds(text); };
+        return !(cleaner && cleaner->CleanWith([this](const std::string& text) { return run(text); }, onLineFeeds,
+                                               selector.lock(), false));
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {

@@ -121,8 +121,8 @@ void FilterLists::MainPresetsManager_Open()
     });
 }
 
-bool FilterLists::CleanWith(const Transform& transform, const std::shared_ptr<FilterSelectorElement>& element,
-                            bool emptyToo)
+bool FilterLists::CleanWith(const Transform& transform, const LineFeedTransform& onLineFeeds,
+                            const std::shared_ptr<FilterSelectorElement>& element, bool emptyToo)
 {
     TextCleaner::Range range;
     std::string cleaned;
@@ -130,7 +130,7 @@ bool FilterLists::CleanWith(const Transform& transform, const std::shared_ptr<Fi
         const SharedUtf8 text = Cleaner_BeforeCleaning(range);
         if (text.Size() == 0 && !emptyToo)
             return false;
-        cleaned = cleaner_.Clean(text.View(), transform);
+        cleaned = cleaner_.Clean(text.View(), transform, onLineFeeds);
     }
     Cleaner_CleaningDone(std::move(cleaned), element, range);
     return true;

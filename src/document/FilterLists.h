@@ -36,8 +36,8 @@ public:
     void Open();
 
     // TextActionTarget: one press.
-    bool CleanWith(const Transform& transform, const std::shared_ptr<FilterSelectorElement>& element,
-                   bool emptyToo) override;
+    bool CleanWith(const Transform& transform, const LineFeedTransform& onLineFeeds,
+                   const std::shared_ptr<FilterSelectorElement>& element, bool emptyToo) override;
 
     // The text to clean: the selection, or the whole text when nothing is
     // selected; its range goes to `range`.

@@ -36,4 +36,7 @@ protected:
     // implementsCountTransformation() says that the class has one.
     virtual std::string Transformation(std::string_view text, std::int32_t count);
     virtual bool implementsCountTransformation() const { return false; }
+    // Runs `algorithm` with the count held to its range, under the guards
+    // that transform puts around Transformation(text, count).
+    std::string guardedCountAlgorithm(const std::function<std::string(std::int32_t count)>& algorithm);
 };

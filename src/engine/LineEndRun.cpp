@@ -15,6 +15,11 @@ std::string LineEndRun::LineEndOf(std::string_view text)
     return "\n";
 }
 
+bool LineEndRun::HoldsLineFeedsOnly(std::string_view text)
+{
+    return Globals::cr == "\r" && text.find('\r') == std::string_view::npos;
+}
+
 std::string LineEndRun::enter(std::string_view input)
 {
     lineEnd_ = LineEndOf(input);
@@ -52,6 +57,7 @@ std::string LineEndRun::leave(std::string result, bool ownLineEnds) const
 
 std::string RunFilterOnText(TextFilter& filter, std::string_view text)
 {
+    if (filter.takesLineFeeds() && LineEndRun::HoldsLineFeedsOnly(text)) return filter.runOnLineFeeds(text).text;
     LineEndRun run;
     const std::string engineText = run.enter(text);
     FilterOutput output = filter.run(engineText);

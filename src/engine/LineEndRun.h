@@ -26,10 +26,17 @@ public:
     // The first line end that `text` holds, "\n" when it holds none.
     static std::string LineEndOf(std::string_view text);
 
+    // True when `text` holds no carriage return, so that its line ends (if
+    // any) are line feeds and it can go as it is to a filter that takes them
+    // (TextFilter::takesLineFeeds): the result then has the line end that
+    // leave would give it. One read of the text, no copy.
+    static bool HoldsLineFeedsOnly(std::string_view text);
+
 private:
     std::string lineEnd_ = "\n";
 };
 
 // Runs `filter` on `text` the way the document window's cleaner does: with
-// the line-end handling above around it.
+// the line-end handling above around it, or, when the filter takes line feeds
+// and the text holds no carriage return, on the text as it is.
 std::string RunFilterOnText(TextFilter& filter, std::string_view text);

@@ -19,8 +19,10 @@ std::string TextCleaner::setText(std::string text, bool ownLineEnds) const
     return Guarded("TextCleaner.setText", [&] { return run_.leave(std::move(text), ownLineEnds); });
 }
 
-std::string TextCleaner::Clean(std::string_view text, const std::function<FilterOutput(const std::string&)>& transform)
+std::string TextCleaner::Clean(std::string_view text, const std::function<FilterOutput(const std::string&)>& transform,
+                               const std::function<FilterOutput(std::string_view)>& onLineFeeds)
 {
+    if (onLineFeeds && LineEndRun::HoldsLineFeedsOnly(text)) return onLineFeeds(text).text;
     FilterOutput output = transform(getText(text));
     return setText(std::move(output.text), output.ownLineEnds);
 }

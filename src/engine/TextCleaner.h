@@ -33,8 +33,13 @@ public:
     // unless they are a line-break filter's own.
     std::string setText(std::string text, bool ownLineEnds = false) const;
     // One press over `text`, the range's text: getText, `transform`, setText.
-    // A failure of `transform` passes on.
-    std::string Clean(std::string_view text, const std::function<FilterOutput(const std::string&)>& transform);
+    // `onLineFeeds`, when given, is the same run for a text whose line ends
+    // are line feeds, set when the filters of the press all take them
+    // (TextFilter::takesLineFeeds): a text that holds no carriage return (the
+    // document's) goes to it as it is, without the two passes over it and the
+    // copy. A failure of either passes on.
+    std::string Clean(std::string_view text, const std::function<FilterOutput(const std::string&)>& transform,
+                      const std::function<FilterOutput(std::string_view)>& onLineFeeds = {});
 
     // Where the window's selection goes once the cleaned text, of
     // `cleanedLength` characters, replaced the range [start, start + length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,18 @@ public:
     // ends when the filter writes line breaks.
     FilterOutput run(std::string_view text);
 
+    // True for the filters that read a line feed as they read a carriage
+    // return and can write their line ends as line feeds: on a text that holds
+    // no carriage return (the document's text always), runOnLineFeeds gives
+    // what run gives on that text with carriage returns for its line feeds,
+    // with line feeds for the carriage returns of the result. Such a text is
+    // then handed to the filter as it is, which spares a copy of the whole
+    // text with carriage returns and a pass turning them back afterwards.
+    virtual bool takesLineFeeds() const { return false; }
+    // Runs a filter that takesLineFeeds() on `text`, which holds no carriage
+    // return; its line ends are line feeds, and so are the result's.
+    FilterOutput runOnLineFeeds(std::string_view text);
+
 protected:
     // `className` names the filter class in error locations.
     explicit TextFilter(const char* className) : className_(className) {}
@@ -45,9 +58,17 @@ protected:
     // The filter's algorithm; a class that has none returns the empty text.
     virtual std::string Transformation(std::string_view text);
 
+    // runOnLineFeeds' result: by default the one of transform, right for a
+    // filter that writes no line end of its own; a filter that writes one
+    // (Globals::cr) writes a line feed here instead.
+    virtual std::string transformOnLineFeeds(std::string_view text) { return transform(text); }
+
     // Runs the filter's algorithm under the error guard with the location
     // "<class>.Transformation".
     std::string guardedTransformation(std::string_view text);
+    // Runs `algorithm` under the guards that transform puts around the
+    // filter's algorithm, so that a failure reads the same on either path.
+    std::string guardedAlgorithm(const std::function<std::string()>& algorithm);
 
     const char* className() const { return className_; }
 

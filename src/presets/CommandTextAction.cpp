@@ -7,6 +7,7 @@
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <limits>
+#include <optional>
 #include "prefs/core/SettingsTable.h"
 
 CommandTextAction::CommandTextAction(std::shared_ptr<TextFilter> textFilter) : filter(std::move(textFilter))
@@ -66,14 +67,31 @@ std::string CommandTextAction::performAction(const std::string& text) const { re
 
 FilterOutput CommandTextAction::run(const std::string& text) const
 {
+    return guardedRun(text, [&] { return filter->run(text); });
+}
+
+bool CommandTextAction::takesLineFeeds() const { return filter && filter->takesLineFeeds(); }
+
+FilterOutput CommandTextAction::runOnLineFeeds(std::string_view text) const
+{
+    return guardedRun(text, [&] { return filter->runOnLineFeeds(text); });
+}
+
+FilterOutput CommandTextAction::guardedRun(std::string_view text, const std::function<FilterOutput()>& body) const
+{
     // A failure the guard absorbs leaves the text as it was, never empty, and
-    // its line ends are then no filter's own.
-    return Guarded("CommandTextAction.performAction", [&] {
+    // its line ends are then no filter's own. The text is copied for that
+    // only when it happens: a copy made beforehand would be one more whole
+    // copy of a large text, in memory touched for the first time, at every
+    // press.
+    std::optional<FilterOutput> output = Guarded("CommandTextAction.performAction", [&] {
         if (!filter)
             throw NilObjectException("a command action without a filter");
         ConfigureCount(*filter);
-        return filter->run(text);
-    }, FilterOutput{text, false});
+        return std::optional<FilterOutput>(body());
+    }, std::nullopt);
+    if (!output) return FilterOutput{std::string(text), false};
+    return std::move(*output);
 }
 
 CommandPresetTextAction::CommandPresetTextAction(std::shared_ptr<TextFilter> textFilter, std::int32_t presetNumber)

@@ -3,7 +3,9 @@
 #include "presets/TextAction.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 class ConfigurableTextFilter;
 class TextFilter;
@@ -24,6 +26,11 @@ public:
     // read from the preferences first.
     std::string performAction(const std::string& text) const override;
     FilterOutput run(const std::string& text) const override;
+    // Whether the filter takes a text with line feeds (TextFilter::takesLineFeeds).
+    bool takesLineFeeds() const;
+    // run on a text that holds no carriage return, for a filter that takes
+    // line feeds.
+    FilterOutput runOnLineFeeds(std::string_view text) const;
 
     // The count of a configurable filter as a run reads it from the
     // preferences: a missing value, or one that is not a number, gives the
@@ -34,6 +41,10 @@ public:
 
 protected:
     std::shared_ptr<TextFilter> filter;
+
+private:
+    // `body` after the count is read, under the action's guard.
+    FilterOutput guardedRun(std::string_view text, const std::function<FilterOutput()>& body) const;
 };
 
 // The action of one filter kept in a command preset.

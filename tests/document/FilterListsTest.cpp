@@ -157,11 +157,84 @@ TEST_F(Lists, WhatAPressCleansAndSelects)
         field.resetUndoActions();
         field.SetSelStart(row.selStart);
         field.SetSelLength(row.selLength);
-        EXPECT_EQ(lists.CleanWith(upper, nullptr, row.emptyToo), row.cleaned);
+        EXPECT_EQ(lists.CleanWith(upper, {}, nullptr, row.emptyToo), row.cleaned);
         EXPECT_EQ(field.Text(), row.expected);
         EXPECT_EQ(field.History().Actions().size(), row.cleaned ? 1u : 0u);
         EXPECT_EQ(field.SelStart(), row.afterStart);
         EXPECT_EQ(field.SelLength(), row.afterLength);
+    }
+}
+
+// A press hands a filter that takes line feeds the document's text (which
+// holds none but line feeds) as it is, and any other filter the text with
+// carriage returns; both give the document the same result.
+TEST_F(Lists, APressHandsTheTextAsItIsToAFilterThatTakesLineFeeds)
+{
+    class Recording : public TextFilter
+    {
+    public:
+        Recording(bool lineFeeds) : TextFilter("Recording"), lineFeeds_(lineFeeds) { name = "Recording"; }
+        bool takesLineFeeds() const override { return lineFeeds_; }
+        std::string seen;
+
+    protected:
+        std::string Transformation(std::string_view text) override
+        {
+            seen = text;
+            std::string out(text);
+            for (char& c : out)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            return out;
+        }
+
+    private:
+        bool lineFeeds_;
+    };
+    FilterSelectorSection section(QStringLiteral("Recording:"), true);
+    for (const bool lineFeeds : {true, false}) {
+        SCOPED_TRACE(lineFeeds ? "takes line feeds" : "takes carriage returns");
+        const auto filter = std::make_shared<Recording>(lineFeeds);
+        const auto listener = TextActionListener::Create(filter, section, &lists);
+        field.SetText("one\ntwo\n\nthree");
+        field.resetUndoActions();
+        EXPECT_FALSE(listener->Action());
+        EXPECT_EQ(filter->seen, lineFeeds ? "one\ntwo\n\nthree" : "one\rtwo\r\rthree");
+        EXPECT_EQ(field.Text(), "ONE\nTWO\n\nTHREE");
+        EXPECT_EQ(field.History().Actions().size(), 1u);
+    }
+}
+
+// The line filters that take line feeds, pressed in the list on the whole
+// text and on a part of it, give the document what they always gave.
+TEST_F(Lists, LineFiltersOnTheDocumentsLineFeeds)
+{
+    struct Row
+    {
+        const char* name;
+        const char* filter;
+        const char* text;
+        std::int64_t selStart, selLength;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"multiple_returns", "Remove double returns", "\n\na\n\n\nb\n\n", 0, 0, "a\nb"},
+        {"multiple_returns_in_a_part", "Remove double returns", "a\n\n\nb\n\n\nc", 2, 5, "a\nb\nc"},
+        {"returns", "Remove returns", "a\nb\n\xC3\xA9\n", 0, 0, "a b \xC3\xA9"},
+        {"quoting", "Remove quoting characters", "> a\n>> b\nc", 0, 0, "a\nb\nc"},
+        {"shift_right", "Increase Indent", "a\n\nb", 0, 0, "    a\n    \n    b"},
+        {"ellipsis", "Three periods to ellipsis", "a... b\n...", 0, 0, "a\xE2\x80\xA6 b\n\xE2\x80\xA6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto element = Element(QString::fromUtf8(row.filter));
+        ASSERT_TRUE(element) << row.filter;
+        field.SetText(row.text);
+        field.resetUndoActions();
+        field.SetSelStart(row.selStart);
+        field.SetSelLength(row.selLength);
+        Press(element);
+        EXPECT_EQ(field.Text(), row.expected);
+        EXPECT_EQ(field.History().Actions().size(), 1u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/TextFilterDictionary.h"
 #include "engine/filters/FilterRegEx.h"
 #include "engine/filters/NearMarks.h"
+#include "engine/filters/PlainReplace.h"
 #include "engine/filters/PunctuationRule.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "engine/filters/TFFixParagraphs.h"
@@ -16,7 +17,9 @@
 #include "engine/strings/AnchoredRegEx.h"
 #include "engine/strings/RegEx.h"
 #include "engine/filters/TFSortLines.h"
+#include "engine/filters/TFStripNonAscii.h"
 #include "engine/strings/CaseFold.h"
+#include "engine/strings/LineEndScan.h"
 #include "engine/strings/StringMethods.h"
 #include "engine/strings/Utf8.h"
 
@@ -29,9 +32,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -71,6 +76,83 @@ TEST(FastPaths, ReplaceLineEndingsAgreesWithReference)
         ASSERT_EQ(StringMethods::ReplaceLineEndings(text), ReferenceReplaceLineEndings(text)) << "text of "
                                                                                               << text.size();
     }
+}
+
+// The line-end search, sixteen bytes at a time, finds the first CR or LF from
+// every start, wherever the line end falls against its blocks.
+TEST(FastPaths, FindLineEndFindsTheFirstLineEndFromEveryStart)
+{
+    for (const char* end : {"\r", "\n"}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string text = std::string(at, 'a') + end + std::string(40, 'b') + "\r\n\xC3\xA9";
+            for (std::size_t from = 0; from <= text.size(); ++from)
+                ASSERT_EQ(StringMethods::FindLineEnd(text, from),
+                          std::min(text.find_first_of("\r\n", from), text.size()))
+                    << "line end at " << at << ", from " << from;
+        }
+    }
+    EXPECT_EQ(StringMethods::FindLineEnd("", 0), 0u);
+    EXPECT_EQ(StringMethods::FindLineEnd(std::string(100, 'x'), 0), 100u);
+}
+
+// The replacement of a short needle, looked for sixteen places at a time,
+// agrees with a plain search and replace: needles of every short length, made
+// of the few letters of the text so that they nearly match everywhere,
+// overlapping occurrences, and matches at both ends.
+TEST(FastPaths, PlainReplaceAgreesWithAPlainSearch)
+{
+    auto reference = [](const std::string& text, const std::string& what, const std::string& with) {
+        std::string out;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (text.compare(i, what.size(), what) == 0) {
+                out += with;
+                i += what.size();
+            } else {
+                out += text[i++];
+            }
+        }
+        return out;
+    };
+    std::mt19937 random(71);
+    const std::string letters = "ab.";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text, what;
+        for (std::size_t k = random() % 80; k > 0; --k)
+            text += letters[random() % letters.size()];
+        for (std::size_t k = 1 + random() % 18; k > 0; --k)
+            what += letters[random() % 2];
+        std::size_t count = 0;
+        ASSERT_EQ(PlainReplaceAll(text, what, "<>", &count), reference(text, what, "<>"))
+            << "\"" << what << "\" in \"" << text << "\"";
+    }
+    for (const auto& [text, what, expected] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"", "...", ""},
+             {"..", "...", ".."},
+             {"...", "...", "\xE2\x80\xA6"},
+             {"....", "...", "\xE2\x80\xA6."},
+             {std::string(17, 'x') + "...", "...", std::string(17, 'x') + "\xE2\x80\xA6"},
+             {"..." + std::string(30, 'x') + "...", "...", "\xE2\x80\xA6" + std::string(30, 'x') + "\xE2\x80\xA6"},
+             {std::string(15, '.') + "..", "...", "\xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6.."},
+         })
+        EXPECT_EQ(PlainReplaceAll(text, what, "\xE2\x80\xA6"), expected) << text;
+}
+
+// Removing the bytes that are not ASCII, the kept runs copied whole, drops a
+// character wherever it falls against the sixteen-byte blocks, and the NUL too.
+TEST(FastPaths, StripNonAsciiDropsACharacterAtEveryPlaceInABlock)
+{
+    const std::unique_ptr<TextFilter> filter = std::make_unique<TFStripNonAscii>();
+    for (const std::string& dropped :
+         std::vector<std::string>{"\xC3\xA9", "\xE2\x80\xA6", "\xF0\x9F\x98\x80", std::string(1, '\0')}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string kept = std::string(at, 'a') + "\r\n" + std::string(40 - at, 'b');
+            const std::string text = kept.substr(0, at) + dropped + kept.substr(at);
+            ASSERT_EQ(filter->transform(text), kept) << "at " << at;
+        }
+    }
+    EXPECT_EQ(filter->transform(""), "");
+    EXPECT_EQ(filter->transform(std::string(33, '\xFF')), "");
 }
 
 // The vector UTF-8 check names the same first bad byte as the byte-by-byte

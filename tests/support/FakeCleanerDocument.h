@@ -11,13 +11,13 @@ class FilterSelectorElement;
 // text is cleaned through a cleaner, and each change handed back replaces it.
 struct FakeCleanerDocument : TextActionTarget
 {
-    bool CleanWith(const Transform& transform, const std::shared_ptr<FilterSelectorElement>& element,
-                   bool emptyToo) override
+    bool CleanWith(const Transform& transform, const LineFeedTransform& onLineFeeds,
+                   const std::shared_ptr<FilterSelectorElement>& element, bool emptyToo) override
     {
         if (text.empty() && !emptyToo)
             return false;
         TextCleaner cleaner;
-        text = cleaner.Clean(text, transform);
+        text = cleaner.Clean(text, transform, onLineFeeds);
         ++changes;
         lastElement = element.get();
         return true;

@@ -9,6 +9,9 @@ class CTFReplaceTabsWithSpaces : public ConfigurableTextFilter
 public:
     CTFReplaceTabsWithSpaces();
 
+    // Line ends are copied as they are.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     using ConfigurableTextFilter::Transformation;
     std::string Transformation(std::string_view text, std::int32_t count) override;

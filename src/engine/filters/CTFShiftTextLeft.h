@@ -11,6 +11,10 @@ class CTFShiftTextLeft : public ConfigurableTextFilter
 public:
     CTFShiftTextLeft();
 
+    // Its expression reads a line feed as a line start as it reads a carriage
+    // return, and writes no line end.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     using ConfigurableTextFilter::Transformation;
     std::string Transformation(std::string_view text, std::int32_t count) override;

@@ -17,10 +17,19 @@ CTFShiftTextRight::CTFShiftTextRight() : ConfigurableTextFilter("CTFShiftTextRig
 
 std::string CTFShiftTextRight::Transformation(std::string_view text, std::int32_t count)
 {
+    return Shift(text, count, StringMethods::myEndOfLine());
+}
+
+std::string CTFShiftTextRight::transformOnLineFeeds(std::string_view text)
+{
+    return guardedCountAlgorithm([&](std::int32_t count) { return Shift(text, count, "\n"); });
+}
+
+std::string CTFShiftTextRight::Shift(std::string_view text, std::int32_t count, std::string_view eol)
+{
     // The replacement of "[\n\r]" by the line end and the spaces, and the
     // spaces in front, in one pass.
     const std::string spaces = StringMethods::Spaces(count);
-    const std::string& eol = StringMethods::myEndOfLine();
     std::uint64_t lineEnds = 0;
     for (char c : text)
         lineEnds += (c == '\r' || c == '\n');

@@ -11,8 +11,16 @@ class CTFShiftTextRight : public ConfigurableTextFilter
 public:
     CTFShiftTextRight();
 
+    // A line feed stays one there.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     using ConfigurableTextFilter::Transformation;
     std::string Transformation(std::string_view text, std::int32_t count) override;
     bool implementsCountTransformation() const override { return true; }
+    std::string transformOnLineFeeds(std::string_view text) override;
+
+private:
+    // The filter, writing `eol` for each line end.
+    static std::string Shift(std::string_view text, std::int32_t count, std::string_view eol);
 };

@@ -9,6 +9,9 @@ class TFAddQuotingCharacters : public TextFilter
 public:
     TFAddQuotingCharacters();
 
+    // A line end of either kind starts a line, and is copied as it is.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -12,6 +12,9 @@ class TFConvertLineBreaks : public TextFilter
 public:
     explicit TFConvertLineBreaks(std::int32_t kind);
 
+    // Every line end, of either kind, becomes the chosen one.
+    bool takesLineFeeds() const override { return true; }
+
     bool writesLineBreaks() const override { return true; }
 
 protected:

@@ -8,6 +8,9 @@ class TFFromEllipsis : public TextFilter
 public:
     TFFromEllipsis();
 
+    // Line ends are copied as they are.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -9,6 +9,9 @@ class TFLowercase : public TextFilter
 public:
     TFLowercase();
 
+    // Line ends are copied as they are and play no part in the case of a letter.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -16,11 +16,20 @@ TFRemoveMultiReturns::TFRemoveMultiReturns() : TextFilter("TFRemoveMultiReturns"
 
 std::string TFRemoveMultiReturns::Transformation(std::string_view text)
 {
+    return Squeeze(text, StringMethods::myEndOfLine());
+}
+
+std::string TFRemoveMultiReturns::transformOnLineFeeds(std::string_view text)
+{
+    return guardedAlgorithm([&] { return Squeeze(text, "\n"); });
+}
+
+std::string TFRemoveMultiReturns::Squeeze(std::string_view text, std::string_view eol)
+{
     // The replacement of "(\r\n+|\r+|\n+)" by one CR, then Trim, done by hand:
     // a CR with the LFs after it, a run of CRs, or a run of LFs, becomes one
     // CR. Trimming first gives the same text, as the runs at both ends go.
     const std::string_view t = StringMethods::Trim(text);
-    const std::string& eol = StringMethods::myEndOfLine();
     std::string out;
     out.reserve(t.size());
     const std::size_t n = t.size();

@@ -10,6 +10,14 @@ class TFRemoveMultiReturns : public TextFilter
 public:
     TFRemoveMultiReturns();
 
+    // A run of line feeds becomes one line feed there.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
+    std::string transformOnLineFeeds(std::string_view text) override;
+
+private:
+    // The filter, writing `eol` for each run.
+    static std::string Squeeze(std::string_view text, std::string_view eol);
 };

@@ -10,6 +10,10 @@ class TFRemoveQuotingCharacters : public TextFilter
 public:
     TFRemoveQuotingCharacters();
 
+    // Its expression reads a line feed as a line start as it reads a carriage
+    // return, and writes no line end.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -9,6 +9,9 @@ class TFRemoveReturns : public TextFilter
 public:
     TFRemoveReturns();
 
+    // Every line end, of either kind, becomes a space.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

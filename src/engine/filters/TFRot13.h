@@ -10,6 +10,9 @@ class TFRot13 : public TextFilter
 public:
     TFRot13();
 
+    // Line ends are copied as they are.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -9,6 +9,9 @@ class TFStripNonAscii : public TextFilter
 public:
     TFStripNonAscii();
 
+    // Line ends are ASCII and kept as they are.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };

@@ -9,6 +9,9 @@ class TFToEllipsis : public TextFilter
 public:
     TFToEllipsis();
 
+    // Line ends are copied as they are.
+    bool takesLineFeeds() const override { return true; }
+
 protected:
     std::string Transformation(std::string_view text) override;
 };
