@@ -132,6 +132,8 @@ private:
     StatsFormat::Separators Separators() const;
     // The text of the measured area, copied once per change of it.
     std::shared_ptr<const TextSnapshot> Snapshot();
+    // Hands the text a worker made of the snapshot back to its document.
+    void HandBackSnapshot();
     bool SnapshotIsCurrent() const;
     void ShowZeros();
 
