@@ -157,6 +157,7 @@ void BM_TypingWhileStatisticsRun(benchmark::State& state)
 BENCHMARK(BM_TypingWhileStatisticsRun)
     ->Args({10 << 10, 150})
     ->Args({10 << 20, 150})
+    ->Args({100 << 20, 150})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -181,7 +182,12 @@ void BM_StatisticsUpdateOnGuiThread(benchmark::State& state)
     stats->WaitForComputations();
     QApplication::processEvents();
 }
-BENCHMARK(BM_StatisticsUpdateOnGuiThread)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StatisticsUpdateOnGuiThread)
+    ->Arg(10 << 10)
+    ->Arg(10 << 20)
+    ->Arg(100 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_CaretMoveWithStatistics(benchmark::State& state)
 {
