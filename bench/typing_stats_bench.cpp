@@ -6,7 +6,7 @@
 // The keys come at a typist's pace through the event loop, which runs all the
 // while: bursts of letters about 120 ms apart with a caret move now and then,
 // and pauses of 300 to 800 ms between bursts, so that the window's 400 ms
-// coupling fires inside many pauses, the statistics copy the text and their
+// coupling fires inside many pauses, the statistics take the text and their
 // worker threads count it while the next keys arrive (some pauses end just as
 // the coupling fires). A key's latency runs from the moment it was due (the
 // user pressed it) to the end of the text area's repaint: a key that waits
@@ -14,8 +14,8 @@
 // the latency are the counters.
 //
 // BM_StatisticsUpdateOnGuiThread is the GUI thread's share of one whole-text
-// update (reading the text out for the workers and starting them), the
-// longest stall a key can meet; BM_CaretMoveWithStatistics a caret move with
+// update (taking the text for the workers and starting them), which must
+// cost the same on 10 KB, 10 MB and 100 MB; BM_CaretMoveWithStatistics a caret move with
 // its caret statistics restarted, which must cost the same on 10 KB and
 // 10 MB (no copy of the text).
 #include "WindowBenchSupport.h"
@@ -157,6 +157,7 @@ void BM_TypingWhileStatisticsRun(benchmark::State& state)
 BENCHMARK(BM_TypingWhileStatisticsRun)
     ->Args({10 << 10, 150})
     ->Args({10 << 20, 150})
+    ->Args({100 << 20, 150})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
@@ -181,7 +182,12 @@ void BM_StatisticsUpdateOnGuiThread(benchmark::State& state)
     stats->WaitForComputations();
     QApplication::processEvents();
 }
-BENCHMARK(BM_StatisticsUpdateOnGuiThread)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StatisticsUpdateOnGuiThread)
+    ->Arg(10 << 10)
+    ->Arg(10 << 20)
+    ->Arg(100 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_CaretMoveWithStatistics(benchmark::State& state)
 {

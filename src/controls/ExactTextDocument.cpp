@@ -67,11 +67,6 @@ void LookAlike(QTextDocument& document, const QTextDocument& model)
 
 } // namespace
 
-qint64 CountCodePoints(QStringView text)
-{
-    return CodePoints::Count(AsU16(text));
-}
-
 ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)
     : QObject(parent), document_(document)
 {
@@ -86,8 +81,9 @@ void ExactTextDocument::watch(QTextDocument* document)
         if (editing_)
             return;
         // Whatever changed behind this class's back, the UTF-8 copy may no
-        // longer be the text.
+        // longer be the text, nor can the edits since an earlier one make it.
         utf8_.reset();
+        edits_.Drop();
         // A change that did not come through this class: the index must
         // follow the document, even if it cannot know the line ends.
         if (index_.Units() != document_->characterCount() - 1
@@ -109,7 +105,33 @@ void ExactTextDocument::resync()
     index_.Reset(std::move(entries));
     ++revision_;
     utf8_.reset();
+    loneSurrogates_ = !QStringView(raw).isValidUtf16();
+    restartEdits(nullptr);
     dropSpare();
+}
+
+void ExactTextDocument::restartEdits(const std::shared_ptr<const std::string>& utf8) const
+{
+    if (loneSurrogates_)
+        edits_.Drop();
+    else if (utf8)
+        edits_.SetBase(utf8, Length(), revision_);
+    else
+        edits_.Reset(revision_, Length());
+}
+
+void ExactTextDocument::logEdit(qint64 start, qint64 length, const QString& text, qint64 lengthBefore,
+                                const std::shared_ptr<const std::string>& utf8After)
+{
+    if (loneSurrogates_ || utf8After) {
+        restartEdits(utf8After);
+        return;
+    }
+    // The shared copy of the text before the edit, when there is one, is the
+    // log's start.
+    if (!edits_.Reaches(revision_ - 1) && utf8_)
+        edits_.SetBase(utf8_, lengthBefore, revision_ - 1);
+    edits_.Add(start, length, QStringToUtf8(text), CodePoints::Count(AsU16(text)), revision_);
 }
 
 void ExactTextDocument::SetDocumentSwitcher(std::function<void(QTextDocument*)> show)
@@ -200,6 +222,7 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     watch(next);
     ++revision_;
     utf8_ = utf8;
+    restartEdits(utf8);
     // A new document is filled once shown, not before: a text view given a
     // filled document makes a line layout for every line of it (about 330
     // bytes a line, half a gigabyte for 100 MB of text, and the time to
@@ -524,8 +547,16 @@ std::string EncodeRaw(const QString& raw, std::optional<LineEnd> uniform,
 
 std::shared_ptr<const std::string> ExactTextDocument::SharedTextUtf8() const
 {
-    if (!utf8_)
-        utf8_ = std::make_shared<const std::string>(convertToUtf8(0, Length()));
+    if (!utf8_) {
+        // An earlier copy with the edits since is copied faster than the
+        // document's text is encoded.
+        const EditLog::State state = edits_.Now();
+        utf8_ = state.HasBase() && state.Revision() == revision_
+                    ? state.Text()
+                    : std::make_shared<const std::string>(convertToUtf8(0, Length()));
+        if (!loneSurrogates_)
+            edits_.SetBase(utf8_, Length(), revision_);
+    }
     return utf8_;
 }
 
@@ -619,6 +650,11 @@ ExactTextDocument::Utf8Source ExactTextDocument::WholeTextSource() const
         source.shared = utf8_;
         return source;
     }
+    const EditLog::State state = edits_.Now();
+    if (state.HasBase() && state.Revision() == revision_) {
+        source.edits = state;
+        return source;
+    }
     source.raw = document_->toRawText();
     source.uniform = uniformLineEnd();
     if (!source.uniform)
@@ -630,7 +666,26 @@ std::string ExactTextDocument::Utf8Source::ToUtf8() const
 {
     if (shared)
         return *shared;
+    if (edits.HasBase())
+        return *edits.Text();
     return EncodeRaw(raw, uniform, [this](qsizetype) { return ends; });
+}
+
+std::shared_ptr<const std::string> ExactTextDocument::Utf8Source::ToSharedUtf8() const
+{
+    if (shared)
+        return shared;
+    if (edits.HasBase())
+        return edits.Text();
+    return std::make_shared<const std::string>(EncodeRaw(raw, uniform, [this](qsizetype) { return ends; }));
+}
+
+void ExactTextDocument::AdoptUtf8(quint64 revision, std::shared_ptr<const std::string> utf8) const
+{
+    if (!utf8 || !edits_.Adopt(utf8, revision))
+        return;
+    if (revision == revision_ && !utf8_)
+        utf8_ = std::move(utf8);
 }
 
 bool ExactTextDocument::WriteUtf8(qint64 start, qint64 length, const std::function<bool(std::string_view)>& put) const
@@ -702,9 +757,10 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     const qint64 total = Length();
     start = std::clamp<qint64>(start, 0, total);
     length = std::clamp<qint64>(length, 0, total - start);
-    const Range result{start, start + CountCodePoints(text)};
+    const Range result{start, start + CodePoints::Count(AsU16(text))};
     if (!document_)
         return result;
+    loneSurrogates_ = (loneSurrogates_ && (start > 0 || length < total)) || !QStringView(text).isValidUtf16();
 
     QString prefix;
     QString suffix;
@@ -808,6 +864,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
         }
         index_.Reset(TextBlockIndex::Split(AsU16(whole)));
         ++revision_;
+        restartEdits(utf8After);
         utf8_ = std::move(utf8After);
         dropSpare();
         return result;
@@ -833,6 +890,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     }
     index_.Replace(from.block, to.block, std::move(lines));
     ++revision_;
+    logEdit(start, length, text, total, utf8After);
     utf8_ = std::move(utf8After);
     dropSpare();
     if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/core/EditLog.h"
 #include "controls/core/SharedUtf8.h"
 #include "controls/core/TextBlockIndex.h"
 
@@ -56,8 +57,10 @@ public:
 
     // What the UTF-8 of the whole text is made from: taken from the document
     // on its own thread, it can be turned into the text (ToUtf8, the same as
-    // TextUtf8) on any thread, so that a long text is encoded off the GUI
-    // thread.
+    // TextUtf8) on any thread, so that a long text is made off the GUI
+    // thread. Taking it costs the same on any length of text when there is
+    // a shared copy, or an earlier one and the edits made since; otherwise
+    // the document's own text is copied.
     struct Utf8Source
     {
         QString raw;
@@ -65,9 +68,16 @@ public:
         std::vector<LineEnd> ends; // each break's line end, unless uniform
         // The shared UTF-8 of the text, when there was one: nothing to encode.
         std::shared_ptr<const std::string> shared;
+        // An earlier text and the edits since, when there was one.
+        EditLog::State edits;
         std::string ToUtf8() const;
+        std::shared_ptr<const std::string> ToSharedUtf8() const;
     };
     Utf8Source WholeTextSource() const;
+    // `utf8` is the whole text at `revision`, made from a source taken
+    // then: later sources start from it, so the edits they carry stay few.
+    // Changes nothing that can be read.
+    void AdoptUtf8(quint64 revision, std::shared_ptr<const std::string> utf8) const;
     // The whole text in UTF-8, made once per revision of the text and shared:
     // a search, a replace and an undo record read a large text without
     // converting it again. The snapshot stays valid after the text changes.
@@ -153,6 +163,13 @@ private:
     bool spareHolds(std::string_view utf8) const;
 
     std::string convertToUtf8(qint64 start, qint64 length) const;
+    // Keeps the edit log following the text: after a change of the whole
+    // text (whose UTF-8, when known, is `utf8`), and after an edit of a range,
+    // once the index took it and before `utf8_` follows it.
+    void restartEdits(const std::shared_ptr<const std::string>& utf8) const;
+    void logEdit(qint64 start, qint64 length, const QString& text, qint64 lengthBefore,
+                 const std::shared_ptr<const std::string>& utf8After);
+
     // Byte offsets in the shared copy of a range of at least half the text;
     // none without a shared copy or for a smaller range.
     std::optional<std::pair<std::size_t, std::size_t>> sharedBytes(qint64 start, qint64 length) const;
@@ -161,6 +178,12 @@ private:
     TextBlockIndex index_;
     // The whole text in UTF-8 for the current revision; null until asked for.
     mutable std::shared_ptr<const std::string> utf8_;
+    // An earlier UTF-8 of the text and the edits made since.
+    mutable EditLog edits_;
+    // Whether the text may hold a lone surrogate: its UTF-8 is U+FFFD, but
+    // the document pairs it with one put beside it later, which no edit
+    // describes, so there is no log while it may.
+    bool loneSurrogates_ = false;
     std::function<void(QTextDocument*)> switcher_;
     QMetaObject::Connection watching_;
     // The document shown before the last whole-text change, with its index
@@ -178,6 +201,3 @@ private:
     bool editing_ = false;
     quint64 revision_ = 0;
 };
-
-// Code points in UTF-16 text.
-qint64 CountCodePoints(QStringView text);

@@ -260,17 +260,29 @@ bool StatWD::SnapshotIsCurrent() const
            snapshotRevision_ == mainField_->ExactText().Revision();
 }
 
+void StatWD::HandBackSnapshot()
+{
+    if (!snapshot_ || !snapshotField_) return;
+    if (std::shared_ptr<const std::string> text = snapshot_->IfMade())
+        snapshotField_->ExactText().AdoptUtf8(snapshotRevision_, std::move(text));
+}
+
 std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
 {
     if (!SnapshotIsCurrent()) {
+        // The text the last run made is where the next one starts from.
+        HandBackSnapshot();
         snapshot_.reset();  // the old copy goes before the new one is made
-        // Only the document's own text is copied here, on the GUI thread; the
-        // UTF-8 the figures count is made from it on the run's worker thread.
+        // What is taken here, on the GUI thread, costs the same on any
+        // length of text: the shared UTF-8 of the text, or an earlier one and
+        // the edits since. Only when there is neither is the document's own
+        // text copied. The UTF-8 the figures count is made on the run's
+        // worker thread.
         auto source = std::make_shared<const ExactTextDocument::Utf8Source>(mainField_->ExactText().WholeTextSource());
         if (source->shared)
             snapshot_ = TextSnapshot::Ready(source->shared);
         else
-            snapshot_ = TextSnapshot::Later([source] { return source->ToUtf8(); });
+            snapshot_ = TextSnapshot::LaterShared([source] { return source->ToSharedUtf8(); });
         snapshotField_ = mainField_;
         snapshotRevision_ = mainField_->ExactText().Revision();
     }
@@ -333,6 +345,9 @@ void StatWD::ClearStats()
 void StatWD::FiguresReady(std::uint64_t, const StatsComputation::TextFigures& f)
 {
     GuardedHandler("StatWD.UpdateStats", [&] {
+        // The run's text is made: the document keeps it, so that the edits
+        // the next run applies are only those made after it.
+        HandBackSnapshot();
         const StatsFormat::Separators sep = Separators();
         CharsCountTEXT->setText(Utf8ToQString(StatsFormat::Count(f.characters, sep)));
         SpacesCountTEXT->setText(Utf8ToQString(StatsFormat::Count(f.spaces, sep)));

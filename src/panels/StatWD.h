@@ -130,8 +130,10 @@ private:
     // The reading speed chosen, in words per minute.
     int ReadingSpeed() const;
     StatsFormat::Separators Separators() const;
-    // The text of the measured area, copied once per change of it.
+    // The text of the measured area, taken once per change of it.
     std::shared_ptr<const TextSnapshot> Snapshot();
+    // Hands the text a worker made of the snapshot back to its document.
+    void HandBackSnapshot();
     bool SnapshotIsCurrent() const;
     void ShowZeros();
 

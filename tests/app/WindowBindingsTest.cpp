@@ -15,11 +15,14 @@
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
+#include "panels/core/StatsComputation.h"
+#include "panels/core/StatsFormat.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -116,6 +119,89 @@ TEST_F(WindowBindings, StatisticsItemShowsTheFrontWindowsFiguresAndFollowsTyping
     Settle();
     EXPECT_EQ(StatWD::Existing(), nullptr);
     EXPECT_FALSE(Globals::isStatVisible);
+}
+
+// Typing with the statistics open: the window hands the statistics an
+// earlier UTF-8 of the text and the edits since, never a copy of the
+// document's text, and the figures follow every edit (line ends, letters of
+// every width, deletions at both ends), the words counted on the text the
+// document reads back.
+TEST_F(WindowBindings, StatisticsFollowEveryEditWithoutCopyingTheText)
+{
+    MainWindow* window = New("one two\r\nthree");
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    StatWD* stats = StatWD::Existing();
+    ASSERT_NE(stats, nullptr);
+    UndoableTextArea* field = window->MainFLD();
+    ASSERT_EQ(stats->theMainField(), field);
+    field->setFocus();
+    const auto key = [field](int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+        QApplication::sendEvent(field, &release);
+    };
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text)
+            key(Qt::Key_unknown, QString(c));
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Step steps[] = {
+        {"letters_at_the_end",
+         [&] {
+             field->SetSelStart(field->TextLength());
+             type(QStringLiteral(" four"));
+         }},
+        {"return_puts_the_texts_own_crlf", [&] { key(Qt::Key_Return, QStringLiteral("\r")); }},
+        {"accented_and_cjk_letters", [&] { type(QStringLiteral("caf\u00E9 \u65E5\u672C")); }},
+        {"emoji_pasted", [&] { field->SetSelText("\xF0\x9F\x98\x80 five"); }},
+        {"backspace_at_the_end", [&] { key(Qt::Key_Backspace); }},
+        {"delete_at_the_start",
+         [&] {
+             field->SetSelStart(0);
+             key(Qt::Key_Delete);
+             key(Qt::Key_Delete);
+         }},
+        {"backspace_over_a_line_end",
+         [&] {
+             field->SetSelStart(9);
+             key(Qt::Key_Backspace);
+         }},
+        {"letters_at_the_start", [&] { type(QStringLiteral("A ")); }},
+        {"selection_typed_over",
+         [&] {
+             field->SetSelStart(2);
+             field->SetSelLength(4);
+             type(QStringLiteral("x"));
+         }},
+    };
+    quint64 measured = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        const ExactTextDocument& exact = field->ExactText();
+        const ExactTextDocument::Utf8Source source = exact.WholeTextSource();
+        EXPECT_TRUE(source.raw.isEmpty()) << "no copy of the document's text";
+        ASSERT_TRUE(source.edits.HasBase() || source.shared);
+        // The text the last run made is where this one starts.
+        if (source.edits.HasBase() && measured != 0) {
+            EXPECT_EQ(source.edits.baseRevision, measured);
+        }
+
+        const std::string text = QStringToUtf8(exact.Text());
+        const StatsComputation::TextFigures figures = *StatsComputation::Figures(text);
+        const std::string words = StatsFormat::Count(figures.words);
+        const std::string chars = StatsFormat::Count(figures.characters);
+        const std::string lines = StatsFormat::Count(figures.lines);
+        stats->UpdateStatsThreaded();
+        EXPECT_TRUE(StatsShow(words.c_str(), chars.c_str()));
+        EXPECT_EQ(stats->LinesCountTEXT->text().toStdString(), lines);
+        measured = exact.Revision();
+    }
 }
 
 TEST_F(WindowBindings, ToolbarStatisticsButtonTogglesTheWindowOverItsOwnText)

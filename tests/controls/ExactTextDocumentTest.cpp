@@ -448,6 +448,145 @@ TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
     EXPECT_EQ(Exact(exact), a);
 }
 
+// The UTF-8 of the whole text is taken, without copying the document's
+// text, from an earlier UTF-8 and the edits made since; made on another
+// thread, it is the text the document reads back after every edit.
+TEST(ExactTextDocument, EditLogFollowsEveryEdit)
+{
+    struct Step
+    {
+        qint64 start;
+        qint64 length;
+        QString insert;
+        bool logged = true; // the source carries the edits, not the document's text
+        bool whole = false; // a change of the whole text, its UTF-8 not given
+    };
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::vector<Step> steps;
+    };
+    const QString emoji = QStringLiteral("\U0001F600");
+    const Row rows[] = {
+        {"typing_and_backspace", "hello", {{5, 0, "!"}, {5, 0, ","}, {6, 1, ""}, {0, 1, ""}, {0, 0, "H"}}},
+        {"crlf_split_across_edits",
+         "a\r\nb",
+         {{2, 0, "X"}, {2, 1, ""}, {1, 0, "\r"}, {3, 1, ""}, {3, 0, "\n"}, {2, 2, ""}}},
+        {"cr_then_lf_typed_apart", "ab", {{1, 0, "\r"}, {2, 0, "\n"}, {2, 1, ""}, {1, 1, ""}}},
+        {"lf_typed_after_a_cr_line_end", "a\rb", {{2, 0, "\n"}, {3, 0, "\r"}, {4, 0, "\n"}}},
+        {"multibyte",
+         "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+         {{3, 1, "e\u0301"}, {6, 1, ""}, {0, 0, "\u00C0"}, {8, 0, "\u65E5"}}},
+        {"surrogate_pairs", "x", {{0, 0, emoji}, {2, 0, emoji}, {1, 1, ""}, {1, 0, emoji + emoji}, {0, 2, ""}}},
+        {"deletion_at_both_ends", "abc\r\n", {{0, 1, ""}, {3, 1, ""}, {2, 1, ""}, {0, 1, ""}, {0, 1, ""}}},
+        {"paragraph_and_frame_marks", "ab", {{1, 0, "\u2029"}, {0, 0, "\uFDD0"}, {4, 0, "\uFDD1\r\n"}, {1, 2, ""}}},
+        // A small text takes a whole new text as one more edit.
+        {"whole_text_of_a_small_text", "one two", {{3, 0, ","}, {0, 0, "x\r\ny", true, true}, {0, 0, "z"}, {3, 1, ""}}},
+        {"lone_surrogate_stops_the_log",
+         "ab",
+         {{1, 0, QString(QChar(0xD83D)), false},
+          {2, 0, QString(QChar(0xDE00)), false},
+          {0, 1, "", false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Document d;
+        // As a text area sets its text: with the UTF-8 at hand.
+        d.exact.Replace(0, 0, Utf8ToQString(row.text), std::make_shared<const std::string>(row.text));
+        int n = 0;
+        for (const Step& step : row.steps) {
+            SCOPED_TRACE(n++);
+            if (step.whole)
+                d.exact.SetText(step.insert);
+            else
+                d.exact.Replace(step.start, step.length, step.insert);
+            const ExactTextDocument::Utf8Source source = d.exact.WholeTextSource();
+            if (d.exact.Length() > 0) {
+                EXPECT_EQ(source.edits.HasBase(), step.logged);
+                EXPECT_EQ(source.raw.isEmpty(), step.logged);
+            }
+            // (A lone surrogate has no UTF-8 to compare with.)
+            if (!d.exact.Text().isValidUtf16())
+                continue;
+            const std::string expected = QStringToUtf8(d.exact.Text());
+            const std::string made = *source.ToSharedUtf8();
+            ASSERT_EQ(made, expected) << FirstDifference(made, expected);
+        }
+        // Reading the text gives the log a new start.
+        const std::string expected = QStringToUtf8(d.exact.Text());
+        EXPECT_EQ(*d.exact.SharedTextUtf8(), expected);
+        if (row.name != std::string("lone_surrogate_stops_the_log")) {
+            d.exact.Replace(0, 0, QStringLiteral("."));
+            const ExactTextDocument::Utf8Source source = d.exact.WholeTextSource();
+            EXPECT_TRUE(source.edits.HasBase());
+            EXPECT_EQ(*source.ToSharedUtf8(), "." + expected);
+        }
+    }
+}
+
+// The text made from a source is handed back: later sources start from it,
+// and carry only the edits made after it.
+TEST(ExactTextDocument, AdoptedTextShortensTheLog)
+{
+    Document d;
+    const std::string text = "one\r\ntwo three";
+    d.exact.Replace(0, 0, Utf8ToQString(text), std::make_shared<const std::string>(text));
+    for (int k = 0; k < 5; ++k)
+        d.exact.Replace(3, 0, QStringLiteral("!"));
+    const quint64 taken = d.exact.Revision();
+    const std::shared_ptr<const std::string> made = d.exact.WholeTextSource().ToSharedUtf8();
+    d.exact.Replace(0, 1, QStringLiteral("O"));
+    d.exact.Replace(d.exact.Length(), 0, QStringLiteral("\U0001F600"));
+
+    // A text of a revision not yet reached, or of none, changes nothing.
+    d.exact.AdoptUtf8(d.exact.Revision() + 1, std::make_shared<const std::string>("nonsense"));
+    d.exact.AdoptUtf8(taken, nullptr);
+    EXPECT_EQ(d.exact.WholeTextSource().edits.base.get(), d.exact.WholeTextSource().edits.base.get());
+
+    d.exact.AdoptUtf8(taken, made);
+    const ExactTextDocument::Utf8Source source = d.exact.WholeTextSource();
+    ASSERT_TRUE(source.edits.HasBase());
+    EXPECT_EQ(source.edits.base, made);
+    EXPECT_EQ(source.edits.baseRevision, taken);
+    const std::string expected = QStringToUtf8(d.exact.Text());
+    EXPECT_EQ(*source.ToSharedUtf8(), expected);
+    EXPECT_EQ(*d.exact.SharedTextUtf8(), expected);
+
+    // The text of the newest revision becomes the shared copy itself.
+    const std::shared_ptr<const std::string> now = d.exact.WholeTextSource().ToSharedUtf8();
+    Document e;
+    e.exact.Replace(0, 0, Utf8ToQString(text), std::make_shared<const std::string>(text));
+    e.exact.Replace(0, 0, QStringLiteral("x"));
+    const std::shared_ptr<const std::string> current = e.exact.WholeTextSource().ToSharedUtf8();
+    e.exact.AdoptUtf8(e.exact.Revision(), current);
+    EXPECT_EQ(e.exact.SharedTextUtf8(), current);
+    EXPECT_EQ(e.exact.WholeTextSource().shared, current);
+}
+
+// A large text edited in small places keeps its log; a change of most of it
+// starts the log again.
+TEST(ExactTextDocument, EditLogOnALargeText)
+{
+    std::string text;
+    for (int k = 0; text.size() < 300000; ++k)
+        text += "line " + std::to_string(k) + (k % 3 ? "\n" : "\r\n") + "\xC3\xA9";
+    Document d;
+    d.exact.Replace(0, 0, Utf8ToQString(text), std::make_shared<const std::string>(text));
+    const qint64 middle = d.exact.Length() / 2;
+    for (int k = 0; k < 50; ++k)
+        d.exact.Replace(middle + k, 0, k % 5 == 4 ? QStringLiteral("\r\n") : QStringLiteral("w"));
+    d.exact.Replace(middle + 10, 3, {});
+    ExactTextDocument::Utf8Source source = d.exact.WholeTextSource();
+    ASSERT_TRUE(source.edits.HasBase());
+    EXPECT_EQ(*source.ToSharedUtf8(), QStringToUtf8(d.exact.Text()));
+
+    d.exact.Replace(10, d.exact.Length() - 20, QStringLiteral("short"));
+    source = d.exact.WholeTextSource();
+    EXPECT_FALSE(source.edits.HasBase());
+    EXPECT_EQ(*source.ToSharedUtf8(), QStringToUtf8(d.exact.Text()));
+}
+
 TEST(ExactTextDocument, ForeignChangeIsNoticed)
 {
     Document d;

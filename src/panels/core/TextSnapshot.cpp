@@ -13,6 +13,14 @@ std::shared_ptr<const TextSnapshot> TextSnapshot::Ready(std::string text)
 
 std::shared_ptr<const TextSnapshot> TextSnapshot::Later(Make make)
 {
+    MakeShared shared;
+    if (make)
+        shared = [make = std::move(make)] { return std::make_shared<const std::string>(make()); };
+    return LaterShared(std::move(shared));
+}
+
+std::shared_ptr<const TextSnapshot> TextSnapshot::LaterShared(MakeShared make)
+{
     return std::shared_ptr<const TextSnapshot>(new TextSnapshot(std::move(make)));
 }
 
@@ -20,9 +28,16 @@ const std::string& TextSnapshot::Text() const
 {
     std::call_once(once_, [this] {
         if (text_) return;
-        text_ = std::make_shared<const std::string>(make_ ? make_() : std::string());
+        std::shared_ptr<const std::string> text = make_ ? make_() : nullptr;
+        text_ = text ? std::move(text) : std::make_shared<const std::string>();
         // What it was made from is no longer needed.
         make_ = nullptr;
+        made_.store(true, std::memory_order_release);
     });
     return *text_;
+}
+
+std::shared_ptr<const std::string> TextSnapshot::IfMade() const
+{
+    return made_.load(std::memory_order_acquire) ? text_ : nullptr;
 }

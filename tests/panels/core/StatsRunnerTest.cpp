@@ -1,5 +1,7 @@
 #include "panels/core/StatsRunner.h"
 
+#include "controls/core/EditLog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -179,6 +181,60 @@ TEST(StatsRunner, ASnapshotMadeLaterIsMadeOnceOffTheStartingThread)
     EXPECT_EQ(sink.figures[0].figures, (StatsComputation::TextFigures{31, 7, 8, 1}));
     EXPECT_EQ(text->Text(), "The cat and the dog and THE end");
     EXPECT_EQ(made.load(), 1);
+}
+
+// Runs over an earlier text and the edits made since, started while the
+// edits go on and the texts the runs made come back as the next base, as the
+// window does while the user types: each run counts the text of its own
+// revision, and the log stays short.
+TEST(StatsRunner, RunsOverAnEditLogWhileTheEditsGoOn)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    std::string plain;
+    for (int k = 0; plain.size() < (1u << 20); ++k)
+        plain += "word " + std::to_string(k % 97) + (k % 5 ? " " : "\r\n");
+    EditLog log;
+    log.SetBase(std::make_shared<const std::string>(plain), static_cast<std::int64_t>(plain.size()), 1);
+    std::uint64_t revision = 1;
+    std::shared_ptr<const TextSnapshot> last;
+    std::uint64_t lastRevision = 0;
+    std::vector<std::string> expected; // by run number
+    for (int burst = 0; burst < 40; ++burst) {
+        for (int k = 0; k < 10; ++k) {
+            const auto at = static_cast<std::int64_t>(plain.size() / 2 + static_cast<std::size_t>(burst * 7));
+            if (k % 4 == 3) {
+                plain.erase(static_cast<std::size_t>(at), 1);
+                log.Add(at, 1, "", 0, ++revision);
+            } else {
+                plain.insert(static_cast<std::size_t>(at), "x");
+                log.Add(at, 0, "x", 1, ++revision);
+            }
+        }
+        // The text the last run made, when it is made, is the next base.
+        if (last) {
+            if (const auto made = last->IfMade()) log.Adopt(made, lastRevision);
+        }
+        const EditLog::State state = log.Now();
+        ASSERT_TRUE(state.HasBase());
+        last = TextSnapshot::LaterShared([state] { return state.Text(); });
+        lastRevision = revision;
+        const std::uint64_t run = runner.StartWholeText(last);
+        if (expected.size() <= run) expected.resize(run + 1);
+        expected[run] = plain;
+        // Now and then the user pauses long enough for the run to end.
+        if (burst % 3 == 0) {
+            runner.WaitForAll();
+            queue.Drain();
+        }
+    }
+    EXPECT_LE(log.EditCount(), 40u);
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.figures.empty() && sink.figures.back().run == runner.CurrentRun(Kind::WholeText); }));
+    for (const RecordingSink::Figures& f : sink.figures)
+        EXPECT_EQ(f.figures, *StatsComputation::Figures(expected[f.run])) << "run " << f.run;
+    EXPECT_EQ(last->Text(), plain);
+    EXPECT_TRUE(sink.failures.empty());
 }
 
 // A snapshot that cannot be made fails its run through the sink, as any

@@ -1,0 +1,244 @@
+#include "controls/core/EditLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool IsLead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The bytes of eight that start a code point: those that do not continue one
+// (10xxxxxx), summed a byte at a time by one multiplication.
+int Leads8(const char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t continuing = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return 8 - static_cast<int>((continuing * 0x0101010101010101ull) >> 56);
+}
+
+// Where the code point `n` code points after `p` starts (the text being valid
+// UTF-8 and `p` the start of one).
+const char* Forward(const char* p, const char* end, std::int64_t n)
+{
+    while (end - p >= 8) {
+        const int leads = Leads8(p);
+        if (leads > n)
+            break;
+        n -= leads;
+        p += 8;
+    }
+    for (; p < end; ++p) {
+        if (IsLead(*p)) {
+            if (n == 0)
+                break;
+            --n;
+        }
+    }
+    return p;
+}
+
+// Where the code point starts that has `n` code points from it to `end`.
+const char* Backward(const char* begin, const char* end, std::int64_t n)
+{
+    const char* q = end;
+    while (q - begin >= 8) {
+        const int leads = Leads8(q - 8);
+        if (leads >= n)
+            break;
+        n -= leads;
+        q -= 8;
+    }
+    while (n > 0 && q > begin) {
+        --q;
+        if (IsLead(*q))
+            --n;
+    }
+    return q;
+}
+
+// A stretch of the base or of an inserted text.
+struct Piece
+{
+    const char* data;
+    std::size_t bytes;
+    std::int64_t codePoints;
+};
+
+// The byte offset of code point `at` in `piece`, counted from the nearer end:
+// typing in the middle of a long text scans from one end once, and the edits
+// after it fall in or near the short pieces that edit left.
+std::size_t ByteAt(const Piece& piece, std::int64_t at)
+{
+    if (at <= 0)
+        return 0;
+    if (at >= piece.codePoints)
+        return piece.bytes;
+    const char* end = piece.data + piece.bytes;
+    const char* p = at <= piece.codePoints - at ? Forward(piece.data, end, at)
+                                                 : Backward(piece.data, end, piece.codePoints - at);
+    return static_cast<std::size_t>(p - piece.data);
+}
+
+// Cuts the pieces so that one starts at code point `at`; returns its index
+// (the number of pieces when `at` is the end).
+std::size_t CutAt(std::vector<Piece>& pieces, std::int64_t at)
+{
+    std::int64_t from = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (at == from)
+            return i;
+        Piece& piece = pieces[i];
+        if (at < from + piece.codePoints) {
+            const std::int64_t inside = at - from;
+            const std::size_t bytes = ByteAt(piece, inside);
+            const Piece right{piece.data + bytes, piece.bytes - bytes, piece.codePoints - inside};
+            piece.bytes = bytes;
+            piece.codePoints = inside;
+            pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1, right);
+            return i + 1;
+        }
+        from += piece.codePoints;
+    }
+    return pieces.size();
+}
+
+} // namespace
+
+std::shared_ptr<const std::string> EditLog::State::Text() const
+{
+    if (!base)
+        return nullptr;
+    std::vector<const Edit*> edits;
+    for (const Edit* e = newest.get(); e && e->revision > baseRevision; e = e->older.get())
+        edits.push_back(e);
+    if (edits.empty())
+        return base;
+    std::reverse(edits.begin(), edits.end());
+
+    std::vector<Piece> pieces{{base->data(), base->size(), baseCodePoints}};
+    std::int64_t length = baseCodePoints;
+    for (const Edit* e : edits) {
+        const std::int64_t start = std::clamp<std::int64_t>(e->start, 0, length);
+        const std::int64_t removed = std::clamp<std::int64_t>(e->removed, 0, length - start);
+        const std::size_t from = CutAt(pieces, start);
+        const std::size_t to = CutAt(pieces, start + removed);
+        const auto at = pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(from),
+                                     pieces.begin() + static_cast<std::ptrdiff_t>(to));
+        if (!e->inserted.empty())
+            pieces.insert(at, Piece{e->inserted.data(), e->inserted.size(), e->insertedCodePoints});
+        length += e->insertedCodePoints - removed;
+    }
+
+    std::size_t bytes = 0;
+    for (const Piece& piece : pieces)
+        bytes += piece.bytes;
+    auto text = std::make_shared<std::string>();
+    // Reserved, not filled: each byte is written once.
+    text->reserve(bytes);
+    for (const Piece& piece : pieces)
+        text->append(piece.data, piece.bytes);
+    return text;
+}
+
+void EditLog::Drop()
+{
+    active_ = false;
+    start_ = 0;
+    startLength_ = 0;
+    base_.reset();
+    newest_.reset();
+    count_ = 0;
+    bytes_ = 0;
+}
+
+void EditLog::Reset(std::uint64_t revision, std::int64_t codePoints)
+{
+    Drop();
+    active_ = true;
+    start_ = revision;
+    startLength_ = codePoints;
+}
+
+void EditLog::SetBase(std::shared_ptr<const std::string> utf8, std::int64_t codePoints, std::uint64_t revision)
+{
+    Reset(revision, codePoints);
+    base_ = std::move(utf8);
+}
+
+void EditLog::Add(std::int64_t start, std::int64_t removed, std::string inserted, std::int64_t insertedCodePoints,
+                  std::uint64_t revision)
+{
+    if (!active_ || revision != newestRevision() + 1) {
+        Drop();
+        return;
+    }
+    const std::int64_t before = newest_ ? newest_->length : startLength_;
+    start = std::clamp<std::int64_t>(start, 0, before);
+    removed = std::clamp<std::int64_t>(removed, 0, before - start);
+    const std::int64_t after = before - removed + insertedCodePoints;
+    if (count_ + 1 > kMaxEdits || bytes_ + inserted.size() > kMaxInsertedBytes) {
+        // Nobody took the text for a long while: start again from here.
+        Reset(revision, after);
+        return;
+    }
+    auto edit = std::make_shared<Edit>();
+    edit->start = start;
+    edit->removed = removed;
+    bytes_ += inserted.size();
+    edit->inserted = std::move(inserted);
+    edit->insertedCodePoints = insertedCodePoints;
+    edit->length = after;
+    edit->revision = revision;
+    edit->older = std::move(newest_);
+    newest_ = std::move(edit);
+    ++count_;
+}
+
+bool EditLog::Adopt(std::shared_ptr<const std::string> utf8, std::uint64_t revision)
+{
+    if (!active_ || !utf8 || revision < start_ || revision > newestRevision())
+        return false;
+    if (revision == start_ && base_)
+        return true;
+    // The edits after `revision`, newest first; the length of the text at it.
+    std::vector<const Edit*> newer;
+    std::int64_t length = startLength_;
+    for (const Edit* e = newest_.get(); e; e = e->older.get()) {
+        if (e->revision <= revision) {
+            length = e->length;
+            break;
+        }
+        newer.push_back(e);
+    }
+    // They are copied into a list of their own: a snapshot may still hold the
+    // old one, which never changes.
+    std::shared_ptr<const Edit> chain;
+    std::size_t bytes = 0;
+    for (auto it = newer.rbegin(); it != newer.rend(); ++it) {
+        auto copy = std::make_shared<Edit>(**it);
+        copy->older = std::move(chain);
+        bytes += copy->inserted.size();
+        chain = std::move(copy);
+    }
+    const std::size_t count = newer.size();
+    SetBase(std::move(utf8), length, revision);
+    newest_ = std::move(chain);
+    count_ = count;
+    bytes_ = bytes;
+    return true;
+}
+
+EditLog::State EditLog::Now() const
+{
+    State state;
+    if (!active_)
+        return state;
+    state.base = base_;
+    state.baseCodePoints = startLength_;
+    state.baseRevision = start_;
+    state.newest = newest_;
+    return state;
+}
