@@ -38,6 +38,8 @@
 #              the second start's own process not counted), in seconds
 #   peak rise  the process's peak over its resident size just before, in MB
 #   resident   the resident size 1 s after idle over the same, in MB
+# and, for the second start, "launch" in the runs' lines: the seconds until
+# the second start had handed the file over and ended (in idle).
 # and the ratios of the second start over the window's own open. The figures
 # move with the machine's load, printed before and after.
 #
@@ -90,6 +92,7 @@ if [[ ${1-} == --one ]]; then
     start=$(date +%s%N)
     if [[ $mode == second ]]; then
         "$SIVLO" "$text" < /dev/null >> "$out.log" 2>&1 || fail "the second start failed"
+        put launch "$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')"
     else
         : > "$go"
     fi
@@ -121,7 +124,7 @@ while getopts 's:r:b:p:m:h' opt; do
     b) build=$OPTARG ;;
     p) sivlo=$OPTARG ;;
     m) modes=$OPTARG ;;
-    *) sed -n 2,43p "$0"; exit 2 ;;
+    *) sed -n 2,46p "$0"; exit 2 ;;
     esac
 done
 top=$(cd "$(dirname "$0")/.." && pwd)
