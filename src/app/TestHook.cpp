@@ -112,6 +112,13 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     if (step == "new") {
         Trigger(QStringLiteral("MenuFileNewText"));
         return {app.vettoreFinestre.empty() ? nullptr : app.vettoreFinestre.back().data(), false};
+    } else if (step == "open") {
+        // The rest of the line, blanks and all.
+        const QString path = QString::fromUtf8(line.trimmed().mid(step.size() + 1));
+        app.ChooseFileToOpen = [path] { return path; };
+        Trigger(QStringLiteral("MenuFileOpen"));
+        app.ChooseFileToOpen = nullptr;
+        return {app.vettoreFinestre.empty() ? nullptr : app.vettoreFinestre.back().data(), false};
     } else if (step == "text" && window) {
         window->MainFLD()->SetText(QByteArray::fromPercentEncoding(w.value(2)).toStdString());
     } else if (step == "select" && window) {

@@ -11,6 +11,8 @@ class MainApp;
 // permissions do not stop root). The steps, one a line (after `new` and
 // `front` the next step waits, up to 5 s, until that window is active):
 //   new                      File > New, through its menu item
+//   open PATH                File > Open, through its menu item, with PATH
+//                            (the rest of the line) chosen in its dialog
 //   text N PERCENT-ENCODED   window N's whole text
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar

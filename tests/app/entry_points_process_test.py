@@ -148,7 +148,8 @@ def case_open_files():
     b = b"second file\r\nin CR LF\r\n"
     write("a.txt", a)
     write("b.txt", b)
-    first = FirstInstance("first", [[], [], [], []])
+    # The last phase is File > Open of the first file, as the user chooses it.
+    first = FirstInstance("first", [[], [], [], [], [f"open {os.path.join(WORK, 'a.txt')}"]])
     check("at start", texts(first.snapshot()), {0: b""})
     code, err = second(["a.txt", "b.txt"])
     check("second start's exit status", code, 0)
@@ -172,6 +173,14 @@ def case_open_files():
     check("a Latin 1 name: exit status", code, 0)
     check("a Latin 1 name: stderr", err, "")
     check("a Latin 1 name opens", texts(first.snapshot()), {0: b"", 1: a, 2: b, 3: "caf\u00e9 au lait\n".encode()})
+    # File > Open makes the same window as a second start does: a new one,
+    # the file's text, the caret at its start.
+    dump = first.snapshot()
+    check("File > Open opens a new window", texts(dump), {0: b"", 1: a, 2: b, 3: "caf\u00e9 au lait\n".encode(), 4: a})
+    if dump and sorted(dump[0]) == [0, 1, 2, 3, 4]:
+        windows = dump[0]
+        check("the caret at the start, both ways", [windows[n]["sel"] for n in (1, 4)], ["0,0", "0,0"])
+        check("File > Open's window title", windows[4]["title"], "Sivlo 4")
     first.finish()
 
     # The first start opens its own files the same way, each in a new window.

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Opens a large file in a running Sivlo the way a user does from a terminal,
+# `sivlo FILE` while the program runs (the second start hands the file to the
+# running program over the session bus, which opens it in a new window),
+# beside the same program's own File > Open of the same file, and prints how
+# long each took and how much memory it cost.
+#
+#   bench/open-second-start.sh [-s MEGABYTES] [-r RUNS] [-b BUILD_DIR] [-p SIVLO] [-m MODES]
+#
+#   -s  size of the generated English-like text with line feeds, in
+#       megabytes of 10^6 bytes (default 100)
+#   -r  runs of each way (default 3); the ways take turns run by run and the
+#       best of the runs is printed
+#   -b  an optimised build holding sivlo, sivlo_gentext and repaint_probe
+#       (default build); build it with
+#         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+#         cmake --build build --target sivlo sivlo_gentext repaint_probe
+#   -p  the sivlo program measured (default BUILD_DIR/sivlo)
+#   -m  the ways, comma-separated (default second,menu,menu-nostats):
+#         second        `sivlo FILE` into the running program, its Statistics
+#                       window open as a first start opens it
+#         menu          File > Open of the file in the running program
+#                       (through the program's test hook), Statistics open
+#         menu-nostats  the same with the Statistics window closed first:
+#                       the window's own open, nothing else following the
+#                       text
+#
+# Every run is a first start of the program under an Xvfb display of its own
+# (a free display number picked at random), a session bus, a HOME and XDG
+# folders of its own. Once the program is shown and idle, and its heap has had
+# a second to give back what the start freed, the process's peak (VmHWM) is
+# reset through /proc/PID/clear_refs; then the way is taken and the program
+# watched (bench/repaint_probe idle) until it has neither repainted nor been
+# busy for 500 ms. Printed for each way:
+#   idle       seconds from the action (the second start launched, the menu
+#              item chosen) to the program's last repaint or busy moment
+#   cpu        the program's processor time meanwhile (all its threads;
+#              the second start's own process not counted), in seconds
+#   peak rise  the process's peak over its resident size just before, in MB
+#   resident   the resident size 1 s after idle over the same, in MB
+# and, for the second start, "launch" in the runs' lines: the seconds until
+# the second start had handed the file over and ended (in idle).
+# and the ratios of the second start over the window's own open. The figures
+# move with the machine's load, printed before and after.
+#
+# It is a benchmark, not a test.
+
+set -u
+set -o pipefail
+
+bench_name=${0##*/}
+
+# One run, inside its own session bus: open-second-start.sh --one MODE TEXT OUT,
+# with DISPLAY, HOME and the XDG folders set by the caller and SIVLO and PROBE
+# in the environment; writes "name value" lines to OUT.
+if [[ ${1-} == --one ]]; then
+    mode=$2 text=$3 out=$4
+    : > "$out"
+    fail() { echo "$bench_name: $mode: $*" >&2; exit 1; }
+    put() { echo "$1 $2" >> "$out"; }
+    status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
+    cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    documents() { "$PROBE" windows "$pid" | grep -vc ' Statistics$'; }
+
+    go=$(dirname "$out")/go.$$
+    actions=$(dirname "$out")/actions.$$
+    rm -f "$go"
+    printf 'wait %s\nopen %s\n' "$go" "$text" > "$actions"
+    case $mode in
+    second) env -u SIVLO_TEST_ACTIONS "$SIVLO" < /dev/null > "$out.log" 2>&1 & ;;
+    menu | menu-nostats) SIVLO_TEST_ACTIONS=$actions "$SIVLO" < /dev/null > "$out.log" 2>&1 & ;;
+    *) fail "unknown way" ;;
+    esac
+    pid=$!
+    stop_program() {
+        kill -KILL "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    }
+    trap stop_program EXIT
+    "$PROBE" idle "$pid" --since "$(date +%s%N)" --skip Statistics --focus > /dev/null ||
+        fail "the program did not start"
+    "$PROBE" windows "$pid" | grep -q ' Statistics$' || fail "the Statistics window is not open at a first start"
+    if [[ $mode == menu-nostats ]]; then
+        "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
+    fi
+    windows=$(documents)
+    # What the start freed goes back to the system after a second of quiet.
+    sleep 1.5
+    before=$(status_kb VmRSS)
+    echo 5 > "/proc/$pid/clear_refs" || fail "cannot reset the peak of $pid"
+    cpu=$(cpu_ticks)
+    start=$(date +%s%N)
+    if [[ $mode == second ]]; then
+        "$SIVLO" "$text" < /dev/null >> "$out.log" 2>&1 || fail "the second start failed"
+        put launch "$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')"
+    else
+        : > "$go"
+    fi
+    line=$("$PROBE" idle "$pid" --since "$start" --skip Statistics --focus) || fail "the program did not become idle"
+    cpu=$(($(cpu_ticks) - cpu))
+    sleep 1
+    rss=$(status_kb VmRSS)
+    hwm=$(status_kb VmHWM)
+    ((hwm > rss)) || hwm=$rss
+    (($(documents) == windows + 1)) || fail "no new window showed the file"
+    idle=${line#*idle=}
+    put idle "${idle%% *}"
+    put cpu "$(awk -v t="$cpu" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }')"
+    put peak "$(((hwm - before) / 1024))"
+    put resident "$(((rss - before) / 1024))"
+    put before "$((before / 1024))"
+    exit 0
+fi
+
+size=100
+runs=3
+build=build
+sivlo=''
+modes=second,menu,menu-nostats
+while getopts 's:r:b:p:m:h' opt; do
+    case $opt in
+    s) size=$OPTARG ;;
+    r) runs=$OPTARG ;;
+    b) build=$OPTARG ;;
+    p) sivlo=$OPTARG ;;
+    m) modes=$OPTARG ;;
+    *) sed -n 2,46p "$0"; exit 2 ;;
+    esac
+done
+top=$(cd "$(dirname "$0")/.." && pwd)
+[[ $build = /* ]] || build=$top/$build
+[[ -n $sivlo ]] || sivlo=$build/sivlo
+for program in sivlo_gentext repaint_probe; do
+    if [[ ! -x $build/$program ]]; then
+        echo "$bench_name: $build/$program is missing; build it first:" >&2
+        sed -n 16,17p "$0" >&2
+        exit 2
+    fi
+done
+[[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; }
+for tool in Xvfb dbus-run-session awk; do
+    command -v "$tool" > /dev/null || { echo "$bench_name: $tool is needed" >&2; exit 2; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sivlo-second-start.XXXXXX") || exit 2
+xvfb_pid=''
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Starts an Xvfb of our own on a free display number picked at random (other
+# programs may be running theirs): sets display and xvfb_pid.
+start_xvfb() {
+    local n i
+    for ((i = 0; i < 20; i++)); do
+        n=$((100 + RANDOM % 800))
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset > /dev/null 2>&1 &
+        xvfb_pid=$!
+        while kill -0 "$xvfb_pid" 2> /dev/null; do
+            if [[ -S /tmp/.X11-unix/X$n ]]; then
+                display=:$n
+                return 0
+            fi
+            sleep 0.05
+        done
+        wait "$xvfb_pid" 2> /dev/null
+        xvfb_pid=''
+    done
+    echo "$bench_name: Xvfb did not start" >&2
+    exit 2
+}
+
+stop_xvfb() {
+    kill "$xvfb_pid" 2> /dev/null
+    wait "$xvfb_pid" 2> /dev/null
+    xvfb_pid=''
+}
+
+run_one() {
+    local mode=$1 out=$2 home status
+    home=$(mktemp -d "$work/home.XXXXXX")
+    mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
+    chmod 700 "$home/runtime"
+    start_xvfb
+    env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+        XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" PROBE="$build/repaint_probe" \
+        dbus-run-session -- "$0" --one "$mode" "$text" "$out" > "$out.err" 2>&1
+    status=$?
+    stop_xvfb
+    if ((status != 0)); then
+        echo "$bench_name: the run of $mode failed:" >&2
+        grep -v dbus-daemon "$out.err" >&2
+    fi
+    rm -rf "$home"
+    return $status
+}
+
+text=$work/text.txt
+"$build/sivlo_gentext" $((size * 1000 * 1000)) > "$text" || exit 2
+results=$work/results
+: > "$results"
+echo "$size MB text ($(stat -c %s "$text") bytes), $runs run(s) of each way, best of them"
+echo "Load before: $(uptime)"
+status=0
+for ((run = 1; run <= runs; run++)); do
+    for mode in ${modes//,/ }; do
+        out=$work/run.$mode.$run
+        run_one "$mode" "$out" || { status=1; continue; }
+        sed "s/^/$mode /" "$out" >> "$results"
+        echo "  run $run $mode: $(tr '\n' ' ' < "$out")"
+    done
+done
+echo "Load after:  $(uptime)"
+echo
+awk -v modes="$modes" '
+    { v = $3 + 0; k = $1 SUBSEP $2
+      if (!(k in best) || v < best[k]) best[k] = v }
+    END {
+        n = split(modes, m, ",")
+        printf "%-14s %9s %9s %14s %14s\n", "way", "idle s", "cpu s", "peak rise MB", "resident MB"
+        for (i = 1; i <= n; ++i)
+            if ((m[i], "idle") in best)
+                printf "%-14s %9.2f %9.2f %14d %14d\n", m[i], best[m[i], "idle"], best[m[i], "cpu"],
+                       best[m[i], "peak"], best[m[i], "resident"]
+        for (i = 1; i <= n; ++i) {
+            if (m[i] == "second" || !((m[i], "idle") in best) || !(("second", "idle") in best)) continue
+            printf "second / %-12s %6.2f %9.2f %14.2f %14.2f\n", m[i],
+                   best["second", "idle"] / best[m[i], "idle"], best["second", "cpu"] / best[m[i], "cpu"],
+                   best["second", "peak"] / best[m[i], "peak"], best["second", "resident"] / best[m[i], "resident"]
+        }
+    }' "$results"
+exit $status
