@@ -17,16 +17,6 @@
 
 namespace {
 
-// The first differing byte, for failure messages.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return "first difference at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/"
-           + std::to_string(b.size());
-}
-
 struct Document
 {
     QTextDocument qt;

@@ -47,6 +47,16 @@ inline std::string EncodeUtf8(std::u32string_view s)
     return out;
 }
 
+// Where two long texts first differ, for failure messages.
+inline std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "first difference at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/"
+           + std::to_string(b.size());
+}
+
 // A text control over a plain array of code points.
 class FakeTextControl : public UndoableTextControl
 {

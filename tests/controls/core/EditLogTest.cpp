@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return "first difference at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/"
-           + std::to_string(b.size());
-}
-
 std::int64_t Count(const std::string& utf8) { return static_cast<std::int64_t>(DecodeUtf8(utf8).size()); }
 
 // A log over `text` at revision 1, as a document hands it its UTF-8.
