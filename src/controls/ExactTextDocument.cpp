@@ -27,6 +27,8 @@ constexpr qint64 kWholeTextThreshold = 64 * 1024;
 // How long the text stays quiet after a switch or a resize before the spare
 // and the line layouts made for every line go.
 constexpr int kSettleAfterMs = 2000;
+// How late that moment may come before it is counted again.
+constexpr int kSettleSlackMs = 250;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
@@ -231,8 +233,21 @@ void ExactTextDocument::settleLater()
         quiet_ = new QTimer(this);
         quiet_->setSingleShot(true);
         quiet_->setInterval(kSettleAfterMs);
-        connect(quiet_, &QTimer::timeout, this, &ExactTextDocument::Settle);
+        connect(quiet_, &QTimer::timeout, this, [this] {
+            // A change of a large text goes on after the switch (the
+            // statistics, the history, painting), and the timer fires only
+            // when the window's thread is free again: fired late, the text
+            // has not been quiet, it has just come to rest. The moment is
+            // counted from then, so that an undo right after the change has
+            // finished still finds the spare.
+            if (quietSince_.elapsed() > kSettleAfterMs + kSettleSlackMs) {
+                settleLater();
+                return;
+            }
+            Settle();
+        });
     }
+    quietSince_.start();
     quiet_->start();
 }
 
@@ -860,7 +875,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     dropSpare();
     // Typing is not quiet: the layouts go once it stops.
     if (quiet_ && quiet_->isActive())
-        quiet_->start();
+        settleLater();
     if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
         // Never expected; keep the index true to the document all the same.
         resync();

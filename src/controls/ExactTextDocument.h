@@ -3,6 +3,7 @@
 #include "controls/core/SharedUtf8.h"
 #include "controls/core/TextBlockIndex.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -188,6 +189,7 @@ private:
     Spare spare_;
     // Settles a moment after the last switch or resize, the text quiet.
     QTimer* quiet_ = nullptr;
+    QElapsedTimer quietSince_;
     // Every line of the shown document has a layout of its own.
     bool everyLineLaidOut_ = false;
     bool editing_ = false;
