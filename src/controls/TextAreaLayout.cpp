@@ -41,9 +41,10 @@ void TextAreaLayout::DropLineLayouts(QTextDocument& document)
     // The blocks whose count of screen lines is not the one Qt gives a line
     // not laid out yet: the wrapped lines laid out so far.
     std::vector<std::pair<int, int>> counts;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+    int number = 0;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next(), ++number)
         if (block.lineCount() != (block.isVisible() ? 1 : 0))
-            counts.emplace_back(block.blockNumber(), block.lineCount());
+            counts.emplace_back(number, block.lineCount());
     auto* renewed = new TextAreaLayout(&document);
     renewed->setCursorWidth(old->cursorWidth());
     // Given the width before it replaces the old layout, while the lines
