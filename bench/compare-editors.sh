@@ -34,12 +34,13 @@
 #              Sivlo's Statistics window, which opens by itself at a first
 #              start, is open for the first figure and closed (as its close
 #              button does) for the second; the editors have no such window
-#   UPPERCASE  Select All (Ctrl+A), then the editor's own upper-case command:
+#   UPPERCASE  Select All (Ctrl+A) and the memory 1 s later, then the editor's own upper-case command:
 #              Sivlo's UPPERCASE filter clicked in the document window's list,
 #              FeatherPad's Edit > To Upper Case (Ctrl+Shift+U), Mousepad's
 #              Edit > Convert > To Uppercase clicked in the menu; from the
 #              click or key until shown and idle, then the memory 1 s later
-#   undo       Ctrl+Z, until shown and idle, then the memory 1 s later
+#   undo       Ctrl+Z, until shown and idle, then the memory 1 s later and
+#              3 s later
 #
 # "Shown" is the time to the editor's last repaint, "idle" the time to its
 # last repaint or to the last 50 ms in which it used over 10 % of one
@@ -143,6 +144,7 @@ if [[ ${1-} == --one ]]; then
     fi
 
     put_idle selectall --key ctrl+a --skip Statistics
+    put_memory selectall
     read -r x y w _ < <(geometry Statistics)
     case $editor in
     sivlo)
@@ -166,6 +168,10 @@ if [[ ${1-} == --one ]]; then
 
     put_idle undo --key ctrl+z --skip Statistics
     put_memory undo
+    # Sivlo gives up what it kept for a quick redo once the text has been
+    # quiet for two seconds.
+    sleep 2
+    put_memory undo_quiet
 
     if [[ $editor == sivlo ]]; then
         "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
@@ -292,6 +298,7 @@ print_table() {
             row("open_hwm", "Peak after open (MB)")
             row("key", "Key -> repaint p50 / p95 / max (ms)")
             row("key_nostats", "  the same, Statistics window closed")
+            row("selectall_rss", "Resident before UPPERCASE, all selected (MB)")
             row("case_shown", "UPPERCASE of the whole text: shown (s)")
             row("case_idle", "UPPERCASE: shown and idle (s)")
             row("case_rss", "Resident after UPPERCASE (MB)")
@@ -300,6 +307,7 @@ print_table() {
             row("undo_idle", "Undo: shown and idle (s)")
             row("undo_rss", "Resident after undo (MB)")
             row("undo_hwm", "Peak after undo (MB)")
+            row("undo_quiet_rss", "Resident 3 s after undo (MB)")
         }
         function row(key, label) { order[++rows] = key; labels[key] = label }
         { name = $3 == "key_stats" ? "key" : $3; value = $4; for (i = 5; i <= NF; ++i) value = value " " $i

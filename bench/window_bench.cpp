@@ -10,6 +10,7 @@
 // its undo and its redo keep.
 #include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
+#include "controls/ExactTextDocument.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
@@ -71,9 +72,10 @@ BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)-
 
 // The memory of UPPERCASE clicked on the whole text, its undo and its redo:
 // the rise of the process's peak over the resident size before the click,
-// and what stays resident after the undo and after the redo, each once the
-// heap has given its freed memory back (as the program's keeper does after
-// a quiet second), in MB and as a multiple of the text.
+// and what stays resident after the undo, after the quiet moment that
+// follows it (the redo then fills a document again) and after the redo,
+// each once the heap has given its freed memory back (as the program's
+// keeper does after a quiet second), in MB and as a multiple of the text.
 void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
 {
     MainWindow* window = Window();
@@ -85,7 +87,8 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     const double text = double(state.range(0)) / (1 << 20);
-    double peak = 0, afterUndo = 0, afterRedo = 0, before = 0;
+    auto* exact = field->findChild<ExactTextDocument*>();
+    double peak = 0, afterUndo = 0, afterQuiet = 0, afterRedo = 0, before = 0;
     for (auto _ : state) {
         HeapPolicy::ReturnFreeMemory();
         before = bench::StatusMB("VmRSS");
@@ -97,6 +100,12 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
         QApplication::processEvents();
         HeapPolicy::ReturnFreeMemory();
         afterUndo = bench::StatusMB("VmRSS") - before;
+        // The quiet moment after the undo: the spare and the layouts Qt made
+        // for every line of the document shown again go.
+        exact->Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HeapPolicy::ReturnFreeMemory();
+        afterQuiet = bench::StatusMB("VmRSS") - before;
         field->MenuHandler(QStringLiteral("MenuEditRedo"));
         QApplication::processEvents();
         HeapPolicy::ReturnFreeMemory();
@@ -108,6 +117,7 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
     state.counters["peak_rise_MB"] = peak;
     state.counters["peak_rise_x_text"] = peak / text;
     state.counters["after_undo_MB"] = afterUndo;
+    state.counters["after_undo_quiet_MB"] = afterQuiet;
     state.counters["after_redo_MB"] = afterRedo;
 }
 BENCHMARK(BM_WindowFilterUndoRedoMemory)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -24,8 +24,11 @@ constexpr char16_t kBlockBreak = u'\u2029';
 // From this size on, an edit of half the text or more gives the document a
 // whole new text.
 constexpr qint64 kWholeTextThreshold = 64 * 1024;
-// How long a spare document keeps its line layouts after a switch.
-constexpr int kTrimSpareAfterMs = 2000;
+// How long the text stays quiet after a switch or a resize before the spare
+// and the line layouts made for every line go.
+constexpr int kSettleAfterMs = 2000;
+// How late that moment may come before it is counted again.
+constexpr int kSettleSlackMs = 250;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
@@ -234,25 +237,60 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     if (old.utf8) {
         old.revision = revision_;
         spare_ = std::move(old);
-        // The spare's line layouts, if it has them (it was shown after being
-        // filled, or its view was resized), go once the text has stayed as
-        // it is for a moment: an undo right after the change shows the
-        // spare again at once, and a spare kept longer holds its text and
-        // blocks only (the layouts are made again if it is shown again).
-        if (!trimSpare_) {
-            trimSpare_ = new QTimer(this);
-            trimSpare_->setSingleShot(true);
-            trimSpare_->setInterval(kTrimSpareAfterMs);
-            connect(trimSpare_, &QTimer::timeout, this, [this] {
-                if (QTextDocument* spare = spare_.document; spare && spare != document_)
-                    spare->setDocumentLayout(new TextAreaLayout(spare));
-            });
-        }
-        trimSpare_->start();
     } else {
         spare_.document = previous;
         dropSpare(false);
     }
+    // Showing a filled document made a layout for every line of it; a new
+    // one filled once shown has those of the lines on screen only.
+    everyLineLaidOut_ = spareHoldsIt;
+    // The spare (and those layouts) go once the text has stayed as it is for
+    // a moment: an undo or redo right after the switch shows the spare at
+    // once, and a text left alone holds one document, not two.
+    settleLater();
+}
+
+void ExactTextDocument::settleLater()
+{
+    if (!quiet_) {
+        quiet_ = new QTimer(this);
+        quiet_->setSingleShot(true);
+        quiet_->setInterval(kSettleAfterMs);
+        connect(quiet_, &QTimer::timeout, this, [this] {
+            // A change of a large text goes on after the switch (the
+            // statistics, the history, painting), and the timer fires only
+            // when the window's thread is free again: fired late, the text
+            // has not been quiet, it has just come to rest. The moment is
+            // counted from then, so that an undo right after the change has
+            // finished still finds the spare.
+            if (quietSince_.elapsed() > kSettleAfterMs + kSettleSlackMs) {
+                settleLater();
+                return;
+            }
+            Settle();
+        });
+    }
+    quietSince_.start();
+    quiet_->start();
+}
+
+void ExactTextDocument::EveryLineLaidOut()
+{
+    // A short text's layouts are not worth a new layout.
+    if (!switcher_ || index_.Units() < kWholeTextThreshold)
+        return;
+    everyLineLaidOut_ = true;
+    settleLater();
+}
+
+void ExactTextDocument::Settle()
+{
+    if (quiet_)
+        quiet_->stop();
+    dropSpare();
+    if (everyLineLaidOut_ && document_)
+        TextAreaLayout::DropLineLayouts(*document_);
+    everyLineLaidOut_ = false;
 }
 
 qint64 ExactTextDocument::unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const
@@ -893,6 +931,9 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     logEdit(start, length, text, total, utf8After);
     utf8_ = std::move(utf8After);
     dropSpare();
+    // Typing is not quiet: the layouts go once it stops.
+    if (quiet_ && quiet_->isActive())
+        settleLater();
     if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
         // Never expected; keep the index true to the document all the same.
         resync();

@@ -4,6 +4,7 @@
 #include "controls/core/SharedUtf8.h"
 #include "controls/core/TextBlockIndex.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -127,6 +128,18 @@ public:
     // Without one the document is refilled. The documents it makes are its
     // children; it frees those it no longer needs, and only those.
     void SetDocumentSwitcher(std::function<void(QTextDocument*)> show);
+    // Whether a document is kept as a spare (see SetDocumentSwitcher).
+    bool HasSpare() const { return spare_.document != nullptr; }
+
+    // The view made a layout for every line of the shown document: it was
+    // resized, or shown the spare again. Those layouts (about 330 bytes a
+    // line) go once the text has been quiet for a moment (Settle).
+    void EveryLineLaidOut();
+    // What a quiet moment after a switch or a resize does, done now: the
+    // spare is given up (its text stays where an undo record holds it, and
+    // an undo or redo fills a document again), and the shown document keeps
+    // the layouts of the lines it draws only.
+    void Settle();
 
     bool IsEditing() const { return editing_; }
     // Grows with every change of the text.
@@ -159,6 +172,7 @@ private:
     // spare when it holds that text (`utf8`, when known).
     void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
     void dropSpare(bool later = true);
+    void settleLater();
     // Whether the spare document holds the text `utf8` now.
     bool spareHolds(std::string_view utf8) const;
 
@@ -196,8 +210,11 @@ private:
         quint64 revision = 0;
     };
     Spare spare_;
-    // Drops the spare's line layouts a moment after a switch.
-    QTimer* trimSpare_ = nullptr;
+    // Settles a moment after the last switch or resize, the text quiet.
+    QTimer* quiet_ = nullptr;
+    QElapsedTimer quietSince_;
+    // Every line of the shown document has a layout of its own.
+    bool everyLineLaidOut_ = false;
     bool editing_ = false;
     quint64 revision_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 
@@ -318,6 +319,15 @@ void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
         setSelection(edit.start, CodePoints::Count(AsU16(edit.text)));
     }
     finishEdit();
+}
+
+void SelectAllTextArea::resizeEvent(QResizeEvent* e)
+{
+    SelectAllEditing::resizeEvent(e);
+    // A new width gives every line of the text a layout of its own, though
+    // only those on screen are laid out; they go once the text is quiet.
+    if (e->oldSize().width() != e->size().width())
+        exact_->EveryLineLaidOut();
 }
 
 // ---- Mouse, drag and drop ---------------------------------------------------

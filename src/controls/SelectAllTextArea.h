@@ -92,6 +92,7 @@ protected:
     void replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole);
 
     std::optional<UserEdit> describeKey(const EditKey& key) const override;
+    void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

@@ -2,12 +2,16 @@
 #include "WidgetTestSupport.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
+#include "controls/ExactTextDocument.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/strings/CodePoints.h"
 #include "prefs/core/GlobalsSettings.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTest>
@@ -542,6 +546,96 @@ TEST_F(TextArea, WholeTextChangesOfALargeTextSwitchDocuments)
     EXPECT_EQ(area->Text(), big);
     Redo();
     EXPECT_EQ(area->Text(), typed);
+}
+
+// A quiet moment after a switch gives up the spare and the layouts Qt made
+// for every line of the document shown again (as a resize makes them): the
+// text reads back byte for byte, the selection, the scroll position and the
+// scroll bar stay, the lines are laid out again where they are drawn, and
+// undo and redo fill a document where the spare is gone.
+TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
+{
+    std::string big;
+    for (int i = 0; big.size() < 200000; ++i)
+        big += i % 4 == 0 ? "caf\xC3\xA9 \xF0\x9F\x98\x80 a line long enough to wrap in the area, on and on, and on "
+                            "until it reaches the other side at last\r\n"
+                          : i % 4 == 1 ? "quick fox\n" : i % 4 == 2 ? "line\r" : "\n";
+    std::string changed = big;
+    for (std::size_t at = changed.find("quick"); at != std::string::npos; at = changed.find("quick", at))
+        changed.replace(at, 5, "slow");
+    area->SetText(big);
+    area->resetUndoActions();
+    auto* exact = area->findChild<ExactTextDocument*>();
+    ASSERT_NE(exact, nullptr);
+    area->ReplaceAsOneStep(0, area->TextLength(), changed, nullptr, SelectAfter::TextStart);
+    Undo();
+    ASSERT_EQ(area->Text(), big);
+    EXPECT_TRUE(exact->HasSpare());
+
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto checkKept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Select(70001, 33);
+        bar->setValue(bar->maximum() / 2);
+        QApplication::processEvents();
+        const int top = area->cursorForPosition(QPoint(4, 4)).blockNumber();
+        const QRect caret = area->cursorRect();
+        const int lines = area->document()->lineCount();
+        const int value = bar->value();
+        const int maximum = bar->maximum();
+        QAbstractTextDocumentLayout* layout = area->document()->documentLayout();
+
+        exact->Settle();
+        EXPECT_FALSE(exact->HasSpare());
+        EXPECT_NE(area->document()->documentLayout(), layout) << "the lines' layouts went with the old layout";
+        EXPECT_EQ(area->Text(), big);
+        EXPECT_EQ(area->SelStart(), 70001);
+        EXPECT_EQ(area->SelLength(), 33);
+        EXPECT_EQ(area->document()->lineCount(), lines);
+        EXPECT_EQ(bar->maximum(), maximum);
+        EXPECT_EQ(bar->value(), value);
+        area->viewport()->repaint();
+        EXPECT_EQ(area->cursorForPosition(QPoint(4, 4)).blockNumber(), top);
+        EXPECT_EQ(area->cursorRect(), caret);
+        EXPECT_EQ(area->textCursor().block().layout()->lineCount() > 0, true) << "the caret's line is laid out";
+
+        // The end of the text: scrolled to, drawn, hit by the mouse.
+        Key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(area->SelStart(), area->TextLength());
+        area->viewport()->repaint();
+        const QRect end = area->cursorRect();
+        EXPECT_TRUE(area->viewport()->rect().contains(end.center()));
+        EXPECT_EQ(area->cursorForPosition(end.center()).position(), area->document()->characterCount() - 1);
+        EXPECT_EQ(area->Text(), big);
+    };
+    checkKept("after the undo");
+
+    // A resize lays out every line again; the quiet moment after it too.
+    area->resize(620, 300);
+    QApplication::processEvents();
+    checkKept("after a resize");
+
+    // With the spare gone, redo and undo fill a document, and typing goes on.
+    Redo();
+    EXPECT_EQ(area->Text(), changed);
+    Undo();
+    EXPECT_EQ(area->Text(), big);
+    exact->Settle();
+    Redo();
+    EXPECT_EQ(area->Text(), changed);
+    area->SetSelStart(0);
+    Keys("xy");
+    EXPECT_EQ(area->Text(), "xy" + changed);
+    Undo();
+    Undo();
+    EXPECT_EQ(area->Text(), big);
+
+    // The area goes with a layout it was never given.
+    area->resize(540, 300);
+    QApplication::processEvents();
+    exact->Settle();
+    area->viewport()->repaint();
+    EXPECT_EQ(area->Text(), big);
 }
 
 // A change the program makes is one step of its own: the typing before it
