@@ -224,50 +224,14 @@ if ((${#missing[@]})); then
     echo "Not installed, left out: ${missing[*]} (apt-get install featherpad mousepad)"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sivlo-editors.XXXXXX") || exit 2
-xvfb_pid=''
-cleanup() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# Starts an Xvfb of our own on a free display number picked at random (other
-# programs may be running theirs): sets display and xvfb_pid.
-start_xvfb() {
-    local n i
-    for ((i = 0; i < 20; i++)); do
-        n=$((100 + RANDOM % 800))
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset > /dev/null 2>&1 &
-        xvfb_pid=$!
-        while kill -0 "$xvfb_pid" 2> /dev/null; do
-            if [[ -S /tmp/.X11-unix/X$n ]]; then
-                display=:$n
-                return 0
-            fi
-            sleep 0.05
-        done
-        wait "$xvfb_pid" 2> /dev/null
-        xvfb_pid=''
-    done
-    echo "$bench_name: Xvfb did not start" >&2
-    exit 2
-}
-
-stop_xvfb() {
-    kill "$xvfb_pid" 2> /dev/null
-    wait "$xvfb_pid" 2> /dev/null
-    xvfb_pid=''
-}
+# shellcheck source=bench/x-bench-lib.sh
+. "$(dirname "$0")/x-bench-lib.sh"
+x_bench_work sivlo-editors
 
 # One run of EDITOR on TEXT: its figures as "name value" lines in OUT.
 run_one() {
     local editor=$1 text=$2 out=$3 home
-    home=$(mktemp -d "$work/home.XXXXXX")
-    mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
-    chmod 700 "$home/runtime"
+    x_bench_home
     start_xvfb
     env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
