@@ -64,8 +64,8 @@
 set -u
 set -o pipefail
 
-bench_name=${0##*/}
-bench_top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
 
 # One run, inside its own session bus: compare-editors.sh --one EDITOR TEXT
 # OUT, with DISPLAY, HOME and the XDG folders set by the caller and SIVLO,
@@ -197,18 +197,9 @@ while getopts 's:r:b:p:k:e:h' opt; do
     *) sed -n 2,61p "$0"; exit 2 ;;
     esac
 done
-[[ $build = /* ]] || build=$bench_top/$build
+bench_programs 14,16 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
-for program in sivlo_gentext repaint_probe; do
-    if [[ ! -x $build/$program ]]; then
-        echo "$bench_name: $build/$program is missing; build it first:" >&2
-        sed -n 14,16p "$0" >&2
-        exit 2
-    fi
-done
-for tool in Xvfb dbus-run-session awk; do
-    command -v "$tool" > /dev/null || { echo "$bench_name: $tool is needed" >&2; exit 2; }
-done
+bench_tools Xvfb dbus-run-session awk
 
 chosen=()
 missing=()

@@ -48,7 +48,8 @@
 set -u
 set -o pipefail
 
-bench_name=${0##*/}
+# shellcheck source=bench/bench-lib.sh
+. "$(dirname "$0")/bench-lib.sh"
 
 # One run, inside its own session bus: open-second-start.sh --one MODE TEXT OUT,
 # with DISPLAY, HOME and the XDG folders set by the caller and SIVLO and PROBE
@@ -127,20 +128,10 @@ while getopts 's:r:b:p:m:h' opt; do
     *) sed -n 2,46p "$0"; exit 2 ;;
     esac
 done
-top=$(cd "$(dirname "$0")/.." && pwd)
-[[ $build = /* ]] || build=$top/$build
+bench_programs 16,17 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
-for program in sivlo_gentext repaint_probe; do
-    if [[ ! -x $build/$program ]]; then
-        echo "$bench_name: $build/$program is missing; build it first:" >&2
-        sed -n 16,17p "$0" >&2
-        exit 2
-    fi
-done
 [[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; }
-for tool in Xvfb dbus-run-session awk; do
-    command -v "$tool" > /dev/null || { echo "$bench_name: $tool is needed" >&2; exit 2; }
-done
+bench_tools Xvfb dbus-run-session awk
 
 # shellcheck source=bench/x-bench-lib.sh
 . "$(dirname "$0")/x-bench-lib.sh"
