@@ -10,6 +10,7 @@ import ctypes
 import ctypes.util
 import fcntl
 import os
+import plistlib
 import shutil
 import signal
 import struct
@@ -21,6 +22,20 @@ from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, 
                            xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
+
+# Every setting with an ordinary value, as a settings file holds them.
+SETTINGS = {
+    "PreferencesVersion": 200, "MainWDTextFont": "DejaVu Sans", "MainWDTextSize": 12, "MainWDUndoLevels": 40,
+    "NewSessionsOpenWindowWith": 0, "MultiDocumentRadio": 0, "PrefWDSelectedPanel": 3, "SUCheckAtStartup": True,
+    "DateFormat": 2, "TimeFormat": 1, "MainWDShiftSpaces": 4, "MainWDReplaceTabSpaces": 4,
+    "MainWDShowTooltips": False, "LastUpdateCheck": 0.0, "SoundEffects": True, "IconizeAtStartup": False,
+    "IconizeWDLeft": 1400, "IconizeWDTop": 1100, "MainWDLeft": 50, "MainWDTop": 100, "MainWDWidth": 960,
+    "MainWDHeight": 760, "MainWDSplitter": 706, "ToolbarVisible": True, "MainWDOptionsTab": 0,
+    "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0, "MainWDFieldScrollPos": 0,
+    "MainWDLastTextModified": "", "MainWDTitle": "Sivlo", "OpenDocuments": [], "OrderOpenDocuments": [],
+    "StatWDOpened": False, "StatWDLeft": -1, "StatWDTop": -1, "StatWDHeight": 595, "FindWDLeft": 50,
+    "FindWDTop": 100, "ReadingSpeedIndex": 4,
+}
 WORK = work_folder("two-start-")
 
 
@@ -177,6 +192,26 @@ with xvfb_display() as DISPLAY:
         check("starts with one empty window", [(n, w["text"], w["visible"]) for n, w in windows.items()],
               [(0, b"", "1")])
         check("a whole settings file written again", os.path.getsize(PLIST) > 8, True)
+    elif CASE == "shared_empty_array_settings":
+        # A valid settings file from another writer (Python's plistlib keeps
+        # one object table by identity): the empty session lists and three
+        # keys of other programs are one and the same array.
+        shared = []
+        settings = dict(SETTINGS, MainWDTextSize=17, MainWDLastTextModified="a text that survives",
+                        OpenDocuments=shared, OrderOpenDocuments=shared, Recent=shared, Pinned=shared,
+                        Hidden=shared)
+        with open(PLIST, "wb") as f:
+            plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+        code, err = run([f"dump {after}", "quit"], "first")
+        check("exit", code, 0)
+        check("no warning", err.count("Sivlo: "), 0)
+        check("nothing kept aside", [n for n in os.listdir(os.path.dirname(PLIST)) if n.endswith(".bad")], [])
+        windows, _ = read_dump(after)
+        check("the session came back", [(n, w["text"]) for n, w in windows.items()],
+              [(0, b"a text that survives")])
+        with open(PLIST, "rb") as f:
+            written = plistlib.load(f)
+        check("the settings were kept", (written.get("MainWDTextSize"), written.get("Hidden")), (17, []))
     elif CASE == "shared_array_settings":
         # A settings file of 1 KB that counts 2^40 arrays when each reference
         # is followed: refused as damaged at start, so the quit that follows

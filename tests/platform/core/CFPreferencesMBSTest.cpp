@@ -170,6 +170,24 @@ TEST_F(PreferencesStore, ADamagedFileIsKeptAsideAndTheDomainStartsEmpty)
     }
 }
 
+// A file that Python's plistlib wrote (five keys, one empty array shared by
+// all of them) is a valid settings file: read as it is, nothing kept aside.
+TEST_F(PreferencesStore, AFileThatSharesOneArrayUnderManyKeysIsRead)
+{
+    fs::copy_file(fs::path(SIVLO_TEST_DATA_DIR) / "core" / "corpus" / "five_keys_one_empty_array.bplist", file);
+    CFPreferencesMBS prefs;
+    EXPECT_TRUE(prefs.DomainFileExisted(app));
+    EXPECT_EQ(prefs.DamageReport(app), "");
+    EXPECT_TRUE(prefs.KeptAsideFile(app).empty());
+    EXPECT_FALSE(fs::exists(file.string() + ".bad"));
+    for (const char* key : {"Recent", "Pinned", "Hidden", "Closed", "Marks"}) {
+        const PrefRef value = prefs.CopyAppValue(key, app);
+        ASSERT_TRUE(value) << key;
+        EXPECT_EQ(value->kind(), PrefValue::Kind::Array) << key;
+        EXPECT_TRUE(value->arrayValue().empty()) << key;
+    }
+}
+
 TEST_F(PreferencesStore, TheFirstReadRemovesTheTemporaryFilesOfKilledSaves)
 {
     {
