@@ -192,6 +192,17 @@ with xvfb_display() as DISPLAY:
         check("starts with one empty window", [(n, w["text"], w["visible"]) for n, w in windows.items()],
               [(0, b"", "1")])
         check("a whole settings file written again", os.path.getsize(PLIST) > 8, True)
+        # Damaged again: kept aside beside the first, which stays as it was.
+        with open(PLIST, "wb") as f:
+            f.write(b"bplist00 cut short")
+        code, err = run([f"dump {after}", "quit"], "third")
+        check("third exit", code, 0)
+        check("one warning again", err.count("Sivlo: "), 1)
+        check("the warning names the second file kept aside", PLIST + ".2.bad" in err, True)
+        with open(PLIST + ".bad", "rb") as f:
+            check("first damaged file kept as it was", f.read(), data[: len(data) // 2])
+        with open(PLIST + ".2.bad", "rb") as f:
+            check("second damaged file kept beside it", f.read(), b"bplist00 cut short")
     elif CASE == "shared_empty_array_settings":
         # A valid settings file from another writer (Python's plistlib keeps
         # one object table by identity): the empty session lists and three

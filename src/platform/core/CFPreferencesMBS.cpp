@@ -201,14 +201,13 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
         return;
     }
 
-    // Keep the damaged file for the user to look at, and start afresh.
-    std::error_code ec;
-    fs::path aside = file;
-    aside += ".bad";
-    fs::rename(file, aside, ec);
-    if (ec) {
+    // Keep the damaged file for the user to look at, beside any kept
+    // before, and start afresh.
+    std::string error;
+    const fs::path aside = AtomicFile::KeepAside(file, error);
+    if (aside.empty()) {
         lastError_ = "The settings file " + file.string() + " is damaged (" + why
-                     + ") and could not be kept aside: " + ec.message();
+                     + ") and could not be kept aside: " + error;
         d.damage = lastError_;
         d.existed = true;
         return;

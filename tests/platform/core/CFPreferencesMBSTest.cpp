@@ -170,6 +170,36 @@ TEST_F(PreferencesStore, ADamagedFileIsKeptAsideAndTheDomainStartsEmpty)
     }
 }
 
+// A second damaged file never takes the place of the first one kept aside:
+// each goes to a name of its own, whatever already has the names before it.
+TEST_F(PreferencesStore, EachDamagedFileIsKeptAsideUnderANameOfItsOwn)
+{
+    const fs::path bad = file.string() + ".bad";
+    // A name taken by a link to nowhere is passed over, and left as it was.
+    fs::create_symlink(folder / "nowhere", file.string() + ".3.bad");
+    const struct
+    {
+        const char* bytes;
+        fs::path keptAs;
+    } rows[] = {
+        {"first damaged file", bad},
+        {"second damaged file", file.string() + ".2.bad"},
+        {"third damaged file", file.string() + ".4.bad"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        writeFile(file, row.bytes);
+        CFPreferencesMBS prefs;
+        EXPECT_EQ(prefs.KeptAsideFile(app), row.keptAs);
+        EXPECT_NE(prefs.DamageReport(app).find(row.keptAs.string()), std::string::npos) << prefs.DamageReport(app);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readFile(row.keptAs), row.bytes);
+    }
+    EXPECT_EQ(readFile(bad), "first damaged file");
+    EXPECT_TRUE(fs::is_symlink(file.string() + ".3.bad"));
+    EXPECT_FALSE(fs::exists(file.string() + ".3.bad"));
+}
+
 // A file that Python's plistlib wrote (five keys, one empty array shared by
 // all of them) is a valid settings file: read as it is, nothing kept aside.
 TEST_F(PreferencesStore, AFileThatSharesOneArrayUnderManyKeysIsRead)
