@@ -18,8 +18,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, work_folder, write_steps,
-                           xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_for, work_folder,
+                           write_steps, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 
@@ -81,18 +81,17 @@ class FileReplacements:
                     self.count += 1
 
 
-def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
-    """Starts the program with the steps; returns (exit code, stderr)."""
+def start(steps, name, env_extra=None):
+    """Starts the program with the steps; returns the process."""
     actions = os.path.join(WORK, name + ".actions")
     write_steps(actions, steps)
     env = program_env(DISPLAY, actions, env_extra)
-    proc = subprocess.Popen([SIVLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    return subprocess.Popen([SIVLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
-    if terminate_when:
-        deadline = time.monotonic() + 60
-        while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
-            time.sleep(0.1)
-        proc.send_signal(signal.SIGTERM)
+
+
+def finish(proc, name, timeout=90):
+    """Waits for the program to end; returns (exit code, stderr)."""
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -100,6 +99,24 @@ def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
         out, err = proc.communicate()
         failures.append(f"{name}: the program did not quit")
     return proc.returncode, err
+
+
+def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
+    """Starts the program with the steps; returns (exit code, stderr)."""
+    proc = start(steps, name, env_extra)
+    if terminate_when:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.1)
+        proc.send_signal(signal.SIGTERM)
+    return finish(proc, name, timeout)
+
+
+def xdotool(*args):
+    """Runs xdotool on the test's display; returns its output."""
+    result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=DISPLAY), capture_output=True,
+                            text=True, timeout=30)
+    return result.stdout
 
 
 TEXT0 = b"first line\rsecond\r\nthird \xf0\x9f\x98\x80 end"
@@ -288,6 +305,39 @@ with xvfb_display() as DISPLAY:
         windows, _ = read_dump(after)
         check("what the one write holds", {n: w["text"] for n, w in windows.items()},
               {0: TEXT0, 1: TEXT1, 2: b"third"})
+        # Every other way out writes the file once too. Each start closes the
+        # windows but one first (each such close writes its quick-replace
+        # fields), then the test counts the writes of the last way out alone.
+        go = os.path.join(WORK, "go")
+        for way in ("ctrl_w", "wm_close", "sigterm"):
+            ready = os.path.join(WORK, way + ".ready")
+            steps = ["wmclose 2", "wmclose 1", f"text 0 {enc(way.encode())}", f"dump {ready}", f"wait {go}"]
+            if way == "wm_close":
+                steps.append("wmclose 0")
+            proc = start(steps, way)
+            if not wait_for(ready, 60, proc):
+                failures.append(f"{way}: the program never got ready")
+                proc.kill()
+                proc.communicate()
+                continue
+            before = writes.take()
+            if way == "ctrl_w":
+                # Typed through the X server into the last window.
+                window = xdotool("search", "--onlyvisible", "--name", "^Sivlo$").split()[0]
+                xdotool("windowfocus", "--sync", window)
+                xdotool("key", "--clearmodifiers", "ctrl+w")
+            elif way == "sigterm":
+                proc.send_signal(signal.SIGTERM)
+            with open(go, "w"):
+                pass
+            code, err = finish(proc, way)
+            os.remove(go)
+            check(f"{way}: exit", code, 0)
+            check(f"{way}: settings file writes of the quit", writes.take() - before, 1)
+            code, err = run([f"dump {after}", "quit"], way + "-back")
+            windows, _ = read_dump(after)
+            check(f"{way}: what the one write holds", {n: w["text"] for n, w in windows.items()},
+                  {0: way.encode()})
     else:
         raise SystemExit(f"unknown case {CASE}")
 
