@@ -338,6 +338,70 @@ with xvfb_display() as DISPLAY:
             windows, _ = read_dump(after)
             check(f"{way}: what the one write holds", {n: w["text"] for n, w in windows.items()},
                   {0: way.encode()})
+    elif CASE == "killed_document_save":
+        # Save As of a large text into a folder of the user's, killed while
+        # the text is being written: the folder keeps the old file as it was
+        # and nothing else, however large the text.
+        docs = os.path.join(WORK, "docs")
+        os.mkdir(docs)
+        target = os.path.join(docs, "old.txt")
+        with open(target, "wb") as f:
+            f.write(b"the old text")
+        large = os.path.join(WORK, "large.txt")
+        with open(large, "wb") as f:
+            line = b"a line of the large text, with spaces so that it lays out quickly\n"
+            f.write(line * (16_000_000 // len(line)))
+        ready = os.path.join(WORK, "ready.dump")
+        go = os.path.join(WORK, "go")
+        proc = start([f"open {large}", f"dump {ready}", f"wait {go}", f"save {target}"], "killed")
+        if not wait_for(ready, 120, proc):
+            failures.append("the large text never opened")
+        fds = f"/proc/{proc.pid}/fd"
+
+        def writing_in_docs():
+            """Whether the program has a file of the folder open (the save's new file)."""
+            for fd in os.listdir(fds):
+                try:
+                    if os.readlink(os.path.join(fds, fd)).startswith(docs + "/"):
+                        return True
+                except OSError:
+                    pass
+            return False
+
+        with open(go, "w"):
+            pass
+        deadline = time.monotonic() + 120
+        killed = False
+        while proc.poll() is None and time.monotonic() < deadline:
+            if writing_in_docs():
+                # Stopped where it is, then killed: the save was still writing.
+                proc.send_signal(signal.SIGSTOP)
+                killed = writing_in_docs()
+                proc.kill()
+                break
+        proc.communicate()
+        check("killed while the save was writing", killed, True)
+        check("the folder holds the old file alone", sorted(os.listdir(docs)), ["old.txt"])
+        with open(target, "rb") as f:
+            check("the old file kept as it was", f.read(), b"the old text")
+        # What a save killed before this version left, a save of another
+        # file's and one that another start is writing now: the next save of
+        # the same file removes only the first.
+        stale = os.path.join(docs, ".old.txt.tmp-k3v9x0ab")
+        shutil.copyfile(large, stale)
+        others = [os.path.join(docs, ".other.txt.tmp-abcdefgh"), os.path.join(docs, ".old.txt.tmp-busy0123")]
+        for path in others:
+            with open(path, "wb") as f:
+                f.write(b"not left by a killed save of old.txt")
+        busy = open(others[1], "rb")
+        fcntl.flock(busy, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        code, err = run([f"text 0 {enc(b'saved again')}", f"save {target}", f"dump {after}", "quit"], "again")
+        busy.close()
+        check("second exit", code, 0)
+        with open(target, "rb") as f:
+            check("saved", f.read(), b"\xef\xbb\xbfsaved again")
+        check("the killed save's file removed", os.path.exists(stale), False)
+        check("the others left", [os.path.exists(p) for p in others], [True, True])
     else:
         raise SystemExit(f"unknown case {CASE}")
 

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -274,26 +275,34 @@ TEST_F(PreferencesStore, TheFirstReadRemovesTheTemporaryFilesOfKilledSaves)
 
 TEST_F(PreferencesStore, AWriteLeavesNoTemporaryFileAndHoldsItsOwnAgainstTheCleanUp)
 {
-    CFPreferencesMBS prefs;
-    std::size_t temporariesDuringWrite = 0;
-    std::size_t removedDuringWrite = 0;
-    // At the moment the bytes are handed over, the write's temporary file
-    // exists and holds the lock: a start-up in another process leaves it.
-    prefs.SetWriter([&](const fs::path& path, std::string_view bytes, std::string& error) {
-        return AtomicFile::Write(path, [&](const AtomicFile::Put& put) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                temporariesDuringWrite += entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0) == 0;
-            removedDuringWrite = AtomicFile::RemoveStaleTemporaries(path);
-            return put(bytes);
-        }, error, {});
-    });
-    prefs.SetAppValue("A", PrefValue::MakeInteger(1), app);
-    ASSERT_TRUE(prefs.AppSynchronize(app));
-    EXPECT_EQ(temporariesDuringWrite, 1u);
-    EXPECT_EQ(removedDuringWrite, 0u);
-    EXPECT_EQ(CFPreferencesMBS().CopyAppValue("A", app)->integerValue(), 1);
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_NE(entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0), 0u) << entry.path();
+    // Where the file system has files without a name, the write's file has
+    // none until it is whole; elsewhere it has a temporary name from the
+    // start. Either way, a start-up in another process leaves it alone.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        CFPreferencesMBS prefs;
+        std::size_t temporariesDuringWrite = 0;
+        std::size_t removedDuringWrite = 0;
+        // At the moment the bytes are handed over, the write's file exists
+        // and holds the lock.
+        prefs.SetWriter([&](const fs::path& path, std::string_view bytes, std::string& error) {
+            return AtomicFile::Write(path, [&](const AtomicFile::Put& put) {
+                for (const auto& entry : fs::directory_iterator(folder))
+                    temporariesDuringWrite += entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0) == 0;
+                removedDuringWrite = AtomicFile::RemoveStaleTemporaries(path);
+                return put(bytes);
+            }, error, [&](AtomicFile::Step step) {
+                return step == AtomicFile::Step::CreateUnnamed && !unnamed ? EOPNOTSUPP : 0;
+            });
+        });
+        prefs.SetAppValue("A", PrefValue::MakeInteger(unnamed ? 1 : 2), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_EQ(temporariesDuringWrite, unnamed ? 0u : 1u);
+        EXPECT_EQ(removedDuringWrite, 0u);
+        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("A", app)->integerValue(), unnamed ? 1 : 2);
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(PreferencesStore, ATopLevelThatIsNoDictionaryIsDamage)
