@@ -338,6 +338,40 @@ with xvfb_display() as DISPLAY:
             windows, _ = read_dump(after)
             check(f"{way}: what the one write holds", {n: w["text"] for n, w in windows.items()},
                   {0: way.encode()})
+    elif CASE == "extreme_numbers":
+        # Every number of a settings file (Python's plistlib writes it) at
+        # the ends of what the file can hold, in the settings and in two
+        # saved windows: the program starts, shows both windows, opens the
+        # statistics window, the Find window and the drop window where the
+        # numbers put them, and quits writing numbers it can use again. The
+        # sanitizers stop the program at the first overflow.
+        numbers = [key for key, value in SETTINGS.items() if type(value) in (int, float)]
+        for extreme in (2**31 - 1, -2**31, 2**63 - 1, 1e300):
+            name = f"extreme-{extreme:g}"
+            windows = {key: extreme for key in numbers if key.startswith("MainWD")}
+            settings = dict(SETTINGS, **{key: extreme for key in numbers}, StatWDOpened=True,
+                            MainWDLastTextModified="first window", OrderOpenDocuments=["Sivlo 1", "Sivlo"],
+                            OpenDocuments=[dict(windows, ToolbarVisible=True, MainWDTitle="Sivlo 1",
+                                                MainWDLastTextModified="second window")])
+            with open(PLIST, "wb") as f:
+                plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+            code, err = run([f"dump {after}", "menu MenuEditFindPanel", "iconize", "quit"], name,
+                            env_extra={"UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
+            check(f"{name}: exit", code, 0)
+            check(f"{name}: no undefined behaviour", [l for l in err.splitlines() if "runtime error" in l], [])
+            shown, _ = read_dump(after) if os.path.exists(after) else ({}, None)
+            check(f"{name}: both windows shown", [(n, w["text"], w["visible"]) for n, w in shown.items()],
+                  [(0, b"first window", "1"), (1, b"second window", "1")])
+            with open(PLIST, "rb") as f:
+                written = plistlib.load(f)
+            # Places on the X server's 16-bit plane, no window larger than
+            # its largest screen, the statistics window no higher than 32000.
+            for key in ("MainWDLeft", "MainWDTop", "StatWDLeft", "StatWDTop", "FindWDLeft", "FindWDTop",
+                        "IconizeWDLeft", "IconizeWDTop"):
+                check(f"{name}: {key} written on the plane", -32768 <= written[key] <= 32767, True)
+            check(f"{name}: MainWDHeight written usable", 0 <= written["MainWDHeight"] <= 16384, True)
+            check(f"{name}: StatWDHeight written usable", 595 <= written["StatWDHeight"] <= 32000, True)
+            os.remove(after)
     elif CASE == "killed_document_save":
         # Save As of a large text into a folder of the user's, killed while
         # the text is being written: the folder keeps the old file as it was
