@@ -119,6 +119,15 @@ def xdotool(*args):
     return result.stdout
 
 
+def read_bytes(path):
+    """The file's bytes, or None when there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
 TEXT0 = b"first line\rsecond\r\nthird \xf0\x9f\x98\x80 end"
 TEXT1 = b"other window\nwith\x0cform feed"
 
@@ -216,10 +225,8 @@ with xvfb_display() as DISPLAY:
         check("third exit", code, 0)
         check("one warning again", err.count("Sivlo: "), 1)
         check("the warning names the second file kept aside", PLIST + ".2.bad" in err, True)
-        with open(PLIST + ".bad", "rb") as f:
-            check("first damaged file kept as it was", f.read(), data[: len(data) // 2])
-        with open(PLIST + ".2.bad", "rb") as f:
-            check("second damaged file kept beside it", f.read(), b"bplist00 cut short")
+        check("first damaged file kept as it was", read_bytes(PLIST + ".bad") == data[: len(data) // 2], True)
+        check("second damaged file kept beside it", read_bytes(PLIST + ".2.bad"), b"bplist00 cut short")
     elif CASE == "shared_empty_array_settings":
         # A valid settings file from another writer (Python's plistlib keeps
         # one object table by identity): the empty session lists and three
@@ -359,7 +366,11 @@ with xvfb_display() as DISPLAY:
                             env_extra={"UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
             check(f"{name}: exit", code, 0)
             check(f"{name}: no undefined behaviour", [l for l in err.splitlines() if "runtime error" in l], [])
-            shown, _ = read_dump(after) if os.path.exists(after) else ({}, None)
+            if not os.path.exists(after):
+                failures.append(f"{name}: the program never showed its windows")
+                continue
+            shown, _ = read_dump(after)
+            os.remove(after)
             check(f"{name}: both windows shown", [(n, w["text"], w["visible"]) for n, w in shown.items()],
                   [(0, b"first window", "1"), (1, b"second window", "1")])
             with open(PLIST, "rb") as f:
@@ -371,7 +382,6 @@ with xvfb_display() as DISPLAY:
                 check(f"{name}: {key} written on the plane", -32768 <= written[key] <= 32767, True)
             check(f"{name}: MainWDHeight written usable", 0 <= written["MainWDHeight"] <= 16384, True)
             check(f"{name}: StatWDHeight written usable", 595 <= written["StatWDHeight"] <= 32000, True)
-            os.remove(after)
     elif CASE == "killed_document_save":
         # Save As of a large text into a folder of the user's, killed while
         # the text is being written: the folder keeps the old file as it was
