@@ -397,19 +397,21 @@ with xvfb_display() as DISPLAY:
             f.write(line * (16_000_000 // len(line)))
         ready = os.path.join(WORK, "ready.dump")
         go = os.path.join(WORK, "go")
-        proc = start([f"open {large}", f"dump {ready}", f"wait {go}", f"save {target}"], "killed")
+        proc = start([f"open {large}", "front 1", f"dump {ready}", f"wait {go}", f"save {target}"], "killed")
         if not wait_for(ready, 120, proc):
             failures.append("the large text never opened")
         fds = f"/proc/{proc.pid}/fd"
 
         def writing_in_docs():
-            """Whether the program has a file of the folder open (the save's new file)."""
+            """Whether the program has the save's new file open: a file of the
+            folder that is not yet the old file's replacement."""
             for fd in os.listdir(fds):
                 try:
-                    if os.readlink(os.path.join(fds, fd)).startswith(docs + "/"):
-                        return True
+                    name = os.readlink(os.path.join(fds, fd))
                 except OSError:
-                    pass
+                    continue
+                if name.startswith(docs + "/") and name != target:
+                    return True
             return False
 
         with open(go, "w"):

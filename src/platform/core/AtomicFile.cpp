@@ -106,10 +106,11 @@ int OpenUnnamed(const std::filesystem::path& folder)
         return -1;
     // 0666 lets the user's umask decide the permissions of a new file.
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(fd);
-        return -1;
-    }
+    // Locked as a named temporary file is, so that once it has its name for
+    // the rename, a clean-up in another process leaves it alone. No other
+    // process can reach a file without a name: the lock cannot be taken.
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
     return fd;
 }
 
