@@ -424,6 +424,81 @@ def case_large_calls():
     first.finish()
 
 
+def wait_for_texts(first, done, what, timeout):
+    """Takes a snapshot each second until `done(texts)` holds; returns the
+    last texts, or None (a failure noted) when it did not hold in time."""
+    deadline = time.monotonic() + timeout
+    while True:
+        got = texts(first.snapshot())
+        if got is None or done(got):
+            return got
+        if time.monotonic() > deadline:
+            failures.append(f"{what}: not within {timeout} s")
+            return got
+        time.sleep(1)
+
+
+def send_and_leave(method, signature, args):
+    """A client that sends one call and closes at once, not waiting for the
+    answer (as a script's fire-and-forget call does)."""
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, method, signature, args)
+    caller.close()
+
+
+def case_vanished_callers():
+    """Every call that reached the program is served, though its caller has
+    left before the program could ask the bus who it was."""
+    first = FirstInstance("first", [["front 0"]] + [[] for _ in range(250)])
+    check("at start", texts(first.snapshot()), {0: b""})
+    big = b"Some words on a line, as they come.\n" * ((8 << 20) // 36) + b"and the end"
+    send_and_leave("placeText", "s", [big])
+    got = wait_for_texts(first, lambda t: t.get(0) == big, "a large text from a caller that left", 120)
+    check("a large text from a caller that left arrives", got is not None and got.get(0) == big, True)
+    code, answer, err = gdbus("placeText", "''")
+    check("emptied", (code, answer, err), (0, (True,), ""))
+    # Forty calls of dbus-send without --print-reply (it asks for no answer
+    # and leaves as soon as the call is sent), then twenty clients that close
+    # right after sending; each call pastes its own word at the caret.
+    words = set()
+    for n in range(40):
+        subprocess.run(["dbus-send", "--session", "--type=method_call", f"--dest={BUS_NAME}", OBJECT_PATH, f"{INTERFACE}.servicePaste",
+                        f"string:send{n},"], check=True, stdin=subprocess.DEVNULL, timeout=SECOND_TIMEOUT)
+        words.add(f"send{n}")
+    for n in range(20):
+        send_and_leave("servicePaste", "s", [f"wire{n},"])
+        words.add(f"wire{n}")
+
+    def arrived(t):
+        return set(t.get(0, b"").decode("utf-8", "replace").split(",")) - {""}
+
+    got = wait_for_texts(first, lambda t: arrived(t) == words, "every call of a caller that left", 60)
+    check("every call of a caller that left arrives", sorted(words - arrived(got or {})), [])
+    check("nothing else arrives", sorted(arrived(got or {}) - words), [])
+    first.finish()
+
+
+def case_oversized_calls():
+    """A call larger than the program takes is refused by its size, whatever
+    it carries, and nothing of it is done."""
+    first = FirstInstance("first", [[], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    # An Open of 65 names of 1 MiB each (a file name that long cannot exist).
+    uris = [f"file:///tmp/{n}" + "a" * ((1 << 20) - 16) for n in range(65)]
+    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
+    error, _ = call(caller, "Open", "asa{sv}", [uris, {}], interface="org.freedesktop.Application") or (None, None)
+    caller.close()
+    check("an Open above 64 MiB: refused by its size", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
+    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
+    error, _ = call(caller, "placeTextBytes", "ay", [b"y" * ((64 << 20) + 1)]) or (None, None)
+    caller.close()
+    check("bytes above 64 MiB: refused", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
+    code, answer, err = gdbus("serviceGetTypes")
+    check("a small call afterwards", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
+    check("nothing opened or placed", texts(first.snapshot()), {0: b""})
+    first.finish()
+
+
 def case_nul_text():
     first = FirstInstance("first", [[], [], ["select 0 0 5"], []])
     check("at start", texts(first.snapshot()), {0: b""})
@@ -587,6 +662,8 @@ CASES = {
     "tray_collect": case_tray_collect,
     "outside_text_undo": case_outside_text_undo,
     "large_calls": case_large_calls,
+    "vanished_callers": case_vanished_callers,
+    "oversized_calls": case_oversized_calls,
     "nul_text": case_nul_text,
     "nul_path": case_nul_path,
     "answer_before_alert": case_answer_before_alert,
