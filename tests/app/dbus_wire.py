@@ -2,7 +2,8 @@
 sends calls of any size (command-line tools take their arguments from argv,
 which holds no more than 128 KiB) and lets a test send a call without waiting
 for its answer. Only what the tests need: method calls whose arguments are
-strings ("s") or byte arrays ("ay"), and answers made of strings, Booleans,
+strings ("s"), byte arrays ("ay"), arrays of strings ("as") and
+dictionaries of strings ("a{sv}"), and answers made of strings, Booleans,
 arrays of strings or nothing."""
 
 import os
@@ -39,10 +40,19 @@ def _marshal_body(signature, args):
             for item in value:
                 _string(body, item)
             struct.pack_into("<I", body, at, len(body) - at - 4)
-        elif kind == "a{sv}" and not value:
+        elif kind == "a{sv}":
+            # String values only, each as a variant of a string.
             _pad(body, 4)
-            body += struct.pack("<I", 0)
+            at = len(body)
+            body += b"\0\0\0\0"
             _pad(body, 8)
+            start = len(body)
+            for key, item in value.items():
+                _pad(body, 8)
+                _string(body, key)
+                body += b"\1s\0"
+                _string(body, item)
+            struct.pack_into("<I", body, at, len(body) - start)
         else:
             raise ValueError(f"cannot send {kind}")
     return bytes(body)

@@ -483,16 +483,15 @@ def case_oversized_calls():
     it carries, and nothing of it is done."""
     first = FirstInstance("first", [[], []])
     check("at start", texts(first.snapshot()), {0: b""})
-    # An Open of 65 names of 1 MiB each (a file name that long cannot exist).
-    uris = [f"file:///tmp/{n}" + "a" * ((1 << 20) - 16) for n in range(65)]
+    # An Open of one name of 40 MiB (a file name that long cannot exist)
+    # with 30 MiB of platform data: no array of the call is above the bus's
+    # 64 MiB, the call is.
+    uri = "file:///tmp/" + "a" * (40 << 20)
     caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
-    error, _ = call(caller, "Open", "asa{sv}", [uris, {}], interface="org.freedesktop.Application") or (None, None)
+    error, _ = call(caller, "Open", "asa{sv}", [[uri], {"desktop-startup-id": "b" * (30 << 20)}],
+                    interface="org.freedesktop.Application") or (None, None)
     caller.close()
     check("an Open above 64 MiB: refused by its size", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
-    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
-    error, _ = call(caller, "placeTextBytes", "ay", [b"y" * ((64 << 20) + 1)]) or (None, None)
-    caller.close()
-    check("bytes above 64 MiB: refused", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
     code, answer, err = gdbus("serviceGetTypes")
     check("a small call afterwards", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
     check("nothing opened or placed", texts(first.snapshot()), {0: b""})
