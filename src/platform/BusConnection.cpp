@@ -1,5 +1,7 @@
 #include "platform/BusConnection.h"
 
+#include "platform/core/HeapPolicy.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -30,6 +32,10 @@ void BusMessage::reset()
 
 namespace {
 
+// Memory freed by one read of the connection that goes back to the system at
+// once.
+constexpr std::size_t kFreedByAReadReturned = std::size_t(8) << 20;
+
 // The socket notifiers of one libdbus watch (it may wait for reading, for
 // writing, or both).
 struct WatchNotifiers
@@ -59,7 +65,16 @@ struct BusConnection::Callbacks
         auto make = [&](QSocketNotifier::Type type, unsigned condition) {
             auto* notifier = new QSocketNotifier(fd, type, self);
             QObject::connect(notifier, &QSocketNotifier::activated, self, [self, watch, condition] {
+                // libdbus takes a large message into a buffer that it grows
+                // as the bytes come, freeing the smaller one each time. The
+                // heap keeps freed memory for reuse while the program is
+                // busy, which here would hold the message's size again for
+                // nothing: what a read freed goes back at once.
+                const bool reading = condition == DBUS_WATCH_READABLE;
+                const std::size_t keptBefore = reading ? HeapPolicy::KeptBytes() : 0;
                 dbus_watch_handle(watch, condition);
+                if (reading && HeapPolicy::KeptBytes() >= keptBefore + kFreedByAReadReturned)
+                    HeapPolicy::ReturnFreeMemory();
                 self->ScheduleDispatch();
             });
             return notifier;

@@ -157,12 +157,13 @@ class Message:
 
 
 class Connection:
-    """One connection to the session bus (DBUS_SESSION_BUS_ADDRESS)."""
+    """One connection to the session bus (DBUS_SESSION_BUS_ADDRESS), or to
+    the bus at `address`."""
 
-    def __init__(self, timeout=None):
+    def __init__(self, timeout=None, address=None):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.settimeout(timeout)
-        self.sock.connect(self._address())
+        self.sock.connect(self._address(address or os.environ["DBUS_SESSION_BUS_ADDRESS"]))
         self.serial = 0
         self.waiting = {}  # answers that came while another was awaited
         self.buffer = bytearray()
@@ -176,15 +177,15 @@ class Connection:
                                      "Hello").args[0]
 
     @staticmethod
-    def _address():
-        for part in os.environ["DBUS_SESSION_BUS_ADDRESS"].split(";"):
+    def _address(address):
+        for part in address.split(";"):
             kind, _, params = part.partition(":")
             values = dict(p.split("=", 1) for p in params.split(",") if "=" in p)
             if kind == "unix" and "path" in values:
                 return values["path"]
             if kind == "unix" and "abstract" in values:
                 return "\0" + values["abstract"]
-        raise RuntimeError("no unix socket in DBUS_SESSION_BUS_ADDRESS")
+        raise RuntimeError(f"no unix socket in {address}")
 
     def _line(self):
         while b"\r\n" not in self.buffer:

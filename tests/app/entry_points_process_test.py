@@ -8,11 +8,14 @@ Usage: entry_points_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
 and XDG folders and a private session bus (CTest does both)."""
 
 import ast
+import atexit
 import os
 import plistlib
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.parse
 
@@ -498,6 +501,95 @@ def case_oversized_calls():
     first.finish()
 
 
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:abstract={name}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def bus_admitting_everyone(name, user=None):
+    """A bus daemon that admits every user, run as `user` (None: as this
+    process's); returns its address."""
+    # Where the other user can read it (the test's HOME is this user's alone).
+    folder = tempfile.mkdtemp(prefix="sivlo-bus-")
+    os.chmod(folder, 0o755)
+    atexit.register(shutil.rmtree, folder, True)
+    config = os.path.join(folder, name + ".conf")
+    with open(config, "w") as f:
+        f.write(BUS_CONFIG.format(name=f"sivlo-test-{os.getpid()}-{name}"))
+    os.chmod(config, 0o644)
+    daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              preexec_fn=as_nobody if user == NOBODY else None)
+    started.append(daemon)
+    address = daemon.stdout.readline().decode().strip()
+    if not address:
+        raise SystemExit(f"the bus {name} did not start")
+    return address
+
+
+def gdbus_on(address, method, *args, user=None):
+    """gdbus's call of `method` on the bus at `address`, as `user`; returns
+    (exit status, stderr)."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+    proc = subprocess.run(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path", OBJECT_PATH,
+                           "--method", f"{INTERFACE}.{method}", *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=SECOND_TIMEOUT,
+                          preexec_fn=as_nobody if user == NOBODY else None)
+    return proc.returncode, proc.stderr
+
+
+def case_other_users():
+    """On a bus that admits other users, their calls are refused: a live
+    caller of another user on a bus run by this user, and, on a bus run by
+    another user, a caller that left before it could be looked up."""
+    if os.getuid() != 0:
+        print("other_users: skipped (needs root, to call as another user)")
+        sys.exit(77)
+    for bus, user in (("own", None), ("foreign", NOBODY)):
+        address = bus_admitting_everyone(bus, user)
+        first = FirstInstance(bus, [[] for _ in range(40)], env={"DBUS_SESSION_BUS_ADDRESS": address})
+        check(f"{bus}: at start", texts(first.snapshot()), {0: b""})
+        code, err = gdbus_on(address, "placeText", "'from another user'", user=NOBODY)
+        check(f"{bus}: another user's call refused", (code != 0, "only its own user" in err), (True, True))
+        code, err = gdbus_on(address, "placeText", "'from this user'")
+        check(f"{bus}: this user's call served", (code, err), (0, ""))
+        check(f"{bus}: only this user's text placed", texts(first.snapshot()), {0: b"from this user"})
+        caller = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
+        caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s", [b"from a caller that left"])
+        caller.close()
+        if bus == "own":
+            got = wait_for_texts(first, lambda t: t.get(0) == b"from a caller that left", f"{bus}: a caller that left",
+                                 STEP_TIMEOUT)
+            check(f"{bus}: a caller that left is served", got, {0: b"from a caller that left"})
+        else:
+            deadline = time.monotonic() + STEP_TIMEOUT
+            while "left before the bus could say who it was" not in first.stderr() and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(f"{bus}: a caller that left is refused and reported",
+                  "left before the bus could say who it was" in first.stderr(), True)
+            check(f"{bus}: nothing placed", texts(first.snapshot()), {0: b"from this user"})
+        first.finish()
+        os.remove(PLIST)
+
+
 def case_nul_text():
     first = FirstInstance("first", [[], [], ["select 0 0 5"], []])
     check("at start", texts(first.snapshot()), {0: b""})
@@ -663,6 +755,7 @@ CASES = {
     "large_calls": case_large_calls,
     "vanished_callers": case_vanished_callers,
     "oversized_calls": case_oversized_calls,
+    "other_users": case_other_users,
     "nul_text": case_nul_text,
     "nul_path": case_nul_path,
     "answer_before_alert": case_answer_before_alert,
