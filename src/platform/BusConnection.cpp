@@ -64,7 +64,10 @@ struct BusConnection::Callbacks
         const unsigned flags = dbus_watch_get_flags(watch);
         auto make = [&](QSocketNotifier::Type type, unsigned condition) {
             auto* notifier = new QSocketNotifier(fd, type, self);
-            QObject::connect(notifier, &QSocketNotifier::activated, self, [self, watch, condition] {
+            QObject::connect(notifier, &QSocketNotifier::activated, self, [self, watch, condition, notifier] {
+                // An activation that was on its way when the watch was
+                // turned off or removed.
+                if (!notifier->isEnabled()) return;
                 // libdbus takes a large message into a buffer that it grows
                 // as the bytes come, freeing the smaller one each time. The
                 // heap keeps freed memory for reuse while the program is

@@ -336,8 +336,7 @@ bool DBusEntryPoints::Receive(DBusMessage* message)
         "DBusEntryPoints.Receive",
         [&] {
             if (Text(dbus_message_get_path(message)) != kObjectPath) return false;
-            const Caller caller{Text(dbus_message_get_sender(message)), dbus_message_get_serial(message),
-                                !dbus_message_get_no_reply(message)};
+            const Caller caller = CallerOf(message);
             // Measured before anything is decoded: a text over the limit
             // costs no more than its bytes as they came.
             DBusMessageIter arguments;
@@ -418,9 +417,7 @@ void DBusEntryPoints::CallerKnown(const std::string& sender, bool serve, const Q
             Queue(std::move(call));
         } else {
             heldBytes_ -= call.heldBytes;
-            DBusMessage* message = call.message.get();
-            ReplyError({sender, dbus_message_get_serial(message), !dbus_message_get_no_reply(message)}, kAccessDenied,
-                       refusal);
+            ReplyError(CallerOf(call.message.get()), kAccessDenied, refusal);
         }
     }
 }
@@ -453,8 +450,7 @@ void DBusEntryPoints::Serve(Call call)
 {
     answered_ = false;
     DBusMessage* message = call.message.get();
-    const Caller caller{Text(dbus_message_get_sender(message)), dbus_message_get_serial(message),
-                        !dbus_message_get_no_reply(message)};
+    const Caller caller = CallerOf(message);
     GuardedHandler("DBusEntryPoints.handleMessage", [&] {
         const std::string interface = Text(dbus_message_get_interface(message));
         if (interface == DBUS_INTERFACE_INTROSPECTABLE && Text(dbus_message_get_member(message)) == "Introspect") {
@@ -616,6 +612,11 @@ bool DBusEntryPoints::handleSivlo(const Caller& caller, BusMessage& message)
     ReplyError(caller, kUnknownMethod,
                QStringLiteral("No method %1 (%2)").arg(QString::fromStdString(member), QString::fromStdString(signature)));
     return true;
+}
+
+DBusEntryPoints::Caller DBusEntryPoints::CallerOf(DBusMessage* call)
+{
+    return {Text(dbus_message_get_sender(call)), dbus_message_get_serial(call), !dbus_message_get_no_reply(call)};
 }
 
 BusMessage DBusEntryPoints::NewAnswer(const Caller& caller, int type)

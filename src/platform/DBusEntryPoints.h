@@ -166,6 +166,7 @@ private:
     // Each lets the call as it came go once its arguments are read.
     bool handleApplication(const Caller& caller, BusMessage& message, bool startingCall);
     bool handleSivlo(const Caller& caller, BusMessage& message);
+    static Caller CallerOf(DBusMessage* call);
     // An answer (a method return or an error) to `caller`, to be filled.
     static BusMessage NewAnswer(const Caller& caller, int type);
     void Reply(const Caller& caller, const BusMessage& reply);
