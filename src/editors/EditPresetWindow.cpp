@@ -61,6 +61,7 @@ EditPresetWindow::~EditPresetWindow()
 
 void EditPresetWindow::Event_Open()
 {
+    ShowTitle();
     Guarded("EditPresetWindow.Open", [&] {
         if (idx != -1 && file) {
             // An action the file could not read comes back missing, after the
@@ -102,7 +103,15 @@ void EditPresetWindow::CheckOkEnable()
 void EditPresetWindow::PresetNameEDIT_TextChange()
 {
     CheckOkEnable();
-    setWindowTitle(Utf8ToQString(PresetNameEDIT->Text()));
+    ShowTitle();
+}
+
+void EditPresetWindow::ShowTitle()
+{
+    // The preset's name; until it has one, its kind, so that the window
+    // manager never shows the editor as one more "Sivlo" window.
+    const QString typed = PresetNameEDIT ? Utf8ToQString(PresetNameEDIT->Text()) : QString();
+    setWindowTitle(typed.isEmpty() ? untitled : typed);
 }
 
 void EditPresetWindow::CancelBTN_Action()
