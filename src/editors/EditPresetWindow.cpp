@@ -30,10 +30,7 @@ EditPresetWindow::MessageBox EditPresetWindow::SetMessageBox(MessageBox box)
 
 void EditPresetWindow::ShowAlert(QWidget* parent, const PresetsAlert& alert)
 {
-    // The texts of the program's tables break lines with carriage returns.
-    QString text = Utf8ToQString(alert.text());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    CurrentMessageBox()(parent, text);
+    CurrentMessageBox()(parent, TableText(alert.text()));
 }
 
 EditPresetWindow::EditPresetWindow(PresetsFile* file, std::string name, std::int32_t idx, QWidget* parent)

@@ -164,6 +164,11 @@ void EditPresetsWD::Event_Open()
             statistics->hide();
     updateList();
     enableButtons(PresetsLIST->count() > 0);
+    // A file the list could not be read from shows no presets: the user is
+    // told why, each time the window opens, until a change starts a new file.
+    if (file)
+        if (const auto damage = file->damage())
+            PresetsAlerts::Show(*damage);
 }
 
 void EditPresetsWD::updateList()

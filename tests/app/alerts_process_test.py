@@ -346,7 +346,33 @@ def case_titles():
             program.finish()
 
 
+def case_damaged_presets_at_start():
+    """A damaged commands presets file is told at start in a box over the
+    document window, naming the file; the file stays as it was."""
+    put_presets("Commands Presets", DAMAGED_PRESETS)
+    path = os.path.join(PRESETS, "Commands Presets")
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["dump {dump}"]])
+        try:
+            _, shown = program.dump()
+            check("the box's text", shown.get("modal"), "Your Command Presets file seems to be corrupted.\n\n"
+                  f"Remove the \"{path}\" file and restart Sivlo. You will lose this presets set.")
+            box = x.window_titled("Your Command Presets file seems to be corrupted.")
+            document = x.window_titled("Sivlo")
+            if box is not None and document is not None:
+                check("over the document window", x.prop(box, "WM_TRANSIENT_FOR"), f"window id # {hex(document)}")
+                x.xdotool("windowfocus", "--sync", str(box))
+                x.xdotool("key", "Return")
+                check("the box closed", x.gone(box), True)
+            with open(path, "rb") as f:
+                check("the damaged file", f.read(), DAMAGED_PRESETS)
+        finally:
+            program.finish()
+
+
 CASES = {
+    "damaged_presets_at_start": case_damaged_presets_at_start,
     "first_click_after_alert": case_first_click_after_alert,
     "minimized_alert": case_minimized_alert,
     "titles": case_titles,
