@@ -92,7 +92,8 @@ void Dump(MainApp& app, const QString& path)
 }
 
 // Where the user clicks on window N's controls: the centre of each tab and of
-// each element of the list its tab shows, on the screen.
+// each element of the list its tab shows, and a point of the text area below
+// its text, on the screen.
 void Where(MainWindow& window, const QString& path)
 {
     QSaveFile out(path);
@@ -110,6 +111,10 @@ void Where(MainWindow& window, const QString& path)
         const QPoint at = tabs.mapToGlobal(QPoint((span.first + span.second) / 2, y));
         out.write(QStringLiteral("tab %1 %2 %3\n").arg(tab).arg(at.x()).arg(at.y()).toUtf8());
     }
+    // The text area: below its text, where a drop lands at the text's end.
+    QWidget* area = window.MainFLD()->viewport();
+    const QPoint below = area->mapToGlobal(QPoint(area->width() / 2, area->height() * 3 / 4));
+    out.write(QStringLiteral("text 0 %1 %2\n").arg(below.x()).arg(below.y()).toUtf8());
     FilterSelector* list = tabs.Value() == 2 ? window.PresetsFilterSelector() : window.CommandsFilterSelector();
     if (list && list->isVisible()) {
         for (const auto& section : list->getSections())

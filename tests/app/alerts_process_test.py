@@ -174,9 +174,11 @@ class Program:
 
     def where(self):
         """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)}),
-        the first element of each name."""
+        the first element of each name; the point of the text area below its
+        text goes to self.text_point."""
         path = self.file("where", self.phase)
         tabs, elements = {}, {}
+        self.text_point = None
         if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
             failures.append(f"no where in phase {self.phase}")
             return tabs, elements
@@ -185,6 +187,8 @@ class Program:
                 kind, name, x, y = line.split()
                 if kind == "tab":
                     tabs[int(name)] = (int(x), int(y))
+                elif kind == "text":
+                    self.text_point = (int(x), int(y))
                 else:
                     elements.setdefault(urllib.parse.unquote(name), (int(x), int(y)))
         return tabs, elements
@@ -371,7 +375,53 @@ def case_damaged_presets_at_start():
             program.finish()
 
 
+def case_drop_from_another_program():
+    """Type "base", drag "EXT" from another program onto the text right after
+    it: Ctrl+Z takes the drop away and leaves the typing, a second Ctrl+Z the
+    typing."""
+    drag_source = os.path.join(os.path.dirname(SIVLO), "sivlo_drag_source")
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["front 0", "where 0 {where}"], ["dump {dump}"], ["dump {dump}"],
+                                    ["dump {dump}"]])
+        source = None
+        try:
+            program.where()
+            document = x.window_titled("Sivlo")
+            x.xdotool("type", "--delay", "50", "base")
+            source = subprocess.Popen([drag_source, "EXT", "1300", "900"], env=program_env(display),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                      text=True)
+            check("the drag source started", source.stdout.readline().strip(), "ready")
+            x.window_titled("Drag source")
+            # Pressed on the other program's text, dragged in steps, as a hand
+            # moves, and let go over the text area.
+            (fx, fy), (tx, ty) = (1380, 940), program.text_point
+            x.xdotool("mousemove", "--sync", str(fx), str(fy))
+            x.xdotool("mousedown", "1")
+            for step in range(1, 11):
+                x.xdotool("mousemove", str(fx + (tx - fx) * step // 10), str(fy + (ty - fy) * step // 10))
+                time.sleep(0.05)
+            time.sleep(0.3)
+            x.xdotool("mouseup", "1")
+            check("the drop was taken", source.stdout.readline().strip(), "copy")
+            program.go()
+            check("dropped after the typing", program.dump()[0].get(0, {}).get("text"), b"baseEXT")
+            # The other program took the focus when it was pressed.
+            x.xdotool("windowfocus", "--sync", str(document))
+            for expected in (b"base", b""):
+                x.xdotool("key", "ctrl+z")
+                program.go()
+                check("after Ctrl+Z", program.dump()[0].get(0, {}).get("text"), expected)
+        finally:
+            if source is not None:
+                source.kill()
+                source.wait()
+            program.finish()
+
+
 CASES = {
+    "drop_from_another_program": case_drop_from_another_program,
     "damaged_presets_at_start": case_damaged_presets_at_start,
     "first_click_after_alert": case_first_click_after_alert,
     "minimized_alert": case_minimized_alert,
