@@ -58,36 +58,26 @@ ModalWindows::ModalWindows(QObject* parent) : QObject(parent) {}
 
 bool ModalWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    void (ModalWindows::*handler)(QWidget*) = nullptr;
     switch (event->type()) {
     case QEvent::Show:
+        handler = &ModalWindows::Shown;
+        break;
     case QEvent::Hide:
+        handler = &ModalWindows::Hidden;
+        break;
     case QEvent::WindowStateChange:
+        handler = &ModalWindows::StateChanged;
+        break;
     case QEvent::WindowActivate:
+        handler = &ModalWindows::Activated;
         break;
     default:
         return false;
     }
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || !w->isWindow())
-        return false;
-    GuardedHandler("ModalWindows.Event", [&] {
-        switch (event->type()) {
-        case QEvent::Show:
-            Shown(w);
-            break;
-        case QEvent::Hide:
-            Hidden(w);
-            break;
-        case QEvent::WindowStateChange:
-            StateChanged(w);
-            break;
-        case QEvent::WindowActivate:
-            Activated(w);
-            break;
-        default:
-            break;
-        }
-    });
+    if (w && w->isWindow())
+        GuardedHandler("ModalWindows.Event", [&] { (this->*handler)(w); });
     return false;
 }
 

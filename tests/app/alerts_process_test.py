@@ -101,35 +101,30 @@ class X:
         ids = self.run("xdotool", "search", "--onlyvisible", "--class", "sivlo").split()
         return {int(i): self.title(i) for i in ids}
 
-    def window_titled(self, title, timeout=STEP_TIMEOUT):
+    def soon(self, find, what, timeout=STEP_TIMEOUT):
+        """The first window of the program that find({window: title}) gives,
+        asked every 0.1 s; None, with `what` noted, when none comes."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = find(self.program_windows())
+            if found is not None:
+                return found
+            time.sleep(0.1)
+        failures.append(f"no {what}; shown: {sorted(self.program_windows().values())}")
+        return None
+
+    def window_titled(self, title):
         """The mapped window of the program with this title, once there is one."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for window, shown in self.program_windows().items():
-                if shown == title:
-                    return window
-            time.sleep(0.1)
-        failures.append(f"no window titled {title!r}; shown: {sorted(self.program_windows().values())}")
-        return None
+        return self.soon(lambda shown: next((w for w, t in shown.items() if t == title), None),
+                         f"window titled {title!r}")
 
-    def new_window(self, before, timeout=STEP_TIMEOUT):
+    def new_window(self, before):
         """The program's window that shows up that was not among `before`."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            for window in self.program_windows():
-                if window not in before:
-                    return window
-            time.sleep(0.1)
-        failures.append(f"no new window; shown: {sorted(self.program_windows().values())}")
-        return None
+        return self.soon(lambda shown: next((w for w in shown if w not in before), None), "new window")
 
-    def gone(self, window, timeout=STEP_TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if window not in self.program_windows():
-                return True
-            time.sleep(0.1)
-        return False
+    def gone(self, window):
+        """True once the window is no longer on the screen."""
+        return self.soon(lambda shown: True if window not in shown else None, f"leaving of {window}") is not None
 
     def state(self, window):
         """ICCCM's WM_STATE: "Normal", "Iconic", or "" without one."""
@@ -335,12 +330,8 @@ def case_titles():
             before = x.program_windows()
             program.go()
             # The new window of the file, then the alert over it.
-            alert = None
-            deadline = time.monotonic() + STEP_TIMEOUT
-            while alert is None and time.monotonic() < deadline:
-                alert = next((w for w in x.program_windows() if w not in before and "MODAL" in x.prop(w, "_NET_WM_STATE")),
-                             None)
-                time.sleep(0.1)
+            alert = x.soon(lambda shown: next((w for w in shown if w not in before
+                                               and "MODAL" in x.prop(w, "_NET_WM_STATE")), None), "alert")
             check("every title", sorted(x.program_windows().values()),
                   sorted(["Sivlo", "Sivlo 1", "Statistics", "Preferences", "Can't open text file."]))
             if alert is not None:

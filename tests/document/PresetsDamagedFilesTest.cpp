@@ -146,13 +146,7 @@ protected:
         editors = 0;
         DocumentWindowFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        window->OptionsTAB()->setValue(2);
-        window->FakeTabPANEL()->setCurrentIndex(2);
-        QApplication::processEvents();
+        ShowOnPresetsPage();
     }
     void Stop()
     {
