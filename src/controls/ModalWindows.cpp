@@ -4,7 +4,6 @@
 #include "errors/GuardedHandler.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -32,17 +31,6 @@ std::vector<QWidget*> WindowsBelow(QWidget* modal)
     return below;
 }
 
-// Whether `modal` keeps `w` from taking clicks and keys.
-bool Blocks(QWidget* modal, QWidget* w)
-{
-    if (!modal || !w || w == modal || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
-        return false;
-    if (modal->windowModality() == Qt::ApplicationModal)
-        return !modal->isAncestorOf(w);
-    const std::vector<QWidget*> below = WindowsBelow(modal);
-    return std::find(below.begin(), below.end(), w) != below.end();
-}
-
 } // namespace
 
 void ModalWindows::Watch(QApplication& app)
@@ -68,9 +56,6 @@ bool ModalWindows::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::WindowStateChange:
         handler = &ModalWindows::StateChanged;
-        break;
-    case QEvent::WindowActivate:
-        handler = &ModalWindows::Activated;
         break;
     default:
         return false;
@@ -144,24 +129,6 @@ void ModalWindows::StateChanged(QWidget* window)
     const std::vector<QWidget*> below = WindowsBelow(modal);
     if (window != modal && std::find(below.begin(), below.end(), window) == below.end())
         return;
-    QPointer<QWidget> up(modal);
-    QTimer::singleShot(0, this, [up] {
-        if (up && up == QApplication::activeModalWidget())
-            GuardedHandler("ModalWindows.BringBack", [&] { BringBack(up); });
-    });
-}
-
-void ModalWindows::Activated(QWidget* window)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || !Blocks(modal, window))
-        return;
-    // A blocked window in front would take keys that go nowhere. Not more
-    // than once in a while, should a window manager insist.
-    static QElapsedTimer last;
-    if (last.isValid() && last.elapsed() < 250)
-        return;
-    last.start();
     QPointer<QWidget> up(modal);
     QTimer::singleShot(0, this, [up] {
         if (up && up == QApplication::activeModalWidget())

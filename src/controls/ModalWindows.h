@@ -16,7 +16,6 @@ class QWidget;
 //   minimize it, and minimizes the window it stands over with it, leaving
 //   every window of the program blocked with nothing to answer. Whatever of
 //   it was minimized is shown again, the modal window in front;
-// - a window it blocks that comes to the front hands the front to it;
 // - when it closes, the window it stood over (or the one that was active
 //   when it opened) becomes active again, so that the next click and key
 //   reach that window's controls even without a window manager to give the
@@ -37,7 +36,6 @@ private:
     void Shown(QWidget* window);
     void Hidden(QWidget* window);
     void StateChanged(QWidget* window);
-    void Activated(QWidget* window);
     // Brings `modal` back: what of it and of the windows it blocks was
     // minimized is shown again, and it comes to the front.
     static void BringBack(QWidget* modal);

@@ -169,10 +169,11 @@ class Program:
 
     def where(self):
         """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)}),
-        the first element of each name; the point of the text area below its
-        text goes to self.text_point."""
+        the first element of each name, kept in self.elements as well; the
+        point of the text area below its text goes to self.text_point."""
         path = self.file("where", self.phase)
         tabs, elements = {}, {}
+        self.elements = elements
         self.text_point = None
         if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
             failures.append(f"no where in phase {self.phase}")
@@ -228,7 +229,9 @@ def press_bad_preset(x, program):
 
 def case_first_click_after_alert():
     """No window manager: Return closes "Modify aborted.", and the very next
-    click, on the Modify tab, reaches the tab."""
+    click reaches its control: on the preset list (the alert comes again),
+    then on the Modify tab. A click on the window under an alert leaves the
+    keys with the alert."""
     put_presets("Replace Presets", BAD_PATTERN_PRESETS)
     with xvfb_display() as display:
         x = X(display)
@@ -238,9 +241,20 @@ def case_first_click_after_alert():
             alert = press_bad_preset(x, program)
             if alert is None:
                 return
+            # Clicked, the window under the alert hands the keys back to it.
+            x.click(*program.text_point)
+            time.sleep(0.3)
             x.xdotool("key", "Return")
             check("the alert closed", x.gone(alert), True)
             # A person's time between the key and the click.
+            time.sleep(0.3)
+            before = x.program_windows()
+            x.click(*program.elements["R"])
+            alert = x.new_window(before)
+            if alert is None:
+                return
+            x.xdotool("key", "Return")
+            check("the second alert closed", x.gone(alert), True)
             time.sleep(0.3)
             x.click(*tabs[0])
             time.sleep(0.5)
