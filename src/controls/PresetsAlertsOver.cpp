@@ -2,7 +2,6 @@
 
 #include "controls/PlainMessage.h"
 #include "errors/GuardedHandler.h"
-#include "errors/QtTextConversion.h"
 
 #include <QApplication>
 #include <QEvent>

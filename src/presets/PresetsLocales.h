@@ -4,10 +4,9 @@
 #include <string_view>
 
 // The presets' own texts beside the shared table: the messages for a presets
-// file that cannot be read or written, a damaged one kept aside, a folder
-// that cannot be made, and names
-// or texts the file cannot hold. Looked up like every other text, under
-// "Locales." and the getter's name.
+// file that cannot be read or written, a damaged one kept aside, a folder that
+// cannot be made, and names or texts the file cannot hold. Looked up like every
+// other text, under "Locales." and the getter's name.
 namespace Locales
 {
 std::string kPresetsFileNotSavedMESSAGE(std::string_view language = {});
