@@ -52,6 +52,13 @@ BAD_PATTERN_PRESETS = hex_bytes(
 DAMAGED_PRESETS = hex_bytes("01 87 0B 01 00 00")
 
 
+def until(holds, timeout=5):
+    """Waits until holds() is true, asking every 0.1 s, for `timeout` seconds at most."""
+    deadline = time.monotonic() + timeout
+    while not holds() and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
 def put_presets(name, data):
     os.makedirs(PRESETS, exist_ok=True)
     with open(os.path.join(PRESETS, name), "wb") as f:
@@ -289,13 +296,16 @@ def case_minimized_alert():
             check("modal", "_NET_WM_STATE_MODAL" in x.prop(alert, "_NET_WM_STATE"), True)
             for name, target in (("the alert", alert), ("the document window", document)):
                 x.xdotool("windowminimize", str(target))
-                time.sleep(1.5)
+                # Time for the window manager to carry it out, then for the
+                # program to answer (a few seconds at most on a busy machine).
+                time.sleep(0.5)
+                until(lambda: x.state(alert) == x.state(document) == "Normal" and x.active() == alert)
                 check(f"{name} minimized: the alert's state", x.state(alert), "Normal")
                 check(f"{name} minimized: the document window's state", x.state(document), "Normal")
                 check(f"{name} minimized: the alert in front", x.active(), alert)
             x.xdotool("key", "Return")
             check("the alert closed", x.gone(alert), True)
-            time.sleep(0.5)
+            until(lambda: x.active() == document)
             check("the document window in front", x.active(), document)
         finally:
             program.finish()
