@@ -3,7 +3,11 @@
 #include "app/EntryPoints.h"
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
 #include "controls/UndoableTextArea.h"
+#include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
 #include "document/WindowHooks.h"
 #include "errors/GuardedHandler.h"
@@ -29,6 +33,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace TestHook {
@@ -87,6 +92,47 @@ void Dump(MainApp& app, const QString& path)
     out.commit();
 }
 
+// Where the user clicks on window N's controls: the centre of each tab and of
+// each element of the list its tab shows, and a point of the text area below
+// its text, on the screen.
+void Where(MainWindow& window, const QString& path)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    VirtualTabs& tabs = *window.OptionsTAB();
+    const int y = tabs.stripTop() + tabs.pieceHeight() / 2;
+    std::map<int, std::pair<int, int>> spans;
+    for (int x = 0; x < tabs.width(); ++x)
+        if (const int tab = tabs.tabForPosition(x, y); tab >= 0) {
+            auto [it, added] = spans.try_emplace(tab, x, x);
+            it->second.second = x;
+        }
+    for (const auto& [tab, span] : spans) {
+        const QPoint at = tabs.mapToGlobal(QPoint((span.first + span.second) / 2, y));
+        out.write(QStringLiteral("tab %1 %2 %3\n").arg(tab).arg(at.x()).arg(at.y()).toUtf8());
+    }
+    // The text area: below its text, where a drop lands at the text's end.
+    QWidget* area = window.MainFLD()->viewport();
+    const QPoint below = area->mapToGlobal(QPoint(area->width() / 2, area->height() * 3 / 4));
+    out.write(QStringLiteral("text 0 %1 %2\n").arg(below.x()).arg(below.y()).toUtf8());
+    FilterSelector* list = tabs.Value() == 2 ? window.PresetsFilterSelector() : window.CommandsFilterSelector();
+    if (list && list->isVisible()) {
+        for (const auto& section : list->getSections())
+            for (const auto& element : section->getElements()) {
+                if (element->getText().isEmpty())
+                    continue;
+                // Over the start of its name (a short name is a narrow
+                // target), the list scrolled to its top as at start.
+                const QPoint at = list->mapToGlobal(
+                    QPoint(14, element->getLastY() + element->getHeight() / 2));
+                out.write("element " + element->getText().toUtf8().toPercentEncoding()
+                          + QStringLiteral(" %1 %2\n").arg(at.x()).arg(at.y()).toUtf8());
+            }
+    }
+    out.commit();
+}
+
 void Trigger(const QString& itemName)
 {
     if (MenuItem* item = Menu::Shared()->Lookup(itemName); item && item->SharedAction())
@@ -140,6 +186,8 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         window->activateWindow();
         app.NoteFront(window);
         return {window, true};
+    } else if (step == "where" && window) {
+        Where(*window, QString::fromUtf8(w.value(2)));
     } else if (step == "dump") {
         Dump(app, QString::fromUtf8(w.value(1)));
     } else if (step == "iconize") {

@@ -20,6 +20,12 @@ class MainApp;
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar
 //   front N                  brings window N to the front
+//   where N PATH             writes to PATH (whole) where on the screen the
+//                            centre of each of window N's tabs is ("tab I X
+//                            Y"), a point of its text area below the text
+//                            ("text 0 X Y") and the centre of each element
+//                            of the list its tab shows ("element
+//                            PERCENT-ENCODED-NAME X Y")
 //   dump PATH                writes every window's state to PATH (whole:
 //                            the file appears only once it is complete),
 //                            then a line "program iconized=0|1 drop=0|1
