@@ -224,9 +224,9 @@ with xvfb_display() as DISPLAY:
         code, err = run([f"dump {after}", "quit"], "third")
         check("third exit", code, 0)
         check("one warning again", err.count("Sivlo: "), 1)
-        check("the warning names the second file kept aside", PLIST + ".2.bad" in err, True)
+        check("the warning names the second file kept aside", PLIST + ".bad.1" in err, True)
         check("first damaged file kept as it was", read_bytes(PLIST + ".bad") == data[: len(data) // 2], True)
-        check("second damaged file kept beside it", read_bytes(PLIST + ".2.bad"), b"bplist00 cut short")
+        check("second damaged file kept beside it", read_bytes(PLIST + ".bad.1"), b"bplist00 cut short")
     elif CASE == "shared_empty_array_settings":
         # A valid settings file from another writer (Python's plistlib keeps
         # one object table by identity): the empty session lists and three
@@ -240,7 +240,7 @@ with xvfb_display() as DISPLAY:
         code, err = run([f"dump {after}", "quit"], "first")
         check("exit", code, 0)
         check("no warning", err.count("Sivlo: "), 0)
-        check("nothing kept aside", [n for n in os.listdir(os.path.dirname(PLIST)) if n.endswith(".bad")], [])
+        check("nothing kept aside", [n for n in os.listdir(os.path.dirname(PLIST)) if ".bad" in n], [])
         windows, _ = read_dump(after)
         check("the session came back", [(n, w["text"]) for n, w in windows.items()],
               [(0, b"a text that survives")])

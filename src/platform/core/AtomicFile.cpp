@@ -369,35 +369,6 @@ std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
     return removed;
 }
 
-std::filesystem::path KeepAside(const std::filesystem::path& path, std::string& error)
-{
-    // More than this many damaged files of one name is no accident worth
-    // keeping yet another of.
-    constexpr int kMostKeptAside = 1000;
-    for (int n = 1; n <= kMostKeptAside; ++n) {
-        std::filesystem::path aside = path;
-        aside += n == 1 ? std::string(".bad") : "." + std::to_string(n) + ".bad";
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-            return aside;
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS) {
-            error = SystemError(errno);
-            return {};
-        }
-        // A file system that cannot refuse to replace: look first.
-        struct stat taken{};
-        if (::lstat(aside.c_str(), &taken) == 0)
-            continue;
-        if (::rename(path.c_str(), aside.c_str()) == 0)
-            return aside;
-        error = SystemError(errno);
-        return {};
-    }
-    error = SystemError(EEXIST);
-    return {};
-}
-
 bool Remove(const std::filesystem::path& path, std::string& error)
 {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT)

@@ -74,12 +74,6 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
 // the rename). Answers how many were removed.
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& path);
 
-// Moves a damaged file out of the way, for the user to look at: renames it
-// to its name with ".bad" appended, or with ".2.bad", ".3.bad"... when that
-// name is taken, so that a file kept aside before is never replaced. Answers
-// the new path, or an empty one with the system's reason.
-std::filesystem::path KeepAside(const std::filesystem::path& path, std::string& error);
-
 // Removes the file; a missing file is no failure.
 bool Remove(const std::filesystem::path& path, std::string& error);
 } // namespace AtomicFile

@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/BinaryPlist.h"
+#include "platform/core/SetAside.h"
 #include "platform/core/XdgFolders.h"
 
 #include <plist/plist.h>
@@ -203,18 +204,17 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
 
     // Keep the damaged file for the user to look at, beside any kept
     // before, and start afresh.
-    std::string error;
-    const fs::path aside = AtomicFile::KeepAside(file, error);
-    if (aside.empty()) {
+    const SetAside::Result aside = SetAside::Move(file);
+    if (!aside) {
         lastError_ = "The settings file " + file.string() + " is damaged (" + why
-                     + ") and could not be kept aside: " + error;
+                     + ") and could not be kept aside: " + aside.error;
         d.damage = lastError_;
         d.existed = true;
         return;
     }
-    d.keptAside = aside;
+    d.keptAside = aside.aside;
     lastError_ = "The settings file " + file.string() + " was damaged (" + why + ") and was kept as "
-                 + aside.string() + ".";
+                 + aside.aside.string() + ".";
     d.damage = lastError_;
 }
 

@@ -177,15 +177,15 @@ TEST_F(PreferencesStore, EachDamagedFileIsKeptAsideUnderANameOfItsOwn)
 {
     const fs::path bad = file.string() + ".bad";
     // A name taken by a link to nowhere is passed over, and left as it was.
-    fs::create_symlink(folder / "nowhere", file.string() + ".3.bad");
+    fs::create_symlink(folder / "nowhere", file.string() + ".bad.2");
     const struct
     {
         const char* bytes;
         fs::path keptAs;
     } rows[] = {
         {"first damaged file", bad},
-        {"second damaged file", file.string() + ".2.bad"},
-        {"third damaged file", file.string() + ".4.bad"},
+        {"second damaged file", file.string() + ".bad.1"},
+        {"third damaged file", file.string() + ".bad.3"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.bytes);
@@ -197,8 +197,8 @@ TEST_F(PreferencesStore, EachDamagedFileIsKeptAsideUnderANameOfItsOwn)
         EXPECT_EQ(readFile(row.keptAs), row.bytes);
     }
     EXPECT_EQ(readFile(bad), "first damaged file");
-    EXPECT_TRUE(fs::is_symlink(file.string() + ".3.bad"));
-    EXPECT_FALSE(fs::exists(file.string() + ".3.bad"));
+    EXPECT_TRUE(fs::is_symlink(file.string() + ".bad.2"));
+    EXPECT_FALSE(fs::exists(file.string() + ".bad.2"));
 }
 
 // A file that Python's plistlib wrote (five keys, one empty array shared by
