@@ -16,6 +16,7 @@
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "panels/IconizeWD.h"
+#include "platform/Resources.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
 #include "platform/core/XdgFolders.h"
@@ -89,6 +90,9 @@ MainApp::MainApp(int& argc, char** argv) : GuardedApplication(argc, argv)
 {
     // The windows go through DoQuit; the last one closing quits from main.
     setQuitOnLastWindowClosed(false);
+    // Every window of the program carries its icon (the window manager's
+    // title bar, the task list, Alt+Tab): set once, before any window.
+    setWindowIcon(Resources::ApplicationIcon());
     Menu::Shared()->SetApplicationTarget(this);
     g_app = this;
     if (VersionGateRefuses(OSVersion())) {

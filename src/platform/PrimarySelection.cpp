@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
+#include "platform/Resources.h"
 #include "texts/Locales.h"
 
 #include <QAction>
@@ -43,7 +44,8 @@ bool CollectTrayIcon::Show()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     if (tray_ == nullptr) {
-        tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("com.korvia.Sivlo"), QApplication::windowIcon()));
+        // The installed icon theme's, else the program's own: never blank.
+        tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("com.korvia.Sivlo"), Resources::ApplicationIcon()));
         tray_->setContextMenu(menu_);
         tray_->setToolTip(QStringLiteral("Sivlo"));
     }
