@@ -339,6 +339,12 @@ void MainApp::_ApplicationAddMenuHandlers()
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowMinimize"), [this] { return _MenuWindowMinimize_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowZoom"), [this] { return _MenuWindowZoom_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuPreferences"), [this] { return _MenuPreferences_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpOnlineManual"), [this] { return _MenuHelpOnlineManual_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpOnlineSupport"),
+                             [this] { return _MenuHelpOnlineSupport_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpVisitKorvia"), [this] { return _MenuHelpVisitKorvia_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpVisitKorviaStore"),
+                             [this] { return _MenuHelpVisitKorviaStore_Action(); });
     // Quitting commits an open Preferences window first; closing it saves the
     // settings together with the open windows, as a quit would.
     CommitOpenPreferences = [] { PreferencesWD::CommitIfOpen(); };

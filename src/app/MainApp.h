@@ -6,8 +6,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,6 +139,19 @@ public:
     bool _MenuFileCheckUpdates_Action();
     // The update alert; null shows it as a message box.
     std::function<void(const QString& message, const QString& explanation)> ShowUpdatesAlert;
+    // The Help menu's web pages (MainAppHelp.cpp): the online manual and
+    // support under the maker's site address, the site and its store.
+    bool _MenuHelpOnlineManual_Action();
+    bool _MenuHelpOnlineSupport_Action();
+    bool _MenuHelpVisitKorvia_Action();
+    bool _MenuHelpVisitKorviaStore_Action();
+    // Opens `address` in the user's web browser. When none can be started,
+    // an alert says so and shows the address where it can be selected and
+    // copied.
+    void OpenWebAddress(const QString& address);
+    // Hands an address to the browser: true when one was started. Null asks
+    // the desktop (QDesktopServices::openUrl).
+    std::function<bool(const QUrl& address)> OpenUrl;
     bool _MenuWindowMinimize_Action();
     bool _MenuWindowZoom_Action();
     bool _MenuWindowBringAllToFront_Action();
