@@ -611,21 +611,7 @@ bool MainApp::_MenuFileOpen_Action()
         }
         if (path.isEmpty())
             return true;  // cancelled
-        CreateNewDocument();
-        if (vettoreFinestre.empty() || !vettoreFinestre.back())
-            throw NilObjectException("no document window to open the file in");
-        MainWindow* window = vettoreFinestre.back();
-        if (OpenTextIn) {
-            OpenTextIn(window, path);
-        } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                showMessageBox(tr("The file could not be opened."), file.errorString(), 1, QString());
-                return true;
-            }
-            // Decoded once where it enters: invalid bytes become U+FFFD.
-            window->MainFLD()->SetText(QString::fromUtf8(file.readAll()).toStdString());
-        }
+        OpenFileInNewDocument(std::filesystem::path(QFile::encodeName(path).toStdString()), true);
         return true;
     }, false);
 }

@@ -83,8 +83,6 @@ public:
     // The file the Open command loads, empty when cancelled. Null shows the
     // open dialog.
     std::function<QString()> ChooseFileToOpen;
-    // Loads a file into a document window; null reads it as UTF-8 text.
-    std::function<void(MainWindow*, const QString& path)> OpenTextIn;
 
     // Opens one new empty document window and shows it; the caller finds it
     // at the end of vettoreFinestre.
@@ -178,10 +176,15 @@ public:
     // The front document window: the one checked in the Window menu, else
     // the newest; null when none is open.
     MainWindow* FrontDocumentWindow() const;
-    // What the drop window opens: a new document window with the file's text
-    // (an empty undo history) or with the text (one undoable insertion). A
-    // file that cannot be read is reported and opens nothing.
-    void OpenFileInNewDocument(const QString& path);
+    // Opens a text file in a new document window: its text one undoable
+    // change (File > Open, files handed in from outside) or, not `undoable`,
+    // a text with nothing to undo (the drop window). The file is read first:
+    // a very large one only once the user agreed, so that a file declined,
+    // or one that cannot be read (reported), opens nothing new. False when
+    // no window was opened.
+    bool OpenFileInNewDocument(const std::filesystem::path& file, bool undoable);
+    // What the drop window opens for a text: a new document window with the
+    // text as one undoable insertion.
     void OpenTextInNewDocument(const std::string& text);
 
     // The names bound to the application's handlers, in binding order.

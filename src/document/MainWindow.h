@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,14 @@ public:
     // The same for a file named by its bytes: a name that is not valid UTF-8
     // (an old file's Latin 1 name) does not survive a QString.
     bool OpenTextIn(const std::filesystem::path& file, bool undoable = true);
+    // Reads a text file as every way of opening one does: a very large one
+    // only once the user agreed, asked over `near`; one that cannot be read
+    // reported over `near`. Nothing when there is nothing to open, so that a
+    // caller about to make a window for the file makes none.
+    static std::optional<std::string> ReadTextFile(QWidget* near, const std::filesystem::path& file);
+    // Puts the text that ReadTextFile gave for `file` in place of the whole
+    // text, as OpenTextIn does once it has read it.
+    void PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable);
     // Puts a text from outside into the window as one undoable change: in
     // place of the whole text, or, `append`ing, after the text and two of its
     // own line ends. False when it failed.

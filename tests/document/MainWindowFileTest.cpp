@@ -1,7 +1,11 @@
 #include "DocumentWindowFixture.h"
 
+#include "app/EntryPoints.h"
+#include "document/core/TextFile.h"
+#include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +231,51 @@ TEST_F(WindowFile, TheSaveDialogOffersPlainTextInTheRightFolder)
     ASSERT_TRUE(gone.remove());
     App()->CreateNewDocument();
     EXPECT_EQ(saveAs(App()->vettoreFinestre.back()).folder, QDir(documents).absolutePath());
+}
+
+// Declining the question about a very large file opens nothing: no window is
+// left behind, empty, by File > Open, by a file handed in from outside or by
+// one dropped on the drop window.
+TEST_F(WindowFile, DecliningAVeryLargeFileOpensNoWindow)
+{
+    const QString big = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(TextFile::kAskAboveBytes) + 1));  // sparse: nothing written
+    }
+    int questions = 0;
+    MainWindow::hooks().confirmLargeFile = [&](QWidget*, const QString& path) {
+        ++questions;
+        EXPECT_EQ(path, big);
+        return false;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } rows[] = {
+        {"file_open", [&] {
+             App()->ChooseFileToOpen = [&] { return big; };
+             EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen")));
+             App()->ChooseFileToOpen = nullptr;
+         }},
+        {"from_outside", [&] {
+             EntryPoints entry(*App());
+             entry.handlers().openFiles({QFile::encodeName(big).toStdString()});
+         }},
+        {"drop_window", [&] { IconizeWD::hooks().openFileInNewDocument(big); }},
+    };
+    field->SetText("kept");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        questions = 0;
+        const std::size_t before = App()->vettoreFinestre.size();
+        row.open();
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(App()->vettoreFinestre.size(), before);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(field->Text(), "kept");
+    }
 }
 
 } // namespace
