@@ -604,8 +604,11 @@ bool MainApp::_MenuFileOpen_Action()
             path = ChooseFileToOpen();
         } else {
             QFileDialog dialog(ModalParent(activeWindow()));
+            dialog.setObjectName(QStringLiteral("OpenDialog"));
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
+            // Where the user opened or saved a file last, as Save As does.
+            dialog.setDirectory(MainWindow::LastUsedFolder());
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
                 path = dialog.selectedFiles().constFirst();
         }

@@ -195,9 +195,12 @@ public:
     // sets it once its file types are known (none: every file).
     static QStringList& SaveDialogFilters();
     // The folder the Save dialog opens in: that of the window's file (the
-    // one it opened or saved last), else the last one any window used,
-    // else the user's documents folder.
+    // one it opened or saved last), else LastUsedFolder.
     QString SaveFolder() const;
+    // The folder the Open dialog opens in: the last one any window opened a
+    // file from or saved one to, else the user's documents folder, else the
+    // home folder (never the program's working folder).
+    static QString LastUsedFolder();
     bool _MenuFilePageSetup_Action();
     bool _MenuFilePrint_Action();
     bool _MenuEditCopyAll_Action();

@@ -13,6 +13,7 @@
 #include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -191,10 +192,19 @@ void MainWindow::NoteFile(const QString& path)
 
 QString MainWindow::SaveFolder() const
 {
-    for (const QString& folder : {fileFolder_, LastFolder()})
+    if (!fileFolder_.isEmpty() && QFileInfo(fileFolder_).isDir())
+        return fileFolder_;
+    return LastUsedFolder();
+}
+
+QString MainWindow::LastUsedFolder()
+{
+    // A folder that does not exist would leave the dialog in the program's
+    // working folder, wherever the program was started from.
+    for (const QString& folder : {LastFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)})
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir::homePath();
 }
 
 QString MainWindow::ChooseSaveFile()

@@ -233,6 +233,65 @@ TEST_F(WindowFile, TheSaveDialogOffersPlainTextInTheRightFolder)
     EXPECT_EQ(saveAs(App()->vettoreFinestre.back()).folder, QDir(documents).absolutePath());
 }
 
+// Without a documents folder the dialogs open in the home folder, never in
+// the folder the program happened to be started from; the Open dialog, like
+// the Save dialog, starts where a file was opened or saved last.
+TEST_F(WindowFile, TheDialogsStartInTheLastFolderUsedElseDocumentsElseHome)
+{
+    MainWindow::hooks().chooseSaveFile = nullptr;
+    const QString home = QDir::homePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(home)) << documents.toStdString();
+    QDir(documents).removeRecursively();
+    // Started from elsewhere, as from a launcher or a terminal.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+
+    // The folder each dialog shows once it is up; the dialog is then cancelled.
+    const auto shownFolder = [](const QString& dialogName, const std::function<void()>& open) {
+        std::string folder = "(no dialog)";
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                folder = dialog->objectName() == dialogName ? dialog->directory().absolutePath().toStdString()
+                                                            : "(another dialog)";
+                dialog->reject();
+            }
+        });
+        open();
+        return folder;
+    };
+    const auto saveDialog = [&] {
+        return shownFolder(QStringLiteral("SaveAsDialog"),
+                           [&] { EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs"))); });
+    };
+    const auto openDialog = [&] {
+        return shownFolder(QStringLiteral("OpenDialog"),
+                           [] { EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen"))); });
+    };
+
+    // A fresh home: no documents folder, no folder used yet.
+    EXPECT_EQ(saveDialog(), home.toStdString());
+    EXPECT_EQ(openDialog(), home.toStdString());
+    // With a documents folder.
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(saveDialog(), QDir(documents).absolutePath().toStdString());
+    EXPECT_EQ(openDialog(), QDir(documents).absolutePath().toStdString());
+    // A file opened from a folder: both dialogs start there, also in a
+    // window that has no file of its own.
+    const QString opened = Write(QStringLiteral("opened.txt"), "text");
+    App()->ChooseFileToOpen = [&] { return opened; };
+    EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen")));
+    App()->ChooseFileToOpen = nullptr;
+    EXPECT_EQ(openDialog(), QFileInfo(opened).absolutePath().toStdString());
+    EXPECT_EQ(saveDialog(), QFileInfo(opened).absolutePath().toStdString());
+    QDir::setCurrent(started);
+}
+
 // Declining the question about a very large file opens nothing: no window is
 // left behind, empty, by File > Open, by a file handed in from outside or by
 // one dropped on the drop window.
