@@ -17,7 +17,7 @@ import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report, wait_for,
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, run_case, wait_for,
                            work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -611,15 +611,5 @@ CASES = {
     "iconized": case_iconized,
 }
 
-if CASE not in CASES:
-    raise SystemExit(f"unknown case {CASE}")
 with xvfb_display() as DISPLAY:
-    try:
-        CASES[CASE]()
-    finally:
-        for proc in started:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-
-report(CASE)
+    run_case(CASES, CASE, started)
