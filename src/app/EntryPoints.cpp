@@ -6,7 +6,6 @@
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "errors/GuardedHandler.h"
-#include "errors/core/RuntimeException.h"
 #include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
@@ -54,9 +53,6 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
     handlers_.activateAction = [this](const QString& action) { return ActivateAction(action); };
     BindServices(handlers_, events_);
     bus_ = std::make_unique<DBusEntryPoints>(handlers_);
-    // Open and the restored session read their files through the window.
-    if (!app_.OpenTextIn)
-        app_.OpenTextIn = [](MainWindow* window, const QString& path) { window->OpenTextIn(path); };
 }
 
 EntryPoints::~EntryPoints()
@@ -157,14 +153,9 @@ void EntryPoints::Notify()
 
 void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        const std::size_t before = app_.vettoreFinestre.size();
-        app_.CreateNewDocument();
-        if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
-            throw NilObjectException("no document window to open the file in");
-        // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
-        app_.vettoreFinestre.back()->OpenTextIn(std::filesystem::path(path));
-    }
+    // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
+    for (const std::string& path : paths)
+        app_.OpenFileInNewDocument(std::filesystem::path(path), true);
 }
 
 void EntryPoints::Reopen()

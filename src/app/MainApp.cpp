@@ -18,6 +18,7 @@
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "panels/IconizeWD.h"
+#include "platform/Resources.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
 #include "platform/core/XdgFolders.h"
@@ -91,6 +92,9 @@ MainApp::MainApp(int& argc, char** argv) : GuardedApplication(argc, argv)
 {
     // The windows go through DoQuit; the last one closing quits from main.
     setQuitOnLastWindowClosed(false);
+    // Every window of the program carries its icon (the window manager's
+    // title bar, the task list, Alt+Tab): set once, before any window.
+    setWindowIcon(Resources::ApplicationIcon());
     Menu::Shared()->SetApplicationTarget(this);
     g_app = this;
     if (VersionGateRefuses(OSVersion())) {
@@ -341,6 +345,12 @@ void MainApp::_ApplicationAddMenuHandlers()
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowMinimize"), [this] { return _MenuWindowMinimize_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuWindowZoom"), [this] { return _MenuWindowZoom_Action(); });
     handlers_.AddMenuHandler(QStringLiteral("MenuPreferences"), [this] { return _MenuPreferences_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpOnlineManual"), [this] { return _MenuHelpOnlineManual_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpOnlineSupport"),
+                             [this] { return _MenuHelpOnlineSupport_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpVisitKorvia"), [this] { return _MenuHelpVisitKorvia_Action(); });
+    handlers_.AddMenuHandler(QStringLiteral("MenuHelpVisitKorviaStore"),
+                             [this] { return _MenuHelpVisitKorviaStore_Action(); });
     // Quitting commits an open Preferences window first; closing it saves the
     // settings together with the open windows, as a quit would.
     CommitOpenPreferences = [] { PreferencesWD::CommitIfOpen(); };
@@ -602,28 +612,17 @@ bool MainApp::_MenuFileOpen_Action()
             path = ChooseFileToOpen();
         } else {
             QFileDialog dialog(ModalParent(activeWindow()));
+            dialog.setObjectName(QStringLiteral("OpenDialog"));
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
+            // Where the user opened or saved a file last, as Save As does.
+            dialog.setDirectory(MainWindow::LastUsedFolder());
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
                 path = dialog.selectedFiles().constFirst();
         }
         if (path.isEmpty())
             return true;  // cancelled
-        CreateNewDocument();
-        if (vettoreFinestre.empty() || !vettoreFinestre.back())
-            throw NilObjectException("no document window to open the file in");
-        MainWindow* window = vettoreFinestre.back();
-        if (OpenTextIn) {
-            OpenTextIn(window, path);
-        } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                showMessageBox(tr("The file could not be opened."), file.errorString(), 1, QString());
-                return true;
-            }
-            // Decoded once where it enters: invalid bytes become U+FFFD.
-            window->MainFLD()->SetText(QString::fromUtf8(file.readAll()).toStdString());
-        }
+        OpenFileInNewDocument(std::filesystem::path(QFile::encodeName(path).toStdString()), true);
         return true;
     }, false);
 }

@@ -6,8 +6,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,8 +83,6 @@ public:
     // The file the Open command loads, empty when cancelled. Null shows the
     // open dialog.
     std::function<QString()> ChooseFileToOpen;
-    // Loads a file into a document window; null reads it as UTF-8 text.
-    std::function<void(MainWindow*, const QString& path)> OpenTextIn;
 
     // Opens one new empty document window and shows it; the caller finds it
     // at the end of vettoreFinestre.
@@ -139,6 +139,19 @@ public:
     bool _MenuFileCheckUpdates_Action();
     // The update alert; null shows it as a message box.
     std::function<void(const QString& message, const QString& explanation)> ShowUpdatesAlert;
+    // The Help menu's web pages (MainAppHelp.cpp): the online manual and
+    // support under the maker's site address, the site and its store.
+    bool _MenuHelpOnlineManual_Action();
+    bool _MenuHelpOnlineSupport_Action();
+    bool _MenuHelpVisitKorvia_Action();
+    bool _MenuHelpVisitKorviaStore_Action();
+    // Opens `address` in the user's web browser. When none can be started,
+    // an alert says so and shows the address where it can be selected and
+    // copied.
+    void OpenWebAddress(const QString& address);
+    // Hands an address to the browser: true when one was started. Null asks
+    // the desktop (QDesktopServices::openUrl).
+    std::function<bool(const QUrl& address)> OpenUrl;
     bool _MenuWindowMinimize_Action();
     bool _MenuWindowZoom_Action();
     bool _MenuWindowBringAllToFront_Action();
@@ -165,10 +178,15 @@ public:
     // The front document window: the one checked in the Window menu, else
     // the newest; null when none is open.
     MainWindow* FrontDocumentWindow() const;
-    // What the drop window opens: a new document window with the file's text
-    // (an empty undo history) or with the text (one undoable insertion). A
-    // file that cannot be read is reported and opens nothing.
-    void OpenFileInNewDocument(const QString& path);
+    // Opens a text file in a new document window: its text one undoable
+    // change (File > Open, files handed in from outside) or, not `undoable`,
+    // a text with nothing to undo (the drop window). The file is read first:
+    // a very large one only once the user agreed, so that a file declined,
+    // or one that cannot be read (reported), opens nothing new. False when
+    // no window was opened.
+    bool OpenFileInNewDocument(const std::filesystem::path& file, bool undoable);
+    // What the drop window opens for a text: a new document window with the
+    // text as one undoable insertion.
     void OpenTextInNewDocument(const std::string& text);
 
     // The names bound to the application's handlers, in binding order.

@@ -199,6 +199,10 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         Trigger(QStringLiteral("MenuFileQuit"));
     } else if (step == "menu") {
         Trigger(QString::fromLatin1(w.value(1)));
+    } else if (step == "choose") {
+        // Once this step has returned: the steps after it run while a modal
+        // box that the item puts up waits for its answer.
+        QTimer::singleShot(0, &app, [name = QString::fromLatin1(w.value(1))] { Trigger(name); });
     } else if (step == "wmclose" && window && window->windowHandle()) {
         // What a window manager's close does: the platform window is asked
         // to close, and Qt hands the widget its close event.

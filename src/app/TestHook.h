@@ -37,14 +37,17 @@ class MainApp;
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
 //   tray-collect             what choosing the tray's "Collect Selected Text"
-//                            does (the item itself is enabled only while
-//                            another program is active)
+//                            does (the item itself is enabled while another
+//                            program holds the PRIMARY selection)
 //   iconize                  Window > Iconize, through its menu item
 //   dismiss                  the modal box up is answered as Escape does
 //   quit                     File > Quit, through its menu item
 //   menu NAME                chooses the menu item of that name as a click
 //                            does (answered by the front window, else by
 //                            the application)
+//   choose NAME              the same once this step has ended, so that the
+//                            next steps run while a modal box it puts up
+//                            waits (to dump it, then answer it)
 //   wmclose N                the window manager closes window N
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {

@@ -9,18 +9,15 @@
 #include "about/AcknowledgementsWindow.h"
 #include "about/LicenseWindow.h"
 #include "controls/UndoableTextArea.h"
-#include "document/core/TextFile.h"
 #include "document/MainWindow.h"
 #include "editors/EditPresetsWD.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
-#include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/FindWindow.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "prefs/core/GlobalsSettings.h"
-#include "texts/Locales.h"
 
 #include <QFile>
 
@@ -59,8 +56,9 @@ void MainApp::BindSecondaryWindows()
 
         IconizeWD::Hooks& hooks = IconizeWD::hooks();
         hooks.openFileInNewDocument = [](const QString& path) {
+            // An opened file starts with an empty undo history.
             if (MainApp* app = App())
-                app->OpenFileInNewDocument(path);
+                app->OpenFileInNewDocument(std::filesystem::path(QFile::encodeName(path).toStdString()), false);
         };
         hooks.openTextInNewDocument = [](const std::string& text) {
             if (MainApp* app = App())
@@ -220,38 +218,22 @@ void MainApp::CloseSecondaryWindows()
     });
 }
 
-void MainApp::OpenFileInNewDocument(const QString& path)
+bool MainApp::OpenFileInNewDocument(const std::filesystem::path& file, bool undoable)
 {
-    GuardedHandler("MainApp.OpenFileInNewDocument", [&] {
-        // Read first, as every file is read: a file that cannot be opened
-        // gets the alert and no window.
-        const std::filesystem::path file(QFile::encodeName(path).toStdString());
-        TextFile::ReadResult result = TextFile::Read(file);
-        if (result.status == TextFile::ReadStatus::CannotOpen) {
-            showMessageBox(Utf8ToQString(Locales::kMainWDCantOpenTextFileMESSAGE()),
-                           Utf8ToQString(Locales::kMainWDCantOpenTextFileEXPLANATION()).arg(path), 1, {});
-            return;
-        }
+    return GuardedHandler("MainApp.OpenFileInNewDocument", [&] {
+        // Read first, over the window the user is in: a file declined at the
+        // question about its size, or one that cannot be read (the alert
+        // says so), leaves no empty window behind.
+        std::optional<std::string> text = MainWindow::ReadTextFile(activeWindow(), file);
+        if (!text)
+            return false;
         const std::size_t before = vettoreFinestre.size();
         CreateNewDocument();
         if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
-            return;  // the window could not be made; that was reported
-        MainWindow* window = vettoreFinestre.back();
-        if (result.status == TextFile::ReadStatus::TooLarge) {
-            // The window asks before it reads a very large file.
-            window->OpenTextIn(path, false);
-            return;
-        }
-        UndoableTextArea* field = window->MainFLD();
-        if (!field)
-            return;
-        {
-            // An opened file starts with an empty undo history.
-            UndoableTextArea::WorkingUnderTheHood quiet(*field);
-            field->SetText(result.text);
-        }
-        field->SetSelStart(0);
-    });
+            return false;  // the window could not be made; that was reported
+        vettoreFinestre.back()->PutFileText(file, std::move(*text), undoable);
+        return true;
+    }, false);
 }
 
 void MainApp::OpenTextInNewDocument(const std::string& text)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,14 @@ public:
     // The same for a file named by its bytes: a name that is not valid UTF-8
     // (an old file's Latin 1 name) does not survive a QString.
     bool OpenTextIn(const std::filesystem::path& file, bool undoable = true);
+    // Reads a text file as every way of opening one does: a very large one
+    // only once the user agreed, asked over `near`; one that cannot be read
+    // reported over `near`. Nothing when there is nothing to open, so that a
+    // caller about to make a window for the file makes none.
+    static std::optional<std::string> ReadTextFile(QWidget* near, const std::filesystem::path& file);
+    // Puts the text that ReadTextFile gave for `file` in place of the whole
+    // text, as OpenTextIn does once it has read it.
+    void PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable);
     // Puts a text from outside into the window as one undoable change: in
     // place of the whole text, or, `append`ing, after the text and two of its
     // own line ends. False when it failed.
@@ -186,9 +195,12 @@ public:
     // sets it once its file types are known (none: every file).
     static QStringList& SaveDialogFilters();
     // The folder the Save dialog opens in: that of the window's file (the
-    // one it opened or saved last), else the last one any window used,
-    // else the user's documents folder.
+    // one it opened or saved last), else LastUsedFolder.
     QString SaveFolder() const;
+    // The folder the Open dialog opens in: the last one any window opened a
+    // file from or saved one to, else the user's documents folder, else the
+    // home folder (never the program's working folder).
+    static QString LastUsedFolder();
     bool _MenuFilePageSetup_Action();
     bool _MenuFilePrint_Action();
     bool _MenuEditCopyAll_Action();

@@ -13,6 +13,7 @@
 #include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,34 +66,47 @@ bool MainWindow::OpenTextIn(const QString& path, bool undoable)
 bool MainWindow::OpenTextIn(const std::filesystem::path& file, bool undoable)
 {
     return GuardedHandler("MainWindow.OpenTextIn", [&] {
-        // As the user sees it, in the alerts.
-        const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
-        TextFile::ReadResult result = TextFile::Read(file);
-        if (result.status == TextFile::ReadStatus::TooLarge) {
-            const bool agreed = hooks().confirmLargeFile ? hooks().confirmLargeFile(this, path)
-                                                         : AskOpenLarge(this, path);
-            if (!agreed)
-                return false;
-            result = TextFile::Read(file, true);
-        }
-        if (result.status != TextFile::ReadStatus::Ok) {
-            if (!result.error.empty())
-                qWarning("Sivlo: %s could not be opened: %s", qPrintable(path), result.error.c_str());
-            if (hooks().alert)
-                hooks().alert(this, Locales::kMainWDCantOpenTextFileMESSAGE(),
-                              WithPath(Locales::kMainWDCantOpenTextFileEXPLANATION(), path));
+        std::optional<std::string> text = ReadTextFile(this, file);
+        if (!text)
             return false;
-        }
-        UndoableTextArea& field = *MainFLD();
-        if (undoable) {
-            field.ReplaceAsOneStep(0, field.TextLength(), result.text, nullptr, SelectAfter::TextStart);
-        } else {
-            field.SetText(result.text);
-            field.resetUndoActions();
-        }
-        NoteFile(path);
+        PutFileText(file, std::move(*text), undoable);
         return true;
     }, false);
+}
+
+std::optional<std::string> MainWindow::ReadTextFile(QWidget* near, const std::filesystem::path& file)
+{
+    // As the user sees it, in the question and the alert.
+    const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
+    TextFile::ReadResult result = TextFile::Read(file);
+    if (result.status == TextFile::ReadStatus::TooLarge) {
+        const bool agreed = hooks().confirmLargeFile ? hooks().confirmLargeFile(near, path) : AskOpenLarge(near, path);
+        if (!agreed)
+            return std::nullopt;
+        result = TextFile::Read(file, true);
+    }
+    if (result.status != TextFile::ReadStatus::Ok) {
+        if (!result.error.empty())
+            qWarning("Sivlo: %s could not be opened: %s", qPrintable(path), result.error.c_str());
+        if (hooks().alert)
+            hooks().alert(near, Locales::kMainWDCantOpenTextFileMESSAGE(),
+                          WithPath(Locales::kMainWDCantOpenTextFileEXPLANATION(), path));
+        return std::nullopt;
+    }
+    return std::move(result.text);
+}
+
+void MainWindow::PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable)
+{
+    UndoableTextArea& field = *MainFLD();
+    if (undoable) {
+        field.ReplaceAsOneStep(0, field.TextLength(), text, nullptr, SelectAfter::TextStart);
+    } else {
+        field.SetText(text);
+        field.resetUndoActions();
+        field.SetSelStart(0);
+    }
+    NoteFile(QFile::decodeName(QByteArray::fromStdString(file.string())));
 }
 
 // The text area takes dropped text itself; a dropped file comes here. Files
@@ -178,10 +192,19 @@ void MainWindow::NoteFile(const QString& path)
 
 QString MainWindow::SaveFolder() const
 {
-    for (const QString& folder : {fileFolder_, LastFolder()})
+    if (!fileFolder_.isEmpty() && QFileInfo(fileFolder_).isDir())
+        return fileFolder_;
+    return LastUsedFolder();
+}
+
+QString MainWindow::LastUsedFolder()
+{
+    // A folder that does not exist would leave the dialog in the program's
+    // working folder, wherever the program was started from.
+    for (const QString& folder : {LastFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)})
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir::homePath();
 }
 
 QString MainWindow::ChooseSaveFile()

@@ -38,8 +38,9 @@ public:
     struct Hooks
     {
         // A new document window with the file's text, in its guessed
-        // encoding and with an empty undo history (MainApp.CreateNewDocument,
-        // then MainWindow.OpenTextIn). A file it cannot read is its to report.
+        // encoding and with an empty undo history. A file that cannot be
+        // read, or a very large one the user declines, is the hook's to
+        // report and opens no window.
         std::function<void(const QString& path)> openFileInNewDocument;
         // A new document window holding the text as one undoable insertion
         // (MainApp.CreateNewDocument, then MainWindow.placeText).

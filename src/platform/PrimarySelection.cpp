@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
+#include "platform/Resources.h"
 #include "texts/Locales.h"
 
 #include <QAction>
@@ -10,6 +11,10 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 std::optional<std::string> PrimarySelection::Read()
 {
@@ -22,6 +27,23 @@ std::optional<std::string> PrimarySelection::Read()
     return QStringToUtf8(text);
 }
 
+std::optional<bool> PrimarySelection::HeldElsewhere()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr || !clipboard->supportsSelection()) return std::nullopt;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr) return std::nullopt;
+    // The X server answers alone: a holder that has stopped answering cannot
+    // hold the menu up.
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr);
+    if (reply == nullptr) return std::nullopt;
+    const bool held = reply->owner != XCB_NONE;
+    std::free(reply);
+    return held && !clipboard->ownsSelection();
+}
+
 CollectTrayIcon::CollectTrayIcon(std::function<void(const std::optional<std::string>&)> collect, QObject* parent)
     : QObject(parent), collect_(std::move(collect))
 {
@@ -29,7 +51,8 @@ CollectTrayIcon::CollectTrayIcon(std::function<void(const std::optional<std::str
     action_ = menu_->addAction(Utf8ToQString(Locales::kAppEventsDockCollectSelectedText()));
     connect(action_, &QAction::triggered, this, [this] { Collect(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateEnabled(); });
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { UpdateEnabled(); });
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::selectionChanged, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
 }
 
@@ -43,7 +66,8 @@ bool CollectTrayIcon::Show()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     if (tray_ == nullptr) {
-        tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("com.korvia.Sivlo"), QApplication::windowIcon()));
+        // The installed icon theme's, else the program's own: never blank.
+        tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("com.korvia.Sivlo"), Resources::ApplicationIcon()));
         tray_->setContextMenu(menu_);
         tray_->setToolTip(QStringLiteral("Sivlo"));
     }
@@ -53,7 +77,7 @@ bool CollectTrayIcon::Show()
 
 void CollectTrayIcon::UpdateEnabled()
 {
-    action_->setEnabled(QGuiApplication::applicationState() != Qt::ApplicationActive);
+    action_->setEnabled(PrimarySelection::HeldElsewhere().value_or(true));
 }
 
 void CollectTrayIcon::Collect()

@@ -20,12 +20,19 @@ public:
     // selection (Wayland without XWayland, the offscreen platform) or nothing
     // is selected.
     static std::optional<std::string> Read();
+    // Whether a program other than this one holds the selection (X11 asked
+    // directly, the holder itself not involved); nullopt where that cannot
+    // be known (no X11).
+    static std::optional<bool> HeldElsewhere();
 };
 
 // The tray icon that stands in for the dock menu: one item, "Collect Selected
-// Text", enabled while the program is not the active application (the state
-// is set anew each time the menu opens). Choosing it reads the PRIMARY
-// selection and hands it to `collect`.
+// Text", enabled while another program holds the PRIMARY selection (always
+// where that cannot be known), set anew each time the menu opens and when
+// the selection changes hands. Not "while the program is not the active
+// one": on X11 the click on the tray icon makes the program active before
+// its menu opens. Choosing it reads the PRIMARY selection and hands it to
+// `collect`.
 class CollectTrayIcon : public QObject
 {
     Q_OBJECT

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPixmap>
 #include <QSet>
 
@@ -129,6 +131,20 @@ SIVLO_PICTURE(ToolbarPasteOverIcon, "ToolbarPasteOverIcon.png")
 SIVLO_PICTURE(ToolbarStatisticsIcon, "ToolbarStatisticsIcon.png")
 
 #undef SIVLO_PICTURE
+
+QIcon ApplicationIcon()
+{
+    // One file a size ("16x16/apps/com.korvia.Sivlo.png" ...), as the
+    // desktop's icon theme lays them out.
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext()) {
+        const QString file = sizes.next() + QStringLiteral("/apps/com.korvia.Sivlo.png");
+        if (QFileInfo::exists(file))
+            icon.addFile(file);
+    }
+    return icon;
+}
 
 const QString& washing()
 {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class QIcon;
 class QPixmap;
 
 // The program's data files (pictures, documents) and the accessors named
@@ -75,6 +76,11 @@ const QPixmap* ToolbarNewWindow();
 const QPixmap* ToolbarPasteIcon();
 const QPixmap* ToolbarPasteOverIcon();
 const QPixmap* ToolbarStatisticsIcon();
+
+// The program's icon in every size the desktop draws it (16 to 512 pixels),
+// built into the program, so that its windows and its tray icon carry it
+// whether it is installed or runs from the build folder.
+QIcon ApplicationIcon();
 
 // The path of the drop window's sound "washing.wav", looked for at the first
 // call only; empty when it is missing.

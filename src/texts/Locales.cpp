@@ -359,8 +359,10 @@ SIVLO_LOCALE(kAcknowledgementsWindowTitle, "Acknowledgements")
 SIVLO_LOCALE(kAcknowledgementsWindowCloseBTN, "Close")
 SIVLO_LOCALE(kAppEventsDockCollectSelectedText, "Collect Selected Text")
 SIVLO_LOCALE(kUntitledTextFileName, "Untitled.txt")
-SIVLO_LOCALE(kKorviaSiteURL, "https://www.korvia.com/")
+SIVLO_LOCALE(kKorviaSiteURL, kMakerSiteAddress)
 SIVLO_LOCALE(kKorviaStoreURL, "https://www.korvia.com/store/")
+SIVLO_LOCALE(kNoWebBrowserMESSAGE, "No web browser could be started to open this address:")
+SIVLO_LOCALE(kNoWebBrowserEXPLANATION, "Select the address and copy it into your web browser.")
 // Check for Updates on Linux, where the system's package manager updates the program.
 SIVLO_LOCALE(kUpdatesFromPackageManagerMESSAGE, "Updates come from your system's package manager.")
 SIVLO_LOCALE(kUpdatesFromPackageManagerEXPLANATION,

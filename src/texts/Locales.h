@@ -291,6 +291,14 @@ std::string kAppEventsDockCollectSelectedText(std::string_view language = {});
 std::string kUntitledTextFileName(std::string_view language = {});
 std::string kKorviaSiteURL(std::string_view language = {});
 std::string kKorviaStoreURL(std::string_view language = {});
+// The maker's site address, the same in every language: the English text of
+// kKorviaSiteURL, and the start of the online manual's and support's
+// addresses, which no language changes.
+inline constexpr std::string_view kMakerSiteAddress = "https://www.korvia.com/";
+// A Help menu address that no web browser could be started for: the address
+// follows the message, where it can be selected and copied.
+std::string kNoWebBrowserMESSAGE(std::string_view language = {});
+std::string kNoWebBrowserEXPLANATION(std::string_view language = {});
 // Check for Updates: updates come from the system's package manager.
 std::string kUpdatesFromPackageManagerMESSAGE(std::string_view language = {});
 std::string kUpdatesFromPackageManagerEXPLANATION(std::string_view language = {});

@@ -25,12 +25,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedOpen = App()->OpenTextIn;
-        App()->OpenTextIn = nullptr;
     }
     void TearDown() override
     {
-        App()->OpenTextIn = savedOpen;
         App()->ShowUpdatesAlert = nullptr;
         for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
             if (w)
@@ -57,7 +54,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::function<void(MainWindow*, const QString&)> savedOpen;
 };
 
 TEST_F(AppEntryPoints, OpenFilesMakesOneWindowPerFileWithItsText)

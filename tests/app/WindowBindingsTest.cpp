@@ -12,6 +12,8 @@
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
+#include "menus/Menu.h"
+#include "menus/MenuItem.h"
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
@@ -20,11 +22,13 @@
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -354,6 +358,68 @@ TEST_F(WindowBindings, EachHelpItemOpensItsWindow)
         ASSERT_TRUE(App()->MenuHandler(QString::fromLatin1(row.item)));
         EXPECT_TRUE(seen) << row.item;
     }
+}
+
+// The Help menu's web pages, each at its address in the browser, from the
+// menu items as the user chooses them.
+TEST_F(WindowBindings, TheHelpMenusWebPagesOpenInTheBrowser)
+{
+    New();
+    std::vector<QString> opened;
+    App()->OpenUrl = [&](const QUrl& url) {
+        opened.push_back(url.toString());
+        return true;
+    };
+    for (const char* name : {"MenuHelpOnlineManual", "MenuHelpOnlineSupport", "MenuHelpVisitKorvia",
+                             "MenuHelpVisitKorviaStore"}) {
+        MenuItem* item = Menu::Shared()->Lookup(QString::fromLatin1(name));
+        ASSERT_TRUE(item && item->SharedAction()) << name;
+        Menu::Shared()->UpdateEnabling();
+        item->SharedAction()->trigger();  // as a click does: nothing while disabled
+    }
+    App()->OpenUrl = nullptr;
+    EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("https://www.korvia.com/help/sivlo/"),
+                                            QStringLiteral("https://www.korvia.com/support/"),
+                                            QStringLiteral("https://www.korvia.com/"),
+                                            QStringLiteral("https://www.korvia.com/store/")}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Where no browser can be started, an alert says so and shows the address
+// in a label from which it can be selected and copied.
+TEST_F(WindowBindings, WithoutABrowserTheAlertShowsTheAddressToCopy)
+{
+    MainWindow* window = New();
+    ASSERT_TRUE(AppWindows::Activate(window));
+    App()->OpenUrl = [](const QUrl&) { return false; };
+    struct
+    {
+        bool shown = false;
+        bool overTheWindow = false;
+        QString selected;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.shown = box->isVisible() && box->text().startsWith(Utf8ToQString(Locales::kNoWebBrowserMESSAGE()));
+        seen.overTheWindow = box->parentWidget() == window;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->text().contains(QStringLiteral("https://www.korvia.com/support/")))
+                continue;
+            if (label->textInteractionFlags().testFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) {
+                label->setSelection(0, int(label->text().size()));
+                seen.selected = label->selectedText();
+            }
+        }
+        box->reject();
+    });
+    EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuHelpOnlineSupport")));
+    App()->OpenUrl = nullptr;
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.overTheWindow);
+    EXPECT_TRUE(seen.selected.endsWith(QStringLiteral("https://www.korvia.com/support/")))
+        << seen.selected.toStdString();
 }
 
 TEST_F(WindowBindings, EditInTheDocumentsPresetsListOpensThePresetListWindow)

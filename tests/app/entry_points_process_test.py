@@ -20,7 +20,7 @@ import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report, wait_for,
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, run_case, wait_for,
                            work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -647,7 +647,23 @@ def case_answer_before_alert():
     check("served while the question is up", (code, answer), (0, (["text/plain;charset=utf-8"],)))
     dump = first.snapshot()
     check("the question answered", first.program.get("modal"), "")
-    check("nothing read when declined", texts(dump), {0: b"", 1: b""})
+    check("nothing read and no window made when declined", texts(dump), {0: b""})
+    first.finish()
+
+
+def case_large_file_declined_at_start():
+    """The program started with a very large file: declining the question
+    opens nothing new, and the usual first window shows, once."""
+    big = os.path.join(WORK, "big300MB.txt")
+    with open(big, "wb") as f:
+        f.truncate(300 << 20)  # sparse: nothing is written
+    first = FirstInstance("first", [[], ["dismiss"]], args=["big300MB.txt"])
+    first.snapshot()
+    check("the question is up", "very large" in first.program.get("modal", ""), True)
+    dump = first.snapshot()
+    check("the question answered", first.program.get("modal"), "")
+    check("only the first window, empty", texts(dump), {0: b""})
+    check("the first window shows", dump and dump[0][0]["visible"], "1")
     first.finish()
 
 
@@ -759,19 +775,10 @@ CASES = {
     "nul_text": case_nul_text,
     "nul_path": case_nul_path,
     "answer_before_alert": case_answer_before_alert,
+    "large_file_declined_at_start": case_large_file_declined_at_start,
     "file_types": case_file_types,
     "iconized": case_iconized,
 }
 
-if CASE not in CASES:
-    raise SystemExit(f"unknown case {CASE}")
 with xvfb_display() as DISPLAY:
-    try:
-        CASES[CASE]()
-    finally:
-        for proc in started:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-
-report(CASE)
+    run_case(CASES, CASE, started)

@@ -133,3 +133,18 @@ def report(case):
         print("\n".join(failures))
         sys.exit(1)
     print(f"{case}: ok")
+
+
+def run_case(cases, case, started):
+    """Runs `cases[case]()`, then kills whatever of the processes in `started`
+    still runs, and ends the script with report()."""
+    if case not in cases:
+        raise SystemExit(f"unknown case {case}")
+    try:
+        cases[case]()
+    finally:
+        for proc in started:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    report(case)

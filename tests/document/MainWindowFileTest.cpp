@@ -1,7 +1,11 @@
 #include "DocumentWindowFixture.h"
 
+#include "app/EntryPoints.h"
+#include "document/core/TextFile.h"
+#include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +231,110 @@ TEST_F(WindowFile, TheSaveDialogOffersPlainTextInTheRightFolder)
     ASSERT_TRUE(gone.remove());
     App()->CreateNewDocument();
     EXPECT_EQ(saveAs(App()->vettoreFinestre.back()).folder, QDir(documents).absolutePath());
+}
+
+// Without a documents folder the dialogs open in the home folder, never in
+// the folder the program happened to be started from; the Open dialog, like
+// the Save dialog, starts where a file was opened or saved last.
+TEST_F(WindowFile, TheDialogsStartInTheLastFolderUsedElseDocumentsElseHome)
+{
+    MainWindow::hooks().chooseSaveFile = nullptr;
+    const QString home = QDir::homePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(home)) << documents.toStdString();
+    QDir(documents).removeRecursively();
+    // Started from elsewhere, as from a launcher or a terminal.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+
+    // The folder each dialog shows once it is up; the dialog is then cancelled.
+    const auto shownFolder = [](const QString& dialogName, const std::function<void()>& open) {
+        std::string folder = "(no dialog)";
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                folder = dialog->objectName() == dialogName ? dialog->directory().absolutePath().toStdString()
+                                                            : "(another dialog)";
+                dialog->reject();
+            }
+        });
+        open();
+        return folder;
+    };
+    const auto saveDialog = [&] {
+        return shownFolder(QStringLiteral("SaveAsDialog"),
+                           [&] { EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs"))); });
+    };
+    const auto openDialog = [&] {
+        return shownFolder(QStringLiteral("OpenDialog"),
+                           [] { EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen"))); });
+    };
+
+    // A fresh home: no documents folder, no folder used yet.
+    EXPECT_EQ(saveDialog(), home.toStdString());
+    EXPECT_EQ(openDialog(), home.toStdString());
+    // With a documents folder.
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(saveDialog(), QDir(documents).absolutePath().toStdString());
+    EXPECT_EQ(openDialog(), QDir(documents).absolutePath().toStdString());
+    // A file opened from a folder: both dialogs start there, also in a
+    // window that has no file of its own.
+    const QString opened = Write(QStringLiteral("opened.txt"), "text");
+    App()->ChooseFileToOpen = [&] { return opened; };
+    EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen")));
+    App()->ChooseFileToOpen = nullptr;
+    EXPECT_EQ(openDialog(), QFileInfo(opened).absolutePath().toStdString());
+    EXPECT_EQ(saveDialog(), QFileInfo(opened).absolutePath().toStdString());
+    QDir::setCurrent(started);
+}
+
+// Declining the question about a very large file opens nothing: no window is
+// left behind, empty, by File > Open, by a file handed in from outside or by
+// one dropped on the drop window.
+TEST_F(WindowFile, DecliningAVeryLargeFileOpensNoWindow)
+{
+    const QString big = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(TextFile::kAskAboveBytes) + 1));  // sparse: nothing written
+    }
+    int questions = 0;
+    MainWindow::hooks().confirmLargeFile = [&](QWidget*, const QString& path) {
+        ++questions;
+        EXPECT_EQ(path, big);
+        return false;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } rows[] = {
+        {"file_open", [&] {
+             App()->ChooseFileToOpen = [&] { return big; };
+             EXPECT_TRUE(App()->MenuHandler(QStringLiteral("MenuFileOpen")));
+             App()->ChooseFileToOpen = nullptr;
+         }},
+        {"from_outside", [&] {
+             EntryPoints entry(*App());
+             entry.handlers().openFiles({QFile::encodeName(big).toStdString()});
+         }},
+        {"drop_window", [&] { IconizeWD::hooks().openFileInNewDocument(big); }},
+    };
+    field->SetText("kept");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        questions = 0;
+        const std::size_t before = App()->vettoreFinestre.size();
+        row.open();
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(App()->vettoreFinestre.size(), before);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(field->Text(), "kept");
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,11 +30,20 @@ TEST(PrimarySelectionTest, CollectReadsTheSelectionAndLeavesTheClipboard)
     EXPECT_EQ(clipboard->text(), QStringLiteral("on the clipboard"));
 }
 
-TEST(PrimarySelectionTest, ItemEnabledOnlyWhileTheProgramIsNotActive)
+// Whether the program is the active one plays no part (clicking the tray
+// icon makes it active); where no one can tell who holds the selection (the
+// offscreen platform has none) the item is always enabled. Who holds it
+// under X11 is the process tests' (app_desktop_process_tray_collect).
+TEST(PrimarySelectionTest, ItemEnabledWhereTheSelectionsHolderCannotBeKnown)
 {
+    ASSERT_FALSE(QGuiApplication::clipboard()->supportsSelection());
+    EXPECT_EQ(PrimarySelection::HeldElsewhere(), std::nullopt);
+    QWidget window;
+    window.show();
+    window.activateWindow();
     CollectTrayIcon tray(nullptr);
     tray.UpdateEnabled();
-    EXPECT_EQ(tray.collectAction()->isEnabled(), QGuiApplication::applicationState() != Qt::ApplicationActive);
+    EXPECT_TRUE(tray.collectAction()->isEnabled());
     EXPECT_EQ(tray.collectAction()->text().toStdString(), "Collect Selected Text");
 }
 

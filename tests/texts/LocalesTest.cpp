@@ -200,6 +200,9 @@ TEST_F(LocalesTest, MakerAddresses)
     EXPECT_EQ(site.rfind("https://", 0), 0u) << site;
     EXPECT_EQ(site.back(), '/');
     EXPECT_EQ(Locales::kKorviaStoreURL({}), site + "store/");
+    // In English the site address is the maker's, which the manual's and
+    // support's addresses start with in every language.
+    EXPECT_EQ(site, Locales::kMakerSiteAddress);
 }
 
 // Equal English texts under different keys stay independent: translating one
