@@ -3,23 +3,30 @@
 #include "app/EntryPoints.h"
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
+#include "controls/AutoSaveEditField.h"
 #include "controls/UndoableTextArea.h"
+#include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
+#include "menus/SearchFieldToolbarItem.h"
 #include "menus/WindowMenu.h"
 #include "platform/PrimarySelection.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "splitter/SmartSplitter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QFileInfo>
@@ -86,6 +93,73 @@ void Dump(MainApp& app, const QString& path)
     out.commit();
 }
 
+// What a test needs to drive the front window with the X server's pointer
+// and keys, and to see what a user would: the control that has the focus,
+// the Edit items as an opened Edit menu shows them, and the screen points
+// of the menu titles and the controls.
+void Where(MainApp& app, const QString& path)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    const QWidget* focus = QApplication::focusWidget();
+    out.write(QStringLiteral("focus %1 %2\n")
+                  .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
+                       focus && !focus->objectName().isEmpty() ? focus->objectName() : QStringLiteral("-"))
+                  .toUtf8());
+    if (const MenuItem* edit = Menu::Shared()->Child(Menu::kEditMenuName)) {
+        for (int row = 0; row < edit->Count(); ++row) {
+            const MenuItem* item = edit->Item(row);
+            if (!item->IsSeparator() && item->Count() == 0)
+                out.write(QStringLiteral("enabled %1 %2\n").arg(item->Name()).arg(item->Enabled() ? 1 : 0).toUtf8());
+        }
+    }
+    const auto point = [&out](const QString& name, const QWidget* widget, QPoint at) {
+        if (!widget)
+            return;
+        const QPoint p = widget->mapToGlobal(at);
+        out.write(QStringLiteral("point %1 %2 %3\n").arg(name).arg(p.x()).arg(p.y()).toUtf8());
+    };
+    // The items of an open menu, by name.
+    if (const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : popup->actions())
+            if (const MenuItem* item = MenuItem::FromAction(action); item && !item->IsSeparator())
+                point(item->Name(), popup, popup->actionGeometry(action).center());
+    }
+    const std::vector<MainWindow*> order = app.StackingOrder();
+    MainWindow* w = order.empty() ? nullptr : order.front();
+    if (!w) {
+        out.commit();
+        return;
+    }
+    const auto centre = [&point](const QString& name, const QWidget* widget) {
+        if (widget)
+            point(name, widget, widget->rect().center());
+    };
+    if (const QMenuBar* bar = w->menuBar()) {
+        for (QAction* title : bar->actions())
+            if (const MenuItem* item = MenuItem::FromAction(title))
+                point(item->Name(), bar, bar->actionGeometry(title).center());
+    }
+    centre(QStringLiteral("MainFLD"), w->MainFLD()->viewport());
+    centre(QStringLiteral("SearchTB"), w->SearchTB()->SearchField());
+    centre(QStringLiteral("ChangeFromFLD0"), w->ChangeFromFLD(0));
+    centre(QStringLiteral("theSplitter"), w->theSplitter());
+    const VirtualTabs* tabs = w->OptionsTAB();
+    const int y = tabs->stripTop() + tabs->pieceHeight() / 2;
+    for (int tab = 0, x = 0; x < tabs->width(); ++x) {
+        if (tabs->tabForPosition(x, y) != tab)
+            continue;
+        int end = x;
+        while (end + 1 < tabs->width() && tabs->tabForPosition(end + 1, y) == tab)
+            ++end;
+        point(QStringLiteral("OptionsTAB%1").arg(tab), tabs, QPoint((x + end) / 2, y));
+        x = end;
+        ++tab;
+    }
+    out.commit();
+}
+
 void Trigger(const QString& itemName)
 {
     if (MenuItem* item = Menu::Shared()->Lookup(itemName); item && item->SharedAction())
@@ -133,6 +207,8 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         return {window, true};
     } else if (step == "dump") {
         Dump(app, QString::fromUtf8(w.value(1)));
+    } else if (step == "where") {
+        Where(app, QString::fromUtf8(w.value(1)));
     } else if (step == "iconize") {
         Trigger("MenuWindowIconize");
     } else if (step == "dismiss") {

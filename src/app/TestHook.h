@@ -24,6 +24,12 @@ class MainApp;
 //                            iconized mode, whether the drop window and the
 //                            statistics window show, where the latter is,
 //                            and the text of the modal box up, if any
+//   where PATH               writes to PATH (whole) the focused control
+//                            ("focus CLASS NAME"), each Edit item's enabled
+//                            state ("enabled NAME 0|1") and the screen
+//                            points of the items of an open menu and of the
+//                            front window's menu titles and controls
+//                            ("point NAME X Y")
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
