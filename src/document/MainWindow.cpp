@@ -712,7 +712,16 @@ void MainWindow::OptionsTAB_Open()
 
 void MainWindow::OptionsTAB_Change()
 {
-    GuardedHandler("MainWindow.OptionsTAB.Change", [this] { pages_->setCurrentIndex(tabs_->Value()); });
+    GuardedHandler("MainWindow.OptionsTAB.Change", [this] {
+        // A page that goes while one of its fields has the focus would hand
+        // it to whatever control comes next, a hidden one among them: the
+        // keys go to the text instead.
+        const QWidget* shown = pages_->currentWidget();
+        const QWidget* focus = QApplication::focusWidget();
+        if (tabs_->Value() != pages_->currentIndex() && shown && focus && shown->isAncestorOf(focus))
+            mainField_->setFocus(Qt::OtherFocusReason);
+        pages_->setCurrentIndex(tabs_->Value());
+    });
 }
 
 void MainWindow::FakeTabPANEL_Change()

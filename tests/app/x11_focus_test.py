@@ -2,7 +2,8 @@
 """Where the keys go, with the real program under Xvfb and every click and key
 sent through the X server (xdotool): after Escape out of each menu of the bar
 the Edit items are enabled for the text and their shortcuts act on it, as
-after a click on a menu title and a click back into the text.
+after a click on a menu title and a click back into the text; and the keys
+typed into the text right after a change of the side panel's tab all arrive.
 
 Usage: x11_focus_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and XDG
 folders and a private session bus (CTest does both). The program is driven
@@ -219,6 +220,28 @@ def case_menu_click_back_into_text(program):
         check(f"{what}: Ctrl+Shift+Z", program.look().text, b"abc")
 
 
+def case_keys_after_tab_switch(program):
+    points = program.look().points
+    text = b""
+    for tab in ("OptionsTAB0", "OptionsTAB2"):
+        # A quick replace field takes the focus, then its page goes; the text
+        # is clicked and typed into at once.
+        program.do(click(points["OptionsTAB1"]), click(points["ChangeFromFLD0"]))
+        check(f"{tab}: the replace field has the focus", program.look().focus, "ChangeFromFLD")
+        text += b"hello"
+        program.do(click(points[tab]), click(points["MainFLD"])[:-2], typed("hello"))
+        look = program.look()
+        check(f"{tab}: every key typed at once arrives", look.text, text)
+        check(f"{tab}: the focus", look.focus, "MainFLD")
+    # A click into the search field is the user's: for a second after it
+    # the text takes no keys, then it does again.
+    program.do(click(points["SearchTB"]), click(points["MainFLD"])[:-2], typed("x"))
+    check("right after the search field: the text is still read-only", program.look().text, text)
+    program.do(["sleep", "1.5"], typed("y"))
+    check("a second later the text takes keys", program.look().text, text + b"y")
+
+
 with_program({"escape_out_of_menus": case_escape_out_of_menus,
-              "menu_click_back_into_text": case_menu_click_back_into_text}[CASE])
+              "menu_click_back_into_text": case_menu_click_back_into_text,
+              "keys_after_tab_switch": case_keys_after_tab_switch}[CASE])
 report(CASE)

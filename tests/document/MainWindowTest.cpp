@@ -371,6 +371,24 @@ TEST_F(DocumentWindow, SplitterAtItsMaximumHidesAppliesSeparatorsAndBars)
     EXPECT_EQ(window->MatchCaseCHECK(2)->text(), QStringLiteral("Ignore case"));
 }
 
+TEST_F(DocumentWindow, AFieldWhosePageGoesHandsTheKeysToTheText)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int tab : {0, 2}) {
+        SCOPED_TRACE(tab);
+        window->OptionsTAB()->setValue(1);
+        window->ChangeFromFLD(0)->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), window->ChangeFromFLD(0));
+        window->OptionsTAB()->setValue(tab);
+        EXPECT_EQ(QApplication::focusWidget(), window->MainFLD());
+        // The focus never passed through the toolbar's search field: the
+        // text takes keys at once.
+        EXPECT_FALSE(window->MainFLD()->isReadOnly());
+        EXPECT_FALSE(window->ReadOnlyOffFieldTimer()->isActive());
+    }
+}
+
 TEST_F(DocumentWindow, ToolbarHoldsActionAtNineAndTheSearchFieldLast)
 {
     MainToolbar* toolbar = window->Toolbar();
