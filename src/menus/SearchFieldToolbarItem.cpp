@@ -291,8 +291,22 @@ void SearchFieldToolbarItem::ApplyWidths()
     if (!field_)
         return;
     const int minimum = std::max(0, minWidth_);
+    const int maximum = std::max(minimum, maxWidth_);
     field_->setMinimumWidth(minimum);
-    field_->setMaximumWidth(std::max(minimum, maxWidth_));
+    field_->setMaximumWidth(maximum);
+    // The item is no wider than its field, so that the toolbar's flexible
+    // space takes the rest of a wide window and the field stays at the right
+    // end with its caption centred under it. A caption wider than the field
+    // widens the item; the field then stands centred over it.
+    if (view_ && view_->layout()) {
+        QLayout* layout = view_->layout();
+        const QMargins margins = layout->contentsMargins();
+        const int caption = label_ ? label_->sizeHint().width() : 0;
+        view_->setMaximumWidth(std::max(maximum, caption) + margins.left() + margins.right());
+        // An aligned field would keep to its own size; a field as wide as
+        // the item fills it.
+        layout->setAlignment(field_, caption > maximum ? Qt::AlignHCenter : Qt::Alignment());
+    }
 }
 
 void SearchFieldToolbarItem::SetMaxWidth(int width)
@@ -379,6 +393,7 @@ void SearchFieldToolbarItem::SetCaption(const QString& caption)
             label_->setText(caption);
         if (item_)
             item_->setText(caption);
+        ApplyWidths();
     });
 }
 

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -369,6 +371,31 @@ TEST_F(DocumentWindow, SplitterAtItsMaximumHidesAppliesSeparatorsAndBars)
     window->theSplitterMouseUp(true);
     EXPECT_FALSE(window->ChangeApplyBTN(0)->isHidden());
     EXPECT_EQ(window->MatchCaseCHECK(2)->text(), QStringLiteral("Ignore case"));
+}
+
+TEST_F(DocumentWindow, QuickSearchFieldStaysAtTheRightEndWithItsCaptionUnderIt)
+{
+    SearchFieldToolbarItem* search = window->SearchTB();
+    QLineEdit* field = search->SearchField();
+    auto* caption = field->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    MainToolbar* toolbar = window->Toolbar();
+    for (int width : {960, 1280, 1600, 2400}) {
+        SCOPED_TRACE(width);
+        window->resize(width, window->height());
+        QApplication::processEvents();
+        const QRect f(field->mapTo(toolbar, QPoint(0, 0)), field->size());
+        const QRect c(caption->mapTo(toolbar, QPoint(0, 0)), caption->size());
+        EXPECT_GE(f.width(), search->MinWidth());
+        EXPECT_LE(f.width(), search->MaxWidth());
+        if (width >= 1280) {
+            EXPECT_EQ(f.width(), search->MaxWidth()) << "room enough for the widest field";
+        }
+        EXPECT_LE(toolbar->width() - 1 - f.right(), 16) << "the field ends the toolbar";
+        EXPECT_LE(std::abs(c.center().x() - f.center().x()), 1) << "the caption is centred under the field";
+        EXPECT_GE(c.width(), caption->sizeHint().width()) << "the caption shows whole";
+        EXPECT_GT(c.top(), f.bottom());
+    }
 }
 
 TEST_F(DocumentWindow, AFieldWhosePageGoesHandsTheKeysToTheText)
