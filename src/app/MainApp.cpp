@@ -7,6 +7,8 @@
 #include "app/SessionWindows.h"
 #include "controls/AutoSaveCloser.h"
 #include "controls/PlainMessage.h"
+#include "controls/ModalWindows.h"
+#include "controls/PresetsAlertsOver.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
@@ -139,6 +141,10 @@ void MainApp::_Startup()
         HandledFileTypes::_Initialize();
         MainWindow::SaveDialogFilters() = HandledFileTypes::SaveDialogFilters();
         AppearanceModule::Start();
+        // Alerts and preset windows stay where the user can answer them; the
+        // presets' messages show in boxes over the window in front.
+        ModalWindows::Watch(*this);
+        PresetsAlertsOver::Install();
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
         SVFolder = QFile::decodeName(QByteArray::fromStdString(PresetsFolder::Path().string()));

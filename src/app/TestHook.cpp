@@ -4,6 +4,9 @@
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
 #include "controls/AutoSaveEditField.h"
+#include "controls/FilterSelector.h"
+#include "controls/FilterSelectorElement.h"
+#include "controls/FilterSelectorSection.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
@@ -17,7 +20,6 @@
 #include "panels/StatWD.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsSettings.h"
-#include "splitter/SmartSplitter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +37,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace TestHook {
@@ -93,15 +96,66 @@ void Dump(MainApp& app, const QString& path)
     out.commit();
 }
 
-// What a test needs to drive the front window with the X server's pointer
-// and keys, and to see what a user would: the control that has the focus,
-// the Edit items as an opened Edit menu shows them, and the screen points
-// of the menu titles and the controls.
-void Where(MainApp& app, const QString& path)
+// Where the user clicks on window N's controls, and what a user sees: the
+// centre of each tab and of each element of the list its tab shows, a point
+// of the text area below its text, the centres of the menu titles, of the
+// items of an open menu and of a few controls, on the screen; the control
+// that has the focus; the Edit items as an opened Edit menu shows them.
+void Where(MainWindow& window, const QString& path)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return;
+    VirtualTabs& tabs = *window.OptionsTAB();
+    const int y = tabs.stripTop() + tabs.pieceHeight() / 2;
+    std::map<int, std::pair<int, int>> spans;
+    for (int x = 0; x < tabs.width(); ++x)
+        if (const int tab = tabs.tabForPosition(x, y); tab >= 0) {
+            auto [it, added] = spans.try_emplace(tab, x, x);
+            it->second.second = x;
+        }
+    for (const auto& [tab, span] : spans) {
+        const QPoint at = tabs.mapToGlobal(QPoint((span.first + span.second) / 2, y));
+        out.write(QStringLiteral("tab %1 %2 %3\n").arg(tab).arg(at.x()).arg(at.y()).toUtf8());
+    }
+    // The text area: below its text, where a drop lands at the text's end.
+    QWidget* area = window.MainFLD()->viewport();
+    const QPoint below = area->mapToGlobal(QPoint(area->width() / 2, area->height() * 3 / 4));
+    out.write(QStringLiteral("text 0 %1 %2\n").arg(below.x()).arg(below.y()).toUtf8());
+    FilterSelector* list = tabs.Value() == 2 ? window.PresetsFilterSelector() : window.CommandsFilterSelector();
+    if (list && list->isVisible()) {
+        for (const auto& section : list->getSections())
+            for (const auto& element : section->getElements()) {
+                if (element->getText().isEmpty())
+                    continue;
+                // Over the start of its name (a short name is a narrow
+                // target), the list scrolled to its top as at start.
+                const QPoint at = list->mapToGlobal(
+                    QPoint(14, element->getLastY() + element->getHeight() / 2));
+                out.write("element " + element->getText().toUtf8().toPercentEncoding()
+                          + QStringLiteral(" %1 %2\n").arg(at.x()).arg(at.y()).toUtf8());
+            }
+    }
+
+    const auto point = [&out](const QString& name, const QWidget* widget, QPoint at) {
+        const QPoint p = widget->mapToGlobal(at);
+        out.write(QStringLiteral("point %1 %2 %3\n").arg(name).arg(p.x()).arg(p.y()).toUtf8());
+    };
+    if (const QMenuBar* bar = window.menuBar()) {
+        for (QAction* title : bar->actions())
+            if (const MenuItem* item = MenuItem::FromAction(title))
+                point(item->Name(), bar, bar->actionGeometry(title).center());
+    }
+    if (const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : popup->actions())
+            if (const MenuItem* item = MenuItem::FromAction(action); item && !item->IsSeparator())
+                point(item->Name(), popup, popup->actionGeometry(action).center());
+    }
+    const QWidget* search = window.SearchTB()->SearchField();
+    point(QStringLiteral("SearchTB"), search, search->rect().center());
+    const QWidget* replace = window.ChangeFromFLD(0);
+    point(QStringLiteral("ChangeFromFLD0"), replace, replace->rect().center());
+
     const QWidget* focus = QApplication::focusWidget();
     out.write(QStringLiteral("focus %1 %2\n")
                   .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
@@ -113,49 +167,6 @@ void Where(MainApp& app, const QString& path)
             if (!item->IsSeparator() && item->Count() == 0)
                 out.write(QStringLiteral("enabled %1 %2\n").arg(item->Name()).arg(item->Enabled() ? 1 : 0).toUtf8());
         }
-    }
-    const auto point = [&out](const QString& name, const QWidget* widget, QPoint at) {
-        if (!widget)
-            return;
-        const QPoint p = widget->mapToGlobal(at);
-        out.write(QStringLiteral("point %1 %2 %3\n").arg(name).arg(p.x()).arg(p.y()).toUtf8());
-    };
-    // The items of an open menu, by name.
-    if (const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        for (QAction* action : popup->actions())
-            if (const MenuItem* item = MenuItem::FromAction(action); item && !item->IsSeparator())
-                point(item->Name(), popup, popup->actionGeometry(action).center());
-    }
-    const std::vector<MainWindow*> order = app.StackingOrder();
-    MainWindow* w = order.empty() ? nullptr : order.front();
-    if (!w) {
-        out.commit();
-        return;
-    }
-    const auto centre = [&point](const QString& name, const QWidget* widget) {
-        if (widget)
-            point(name, widget, widget->rect().center());
-    };
-    if (const QMenuBar* bar = w->menuBar()) {
-        for (QAction* title : bar->actions())
-            if (const MenuItem* item = MenuItem::FromAction(title))
-                point(item->Name(), bar, bar->actionGeometry(title).center());
-    }
-    centre(QStringLiteral("MainFLD"), w->MainFLD()->viewport());
-    centre(QStringLiteral("SearchTB"), w->SearchTB()->SearchField());
-    centre(QStringLiteral("ChangeFromFLD0"), w->ChangeFromFLD(0));
-    centre(QStringLiteral("theSplitter"), w->theSplitter());
-    const VirtualTabs* tabs = w->OptionsTAB();
-    const int y = tabs->stripTop() + tabs->pieceHeight() / 2;
-    for (int tab = 0, x = 0; x < tabs->width(); ++x) {
-        if (tabs->tabForPosition(x, y) != tab)
-            continue;
-        int end = x;
-        while (end + 1 < tabs->width() && tabs->tabForPosition(end + 1, y) == tab)
-            ++end;
-        point(QStringLiteral("OptionsTAB%1").arg(tab), tabs, QPoint((x + end) / 2, y));
-        x = end;
-        ++tab;
     }
     out.commit();
 }
@@ -205,10 +216,10 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         window->activateWindow();
         app.NoteFront(window);
         return {window, true};
+    } else if (step == "where" && window) {
+        Where(*window, QString::fromUtf8(w.value(2)));
     } else if (step == "dump") {
         Dump(app, QString::fromUtf8(w.value(1)));
-    } else if (step == "where") {
-        Where(app, QString::fromUtf8(w.value(1)));
     } else if (step == "iconize") {
         Trigger("MenuWindowIconize");
     } else if (step == "dismiss") {

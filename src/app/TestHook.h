@@ -17,6 +17,17 @@ class MainApp;
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar
 //   front N                  brings window N to the front
+//   where N PATH             writes to PATH (whole) where on the screen the
+//                            centre of each of window N's tabs is ("tab I X
+//                            Y"), a point of its text area below the text
+//                            ("text 0 X Y"), the centre of each element
+//                            of the list its tab shows ("element
+//                            PERCENT-ENCODED-NAME X Y") and the centres of
+//                            its menu titles, of the items of an open menu,
+//                            of its search field and of its first quick
+//                            replace field ("point NAME X Y"); then the
+//                            focused control ("focus CLASS NAME") and each
+//                            Edit item's enabled state ("enabled NAME 0|1")
 //   dump PATH                writes every window's state to PATH (whole:
 //                            the file appears only once it is complete),
 //                            then a line "program iconized=0|1 drop=0|1
@@ -24,12 +35,6 @@ class MainApp;
 //                            iconized mode, whether the drop window and the
 //                            statistics window show, where the latter is,
 //                            and the text of the modal box up, if any
-//   where PATH               writes to PATH (whole) the focused control
-//                            ("focus CLASS NAME"), each Edit item's enabled
-//                            state ("enabled NAME 0|1") and the screen
-//                            points of the items of an open menu and of the
-//                            front window's menu titles and controls
-//                            ("point NAME X Y")
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)

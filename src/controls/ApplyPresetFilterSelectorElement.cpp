@@ -38,9 +38,20 @@ bool ApplyPresetFilterSelectorElement::Action()
 {
     // No guard of its own: any other failure goes on to the list, which
     // drops it with the document's text untouched.
+    // Over the document window, never over the list: the window disables
+    // its list while another window (a message) is in front, and a message
+    // over a disabled control would take no key and no click.
+    QWidget* window = messageParent ? messageParent->window() : nullptr;
     try {
-        // Read anew at every press: the presets may have changed since.
-        const auto actions = file->getActionsForPreset(idx);
+        // Read anew at every press: the presets may have changed since. An
+        // action the file cannot read is told of, one message each, over the
+        // window, and left out.
+        std::vector<TextActionRef> actions;
+        {
+            const PresetsAlerts::ScopedHandler alerts(
+                [window](const PresetsAlert& alert) { CurrentMessageBox()(window, TableText(alert.text())); });
+            actions = file->getActionsForPreset(idx);
+        }
         const auto runAll = [&](const std::string& text) {
             // The first step reads the text itself: a copy of it to start
             // from would be one more whole copy in fresh memory.
@@ -64,13 +75,7 @@ bool ApplyPresetFilterSelectorElement::Action()
             cleaner->CleanWith(runAll, {}, weak_from_this().lock(), true);
         return true;
     } catch (const AbortCleaningException& abort) {
-        // The texts of the program's tables break lines with carriage returns.
-        QString message = Utf8ToQString(abort.Message());
-        message.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        // Over the document window, never over the list: the window disables
-        // its list while another window (this message) is in front, and a
-        // message over a disabled control would take no key and no click.
-        CurrentMessageBox()(messageParent ? messageParent->window() : nullptr, message);
+        CurrentMessageBox()(window, TableText(abort.Message()));
         // Nothing was applied, so nothing is to be shown as applied.
         return true;
     }

@@ -1,5 +1,7 @@
 #include "controls/PlainMessage.h"
 
+#include "errors/QtTextConversion.h"
+
 #include <QPushButton>
 #include <QWidget>
 
@@ -11,6 +13,13 @@ QWidget* ModalParent(QWidget* near)
     if (!window || !window->isVisible() || !window->isEnabled())
         return nullptr;
     return window;
+}
+
+QString TableText(std::string_view text)
+{
+    QString shown = Utf8ToQString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
 }
 
 void ShowPlainMessage(QWidget* near, const QString& text)

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <string_view>
+
 class QWidget;
 
 // The window a modal box of the program stands over: the top-level window of
@@ -13,6 +15,10 @@ class QWidget;
 // disabled is disabled with it, so that it takes no key and no click while it
 // blocks every window.
 QWidget* ModalParent(QWidget* near);
+
+// A text of the program's tables, whose lines break at carriage returns, as
+// Qt's widgets break lines.
+QString TableText(std::string_view text);
 
 // A modal message of one text and an OK button, without an icon: the form of
 // the presets' alerts (the message and its explanation joined by an empty line).

@@ -6,6 +6,7 @@
 #include "controls/ApplyPresetFilterSelectorElement.h"
 #include "controls/EditPresetsListener.h"
 #include "controls/PlaceholderFSE.h"
+#include "controls/PresetsAlertsOver.h"
 #include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
@@ -19,6 +20,9 @@ PresetsManager::~PresetsManager()
 void PresetsManager::Open()
 {
     Guarded("PresetsManager.Open", [&] {
+        // The first window to open reads the files: what is wrong with them
+        // is told over it.
+        const PresetsAlertsOver alerts(filterSel);
         PresetsFile& replacePresets = PresetsFile::Shared(PresetsFile::Kind::Replace);
         PresetsFile& commandPresets = PresetsFile::Shared(PresetsFile::Kind::Commands);
         Open(replacePresets, commandPresets);

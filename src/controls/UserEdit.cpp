@@ -59,8 +59,12 @@ void RecordOwnEdit(UndoRecorder& recorder, const UserEdit& edit)
         RecordInsertion(recorder, edit, length);
         return;
     case UserEdit::Kind::Dropped:
-        // Text from outside is an insertion, undone by taking it out again.
+        // Text from outside is an insertion, undone by taking it out again,
+        // and a step of its own as a paste is: it never merges with the
+        // typing before it, and the typing after it starts a new step.
+        recorder.setFinalize();
         recorder.TextAdded(edit.start, length, nullptr);
+        recorder.setFinalize();
         return;
     case UserEdit::Kind::DraggedAway:
         RecordDeletion(recorder, edit, false);

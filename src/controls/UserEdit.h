@@ -57,7 +57,7 @@ void RecordReplacement(UndoRecorder& recorder, std::int64_t start, std::int64_t 
 // deletion runs merge into one step; a new line starts a new step.
 void RecordKeyEdit(UndoRecorder& recorder, const UserEdit& edit);
 // Records an edit the control makes by itself, before it is made: text it
-// puts in, text dropped (an insertion, wherever it came from), text dragged
-// away. Moves are recorded after they are made (RecordMove).
+// puts in, text dropped (an insertion, wherever it came from, and a step of
+// its own that never merges), text dragged away. Moves are recorded after they are made (RecordMove).
 void RecordOwnEdit(UndoRecorder& recorder, const UserEdit& edit);
 void RecordMove(UndoRecorder& recorder, const UserEdit& edit);

@@ -4,6 +4,7 @@
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/WindowTitles.h"
 #include "editors/AddActionToList.h"
 #include "editors/PresetActionsList.h"
 #include "editors/PresetTextField.h"
@@ -52,6 +53,7 @@ EditCommandPresetWD::EditCommandPresetWD(PresetsFile* file, const std::string& n
 void EditCommandPresetWD::CreateControls()
 {
     setObjectName(QStringLiteral("EditCommandPresetWD"));
+    untitled = WindowTitles::FromCaption(Locales::kMainWDActionPresetsTXT());
     setFixedSize(493, 409);
     auto* controls = new WindowControls(this);
     controls->SetFrame(1);

@@ -30,10 +30,7 @@ EditPresetWindow::MessageBox EditPresetWindow::SetMessageBox(MessageBox box)
 
 void EditPresetWindow::ShowAlert(QWidget* parent, const PresetsAlert& alert)
 {
-    // The texts of the program's tables break lines with carriage returns.
-    QString text = Utf8ToQString(alert.text());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    CurrentMessageBox()(parent, text);
+    CurrentMessageBox()(parent, TableText(alert.text()));
 }
 
 EditPresetWindow::EditPresetWindow(PresetsFile* file, std::string name, std::int32_t idx, QWidget* parent)
@@ -61,6 +58,7 @@ EditPresetWindow::~EditPresetWindow()
 
 void EditPresetWindow::Event_Open()
 {
+    ShowTitle();
     Guarded("EditPresetWindow.Open", [&] {
         if (idx != -1 && file) {
             // An action the file could not read comes back missing, after the
@@ -102,7 +100,15 @@ void EditPresetWindow::CheckOkEnable()
 void EditPresetWindow::PresetNameEDIT_TextChange()
 {
     CheckOkEnable();
-    setWindowTitle(Utf8ToQString(PresetNameEDIT->Text()));
+    ShowTitle();
+}
+
+void EditPresetWindow::ShowTitle()
+{
+    // The preset's name; until it has one, its kind, so that the window
+    // manager never shows the editor as one more "Sivlo" window.
+    const QString typed = PresetNameEDIT ? Utf8ToQString(PresetNameEDIT->Text()) : QString();
+    setWindowTitle(typed.isEmpty() ? untitled : typed);
 }
 
 void EditPresetWindow::CancelBTN_Action()

@@ -75,6 +75,8 @@ protected:
     // it commits under the name in the field and closes once that held.
     void CheckOkEnable();
     void PresetNameEDIT_TextChange();
+    // The window's title: the name in the name field, or `untitled`.
+    void ShowTitle();
     void CancelBTN_Action();
     void OkBTN_Action();
     void ActionsLST_DragReorderRows(int newPosition);
@@ -83,6 +85,9 @@ protected:
     PresetsFile* file;
     std::int32_t idx;
     std::string name;
+    // The title while the name field is empty: the kind of preset edited,
+    // set by the subclass.
+    QString untitled;
 
 private:
     // "Class.routine" of the editor, for its failures.

@@ -1,6 +1,7 @@
 #include "editors/EditPresetsWD.h"
 
 #include "controls/EditPresetsListener.h"
+#include "controls/WindowTitles.h"
 #include "editors/EditCommandPresetWD.h"
 #include "editors/EditPresetWindow.h"
 #include "editors/EditReplacePresetWD.h"
@@ -67,6 +68,10 @@ void EditPresetsWD::Install()
         else
             opener = std::make_shared<EditReplacePresetOpener>();
         EditPresetsWD window(&file, opener, parent);
+        // Named after its kind, as the document window's preset list titles it.
+        window.setWindowTitle(WindowTitles::FromCaption(kind == PresetsFile::Kind::Commands
+                                                            ? Locales::kMainWDActionPresetsTXT()
+                                                            : Locales::kMainWDReplacePresetsTXT()));
         // A sheet on its document window: it blocks that window only.
         window.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         CurrentShowModal()(window);
@@ -159,6 +164,11 @@ void EditPresetsWD::Event_Open()
             statistics->hide();
     updateList();
     enableButtons(PresetsLIST->count() > 0);
+    // A file the list could not be read from shows no presets: the user is
+    // told why, each time the window opens, until a change starts a new file.
+    if (file)
+        if (const auto damage = file->damage())
+            PresetsAlerts::Show(*damage);
 }
 
 void EditPresetsWD::updateList()

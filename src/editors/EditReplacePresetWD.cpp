@@ -2,6 +2,7 @@
 
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/WindowTitles.h"
 #include "editors/PresetActionsList.h"
 #include "editors/PresetTextField.h"
 #include "errors/core/Guarded.h"
@@ -46,6 +47,7 @@ EditReplacePresetWD::EditReplacePresetWD(PresetsFile* file, const std::string& n
 void EditReplacePresetWD::CreateControls()
 {
     setObjectName(QStringLiteral("EditReplacePresetWD"));
+    untitled = WindowTitles::FromCaption(Locales::kMainWDReplacePresetsTXT());
     setFixedSize(493, 409);
     auto* controls = new WindowControls(this);
     controls->SetFrame(1);

@@ -45,6 +45,40 @@ constexpr LineEnds kLines[StatWD::kLineCount] = {
     {16, 387, 266, 387}, {16, 284, 266, 284}, {15, 284, 15, 387},  {174, 284, 174, 387}, {267, 284, 267, 387},
 };
 
+// A figure's field. The fields are narrow and a figure can grow long (the
+// largest text gives "2,147,483,647.00"): a figure that does not fit at the
+// field's font is drawn at a smaller size, so that it always shows whole.
+class FigureLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect room = contentsRect();
+        QFont shown = font();
+        constexpr qreal kSmallest = 5.0;
+        for (;;) {
+            if (QFontMetricsF(shown).horizontalAdvance(text()) <= room.width())
+                break;
+            if (shown.pointSizeF() > 0) {
+                if (shown.pointSizeF() - 0.25 < kSmallest)
+                    break;
+                shown.setPointSizeF(shown.pointSizeF() - 0.25);
+            } else {
+                if (shown.pixelSize() - 1 < kSmallest)
+                    break;
+                shown.setPixelSize(shown.pixelSize() - 1);
+            }
+        }
+        QPainter painter(this);
+        painter.setFont(shown);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.drawText(room, static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+    }
+};
+
 } // namespace
 
 StatWD* StatWD::Shared()
@@ -104,8 +138,8 @@ void StatWD::CreateControls()
     bold.setBold(true);
 
     auto label = [&](const QRect& r, const QString& caption, bool isBold, Qt::Alignment align,
-                     ControlLocks locks = ControlLock::Left | ControlLock::Top) {
-        auto* l = new QLabel(caption, this);
+                     ControlLocks locks = ControlLock::Left | ControlLock::Top, bool figure = false) {
+        auto* l = figure ? new FigureLabel(caption, this) : new QLabel(caption, this);
         l->setFont(isBold ? bold : small);
         l->setAlignment(align | Qt::AlignVCenter);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -148,15 +182,18 @@ void StatWD::CreateControls()
     for (QLabel* l : text_)
         l->setFont(fitted);
 
-    CharsCountTEXT = label({182, 21, 80, 20}, {}, false, right);
-    SpacesCountTEXT = label({182, 53, 80, 20}, {}, false, right);
-    WordsCountTEXT = label({182, 85, 80, 20}, {}, false, right);
-    LinesCountTEXT = label({182, 117, 80, 20}, {}, false, right);
-    CharsCountTEXTRiga = label({181, 173, 80, 20}, {}, false, right);
-    SpacesCountTEXTRiga = label({181, 205, 80, 20}, {}, false, right);
-    WordsCountTEXTRiga = label({181, 237, 80, 20}, {}, false, right);
-    ReadingTimeTotTEXT = label({181, 294, 80, 20}, {}, false, right);
-    ReadingTimeCurTEXT = label({181, 326, 80, 20}, {}, false, right);
+    auto figure = [&](const QRect& r) {
+        return label(r, {}, false, right, ControlLock::Left | ControlLock::Top, true);
+    };
+    CharsCountTEXT = figure({182, 21, 80, 20});
+    SpacesCountTEXT = figure({182, 53, 80, 20});
+    WordsCountTEXT = figure({182, 85, 80, 20});
+    LinesCountTEXT = figure({182, 117, 80, 20});
+    CharsCountTEXTRiga = figure({181, 173, 80, 20});
+    SpacesCountTEXTRiga = figure({181, 205, 80, 20});
+    WordsCountTEXTRiga = figure({181, 237, 80, 20});
+    ReadingTimeTotTEXT = figure({181, 294, 80, 20});
+    ReadingTimeCurTEXT = figure({181, 326, 80, 20});
 
     wpmLIST = new QComboBox(this);
     wpmLIST->setFont(small);
@@ -194,7 +231,7 @@ void StatWD::CreateControls()
     FrequencyLIST->header()->setStretchLastSection(true);
     FrequencyLIST->header()->setSectionResizeMode(QHeaderView::Fixed);
     FrequencyLIST->header()->setMinimumSectionSize(1);
-    FrequencyLIST->setColumnWidth(0, 50);
+    FrequencyLIST->setColumnWidth(0, kCountColumnWidth);
     FrequencyLIST->setGeometry(15, 418, 253, 147);
     controls_->Add(FrequencyLIST, ControlKind::Listbox,
                    ControlLock::Left | ControlLock::Top | ControlLock::Right | ControlLock::Bottom);
@@ -330,6 +367,7 @@ void StatWD::ShowZeros()
     for (QLabel* l : {ReadingTimeTotTEXT, ReadingTimeCurTEXT})
         l->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
     model_->Clear();
+    FitCountColumn();
     ProgressWheel1->hide();
 }
 
@@ -364,8 +402,18 @@ void StatWD::FrequencyReady(std::uint64_t, std::vector<StatsComputation::Frequen
 {
     GuardedHandler("StatWD.UpdateWordsFrequency", [&] {
         model_->SetRows(std::move(rows));
+        FitCountColumn();
         ProgressWheel1->hide();
     });
+}
+
+void StatWD::FitCountColumn()
+{
+    // The column keeps its 50 pixels unless a count needs more: the rows
+    // come highest count first, so the first rows hold the widest counts.
+    FrequencyLIST->resizeColumnToContents(0);
+    if (FrequencyLIST->columnWidth(0) < kCountColumnWidth)
+        FrequencyLIST->setColumnWidth(0, kCountColumnWidth);
 }
 
 void StatWD::CursorReady(std::uint64_t, const StatsComputation::CursorFigures& f)

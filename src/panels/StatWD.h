@@ -36,7 +36,11 @@ class WindowControls;
 // Its place, height and reading speed live in the settings globals
 // (StatWDLeft, StatWDTop, StatWDHeight, ReadingSpeedIndex) and are kept at
 // every move, resize and choice.
-class StatWD : public QWidget, private StatsRunner::Sink
+//
+// What a finished run hands over reaches the window through its Sink, the
+// window's one way of showing figures (tests hand it the largest figures a
+// text can give).
+class StatWD : public QWidget, public StatsRunner::Sink
 {
     Q_OBJECT
 public:
@@ -53,6 +57,11 @@ public:
     static std::function<SelectAllTextArea*()>& NewestTextArea();
 
     ~StatWD() override;
+
+    void FiguresReady(std::uint64_t run, const StatsComputation::TextFigures& figures) override;
+    void FrequencyReady(std::uint64_t run, std::vector<StatsComputation::FrequencyRow> rows) override;
+    void CursorReady(std::uint64_t run, const StatsComputation::CursorFigures& figures) override;
+    void RunFailed(std::exception_ptr error, const char* location) override;
 
     // The text area measured, or null.
     SelectAllTextArea* theMainField() const { return mainField_; }
@@ -112,6 +121,8 @@ public:
 
     static constexpr int kWidth = 287;
     static constexpr int kMinHeight = 595;
+    // The word list's count column, unless a count needs more.
+    static constexpr int kCountColumnWidth = 50;
     static constexpr int kMaxHeight = 32000;
 
 protected:
@@ -136,11 +147,8 @@ private:
     void HandBackSnapshot();
     bool SnapshotIsCurrent() const;
     void ShowZeros();
-
-    void FiguresReady(std::uint64_t run, const StatsComputation::TextFigures& figures) override;
-    void FrequencyReady(std::uint64_t run, std::vector<StatsComputation::FrequencyRow> rows) override;
-    void CursorReady(std::uint64_t run, const StatsComputation::CursorFigures& figures) override;
-    void RunFailed(std::exception_ptr error, const char* location) override;
+    // Widens the word list's count column to its widest count.
+    void FitCountColumn();
 
     std::array<QLabel*, 10> text_{};
     StatsFrequencyModel* model_ = nullptr;

@@ -3,31 +3,34 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 
-#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusReply>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
-#include <dlfcn.h>
+#include <dbus/dbus.h>
 #include <unistd.h>
 
-#include <limits>
+#include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
 
-const QString kAccessDenied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
-const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-const QString kFailed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
-const QString kUnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
-const QString kLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+constexpr const char* kAccessDenied = DBUS_ERROR_ACCESS_DENIED;
+constexpr const char* kInvalidArgs = DBUS_ERROR_INVALID_ARGS;
+constexpr const char* kFailed = DBUS_ERROR_FAILED;
+constexpr const char* kUnknownMethod = DBUS_ERROR_UNKNOWN_METHOD;
+constexpr const char* kLimitsExceeded = DBUS_ERROR_LIMITS_EXCEEDED;
 const QString kTooLarge = QStringLiteral("The text is larger than Sivlo takes over the bus (64 MiB of UTF-8); "
                                          "save it to a file and open that instead.");
+const QString kBusy = QStringLiteral("Sivlo is still taking in other large texts; send this one again once "
+                                     "they are answered.");
+const QString kOtherUser = QStringLiteral("Sivlo serves only its own user.");
 // How many callers are remembered; past it the list starts again (the bus
 // is asked once more per caller).
 constexpr std::size_t kMaxKnownCallers = 1024;
@@ -36,73 +39,117 @@ constexpr std::size_t kMaxKnownCallers = 1024;
 constexpr int kCallTimeoutMs = 25000;
 constexpr int kCallTimeoutPerMiBMs = 1000;
 
-// Set by every reply, so that a request whose handler failed still gets an
-// answer (the bus calls us on the main thread only).
-bool answered = false;
-
-void Reply(const QDBusConnection& connection, const QDBusMessage& message, const QList<QVariant>& values = {})
+// The bytes of one element of an array of a fixed type.
+std::size_t FixedSize(int type)
 {
-    answered = true;
-    connection.send(message.createReply(values));
-}
-
-void ReplyError(const QDBusConnection& connection, const QDBusMessage& message, const QString& name,
-                const QString& text)
-{
-    answered = true;
-    connection.send(message.createErrorReply(name, text));
-}
-
-// A text argument as UTF-8: a string, or the bytes of placeTextBytes. Nullopt
-// when it is larger than the program takes.
-std::optional<std::string> TextArgument(const QVariant& argument)
-{
-    if (argument.metaType() == QMetaType::fromType<QByteArray>()) {
-        const QByteArray bytes = argument.toByteArray();
-        if (static_cast<std::size_t>(bytes.size()) > DBusEntryPoints::kMaxTextBytes) return std::nullopt;
-        return bytes.toStdString();
+    switch (type) {
+    case DBUS_TYPE_BYTE:
+        return 1;
+    case DBUS_TYPE_INT16:
+    case DBUS_TYPE_UINT16:
+        return 2;
+    case DBUS_TYPE_INT64:
+    case DBUS_TYPE_UINT64:
+    case DBUS_TYPE_DOUBLE:
+        return 8;
+    default:
+        return 4;
     }
-    const QString text = argument.toString();
-    // Every UTF-16 unit is one byte of UTF-8 at least.
-    if (static_cast<std::size_t>(text.size()) > DBusEntryPoints::kMaxTextBytes) return std::nullopt;
-    std::string utf8 = QStringToUtf8(text);
-    if (utf8.size() > DBusEntryPoints::kMaxTextBytes) return std::nullopt;
-    return utf8;
 }
 
-// A text answered as a D-Bus string, which ends at a NUL character: one that
-// holds a NUL is refused rather than cut.
-void ReplyText(const QDBusConnection& connection, const QDBusMessage& message, const std::string& text)
+// The bytes that the arguments from `arguments` on carry, measured where
+// libdbus holds them, without copying or decoding any: strings by their
+// length, arrays of a fixed type by their count.
+std::size_t ArgumentBytes(DBusMessageIter* arguments)
 {
-    if (text.find('\0') != std::string::npos)
-        ReplyError(connection, message, kFailed,
-                   QStringLiteral("The text holds a NUL character, which a D-Bus string cannot carry."));
-    else
-        Reply(connection, message, {Utf8ToQString(text)});
-}
-
-// Qt's D-Bus layer turns a connection's reading back on from whichever thread
-// drops the last of the messages that held libdbus over its limit of received
-// bytes (63 MB by default); from the GUI thread that fails ("Socket notifiers
-// cannot be enabled or disabled from another thread") and the connection
-// never reads again: two calls of 35 MB at once left the program deaf for
-// good. So the limit is lifted, and the calls are bounded by the bus's own
-// limits and by kMaxTextBytes. The function is libdbus's own, found in the
-// copy that Qt has loaded.
-void LiftReceiveLimit(const QDBusConnection& bus)
-{
-    void* connection = bus.internalPointer();
-    void* library = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
-    if (!connection || !library) {
-        qWarning("Sivlo: the bus connection keeps its limit of received bytes");
-        return;
+    std::size_t total = 0;
+    for (int type; (type = dbus_message_iter_get_arg_type(arguments)) != DBUS_TYPE_INVALID;
+         dbus_message_iter_next(arguments)) {
+        if (type == DBUS_TYPE_STRING || type == DBUS_TYPE_OBJECT_PATH || type == DBUS_TYPE_SIGNATURE) {
+            const char* text = nullptr;
+            dbus_message_iter_get_basic(arguments, &text);
+            total += text ? std::strlen(text) : 0;
+        } else if (type == DBUS_TYPE_ARRAY && dbus_type_is_fixed(dbus_message_iter_get_element_type(arguments)) &&
+                   dbus_message_iter_get_element_type(arguments) != DBUS_TYPE_UNIX_FD) {
+            DBusMessageIter items;
+            dbus_message_iter_recurse(arguments, &items);
+            const void* data = nullptr;
+            int count = 0;
+            dbus_message_iter_get_fixed_array(&items, &data, &count);
+            total += static_cast<std::size_t>(count) * FixedSize(dbus_message_iter_get_element_type(arguments));
+        } else if (dbus_type_is_container(type)) {
+            DBusMessageIter inner;
+            dbus_message_iter_recurse(arguments, &inner);
+            total += ArgumentBytes(&inner);
+        } else {
+            total += 8;
+        }
     }
-    using SetMaxReceivedSize = void (*)(void*, long);
-    if (auto set = reinterpret_cast<SetMaxReceivedSize>(::dlsym(library, "dbus_connection_set_max_received_size")))
-        set(connection, std::numeric_limits<long>::max());
-    else
-        qWarning("Sivlo: the bus connection keeps its limit of received bytes");
-    ::dlclose(library);
+    return total;
+}
+
+// The arguments of a call whose signature has been checked, read where
+// libdbus holds them.
+DBusMessageIter ArgumentAt(DBusMessage* message, int index)
+{
+    DBusMessageIter argument;
+    dbus_message_iter_init(message, &argument);
+    while (index-- > 0)
+        dbus_message_iter_next(&argument);
+    return argument;
+}
+
+std::string StringArgument(DBusMessage* message, int index)
+{
+    DBusMessageIter argument = ArgumentAt(message, index);
+    const char* text = nullptr;
+    dbus_message_iter_get_basic(&argument, &text);
+    return text ? std::string(text) : std::string();
+}
+
+std::string BytesArgument(DBusMessage* message, int index)
+{
+    DBusMessageIter argument = ArgumentAt(message, index);
+    DBusMessageIter items;
+    dbus_message_iter_recurse(&argument, &items);
+    const char* data = nullptr;
+    int count = 0;
+    dbus_message_iter_get_fixed_array(&items, &data, &count);
+    return data ? std::string(data, static_cast<std::size_t>(count)) : std::string();
+}
+
+std::vector<std::string> StringsArgument(DBusMessage* message, int index)
+{
+    DBusMessageIter argument = ArgumentAt(message, index);
+    DBusMessageIter items;
+    dbus_message_iter_recurse(&argument, &items);
+    std::vector<std::string> strings;
+    for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING; dbus_message_iter_next(&items)) {
+        const char* text = nullptr;
+        dbus_message_iter_get_basic(&items, &text);
+        strings.emplace_back(text ? text : "");
+    }
+    return strings;
+}
+
+std::string Text(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+// A string libdbus takes: valid UTF-8 without NUL (it ends the program
+// over anything else).
+QByteArray BusString(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\0', "\xEF\xBF\xBD");
+    if (!dbus_validate_utf8(bytes.constData(), nullptr)) return QByteArrayLiteral("(not valid UTF-8)");
+    return bytes;
+}
+
+void AppendString(const BusMessage& message, const char* text)
+{
+    if (!dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) throw std::bad_alloc();
 }
 
 // A path from outside: a local file URI, or an absolute path. A URI's path
@@ -125,10 +172,16 @@ QString FileUri(const std::string& path)
     return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 
+
 } // namespace
 
-DBusEntryPoints::DBusEntryPoints(Handlers handlers, QDBusConnection bus, QObject* parent)
-    : QDBusVirtualObject(parent), handlers_(std::move(handlers)), bus_(std::move(bus)),
+DBusEntryPoints::DBusEntryPoints(Handlers handlers, QDBusConnection lookUp, QObject* parent)
+    : DBusEntryPoints(std::move(handlers), std::move(lookUp), Limits{}, parent)
+{
+}
+
+DBusEntryPoints::DBusEntryPoints(Handlers handlers, QDBusConnection lookUp, Limits limits, QObject* parent)
+    : QObject(parent), handlers_(std::move(handlers)), lookUp_(std::move(lookUp)), limits_(limits),
       // The bus names itself to a program it starts for a call.
       startedForACall_(qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
 {
@@ -136,27 +189,31 @@ DBusEntryPoints::DBusEntryPoints(Handlers handlers, QDBusConnection bus, QObject
 
 DBusEntryPoints::~DBusEntryPoints()
 {
-    if (objectRegistered_) {
-        bus_.unregisterObject(QString::fromLatin1(kObjectPath));
-        bus_.unregisterService(QString::fromLatin1(kServiceName));
-    }
+    // Closing the connection gives the name back.
+    queued_.clear();
+    waiting_.clear();
+    connection_.reset();
 }
 
 DBusEntryPoints::Registration DBusEntryPoints::Register()
 {
-    if (!bus_.isConnected() || bus_.interface() == nullptr) return Registration::NoBus;
-    if (!bus_.registerVirtualObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::SingleNode))
-        return Registration::NoBus;
-    objectRegistered_ = true;
-    LiftReceiveLimit(bus_);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus_.interface()->registerService(
-        QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (!lookUp_.isConnected()) return Registration::NoBus;
+    std::string error;
+    connection_ = BusConnection::OpenSessionBus(error);
+    if (!connection_) return Registration::NoBus;
+    connection_->SetHandler([this](DBusMessage* message) { return Receive(message); });
+    ownBus_ = connection_->PeerUser() == std::optional<uid_t>(::getuid());
+    switch (connection_->RequestName(kServiceName)) {
+    case BusConnection::NameRequest::Owned:
         return Registration::Registered;
-    bus_.unregisterObject(QString::fromLatin1(kObjectPath));
-    objectRegistered_ = false;
-    return reply.isValid() ? Registration::AlreadyRunning : Registration::NoBus;
+    case BusConnection::NameRequest::Taken:
+        connection_.reset();
+        return Registration::AlreadyRunning;
+    case BusConnection::NameRequest::Failed:
+        break;
+    }
+    connection_.reset();
+    return Registration::NoBus;
 }
 
 void DBusEntryPoints::HandleLocally(const CommandLine& request)
@@ -245,7 +302,7 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
     return 0;
 }
 
-QString DBusEntryPoints::introspect(const QString&) const
+QString DBusEntryPoints::Introspection()
 {
     return QStringLiteral(
         "<interface name=\"org.freedesktop.Application\">"
@@ -273,116 +330,177 @@ QString DBusEntryPoints::introspect(const QString&) const
         "</interface>");
 }
 
-bool DBusEntryPoints::handleMessage(const QDBusMessage& message, const QDBusConnection&)
+bool DBusEntryPoints::Receive(DBusMessage* message)
 {
-    if (message.type() != QDBusMessage::MethodCallMessage) return false;
-    const QString sender = message.service();
-    // A call from this process itself (a start handled in the same process).
-    if (!sender.isEmpty() && sender == bus_.baseService()) {
-        Serve(message);
-        return true;
-    }
-    if (const auto known = callers_.find(sender); known != callers_.end()) {
-        if (known->second)
-            Serve(message);
-        else
-            ReplyError(bus_, message, kAccessDenied, QStringLiteral("Sivlo serves only its own user."));
-        return true;
-    }
-    // The caller's calls wait, in order, for the bus to say who it is; the
-    // answer is not waited for here, so that the connection goes on reading
-    // (the answer may come behind large calls).
-    std::vector<QDBusMessage>& calls = waiting_[sender];
-    calls.push_back(message);
-    if (calls.size() == 1) LookUpCaller(sender);
-    return true;
+    return GuardedHandler(
+        "DBusEntryPoints.Receive",
+        [&] {
+            if (Text(dbus_message_get_path(message)) != kObjectPath) return false;
+            const Caller caller = CallerOf(message);
+            // Measured before anything is decoded: a text over the limit
+            // costs no more than its bytes as they came.
+            DBusMessageIter arguments;
+            dbus_message_iter_init(message, &arguments);
+            const std::size_t bytes = ArgumentBytes(&arguments);
+            if (bytes > limits_.maxCallBytes) {
+                ReplyError(caller, kLimitsExceeded, kTooLarge);
+                return true;
+            }
+            Call call{BusMessage::Share(message), bytes >= limits_.largeCallBytes ? bytes : 0};
+            if (heldBytes_ + call.heldBytes > limits_.maxWaitingBytes) {
+                ReplyError(caller, kLimitsExceeded, kBusy);
+                return true;
+            }
+            heldBytes_ += call.heldBytes;
+            if (const auto known = callers_.find(caller.sender); known != callers_.end()) {
+                if (known->second) {
+                    Queue(std::move(call));
+                } else {
+                    heldBytes_ -= call.heldBytes;
+                    ReplyError(caller, kAccessDenied, kOtherUser);
+                }
+                return true;
+            }
+            // The caller's calls wait, in order, for the bus to say who it is;
+            // the connection goes on reading meanwhile.
+            std::vector<Call>& calls = waiting_[caller.sender];
+            calls.push_back(std::move(call));
+            if (calls.size() == 1) LookUpCaller(caller.sender);
+            return true;
+        },
+        false);
 }
 
-void DBusEntryPoints::LookUpCaller(const QString& sender)
+void DBusEntryPoints::LookUpCaller(const std::string& sender)
 {
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
-    ask << sender;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask), this);
+    ask << QString::fromStdString(sender);
+    auto* watcher = new QDBusPendingCallWatcher(lookUp_.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<uint> uid = *call;
         GuardedHandler("DBusEntryPoints.LookUpCaller", [&] {
-            if (uid.isError())
-                CallerKnown(sender, false, uid.error().message());
-            else
-                CallerKnown(sender, uid.value() == static_cast<uint>(::getuid()), QString());
+            if (!uid.isError()) {
+                const bool ownUser = uid.value() == static_cast<uint>(::getuid());
+                if (callers_.size() >= kMaxKnownCallers) callers_.clear();
+                callers_[sender] = ownUser;
+                CallerKnown(sender, ownUser, kOtherUser);
+                return;
+            }
+            // A failed look-up is not remembered: the next call asks again.
+            if (uid.error().name() != QLatin1String(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+                CallerKnown(sender, false, QStringLiteral("Sivlo could not tell who called: ") + uid.error().message());
+                return;
+            }
+            // The caller left right after sending (a script's fire-and-forget
+            // call). The user's own bus admits no one else, so its calls are
+            // the user's; on another bus it could have been anyone.
+            if (ownBus_) {
+                CallerKnown(sender, true, QString());
+                return;
+            }
+            qWarning("Sivlo: the calls of %s were refused: it left before the bus could say who it was",
+                     sender.c_str());
+            CallerKnown(sender, false, QStringLiteral("Sivlo could not tell who called: the caller has left."));
         });
     });
 }
 
-void DBusEntryPoints::CallerKnown(const QString& sender, bool ownUser, const QString& failure)
+void DBusEntryPoints::CallerKnown(const std::string& sender, bool serve, const QString& refusal)
 {
-    // Only an answer is kept: a failed look-up is tried again by the next call.
-    if (failure.isEmpty()) {
-        if (callers_.size() >= kMaxKnownCallers) callers_.clear();
-        callers_[sender] = ownUser;
-    }
     auto calls = waiting_.extract(sender);
     if (calls.empty()) return;
-    for (const QDBusMessage& call : calls.mapped()) {
-        if (ownUser)
-            Serve(call);
-        else if (failure.isEmpty())
-            ReplyError(bus_, call, kAccessDenied, QStringLiteral("Sivlo serves only its own user."));
-        else
-            ReplyError(bus_, call, kAccessDenied, QStringLiteral("Sivlo could not tell who called: ") + failure);
+    for (Call& call : calls.mapped()) {
+        if (serve) {
+            Queue(std::move(call));
+        } else {
+            heldBytes_ -= call.heldBytes;
+            ReplyError(CallerOf(call.message.get()), kAccessDenied, refusal);
+        }
     }
 }
 
-void DBusEntryPoints::Serve(const QDBusMessage& message)
+void DBusEntryPoints::Queue(Call call)
 {
-    answered = false;
+    queued_.push_back(std::move(call));
+    if (serveScheduled_) return;
+    serveScheduled_ = true;
+    QMetaObject::invokeMethod(this, &DBusEntryPoints::ServeQueued, Qt::QueuedConnection);
+}
+
+void DBusEntryPoints::ServeQueued()
+{
+    serveScheduled_ = false;
+    // One call at a time: while the one being served waits for something
+    // (an event loop of its own), the next ones wait for it.
+    if (serving_) return;
+    serving_ = true;
+    while (!queued_.empty()) {
+        Call call = std::move(queued_.front());
+        queued_.pop_front();
+        heldBytes_ -= call.heldBytes;
+        Serve(std::move(call));
+    }
+    serving_ = false;
+}
+
+void DBusEntryPoints::Serve(Call call)
+{
+    answered_ = false;
+    DBusMessage* message = call.message.get();
+    const Caller caller = CallerOf(message);
     GuardedHandler("DBusEntryPoints.handleMessage", [&] {
-        if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
-            message.member() == QLatin1String("Introspect")) {
+        const std::string interface = Text(dbus_message_get_interface(message));
+        if (interface == DBUS_INTERFACE_INTROSPECTABLE && Text(dbus_message_get_member(message)) == "Introspect") {
             // Callers such as gdbus learn the argument types from this.
-            Reply(bus_, message,
-                  {QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
-                                  "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>"
-                                  "<interface name=\"org.freedesktop.DBus.Introspectable\">"
-                                  "<method name=\"Introspect\"><arg type=\"s\" name=\"xml\" direction=\"out\"/>"
-                                  "</method></interface>") +
-                   introspect(message.path()) + QStringLiteral("</node>\n")});
+            BusMessage reply = NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN);
+            AppendString(reply, BusString(QStringLiteral(
+                                              "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
+                                              "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>"
+                                              "<interface name=\"org.freedesktop.DBus.Introspectable\">"
+                                              "<method name=\"Introspect\"><arg type=\"s\" name=\"xml\" direction=\"out\"/>"
+                                              "</method></interface>") +
+                                          Introspection() + QStringLiteral("</node>\n"))
+                                    .constData());
+            Reply(caller, reply);
             return true;
         }
         // The first call to the program itself is the one the bus started
         // it for, if it did.
-        if (message.interface() == QLatin1String(kApplicationInterface))
-            return handleApplication(message, std::exchange(startedForACall_, false));
-        if (message.interface() == QLatin1String(kInterface)) {
+        if (interface == kApplicationInterface)
+            return handleApplication(caller, call.message, std::exchange(startedForACall_, false));
+        if (interface == kInterface) {
             startedForACall_ = false;
-            return handleSivlo(message);
+            return handleSivlo(caller, call.message);
         }
-        ReplyError(bus_, message, kUnknownMethod, QStringLiteral("No such interface."));
+        ReplyError(caller, kUnknownMethod, QStringLiteral("No such interface."));
         return true;
     });
     // The handler failed (and the error report is on its way): the caller
     // learns that nothing was done.
-    if (!answered) ReplyError(bus_, message, kFailed, QStringLiteral("The request failed."));
+    if (!answered_) ReplyError(caller, kFailed, QStringLiteral("The request failed."));
 }
 
-bool DBusEntryPoints::handleApplication(const QDBusMessage& message, bool startingCall)
+bool DBusEntryPoints::handleApplication(const Caller& caller, BusMessage& message, bool startingCall)
 {
-    const QString member = message.member();
-    const QString signature = message.signature();
-    if (member == QLatin1String("Activate") && signature == QLatin1String("a{sv}")) {
+    const std::string member = Text(dbus_message_get_member(message.get()));
+    const std::string signature = Text(dbus_message_get_signature(message.get()));
+    if (member == "Activate" && signature == "a{sv}") {
         // The call that started the program finds it as its start left it
         // (iconized, when the settings say so).
         if (!startingCall && handlers_.activate) handlers_.activate();
-        Reply(bus_, message);
+        Reply(caller, NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN));
         return true;
     }
-    if (member == QLatin1String("Open") && signature == QLatin1String("asa{sv}")) {
+    if (member == "Open" && signature == "asa{sv}") {
+        const std::vector<std::string> uris = StringsArgument(message.get(), 0);
+        message.reset();
         std::vector<std::string> accepted;
         QStringList refused;
-        for (const QString& uri : message.arguments().at(0).toStringList()) {
+        for (const std::string& bytes : uris) {
+            const QString uri = QString::fromStdString(bytes);
             const std::optional<std::string> path = LocalPath(uri);
             std::optional<std::string> refusal =
                 path ? CommandLine::CheckReadableRegularFile(*path) : std::optional<std::string>("not a local file");
@@ -393,9 +511,9 @@ bool DBusEntryPoints::handleApplication(const QDBusMessage& message, bool starti
                 accepted.push_back(*path);
         }
         if (refused.isEmpty())
-            Reply(bus_, message);
+            Reply(caller, NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN));
         else
-            ReplyError(bus_, message, kInvalidArgs, QStringLiteral("Cannot open ") + refused.join(QStringLiteral("; ")));
+            ReplyError(caller, kInvalidArgs, QStringLiteral("Cannot open ") + refused.join(QStringLiteral("; ")));
         // Opened once the caller has its answer: the question before a very
         // large file, or the alert of a file that cannot be read, must not
         // keep a second start waiting.
@@ -406,78 +524,141 @@ bool DBusEntryPoints::handleApplication(const QDBusMessage& message, bool starti
         }
         return true;
     }
-    if (member == QLatin1String("ActivateAction") && signature == QLatin1String("sava{sv}")) {
-        const QString action = message.arguments().at(0).toString();
+    if (member == "ActivateAction" && signature == "sava{sv}") {
+        const QString action = QString::fromStdString(StringArgument(message.get(), 0));
         if (handlers_.activateAction && handlers_.activateAction(action))
-            Reply(bus_, message);
+            Reply(caller, NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN));
         else
-            ReplyError(bus_, message, kInvalidArgs, QStringLiteral("No action ") + action);
+            ReplyError(caller, kInvalidArgs, QStringLiteral("No action ") + action);
         return true;
     }
-    ReplyError(bus_, message, kUnknownMethod, QStringLiteral("No method ") + member + QStringLiteral(" (") + signature + QStringLiteral(")"));
+    ReplyError(caller, kUnknownMethod,
+               QStringLiteral("No method %1 (%2)").arg(QString::fromStdString(member), QString::fromStdString(signature)));
     return true;
 }
 
-bool DBusEntryPoints::handleSivlo(const QDBusMessage& message)
+bool DBusEntryPoints::handleSivlo(const Caller& caller, BusMessage& message)
 {
-    const QString member = message.member();
-    const QString signature = message.signature();
-    const bool oneText = signature == QLatin1String("s");
-    const bool oneBytes = signature == QLatin1String("ay");
-    const bool none = signature.isEmpty();
+    const std::string member = Text(dbus_message_get_member(message.get()));
+    const std::string signature = Text(dbus_message_get_signature(message.get()));
+    const bool oneText = signature == "s";
+    const bool oneBytes = signature == "ay";
+    const bool none = signature.empty();
     std::string text;
-    if (oneText || oneBytes) {
-        std::optional<std::string> taken = TextArgument(message.arguments().at(0));
-        if (!taken) {
-            ReplyError(bus_, message, kLimitsExceeded, kTooLarge);
-            return true;
-        }
-        text = std::move(*taken);
-    }
+    if (oneText) text = StringArgument(message.get(), 0);
+    if (oneBytes) text = BytesArgument(message.get(), 0);
+    // The text is the program's now: the call as it came goes.
+    message.reset();
     auto replyBool = [&](const std::function<bool(const std::string&)>& handler) {
-        Reply(bus_, message, {QVariant(handler && handler(text))});
+        const dbus_bool_t ok = handler && handler(text) ? TRUE : FALSE;
+        BusMessage reply = NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN);
+        if (!dbus_message_append_args(reply.get(), DBUS_TYPE_BOOLEAN, &ok, DBUS_TYPE_INVALID)) throw std::bad_alloc();
+        Reply(caller, reply);
     };
 
-    if (member == QLatin1String("cleanSelectionService") && oneText) {
+    if (member == "cleanSelectionService" && oneText) {
         const std::optional<std::string> cleaned = handlers_.cleanText ? handlers_.cleanText(text) : std::nullopt;
         if (cleaned)
-            ReplyText(bus_, message, *cleaned);
+            ReplyText(caller, *cleaned);
         else
-            ReplyError(bus_, message, kFailed, QStringLiteral("The text could not be cleaned."));
+            ReplyError(caller, kFailed, QStringLiteral("The text could not be cleaned."));
         return true;
     }
-    if (member == QLatin1String("newWindowWithSelectionService") && oneText) {
+    if (member == "newWindowWithSelectionService" && oneText) {
         replyBool(handlers_.newWindowWithText);
         return true;
     }
-    if ((member == QLatin1String("placeText") && oneText) || (member == QLatin1String("placeTextBytes") && oneBytes)) {
+    if ((member == "placeText" && oneText) || (member == "placeTextBytes" && oneBytes)) {
         replyBool(handlers_.placeText);
         return true;
     }
-    if (member == QLatin1String("servicePaste") && oneText) {
+    if (member == "servicePaste" && oneText) {
         replyBool(handlers_.servicePaste);
         return true;
     }
-    if (member == QLatin1String("reopen") && none) {
+    if (member == "reopen" && none) {
         if (handlers_.reopen) handlers_.reopen();
-        Reply(bus_, message);
+        Reply(caller, NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN));
         return true;
     }
-    if (member == QLatin1String("serviceCopy") && none) {
+    if (member == "serviceCopy" && none) {
         const std::optional<std::string> selection = handlers_.serviceCopy ? handlers_.serviceCopy() : std::nullopt;
         if (selection)
-            ReplyText(bus_, message, *selection);
+            ReplyText(caller, *selection);
         else
-            ReplyError(bus_, message, kFailed, QStringLiteral("No document window is open."));
+            ReplyError(caller, kFailed, QStringLiteral("No document window is open."));
         return true;
     }
-    if (member == QLatin1String("serviceGetTypes") && none) {
-        QStringList types;
-        if (handlers_.serviceGetTypes)
-            for (const std::string& type : handlers_.serviceGetTypes()) types << Utf8ToQString(type);
-        Reply(bus_, message, {types});
+    if (member == "serviceGetTypes" && none) {
+        BusMessage reply = NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN);
+        DBusMessageIter arguments, types;
+        dbus_message_iter_init_append(reply.get(), &arguments);
+        if (!dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &types))
+            throw std::bad_alloc();
+        if (handlers_.serviceGetTypes) {
+            for (const std::string& type : handlers_.serviceGetTypes()) {
+                const QByteArray bytes = BusString(Utf8ToQString(type));
+                const char* data = bytes.constData();
+                if (!dbus_message_iter_append_basic(&types, DBUS_TYPE_STRING, &data)) {
+                    dbus_message_iter_abandon_container(&arguments, &types);
+                    throw std::bad_alloc();
+                }
+            }
+        }
+        if (!dbus_message_iter_close_container(&arguments, &types)) throw std::bad_alloc();
+        Reply(caller, reply);
         return true;
     }
-    ReplyError(bus_, message, kUnknownMethod, QStringLiteral("No method ") + member + QStringLiteral(" (") + signature + QStringLiteral(")"));
+    ReplyError(caller, kUnknownMethod,
+               QStringLiteral("No method %1 (%2)").arg(QString::fromStdString(member), QString::fromStdString(signature)));
     return true;
+}
+
+DBusEntryPoints::Caller DBusEntryPoints::CallerOf(DBusMessage* call)
+{
+    return {Text(dbus_message_get_sender(call)), dbus_message_get_serial(call), !dbus_message_get_no_reply(call)};
+}
+
+BusMessage DBusEntryPoints::NewAnswer(const Caller& caller, int type)
+{
+    BusMessage answer = BusMessage::Adopt(dbus_message_new(type));
+    if (!answer) throw std::bad_alloc();
+    dbus_message_set_no_reply(answer.get(), TRUE);
+    if (!dbus_message_set_reply_serial(answer.get(), caller.serial)) throw std::bad_alloc();
+    if (!caller.sender.empty() && !dbus_message_set_destination(answer.get(), caller.sender.c_str()))
+        throw std::bad_alloc();
+    return answer;
+}
+
+void DBusEntryPoints::Reply(const Caller& caller, const BusMessage& reply)
+{
+    answered_ = true;
+    // A caller that asked for no answer (dbus-send without --print-reply)
+    // gets none: the bus would refuse it.
+    if (caller.wantsReply && connection_) connection_->Send(reply);
+}
+
+void DBusEntryPoints::ReplyError(const Caller& caller, const char* name, const QString& text)
+{
+    BusMessage reply = NewAnswer(caller, DBUS_MESSAGE_TYPE_ERROR);
+    if (!dbus_message_set_error_name(reply.get(), name)) throw std::bad_alloc();
+    AppendString(reply, BusString(text).constData());
+    Reply(caller, reply);
+}
+
+// A text answered as a D-Bus string, which ends at a NUL character: one that
+// holds a NUL is refused rather than cut.
+void DBusEntryPoints::ReplyText(const Caller& caller, const std::string& text)
+{
+    if (text.find('\0') != std::string::npos) {
+        ReplyError(caller, kFailed, QStringLiteral("The text holds a NUL character, which a D-Bus string cannot carry."));
+        return;
+    }
+    if (!dbus_validate_utf8(text.c_str(), nullptr)) {
+        ReplyError(caller, kFailed, QStringLiteral("The text is not valid UTF-8."));
+        return;
+    }
+    BusMessage reply = NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN);
+    AppendString(reply, text.c_str());
+    Reply(caller, reply);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "platform/BusConnection.h"
 #include "platform/core/CommandLine.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +29,17 @@
 //   placeTextBytes(ay) -> b, reopen(), serviceCopy() -> s,
 //   servicePaste(s) -> b, serviceGetTypes() -> as.
 //
+// The calls come on a connection of the program's own (BusConnection), which
+// sees each call before anything of it is decoded: a call that carries more
+// than kMaxTextBytes is refused by its size alone, and so is a large call
+// (kLargeCallBytes or more) while large calls of kMaxWaitingBytes in all
+// wait to be served; every other call is served, one at a time, in order.
 // Only callers running as the same user are served: the bus is asked once
 // per caller, without waiting, and the caller's calls wait for the answer.
-// Texts are taken up to kMaxTextBytes of UTF-8; a larger one is refused.
+// A caller that has left by then cannot be asked about: on the user's own
+// bus (the bus's end of the socket runs as this user, and such a bus admits
+// only its user) its calls are served all the same; on any other bus they
+// are refused.
 // A D-Bus string cannot hold a NUL character: placeTextBytes carries a text
 // that has one (as UTF-8 bytes), and a text that would lose one on its way
 // out is refused. Paths must be readable regular files the program opens; a
@@ -38,7 +49,7 @@
 //
 // A second start of the program finds the name taken and hands its command
 // line to the running instance (SendToRunning), then exits.
-class DBusEntryPoints : public QDBusVirtualObject
+class DBusEntryPoints : public QObject
 {
     Q_OBJECT
 
@@ -55,6 +66,18 @@ public:
     // bus's own limit on a byte array). The bus carries a text of tens of MB
     // slowly (tens of seconds); a larger text is better opened as a file.
     static constexpr std::size_t kMaxTextBytes = std::size_t(64) << 20;
+    // A call of this many bytes or more counts as large.
+    static constexpr std::size_t kLargeCallBytes = std::size_t(1) << 20;
+    // The bytes of large calls held at once, received and not yet served
+    // (two of the largest); each is held as it came, undecoded.
+    static constexpr std::size_t kMaxWaitingBytes = 2 * kMaxTextBytes;
+
+    struct Limits
+    {
+        std::size_t maxCallBytes = kMaxTextBytes;
+        std::size_t largeCallBytes = kLargeCallBytes;
+        std::size_t maxWaitingBytes = kMaxWaitingBytes;
+    };
 
     struct Handlers
     {
@@ -89,11 +112,16 @@ public:
         NoBus,          // no session bus: run on without the entry points
     };
 
-    explicit DBusEntryPoints(Handlers handlers, QDBusConnection bus = QDBusConnection::sessionBus(),
+    // `lookUp` is the connection on which the bus is asked who a caller is
+    // (another than the one the calls come on, so that the answer never
+    // waits behind large calls). `limits` are lowered by tests only.
+    explicit DBusEntryPoints(Handlers handlers, QDBusConnection lookUp = QDBusConnection::sessionBus(),
                              QObject* parent = nullptr);
+    DBusEntryPoints(Handlers handlers, QDBusConnection lookUp, Limits limits, QObject* parent = nullptr);
     ~DBusEntryPoints() override;
 
-    // Serves the object, then asks for the name (not queued, not replaceable).
+    // Connects, then asks for the name (not queued, not replaceable); the
+    // calls are served from then on.
     Registration Register();
 
     // Carries out a command line in this process, as the running instance does
@@ -107,28 +135,64 @@ public:
     static int SendToRunning(const CommandLine& request, std::vector<std::string>& errors,
                              QDBusConnection bus = QDBusConnection::sessionBus());
 
-    // QDBusVirtualObject
-    QString introspect(const QString& path) const override;
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    static QString Introspection();
 
 private:
+    // Enough of a call to answer it once the call itself is gone.
+    struct Caller
+    {
+        std::string sender;
+        std::uint32_t serial = 0;
+        bool wantsReply = true;
+    };
+    // A call held as it came, and the bytes it counts among the large calls
+    // held (0 for a small one).
+    struct Call
+    {
+        BusMessage message;
+        std::size_t heldBytes = 0;
+    };
+
+    // Each method call as it comes, undecoded: measured, then refused, queued
+    // or held until the bus says who sent it.
+    bool Receive(DBusMessage* message);
     // Asks the bus which user runs `sender`; its waiting calls are served or
     // refused when the answer comes.
-    void LookUpCaller(const QString& sender);
-    void CallerKnown(const QString& sender, bool ownUser, const QString& failure);
-    void Serve(const QDBusMessage& message);
-    bool handleApplication(const QDBusMessage& message, bool startingCall);
-    bool handleSivlo(const QDBusMessage& message);
+    void LookUpCaller(const std::string& sender);
+    void CallerKnown(const std::string& sender, bool serve, const QString& refusal);
+    void Queue(Call call);
+    void ServeQueued();
+    void Serve(Call call);
+    // Each lets the call as it came go once its arguments are read.
+    bool handleApplication(const Caller& caller, BusMessage& message, bool startingCall);
+    bool handleSivlo(const Caller& caller, BusMessage& message);
+    static Caller CallerOf(DBusMessage* call);
+    // An answer (a method return or an error) to `caller`, to be filled.
+    static BusMessage NewAnswer(const Caller& caller, int type);
+    void Reply(const Caller& caller, const BusMessage& reply);
+    void ReplyError(const Caller& caller, const char* name, const QString& text);
+    void ReplyText(const Caller& caller, const std::string& text);
 
     Handlers handlers_;
-    QDBusConnection bus_;
-    bool objectRegistered_ = false;
+    QDBusConnection lookUp_;
+    Limits limits_;
+    std::unique_ptr<BusConnection> connection_;
+    // The bus's end of the connection runs as this user.
+    bool ownBus_ = false;
     // The bus started this process for a call (the launcher of a desktop
     // that activates programs on the bus calls Activate): until the first
     // call is served.
     bool startedForACall_ = false;
     // Whether each caller (by its unique name, never reused on a bus) runs
     // as this user, and the calls of the callers still being looked up.
-    std::map<QString, bool> callers_;
-    std::map<QString, std::vector<QDBusMessage>> waiting_;
+    std::map<std::string, bool> callers_;
+    std::map<std::string, std::vector<Call>> waiting_;
+    // The calls to serve, in order, and the bytes of the large calls among
+    // these and the waiting ones.
+    std::deque<Call> queued_;
+    std::size_t heldBytes_ = 0;
+    bool serving_ = false;
+    bool serveScheduled_ = false;
+    // Set by every answer of the call being served.
+    bool answered_ = false;
 };

@@ -4,6 +4,7 @@
 #include "controls/AppearanceModule.h"
 #include "controls/GlobalsGraphics.h"
 #include "controls/OnlyNum.h"
+#include "controls/WindowTitles.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
@@ -157,7 +158,8 @@ PreferencesWD::~PreferencesWD()
 void PreferencesWD::Layout()
 {
     Menu::Shared()->SetMenuBarOf(this);
-    setWindowTitle(QString());
+    // Named as the window manager lists it; the menu item's caption without its ellipsis.
+    setWindowTitle(WindowTitles::FromCaption(Locales::kMENUPreferences()));
     // Fixed size, a close button only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     // The toolbar cannot be hidden: no toolbar menu on the window.

@@ -71,6 +71,12 @@ PresetsAlert FileNotSaved(const std::filesystem::path& file, std::string_view re
             Globals::FormatString(Locales::kPresetsFileNotSavedEXPLANATION(), {file.string(), std::string(reason)})};
 }
 
+PresetsAlert FileSetAside(const std::filesystem::path& file, const std::filesystem::path& aside)
+{
+    return {Locales::kPresetsFileSetAsideMESSAGE(),
+            Globals::FormatString(Locales::kPresetsFileSetAsideEXPLANATION(), {file.string(), aside.string()})};
+}
+
 PresetsAlert FolderNotCreated(const std::filesystem::path& folder, std::string_view reason)
 {
     return {Locales::kPresetsFolderNotCreatedMESSAGE(),

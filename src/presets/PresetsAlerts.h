@@ -48,6 +48,8 @@ private:
 PresetsAlert DamagedFile(const std::filesystem::path& file);
 PresetsAlert FileNotRead(const std::filesystem::path& file, std::string_view reason);
 PresetsAlert FileNotSaved(const std::filesystem::path& file, std::string_view reason);
+// A damaged file was moved aside, to `aside`, and a new one starts.
+PresetsAlert FileSetAside(const std::filesystem::path& file, const std::filesystem::path& aside);
 PresetsAlert FolderNotCreated(const std::filesystem::path& folder, std::string_view reason);
 PresetsAlert NameAlreadyUsed();
 

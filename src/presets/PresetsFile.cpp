@@ -2,6 +2,7 @@
 
 #include "errors/core/Guarded.h"
 #include "errors/core/RuntimeException.h"
+#include "platform/core/SetAside.h"
 #include "presets/PresetsAlerts.h"
 #include "presets/PresetsText.h"
 #include "texts/Locales.h"
@@ -73,14 +74,16 @@ bool PresetsFile::prepareChange()
         return true;
     case State::Damaged: {
         // The user changes presets: the damaged file goes aside for them to look
-        // at, and a new file starts from the (empty) list they see.
-        auto aside = presetFile;
-        aside += ".bad";
+        // at, never over one kept earlier, and a new file starts from the
+        // (empty) list they see. They are told where it went.
         std::error_code ec;
-        std::filesystem::rename(presetFile, aside, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            PresetsAlerts::Show(PresetsAlerts::FileNotSaved(presetFile, ec.message()));
-            return false;
+        if (std::filesystem::exists(std::filesystem::symlink_status(presetFile, ec))) {
+            const SetAside::Result aside = SetAside::Move(presetFile);
+            if (!aside) {
+                PresetsAlerts::Show(PresetsAlerts::FileNotSaved(presetFile, aside.error));
+                return false;
+            }
+            PresetsAlerts::Show(PresetsAlerts::FileSetAside(presetFile, aside.aside));
         }
         general = std::make_unique<KorviaPrefs>(presetFile, kGeneral);
         presets.clear();
@@ -95,6 +98,19 @@ bool PresetsFile::prepareChange()
         return true;
     }
     return false;
+}
+
+std::optional<PresetsAlert> PresetsFile::damage() const
+{
+    switch (state_) {
+    case State::Ok:
+        return std::nullopt;
+    case State::Damaged:
+        return PresetsAlerts::DamagedFile(presetFile);
+    case State::Unreadable:
+        return PresetsAlerts::FileNotRead(presetFile, general ? general->readProblem() : std::string());
+    }
+    return std::nullopt;
 }
 
 bool PresetsFile::writeGeneral(KorviaPrefsDictionary before)
@@ -323,27 +339,31 @@ std::vector<TextActionRef> PresetsFile::getActionsForPreset(std::int32_t index)
         // whose keys are present are read, and nothing is sized by the count.
         const std::int32_t count = section->getIntValue(kUboundActions);
         const auto records = section->values().size() - (section->values().contains(kUboundActions) ? 1 : 0);
-        bool damaged = false;
+        const bool countDamaged = count < 0 || static_cast<std::size_t>(count) > records;
         std::vector<std::int32_t> positions;
-        if (count >= 0 && static_cast<std::size_t>(count) <= records) {
+        if (!countDamaged) {
             for (std::int32_t i = 0; i < count; ++i)
                 positions.push_back(i);
         } else {
-            damaged = true;
             for (const auto& [key, value] : section->values().entries())
                 if (const auto i = storage->actionIndexOfKey(key); i && *i < count)
                     positions.push_back(*i);
             std::sort(positions.begin(), positions.end());
             positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         }
+        // One message for every action that cannot be read, as it is met; a
+        // count the records cannot back is told once, unless an action's
+        // message told of the damage already.
+        bool told = false;
         for (const auto i : positions) {
-            if (auto action = storage->retrieve(std::to_string(i), *section))
+            if (auto action = storage->retrieve(std::to_string(i), *section)) {
                 actions.push_back(std::move(action));
-            else
-                damaged = true;
+            } else {
+                told = true;
+                PresetsAlerts::Show(PresetsAlerts::DamagedFile(presetFile));
+            }
         }
-        // One message for the whole preset, however many of its actions are damaged.
-        if (damaged)
+        if (countDamaged && !told)
             PresetsAlerts::Show(PresetsAlerts::DamagedFile(presetFile));
         return actions;
     });

@@ -24,8 +24,10 @@
 // it returns, and the memory changes only when the write succeeded, so the list
 // shown is always the list on disk. A file that is damaged or cannot be read is
 // reported once, reads as an empty list and is never written over: the first
-// change the user makes keeps a damaged file aside (".bad") and starts a new one,
-// and an unreadable file is read again before any change.
+// change the user makes keeps a damaged file aside (".bad", or ".bad.1" ...
+// when an earlier one is kept), tells the user so and starts a new one, and an
+// unreadable file is read again before any change. Each action that cannot be
+// read is reported as it is met and left out.
 //
 // The program keeps one list per kind (Shared), so that two windows never write
 // over each other's changes; each window listens for changes and rebuilds its
@@ -83,6 +85,9 @@ public:
     std::string runPreset(std::int32_t index, std::string text);
 
     std::size_t size() const { return presets.size(); }
+    // Why the list shows no presets of the file: the file is damaged, or
+    // could not be read (as told when it was read); nothing when it was read.
+    std::optional<PresetsAlert> damage() const;
     const std::filesystem::path& getFile() const { return presetFile; }
 
     // Called after the list changed (a preset created, duplicated, renamed or

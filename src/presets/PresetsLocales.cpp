@@ -16,6 +16,10 @@ SIVLO_PRESETS_LOCALE(kPresetsFileNotSavedEXPLANATION,
 SIVLO_PRESETS_LOCALE(kPresetsFileNotReadMESSAGE, "Your presets could not be read.")
 SIVLO_PRESETS_LOCALE(kPresetsFileNotReadEXPLANATION,
                      "Sivlo could not read the file \"%1\" (%2). It will not change that file until it can be read.")
+SIVLO_PRESETS_LOCALE(kPresetsFileSetAsideMESSAGE, "Your damaged presets file was kept aside.")
+SIVLO_PRESETS_LOCALE(kPresetsFileSetAsideEXPLANATION,
+                     "Sivlo moved the damaged file \"%1\" to \"%2\" and keeps your presets in a new file "
+                     "from now on. The presets of the damaged file are not in the new one.")
 SIVLO_PRESETS_LOCALE(kPresetsFolderNotCreatedMESSAGE, "The folder for your presets could not be created.")
 SIVLO_PRESETS_LOCALE(kPresetsFolderNotCreatedEXPLANATION,
                      "Sivlo could not create the folder \"%1\" (%2). Presets cannot be saved until it exists.")

@@ -241,7 +241,7 @@ TEST(ShippedDocuments, AcknowledgementsNameEveryLibrary)
 {
     const std::string rtf = ReadFile(SIVLO_TEST_DATA_DIR "/../../resources/Acknowledgements.rtf");
     const std::string shown = RtfReader::Read(rtf).PlainText();
-    for (const char* name : {"Qt 6", "PCRE2", "ICU", "libplist", "Hunspell", "jemalloc", "GoogleTest",
+    for (const char* name : {"Qt 6", "libdbus", "AFL-2.1", "PCRE2", "ICU", "libplist", "Hunspell", "jemalloc", "GoogleTest",
                              "Google Benchmark", "LGPL-3.0", "BSD-3-Clause", "BSD-2-Clause", "LGPL-2.1-or-later",
                              "Apache-2.0", "L\xC3\xA1szl\xC3\xB3"})
         EXPECT_NE(shown.find(name), std::string::npos) << name;

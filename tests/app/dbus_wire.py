@@ -2,7 +2,8 @@
 sends calls of any size (command-line tools take their arguments from argv,
 which holds no more than 128 KiB) and lets a test send a call without waiting
 for its answer. Only what the tests need: method calls whose arguments are
-strings ("s") or byte arrays ("ay"), and answers made of strings, Booleans,
+strings ("s"), byte arrays ("ay"), arrays of strings ("as") and
+dictionaries of strings ("a{sv}"), and answers made of strings, Booleans,
 arrays of strings or nothing."""
 
 import os
@@ -39,10 +40,19 @@ def _marshal_body(signature, args):
             for item in value:
                 _string(body, item)
             struct.pack_into("<I", body, at, len(body) - at - 4)
-        elif kind == "a{sv}" and not value:
+        elif kind == "a{sv}":
+            # String values only, each as a variant of a string.
             _pad(body, 4)
-            body += struct.pack("<I", 0)
+            at = len(body)
+            body += b"\0\0\0\0"
             _pad(body, 8)
+            start = len(body)
+            for key, item in value.items():
+                _pad(body, 8)
+                _string(body, key)
+                body += b"\1s\0"
+                _string(body, item)
+            struct.pack_into("<I", body, at, len(body) - start)
         else:
             raise ValueError(f"cannot send {kind}")
     return bytes(body)
@@ -147,12 +157,13 @@ class Message:
 
 
 class Connection:
-    """One connection to the session bus (DBUS_SESSION_BUS_ADDRESS)."""
+    """One connection to the session bus (DBUS_SESSION_BUS_ADDRESS), or to
+    the bus at `address`."""
 
-    def __init__(self, timeout=None):
+    def __init__(self, timeout=None, address=None):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.settimeout(timeout)
-        self.sock.connect(self._address())
+        self.sock.connect(self._address(address or os.environ["DBUS_SESSION_BUS_ADDRESS"]))
         self.serial = 0
         self.waiting = {}  # answers that came while another was awaited
         self.buffer = bytearray()
@@ -166,15 +177,15 @@ class Connection:
                                      "Hello").args[0]
 
     @staticmethod
-    def _address():
-        for part in os.environ["DBUS_SESSION_BUS_ADDRESS"].split(";"):
+    def _address(address):
+        for part in address.split(";"):
             kind, _, params = part.partition(":")
             values = dict(p.split("=", 1) for p in params.split(",") if "=" in p)
             if kind == "unix" and "path" in values:
                 return values["path"]
             if kind == "unix" and "abstract" in values:
                 return "\0" + values["abstract"]
-        raise RuntimeError("no unix socket in DBUS_SESSION_BUS_ADDRESS")
+        raise RuntimeError(f"no unix socket in {address}")
 
     def _line(self):
         while b"\r\n" not in self.buffer:

@@ -8,11 +8,14 @@ Usage: entry_points_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
 and XDG folders and a private session bus (CTest does both)."""
 
 import ast
+import atexit
 import os
 import plistlib
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.parse
 
@@ -424,6 +427,169 @@ def case_large_calls():
     first.finish()
 
 
+def wait_for_texts(first, done, what, timeout):
+    """Takes a snapshot each second until `done(texts)` holds; returns the
+    last texts, or None (a failure noted) when it did not hold in time."""
+    deadline = time.monotonic() + timeout
+    while True:
+        got = texts(first.snapshot())
+        if got is None or done(got):
+            return got
+        if time.monotonic() > deadline:
+            failures.append(f"{what}: not within {timeout} s")
+            return got
+        time.sleep(1)
+
+
+def send_and_leave(method, signature, args):
+    """A client that sends one call and closes at once, not waiting for the
+    answer (as a script's fire-and-forget call does)."""
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, method, signature, args)
+    caller.close()
+
+
+def case_vanished_callers():
+    """Every call that reached the program is served, though its caller has
+    left before the program could ask the bus who it was."""
+    first = FirstInstance("first", [["front 0"]] + [[] for _ in range(250)])
+    check("at start", texts(first.snapshot()), {0: b""})
+    big = b"Some words on a line, as they come.\n" * ((8 << 20) // 36) + b"and the end"
+    send_and_leave("placeText", "s", [big])
+    got = wait_for_texts(first, lambda t: t.get(0) == big, "a large text from a caller that left", 120)
+    check("a large text from a caller that left arrives", got is not None and got.get(0) == big, True)
+    code, answer, err = gdbus("placeText", "''")
+    check("emptied", (code, answer, err), (0, (True,), ""))
+    # Forty calls of dbus-send without --print-reply (it asks for no answer
+    # and leaves as soon as the call is sent), then twenty clients that close
+    # right after sending; each call pastes its own word at the caret.
+    words = set()
+    for n in range(40):
+        subprocess.run(["dbus-send", "--session", "--type=method_call", f"--dest={BUS_NAME}", OBJECT_PATH, f"{INTERFACE}.servicePaste",
+                        f"string:send{n},"], check=True, stdin=subprocess.DEVNULL, timeout=SECOND_TIMEOUT)
+        words.add(f"send{n}")
+    for n in range(20):
+        send_and_leave("servicePaste", "s", [f"wire{n},"])
+        words.add(f"wire{n}")
+
+    def arrived(t):
+        return set(t.get(0, b"").decode("utf-8", "replace").split(",")) - {""}
+
+    got = wait_for_texts(first, lambda t: arrived(t) == words, "every call of a caller that left", 60)
+    check("every call of a caller that left arrives", sorted(words - arrived(got or {})), [])
+    check("nothing else arrives", sorted(arrived(got or {}) - words), [])
+    first.finish()
+
+
+def case_oversized_calls():
+    """A call larger than the program takes is refused by its size, whatever
+    it carries, and nothing of it is done."""
+    first = FirstInstance("first", [[], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    # An Open of one name of 40 MiB (a file name that long cannot exist)
+    # with 30 MiB of platform data: no array of the call is above the bus's
+    # 64 MiB, the call is.
+    uri = "file:///tmp/" + "a" * (40 << 20)
+    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
+    error, _ = call(caller, "Open", "asa{sv}", [[uri], {"desktop-startup-id": "b" * (30 << 20)}],
+                    interface="org.freedesktop.Application") or (None, None)
+    caller.close()
+    check("an Open above 64 MiB: refused by its size", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
+    code, answer, err = gdbus("serviceGetTypes")
+    check("a small call afterwards", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
+    check("nothing opened or placed", texts(first.snapshot()), {0: b""})
+    first.finish()
+
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:abstract={name}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def bus_admitting_everyone(name, user=None):
+    """A bus daemon that admits every user, run as `user` (None: as this
+    process's); returns its address."""
+    # Where the other user can read it (the test's HOME is this user's alone).
+    folder = tempfile.mkdtemp(prefix="sivlo-bus-")
+    os.chmod(folder, 0o755)
+    atexit.register(shutil.rmtree, folder, True)
+    config = os.path.join(folder, name + ".conf")
+    with open(config, "w") as f:
+        f.write(BUS_CONFIG.format(name=f"sivlo-test-{os.getpid()}-{name}"))
+    os.chmod(config, 0o644)
+    daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              preexec_fn=as_nobody if user == NOBODY else None)
+    started.append(daemon)
+    address = daemon.stdout.readline().decode().strip()
+    if not address:
+        raise SystemExit(f"the bus {name} did not start")
+    return address
+
+
+def gdbus_on(address, method, *args, user=None):
+    """gdbus's call of `method` on the bus at `address`, as `user`; returns
+    (exit status, stderr)."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+    proc = subprocess.run(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path", OBJECT_PATH,
+                           "--method", f"{INTERFACE}.{method}", *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=SECOND_TIMEOUT,
+                          preexec_fn=as_nobody if user == NOBODY else None)
+    return proc.returncode, proc.stderr
+
+
+def case_other_users():
+    """On a bus that admits other users, their calls are refused: a live
+    caller of another user on a bus run by this user, and, on a bus run by
+    another user, a caller that left before it could be looked up."""
+    if os.getuid() != 0:
+        print("other_users: skipped (needs root, to call as another user)")
+        sys.exit(77)
+    for bus, user in (("own", None), ("foreign", NOBODY)):
+        address = bus_admitting_everyone(bus, user)
+        first = FirstInstance(bus, [[] for _ in range(40)], env={"DBUS_SESSION_BUS_ADDRESS": address})
+        check(f"{bus}: at start", texts(first.snapshot()), {0: b""})
+        code, err = gdbus_on(address, "placeText", "'from another user'", user=NOBODY)
+        check(f"{bus}: another user's call refused", (code != 0, "only its own user" in err), (True, True))
+        code, err = gdbus_on(address, "placeText", "'from this user'")
+        check(f"{bus}: this user's call served", (code, err), (0, ""))
+        check(f"{bus}: only this user's text placed", texts(first.snapshot()), {0: b"from this user"})
+        caller = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
+        caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s", [b"from a caller that left"])
+        caller.close()
+        if bus == "own":
+            got = wait_for_texts(first, lambda t: t.get(0) == b"from a caller that left", f"{bus}: a caller that left",
+                                 STEP_TIMEOUT)
+            check(f"{bus}: a caller that left is served", got, {0: b"from a caller that left"})
+        else:
+            deadline = time.monotonic() + STEP_TIMEOUT
+            while "left before the bus could say who it was" not in first.stderr() and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(f"{bus}: a caller that left is refused and reported",
+                  "left before the bus could say who it was" in first.stderr(), True)
+            check(f"{bus}: nothing placed", texts(first.snapshot()), {0: b"from this user"})
+        first.finish()
+        os.remove(PLIST)
+
+
 def case_nul_text():
     first = FirstInstance("first", [[], [], ["select 0 0 5"], []])
     check("at start", texts(first.snapshot()), {0: b""})
@@ -587,6 +753,9 @@ CASES = {
     "tray_collect": case_tray_collect,
     "outside_text_undo": case_outside_text_undo,
     "large_calls": case_large_calls,
+    "vanished_callers": case_vanished_callers,
+    "oversized_calls": case_oversized_calls,
+    "other_users": case_other_users,
     "nul_text": case_nul_text,
     "nul_path": case_nul_path,
     "answer_before_alert": case_answer_before_alert,

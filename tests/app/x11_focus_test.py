@@ -48,6 +48,10 @@ class Look:
                     self.enabled[words[1]] = words[2] == "1"
                 elif words[0] == "point":
                     self.points[words[1]] = (int(words[2]), int(words[3]))
+                elif words[0] == "tab":
+                    self.points["tab" + words[1]] = (int(words[2]), int(words[3]))
+                elif words[0] == "text":
+                    self.points["text"] = (int(words[2]), int(words[3]))
         windows, _ = read_dump(dump_path)
         self.window = windows.get(0, {"text": None, "sel": None})
 
@@ -68,9 +72,9 @@ class Program:
     def __init__(self, display):
         self.display = display
         self.count = 0
-        steps = ["front 0", f"where {self._path('where', 0)}", f"dump {self._path('dump', 0)}"]
+        steps = ["front 0", f"where 0 {self._path('where', 0)}", f"dump {self._path('dump', 0)}"]
         for n in range(1, self.LOOKS):
-            steps += [f"wait {self._path('go', n)}", f"where {self._path('where', n)}",
+            steps += [f"wait {self._path('go', n)}", f"where 0 {self._path('where', n)}",
                       f"dump {self._path('dump', n)}"]
         actions = os.path.join(WORK, "focus.actions")
         write_steps(actions, steps)
@@ -160,7 +164,7 @@ def edit_menu_as_shown(program, points, *before):
 
 def case_escape_out_of_menus(program):
     points = program.look().points
-    program.do(click(points["MainFLD"]), typed("one"), keys("Return"), typed("two"))
+    program.do(click(points["text"]), typed("one"), keys("Return"), typed("two"))
     text = program.look().text
     check("typed", text, b"one\ntwo")
     # What Ctrl+Z gives with nothing in between (the typing's own steps).
@@ -206,11 +210,11 @@ def case_escape_out_of_menus(program):
 
 def case_menu_click_back_into_text(program):
     points = program.look().points
-    shown = edit_menu_as_shown(program, points, click(points["MainFLD"]), typed("abc"))
+    shown = edit_menu_as_shown(program, points, click(points["text"]), typed("abc"))
     program.do(keys("Escape", "Escape"))
     for menu in MENUS:
         what = f"{menu} clicked, then the text"
-        after = edit_menu_as_shown(program, points, click(points[menu]), click(points["MainFLD"]))
+        after = edit_menu_as_shown(program, points, click(points[menu]), click(points["text"]))
         check(f"{what}: the Edit items", after.edit_items(), shown.edit_items())
         program.do(keys("Escape", "Escape"), keys("ctrl+z"))
         look = program.look()
@@ -223,19 +227,19 @@ def case_menu_click_back_into_text(program):
 def case_keys_after_tab_switch(program):
     points = program.look().points
     text = b""
-    for tab in ("OptionsTAB0", "OptionsTAB2"):
+    for tab in ("tab0", "tab2"):
         # A quick replace field takes the focus, then its page goes; the text
         # is clicked and typed into at once.
-        program.do(click(points["OptionsTAB1"]), click(points["ChangeFromFLD0"]))
+        program.do(click(points["tab1"]), click(points["ChangeFromFLD0"]))
         check(f"{tab}: the replace field has the focus", program.look().focus, "ChangeFromFLD")
         text += b"hello"
-        program.do(click(points[tab]), click(points["MainFLD"])[:-2], typed("hello"))
+        program.do(click(points[tab]), click(points["text"])[:-2], typed("hello"))
         look = program.look()
         check(f"{tab}: every key typed at once arrives", look.text, text)
         check(f"{tab}: the focus", look.focus, "MainFLD")
     # A click into the search field is the user's: for a second after it
     # the text takes no keys, then it does again.
-    program.do(click(points["SearchTB"]), click(points["MainFLD"])[:-2], typed("x"))
+    program.do(click(points["SearchTB"]), click(points["text"])[:-2], typed("x"))
     check("right after the search field: the text is still read-only", program.look().text, text)
     program.do(["sleep", "1.5"], typed("y"))
     check("a second later the text takes keys", program.look().text, text + b"y")

@@ -2,13 +2,17 @@
 
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
+#include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
 #include "prefs/core/GlobalsSettings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,18 @@ protected:
             if (w)
                 w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Shows the window, in front, on its presets page (the "Macros" tab).
+    void ShowOnPresetsPage()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->OptionsTAB()->setValue(2);
+        window->FakeTabPANEL()->setCurrentIndex(2);
+        QApplication::processEvents();
     }
 
     // Writes `bytes` to the file `name` in the temporary folder; answers its path.

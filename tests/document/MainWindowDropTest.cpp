@@ -154,6 +154,45 @@ TEST_F(WindowDrop, TextIsInsertedAtTheDropPointAsOneStep)
     EXPECT_EQ(field->Text(), "before");
 }
 
+// A drop is a change of its own, as a paste is: it never merges with the
+// typing before it, and the typing after it starts a new step.
+TEST_F(WindowDrop, DroppedTextNeverMergesWithTyping)
+{
+    struct Row
+    {
+        const char* name;
+        const char* typedAfter;
+        std::vector<std::string> undone; // the text after each Undo, in order
+    };
+    const Row rows[] = {
+        {"drop_right_after_typing", "", {"base", ""}},
+        {"typing_after_the_drop", "more", {"baseEXT", "base", ""}},
+    };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        field->SetText("");
+        field->resetUndoActions();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("base"));
+        ASSERT_EQ(field->Text(), "base");
+        // Onto the caret, right behind the typed text.
+        QMimeData data;
+        data.setText(QStringLiteral("EXT"));
+        EXPECT_TRUE(DropOnto(field->viewport(), field->cursorRect().center(), data).dropped);
+        ASSERT_EQ(field->Text(), "baseEXT");
+        field->SetSelStart(field->TextLength());
+        QTest::keyClicks(field, QString::fromLatin1(row.typedAfter));
+        for (const std::string& expected : row.undone) {
+            Undo();
+            EXPECT_EQ(field->Text(), expected);
+        }
+    }
+}
+
 TEST_F(WindowDrop, WhatIsNoTextFileIsRefusedAndChangesNothing)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));

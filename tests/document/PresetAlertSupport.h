@@ -37,13 +37,8 @@ protected:
         index = replace.createNewPreset("R");
         ASSERT_GE(index, 0);
         ASSERT_TRUE(replace.setActionsForPreset(index, {std::make_shared<ReplaceAction>("(", "", true, false)}));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        window->OptionsTAB()->setValue(2);
-        window->FakeTabPANEL()->setCurrentIndex(2);
-        QApplication::processEvents();
+        ShowOnPresetsPage();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(preset());
     }
     void TearDown() override

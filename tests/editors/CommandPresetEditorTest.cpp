@@ -132,14 +132,16 @@ TEST_F(CommandPresetEditorTest, OkIsEnabledByANameAndAStep)
         EditCommandPresetWD w(commands.get(), "", -1);
         w.show();
         EXPECT_FALSE(w.OkBTN->isEnabled());
-        EXPECT_TRUE(w.windowTitle().isEmpty());
+        // Without a name the window is named after its kind, never left
+        // for the window manager to call "Sivlo".
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Macros for text modifying"));
         for (int i = 0; i < row.steps; ++i)
             Press(w, "TFFixSpaces");
         QTest::keyClicks(w.PresetNameEDIT, QString::fromStdString(row.text));
         EXPECT_EQ(w.OkBTN->isEnabled(), row.enabled);
-        EXPECT_EQ(w.windowTitle().toStdString(), row.text);
+        EXPECT_EQ(w.windowTitle().toStdString(), row.text.empty() ? "Macros for text modifying" : row.text);
     }
-    // Emptying the name disables OK and empties the title again.
+    // Emptying the name disables OK and names the window after its kind again.
     EditCommandPresetWD w(commands.get(), "", -1);
     w.show();
     Press(w, "TFFixSpaces");
@@ -148,7 +150,7 @@ TEST_F(CommandPresetEditorTest, OkIsEnabledByANameAndAStep)
     QTest::keyClick(w.PresetNameEDIT, Qt::Key_Backspace);
     QTest::keyClick(w.PresetNameEDIT, Qt::Key_Backspace);
     EXPECT_FALSE(w.OkBTN->isEnabled());
-    EXPECT_TRUE(w.windowTitle().isEmpty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Macros for text modifying"));
 }
 
 TEST_F(CommandPresetEditorTest, KeysThatRemoveTheSelectedStep)

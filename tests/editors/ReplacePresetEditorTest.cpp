@@ -64,7 +64,7 @@ class ReplacePresetEditorTest : public EditorsTest
 TEST_F(ReplacePresetEditorTest, ANewPresetOpensEmpty)
 {
     EditReplacePresetWD w(replace.get(), "", -1);
-    EXPECT_TRUE(w.windowTitle().isEmpty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Macros for text replacing"));
     EXPECT_TRUE(w.PresetNameEDIT->Text().empty());
     EXPECT_EQ(w.ActionsLST->count(), 0);
     EXPECT_EQ(EntryControls(w), (Shown{"", "", false, false, false}));

@@ -49,3 +49,27 @@ TEST(PanelsScreenshot, StatisticsAndFind)
     stats->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// The statistics window with the largest figures a text can give (one line
+// of 2^31 - 1 characters, half of them blanks), read at 100 words a minute.
+TEST(PanelsScreenshot, StatisticsLargestFigures)
+{
+    const QString folder = qEnvironmentVariable("SIVLO_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set SIVLO_SCREENSHOT_DIR to write the screenshots";
+
+    constexpr std::int64_t kChars = 2147483647;
+    Globals::StatWDLeft = 40;
+    Globals::StatWDTop = 40;
+    Globals::StatWDHeight = 640;
+    Globals::ReadingSpeedIndex = 0;
+    StatWD* stats = StatWD::Shared();
+    stats->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stats));
+    stats->FiguresReady(0, {kChars, kChars / 2, kChars / 2 + 1, 1});
+    stats->CursorReady(0, {true, true, kChars / 2 + 1});
+    stats->FrequencyReady(0, {{kChars / 2 + 1, "a"}, {2, "b"}});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stats->grab().save(QDir(folder).filePath(QStringLiteral("statistics-largest-figures.png"))));
+    stats->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

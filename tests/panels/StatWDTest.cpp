@@ -12,9 +12,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -59,6 +64,31 @@ protected:
     }
 
     static std::string Shown(const QLabel* label) { return label->text().toStdString(); }
+
+    // The columns and rows of a widget's pixels that differ from its
+    // background, as it draws itself; -1 when it draws nothing.
+    struct Ink
+    {
+        int left = -1, right = -1, top = -1, bottom = -1;
+    };
+    static Ink InkOf(QWidget& widget)
+    {
+        const QImage image = widget.grab().toImage();
+        const QColor background = widget.palette().color(widget.backgroundRole());
+        Ink ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                        + std::abs(c.blue() - background.blue()) < 96)
+                    continue;
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = ink.top < 0 ? y : std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        return ink;
+    }
 
     static std::vector<std::string> Figures(const StatWD& w)
     {
@@ -222,6 +252,69 @@ TEST_F(StatWDTest, FiguresOfHelloWorld)
     EXPECT_EQ(Shown(w->text(8)), "Cursor reading time:");
     EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
     EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+}
+
+// The largest figures a text of the program can give (a text area holds
+// at most 2^31 - 1 characters), as a finished computation hands them to the
+// window: every figure shows whole, the count column of the word list as
+// well.
+TEST_F(StatWDTest, TheLargestFiguresShowWhole)
+{
+    constexpr std::int64_t kChars = 2147483647;
+    struct Row
+    {
+        const char* name;
+        StatsComputation::TextFigures figures;
+        std::int64_t cursorWords;
+        std::int64_t topCount;
+    };
+    const Row rows[] = {
+        // One line of single-letter words: the largest averages.
+        {"one_line", {kChars, kChars / 2, kChars / 2 + 1, 1}, kChars / 2 + 1, kChars / 2 + 1},
+        // Nothing but line ends: the most lines.
+        {"only_line_ends", {kChars, 0, 0, kChars + 1}, 0, 0},
+        // Nothing but blanks.
+        {"only_blanks", {kChars, kChars, 0, 1}, 0, 0},
+    };
+    Globals::ReadingSpeedIndex = 0; // 100 words a minute: the longest reading times
+    StatWD* w = StatWD::Shared();
+    w->move(40, 40);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    StatsRunner::Sink& sink = *w;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sink.FiguresReady(0, row.figures);
+        sink.CursorReady(0, {true, true, row.cursorWords});
+        std::vector<StatsComputation::FrequencyRow> words;
+        if (row.topCount > 0)
+            words = {{row.topCount, "a"}, {2, "b"}};
+        sink.FrequencyReady(0, words);
+        QCoreApplication::processEvents();
+        for (QLabel* l : {w->CharsCountTEXT, w->SpacesCountTEXT, w->WordsCountTEXT, w->LinesCountTEXT,
+                          w->CharsCountTEXTRiga, w->SpacesCountTEXTRiga, w->WordsCountTEXTRiga,
+                          w->ReadingTimeTotTEXT, w->ReadingTimeCurTEXT}) {
+            SCOPED_TRACE(Shown(l));
+            // What the label draws: a figure (right-aligned) cut off has ink
+            // in its first column; a readable one is some pixels high.
+            const Ink ink = InkOf(*l);
+            EXPECT_GT(ink.left, 0) << "the figure is cut off";
+            EXPECT_GE(ink.bottom - ink.top + 1, 6) << "the figure is too small to read";
+        }
+        // The word list's counts: the column is as wide as its cell with
+        // the widest count needs to show it unshortened.
+        if (row.topCount > 0) {
+            const QModelIndex top = w->FrequencyModel()->index(0, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(w->FrequencyLIST);
+            EXPECT_LE(w->FrequencyLIST->itemDelegate()->sizeHint(option, top).width(),
+                      w->FrequencyLIST->columnWidth(0))
+                << top.data().toString().toStdString();
+        }
+    }
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "2,147,483,647");
+    EXPECT_EQ(Shown(w->LinesCountTEXT), "1");
+    EXPECT_EQ(Shown(w->CharsCountTEXTRiga), "2,147,483,647.00");
 }
 
 TEST_F(StatWDTest, FiguresOfAnEmptyText)

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -351,6 +354,115 @@ TEST_F(DBusEntryPointsTest, ServicesSeeTheTextsExactly)
     const QDBusMessage copied = CallSivlo(QStringLiteral("serviceCopy"));
     EXPECT_EQ(copied.type(), QDBusMessage::ErrorMessage);
     EXPECT_TRUE(copied.errorMessage().contains(QStringLiteral("NUL"))) << copied.errorMessage().toStdString();
+}
+
+// Runs this thread's events (the server's among them) until `done` holds;
+// False when it did not within a minute.
+template <class F>
+bool ServeUntil(F done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QDBusMessage SivloCall(const char* method, const QVariant& argument)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                                       QString::fromLatin1(DBusEntryPoints::kObjectPath),
+                                                       QString::fromLatin1(DBusEntryPoints::kInterface),
+                                                       QString::fromLatin1(method));
+    call << argument;
+    return call;
+}
+
+// A call above the limit is refused by its size alone, whatever it carries.
+TEST_F(DBusEntryPointsTest, ACallOverTheLimitIsRefusedByItsSize)
+{
+    server.reset();
+    DBusEntryPoints::Limits limits;
+    limits.maxCallBytes = 1 << 20;
+    server = std::make_unique<DBusEntryPoints>(handlers, QDBusConnection::sessionBus(), limits);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+    RecordingDocument document;
+    host.active = &document;
+    const QString over((1 << 20) + 1, QLatin1Char('x'));
+    const QString a = QUrl::fromLocalFile(QString::fromStdString((folder / "a.txt").string())).toString();
+    struct Row
+    {
+        const char* name;
+        QDBusMessage call;
+        const char* error;
+    } rows[] = {
+        {"text", SivloCall("placeText", over), "org.freedesktop.DBus.Error.LimitsExceeded"},
+        {"bytes", SivloCall("placeTextBytes", over.toLatin1()), "org.freedesktop.DBus.Error.LimitsExceeded"},
+        {"text_at_the_limit", SivloCall("placeText", over.left(1 << 20)), nullptr},
+        {"an_unknown_method", SivloCall("format", over), "org.freedesktop.DBus.Error.LimitsExceeded"},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QDBusMessage reply = Client().call(row.call, QDBus::BlockWithGui);
+        if (row.error)
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(row.error));
+        else
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    QStringList uris;
+    for (int n = 0; n < 1100; ++n) uris << a + QStringLiteral("?") + QString(1000, QLatin1Char('q'));
+    const QDBusMessage open = Call(QString::fromLatin1(DBusEntryPoints::kApplicationInterface), QStringLiteral("Open"),
+                                   {uris, QVariantMap()});
+    OpenDeferredFiles();
+    EXPECT_EQ(open.errorName(), QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"));
+    EXPECT_TRUE(calls.opened.empty());
+    EXPECT_EQ(document.placed.size(), 1u);
+}
+
+// While the call being served waits (an event loop of its own), the calls
+// after it are held as they came; a large one that would take the held
+// bytes past the bound is answered at once, and every call within it is
+// served after, in order.
+TEST_F(DBusEntryPointsTest, LargeCallsHeldAtOnceAreBounded)
+{
+    server.reset();
+    DBusEntryPoints::Limits limits;
+    limits.largeCallBytes = 1 << 20;
+    limits.maxWaitingBytes = 3 << 20;
+    const int large = (5 << 20) / 4;
+    std::vector<std::string> placed;
+    std::vector<QDBusPendingCall> sent;
+    bool refusedInTime = false;
+    handlers.placeText = [&](const std::string& text) {
+        placed.push_back(text.substr(0, 5));
+        if (placed.size() > 1) return true;
+        for (const QString& text : {QString(large, QLatin1Char('a')), QString(large, QLatin1Char('b')),
+                                    QString(large, QLatin1Char('c')), QStringLiteral("d")})
+            sent.push_back(Client().asyncCall(SivloCall("placeText", text)));
+        refusedInTime = ServeUntil([&] { return sent[2].isFinished(); });
+        return true;
+    };
+    server = std::make_unique<DBusEntryPoints>(handlers, QDBusConnection::sessionBus(), limits);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+
+    const QDBusMessage first = CallSivlo(QStringLiteral("placeText"), {QStringLiteral("first")});
+    EXPECT_EQ(first.type(), QDBusMessage::ReplyMessage) << first.errorMessage().toStdString();
+    EXPECT_TRUE(refusedInTime) << "the call past the bound waits";
+    ASSERT_EQ(sent.size(), 4u);
+    ASSERT_TRUE(ServeUntil([&] {
+        return std::all_of(sent.begin(), sent.end(), [](const QDBusPendingCall& call) { return call.isFinished(); });
+    }));
+    const char* expected[] = {nullptr, nullptr, "org.freedesktop.DBus.Error.LimitsExceeded", nullptr};
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        const QDBusMessage reply = sent[n].reply();
+        if (expected[n])
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(expected[n]));
+        else
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    EXPECT_EQ(placed, (std::vector<std::string>{"first", "aaaaa", "bbbbb", "d"}));
 }
 
 } // namespace

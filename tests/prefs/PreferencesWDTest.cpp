@@ -221,7 +221,7 @@ TEST_F(PreferencesWDTest, EveryControlHasItsPlaceSizeAndPage)
     ASSERT_EQ(w->centralWidget()->size(), QSize(562, 350));
     EXPECT_EQ(w->Controls()->Bounds(w->Panel()), QRect(0, 0, 562, 353));
     EXPECT_EQ(w->Panel()->count(), 4);
-    EXPECT_TRUE(w->windowTitle().isEmpty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Preferences"));
     // 36 rows, the toolbar and the panel: the 38 controls.
     EXPECT_EQ(std::size(kLayout) + 2, 38u);
     for (const LayoutRow& row : kLayout) {

@@ -317,9 +317,12 @@ TEST_F(PresetsFileTest, ReadingActions)
         {"unreadable_action_left_out_one_message",
          {{"UboundActions", int32_t{3}}, {"0", std::string("A")}, {"1", std::string("unknown")}, {"2", std::string("C")}},
          {"A", "C"}, 1},
-        {"several_unreadable_actions_one_message",
+        {"several_unreadable_actions_a_message_each",
          {{"UboundActions", int32_t{3}}, {"0", std::string("unknown")}, {"1", std::string("unknown")}, {"2", std::string("C")}},
-         {"C"}, 1},
+         {"C"}, 2},
+        {"unreadable_action_behind_a_huge_count_one_message",
+         {{"UboundActions", int32_t{0x7FFFFFFF}}, {"0", std::string("unknown")}, {"1", std::string("B")}},
+         {"B"}, 1},
         {"huge_count_bounded_by_the_records",
          {{"UboundActions", int32_t{0x7FFFFFFF}}, {"0", std::string("A")}, {"1", std::string("B")}},
          {"A", "B"}, 1},
@@ -343,9 +346,9 @@ TEST_F(PresetsFileTest, ReadingActions)
         alerts.clear();
         EXPECT_EQ(IdsOf(list->getActionsForPreset(0)), row.expected);
         ASSERT_EQ(alerts.size(), row.alerts);
-        if (row.alerts) {
-            EXPECT_EQ(alerts[0].message, "Your Command Presets file seems to be corrupted.");
-            EXPECT_EQ(alerts[0].explanation,
+        for (const auto& alert : alerts) {
+            EXPECT_EQ(alert.message, "Your Command Presets file seems to be corrupted.");
+            EXPECT_EQ(alert.explanation,
                       "Remove the \"" + file().string() + "\" file and restart Sivlo. You will lose this presets set.");
         }
     }
@@ -389,12 +392,43 @@ TEST_F(PresetsFileTest, DamagedFileIsReportedOnceAndKeptUntilTheUserChangesPrese
         EXPECT_FALSE(list->alreadyUsed("anything"));
         EXPECT_EQ(ReadFileBytes(file()), bytes);
 
-        // The user's first change keeps the damaged file aside and starts afresh.
+        // The user's first change keeps the damaged file aside, says where,
+        // and starts afresh; the next change says nothing more.
         EXPECT_EQ(list->createNewPreset("New"), 0);
-        EXPECT_EQ(alerts.size(), 1u);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].message, "Your damaged presets file was kept aside.");
+        EXPECT_EQ(alerts[1].explanation, "Sivlo moved the damaged file \"" + file().string() + "\" to \""
+                                             + file().string() + ".bad\" and keeps your presets in a new file from "
+                                             "now on. The presets of the damaged file are not in the new one.");
         EXPECT_EQ(ReadFileBytes(file().string() + ".bad"), bytes);
         EXPECT_EQ(namesOnDisk(), Names{"New"});
+        EXPECT_EQ(list->createNewPreset("Newer"), 1);
+        EXPECT_EQ(alerts.size(), 2u);
     }
+}
+
+// A damaged file set aside never takes the place of one set aside earlier:
+// the names are numbered.
+TEST_F(PresetsFileTest, AnEarlierDamagedFileIsNeverWrittenOver)
+{
+    const std::string earlier = "the first damaged file";
+    WriteFileBytes(file().string() + ".bad", earlier);
+    WriteFileBytes(file().string() + ".bad.1", earlier + " again");
+    for (const char* aside : {".bad.2", ".bad.3"}) {
+        SCOPED_TRACE(aside);
+        const std::string damaged = Hex("01 87 0B 01 00 00") + aside;
+        WriteFileBytes(file(), damaged);
+        alerts.clear();
+        auto list = open();
+        ASSERT_EQ(list->createNewPreset("New"), 0);
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_NE(alerts[1].explanation.find("\"" + file().string() + aside + "\""), std::string::npos)
+            << alerts[1].explanation;
+        EXPECT_EQ(ReadFileBytes(file().string() + aside), damaged);
+        EXPECT_EQ(namesOnDisk(), Names{"New"});
+    }
+    EXPECT_EQ(ReadFileBytes(file().string() + ".bad"), earlier);
+    EXPECT_EQ(ReadFileBytes(file().string() + ".bad.1"), earlier + " again");
 }
 
 TEST_F(PresetsFileTest, UnreadableFileIsNeverWrittenOver)

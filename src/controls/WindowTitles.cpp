@@ -1,0 +1,30 @@
+#include "controls/WindowTitles.h"
+
+#include "errors/QtTextConversion.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+
+namespace WindowTitles
+{
+QString AlertTitle(const QString& text)
+{
+    const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    static const QRegularExpression kLineEnds(QStringLiteral("[\r\n\u2028\u2029]"));
+    for (const QString& line : plain.split(kLineEnds)) {
+        const QString title = line.simplified();
+        if (!title.isEmpty())
+            return title;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+QString FromCaption(const std::string& caption)
+{
+    QString title = Utf8ToQString(caption).replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
+    static const QRegularExpression kEnding(QStringLiteral("\\s*(:|\u2026|\\.\\.\\.)$"));
+    title.remove(kEnding);
+    return title;
+}
+} // namespace WindowTitles

@@ -1,0 +1,264 @@
+#include "platform/BusConnection.h"
+
+#include "platform/core/HeapPolicy.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <dbus/dbus.h>
+#include <sys/socket.h>
+
+#include <climits>
+
+BusMessage BusMessage::Share(DBusMessage* message)
+{
+    if (message) dbus_message_ref(message);
+    return BusMessage(message);
+}
+
+BusMessage& BusMessage::operator=(BusMessage&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        message_ = std::exchange(other.message_, nullptr);
+    }
+    return *this;
+}
+
+void BusMessage::reset()
+{
+    if (message_) dbus_message_unref(std::exchange(message_, nullptr));
+}
+
+namespace {
+
+// Memory freed by one read of the connection that goes back to the system at
+// once.
+constexpr std::size_t kFreedByAReadReturned = std::size_t(8) << 20;
+
+// The socket notifiers of one libdbus watch (it may wait for reading, for
+// writing, or both).
+struct WatchNotifiers
+{
+    QSocketNotifier* read = nullptr;
+    QSocketNotifier* write = nullptr;
+};
+
+void SetEnabled(WatchNotifiers* notifiers, bool enabled)
+{
+    if (notifiers->read) notifiers->read->setEnabled(enabled);
+    if (notifiers->write) notifiers->write->setEnabled(enabled);
+}
+
+} // namespace
+
+// libdbus's hooks into the event loop, all on the connection's thread.
+struct BusConnection::Callbacks
+{
+    static dbus_bool_t AddWatch(DBusWatch* watch, void* data)
+    {
+        auto* self = static_cast<BusConnection*>(data);
+        const int fd = dbus_watch_get_unix_fd(watch);
+        if (fd < 0) return FALSE;
+        auto* notifiers = new WatchNotifiers;
+        const unsigned flags = dbus_watch_get_flags(watch);
+        auto make = [&](QSocketNotifier::Type type, unsigned condition) {
+            auto* notifier = new QSocketNotifier(fd, type, self);
+            QObject::connect(notifier, &QSocketNotifier::activated, self, [self, watch, condition, notifier] {
+                // An activation that was on its way when the watch was
+                // turned off or removed.
+                if (!notifier->isEnabled()) return;
+                // libdbus takes a large message into a buffer that it grows
+                // as the bytes come, freeing the smaller one each time. The
+                // heap keeps freed memory for reuse while the program is
+                // busy, which here would hold the message's size again for
+                // nothing: what a read freed goes back at once.
+                const bool reading = condition == DBUS_WATCH_READABLE;
+                const std::size_t keptBefore = reading ? HeapPolicy::KeptBytes() : 0;
+                dbus_watch_handle(watch, condition);
+                if (reading && HeapPolicy::KeptBytes() >= keptBefore + kFreedByAReadReturned)
+                    HeapPolicy::ReturnFreeMemory();
+                self->ScheduleDispatch();
+            });
+            return notifier;
+        };
+        if (flags & DBUS_WATCH_READABLE) notifiers->read = make(QSocketNotifier::Read, DBUS_WATCH_READABLE);
+        if (flags & DBUS_WATCH_WRITABLE) notifiers->write = make(QSocketNotifier::Write, DBUS_WATCH_WRITABLE);
+        SetEnabled(notifiers, dbus_watch_get_enabled(watch));
+        dbus_watch_set_data(watch, notifiers, nullptr);
+        return TRUE;
+    }
+
+    static void RemoveWatch(DBusWatch* watch, void*)
+    {
+        auto* notifiers = static_cast<WatchNotifiers*>(dbus_watch_get_data(watch));
+        if (!notifiers) return;
+        dbus_watch_set_data(watch, nullptr, nullptr);
+        // The watch may go while its own notifier is being answered (the bus
+        // hung up): the notifiers go once that is over.
+        SetEnabled(notifiers, false);
+        if (notifiers->read) notifiers->read->deleteLater();
+        if (notifiers->write) notifiers->write->deleteLater();
+        delete notifiers;
+    }
+
+    static void ToggleWatch(DBusWatch* watch, void*)
+    {
+        if (auto* notifiers = static_cast<WatchNotifiers*>(dbus_watch_get_data(watch)))
+            SetEnabled(notifiers, dbus_watch_get_enabled(watch));
+    }
+
+    static dbus_bool_t AddTimeout(DBusTimeout* timeout, void* data)
+    {
+        auto* self = static_cast<BusConnection*>(data);
+        auto* timer = new QTimer(self);
+        timer->setInterval(dbus_timeout_get_interval(timeout));
+        QObject::connect(timer, &QTimer::timeout, self, [self, timeout] {
+            dbus_timeout_handle(timeout);
+            self->ScheduleDispatch();
+        });
+        if (dbus_timeout_get_enabled(timeout)) timer->start();
+        dbus_timeout_set_data(timeout, timer, nullptr);
+        return TRUE;
+    }
+
+    static void RemoveTimeout(DBusTimeout* timeout, void*)
+    {
+        auto* timer = static_cast<QTimer*>(dbus_timeout_get_data(timeout));
+        if (!timer) return;
+        dbus_timeout_set_data(timeout, nullptr, nullptr);
+        timer->stop();
+        timer->deleteLater();
+    }
+
+    static void ToggleTimeout(DBusTimeout* timeout, void*)
+    {
+        auto* timer = static_cast<QTimer*>(dbus_timeout_get_data(timeout));
+        if (!timer) return;
+        if (dbus_timeout_get_enabled(timeout)) {
+            timer->setInterval(dbus_timeout_get_interval(timeout));
+            timer->start();
+        } else {
+            timer->stop();
+        }
+    }
+
+    static void DispatchStatusChanged(DBusConnection*, DBusDispatchStatus status, void* data)
+    {
+        // Called from inside libdbus: the dispatch itself runs later.
+        if (status == DBUS_DISPATCH_DATA_REMAINS) static_cast<BusConnection*>(data)->ScheduleDispatch();
+    }
+
+    static DBusHandlerResult Filter(DBusConnection*, DBusMessage* message, void* data)
+    {
+        auto* self = static_cast<BusConnection*>(data);
+        if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL || !self->handler_)
+            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        return self->handler_(message) ? DBUS_HANDLER_RESULT_HANDLED : DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+};
+
+std::unique_ptr<BusConnection> BusConnection::OpenSessionBus(std::string& error)
+{
+    DBusError failure;
+    dbus_error_init(&failure);
+    DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SESSION, &failure);
+    if (!connection) {
+        error = dbus_error_is_set(&failure) ? failure.message : "no session bus";
+        dbus_error_free(&failure);
+        return nullptr;
+    }
+    return std::unique_ptr<BusConnection>(new BusConnection(connection));
+}
+
+BusConnection::BusConnection(DBusConnection* connection) : connection_(connection)
+{
+    // The program goes on without the bus when it goes away.
+    dbus_connection_set_exit_on_disconnect(connection_, FALSE);
+    // libdbus stops reading once the calls it holds pass 63 MB, and holds
+    // them until they are answered; the calls this connection takes are
+    // bounded by their owner instead, which answers at once those it will
+    // not hold.
+    dbus_connection_set_max_received_size(connection_, LONG_MAX);
+    dbus_connection_set_watch_functions(connection_, Callbacks::AddWatch, Callbacks::RemoveWatch,
+                                        Callbacks::ToggleWatch, this, nullptr);
+    dbus_connection_set_timeout_functions(connection_, Callbacks::AddTimeout, Callbacks::RemoveTimeout,
+                                          Callbacks::ToggleTimeout, this, nullptr);
+    dbus_connection_set_dispatch_status_function(connection_, Callbacks::DispatchStatusChanged, this, nullptr);
+    dbus_connection_add_filter(connection_, Callbacks::Filter, this, nullptr);
+    ScheduleDispatch();
+}
+
+BusConnection::~BusConnection()
+{
+    dbus_connection_remove_filter(connection_, Callbacks::Filter, this);
+    dbus_connection_set_dispatch_status_function(connection_, nullptr, nullptr, nullptr);
+    // The last answers reach the bus before the connection closes.
+    dbus_connection_flush(connection_);
+    dbus_connection_set_watch_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
+    dbus_connection_set_timeout_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
+    dbus_connection_close(connection_);
+    dbus_connection_unref(connection_);
+}
+
+BusConnection::NameRequest BusConnection::RequestName(const char* name)
+{
+    DBusError failure;
+    dbus_error_init(&failure);
+    const int reply = dbus_bus_request_name(connection_, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &failure);
+    dbus_error_free(&failure);
+    // The wait for the answer may have queued calls that came meanwhile.
+    ScheduleDispatch();
+    switch (reply) {
+    case DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER:
+    case DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER:
+        return NameRequest::Owned;
+    case DBUS_REQUEST_NAME_REPLY_EXISTS:
+    case DBUS_REQUEST_NAME_REPLY_IN_QUEUE:
+        return NameRequest::Taken;
+    default:
+        return NameRequest::Failed;
+    }
+}
+
+std::optional<uid_t> BusConnection::PeerUser() const
+{
+    int fd = -1;
+    if (!dbus_connection_get_unix_fd(connection_, &fd) || fd < 0) return std::nullopt;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.ss_family != AF_UNIX)
+        return std::nullopt;
+    ucred credentials{};
+    length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool BusConnection::Send(const BusMessage& message)
+{
+    return message && dbus_connection_send(connection_, message.get(), nullptr);
+}
+
+void BusConnection::ScheduleDispatch()
+{
+    if (dispatchScheduled_) return;
+    dispatchScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            dispatchScheduled_ = false;
+            Dispatch();
+        },
+        Qt::QueuedConnection);
+}
+
+void BusConnection::Dispatch()
+{
+    if (dispatching_) return;
+    dispatching_ = true;
+    while (dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_DATA_REMAINS)
+        dbus_connection_dispatch(connection_);
+    dispatching_ = false;
+}

@@ -1,0 +1,451 @@
+#!/usr/bin/env python3
+"""The program's alerts and modal windows with the real program under Xvfb,
+driven by real X input (xdotool): their titles as the X server holds them, the
+first click after an alert closes, an alert minimized under a window manager
+(openbox), and the message about a damaged presets file at start.
+
+Usage: alerts_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
+XDG folders and a private session bus (CTest does both). The program runs its
+test hook (SIVLO_TEST_ACTIONS, see src/app/TestHook.h): `where` tells where
+its tabs and list elements are on the screen, and `wait` holds it while the
+script clicks and types."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+import urllib.parse
+
+from sivlo_process import (check, failures, program_env, read_dump, read_program, report, wait_for, work_folder,
+                           write_steps, xvfb_display)
+
+SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
+WORK = work_folder("alerts-")
+PRESETS = os.path.join(os.environ["XDG_DATA_HOME"], "Korvia", "Sivlo")
+
+# Generous for a sanitized build on a busy machine.
+START_TIMEOUT = 60
+STEP_TIMEOUT = 20
+
+
+def hex_bytes(text):
+    """Bytes from hand-written hex ("0D 05 27 | 56"); blanks and bars are ignored."""
+    return bytes.fromhex(text.replace("|", " "))
+
+
+# A replace presets file of one preset, R, whose one entry finds the regular
+# expression "(", which does not compile: pressing R stops with "Modify
+# aborted.". Keys and texts are stored with their two hex digits swapped.
+BAD_PATTERN_PRESETS = hex_bytes(
+    "0D 05 27 56 37 56 47 37 E4 57 D6 26 56 27 | 02 | 00 00 00 01"  # PresetsNumber = 1
+    "07 05 27 56 37 56 47 03 | 08 | 00 01 | 25"                      # Preset0 = "R"
+    "0D 55 26 F6 57 E6 46 14 36 47 96 F6 E6 37 | 02 | 00 00 00 01"  # UboundActions = 1
+    "02 03 27 | 08 | 00 01 | 82"                                     # 0r = "("
+    "02 03 77 | 08 | 00 00"                                          # 0w = ""
+    "02 03 87 | 0B | 01"                                             # 0x = True
+    "02 03 36 | 0B | 00"                                             # 0c = False
+    "09 32 76 56 E6 56 27 16 C6 32 | 00 00 00 1F"                    # #general# ends at 31
+    "01 25 | 00 00 00 49")                                           # R ends at 73
+
+# Six bytes: too short to hold a directory.
+DAMAGED_PRESETS = hex_bytes("01 87 0B 01 00 00")
+
+
+def until(holds, timeout=5):
+    """Waits until holds() is true, asking every 0.1 s, for `timeout` seconds at most."""
+    deadline = time.monotonic() + timeout
+    while not holds() and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
+def put_presets(name, data):
+    os.makedirs(PRESETS, exist_ok=True)
+    with open(os.path.join(PRESETS, name), "wb") as f:
+        f.write(data)
+
+
+class X:
+    """The display's windows, as a window manager sees them."""
+
+    def __init__(self, display):
+        self.display = display
+
+    def run(self, *args, check_status=False):
+        result = subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display}, capture_output=True,
+                                text=True, timeout=30, stdin=subprocess.DEVNULL)
+        if check_status and result.returncode != 0:
+            failures.append(f"{' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args, check_status=True)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.1)
+        self.xdotool("click", "1")
+
+    def prop(self, window, name):
+        """The property's value as xprop prints it (after "NAME(TYPE) =" or,
+        for a window, "NAME(WINDOW):"), or "" when the window has none."""
+        out = self.run("xprop", "-id", str(window), name).strip()
+        if not out.startswith(name + "("):
+            return ""
+        head, _, value = out.partition(")")
+        return value.lstrip(" =:").strip()
+
+    def title(self, window):
+        """The title a window manager shows: _NET_WM_NAME, else WM_NAME."""
+        for name in ("_NET_WM_NAME", "WM_NAME"):
+            value = self.prop(window, name)
+            if value:
+                return value.strip('"')
+        return ""
+
+    def program_windows(self):
+        """{window id: title} of the program's mapped top-level windows."""
+        ids = self.run("xdotool", "search", "--onlyvisible", "--class", "sivlo").split()
+        return {int(i): self.title(i) for i in ids}
+
+    def soon(self, find, what, timeout=STEP_TIMEOUT):
+        """The first window of the program that find({window: title}) gives,
+        asked every 0.1 s; None, with `what` noted, when none comes."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = find(self.program_windows())
+            if found is not None:
+                return found
+            time.sleep(0.1)
+        failures.append(f"no {what}; shown: {sorted(self.program_windows().values())}")
+        return None
+
+    def window_titled(self, title):
+        """The mapped window of the program with this title, once there is one."""
+        return self.soon(lambda shown: next((w for w, t in shown.items() if t == title), None),
+                         f"window titled {title!r}")
+
+    def new_window(self, before):
+        """The program's window that shows up that was not among `before`."""
+        return self.soon(lambda shown: next((w for w in shown if w not in before), None), "new window")
+
+    def gone(self, window):
+        """True once the window is no longer on the screen."""
+        return self.soon(lambda shown: True if window not in shown else None, f"leaving of {window}") is not None
+
+    def state(self, window):
+        """ICCCM's WM_STATE: "Normal", "Iconic", or "" without one."""
+        for line in self.run("xprop", "-id", str(window), "WM_STATE").splitlines():
+            if "window state:" in line:
+                return line.split(":", 1)[1].strip()
+        return ""
+
+    def active(self):
+        out = self.run("xdotool", "getactivewindow").strip()
+        return int(out) if out.isdigit() else None
+
+
+class Program:
+    """The program, started with hook steps in phases: phase 0 runs at start,
+    each later one once go() is called; `where` and `dump` steps write files
+    named after the phase."""
+
+    def __init__(self, display, phases):
+        self.display = display
+        self.phase = 0
+        steps = []
+        for n, phase in enumerate(phases):
+            if n:
+                steps.append(f"wait {self.file('go', n)}")
+            steps += [step.format(where=self.file("where", n), dump=self.file("dump", n)) for step in phase]
+        steps += [f"wait {self.file('stop', 0)}", "quit"]
+        actions = os.path.join(WORK, "steps")
+        write_steps(actions, steps)
+        self.err = open(os.path.join(WORK, "stderr"), "wb")
+        self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions), cwd=WORK, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.err)
+
+    @staticmethod
+    def file(kind, n):
+        return os.path.join(WORK, f"{kind}{n}")
+
+    def go(self):
+        """Runs the next phase."""
+        self.phase += 1
+        open(self.file("go", self.phase), "w").close()
+
+    def where(self):
+        """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)}),
+        the first element of each name, kept in self.elements as well; the
+        point of the text area below its text goes to self.text_point."""
+        path = self.file("where", self.phase)
+        tabs, elements = {}, {}
+        self.elements = elements
+        self.text_point = None
+        if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
+            failures.append(f"no where in phase {self.phase}")
+            return tabs, elements
+        with open(path) as f:
+            for line in f:
+                kind, *fields = line.split()
+                if kind not in ("tab", "text", "element"):
+                    continue
+                name, x, y = fields
+                if kind == "tab":
+                    tabs[int(name)] = (int(x), int(y))
+                elif kind == "text":
+                    self.text_point = (int(x), int(y))
+                else:
+                    elements.setdefault(urllib.parse.unquote(name), (int(x), int(y)))
+        return tabs, elements
+
+    def dump(self):
+        path = self.file("dump", self.phase)
+        if not wait_for(path, STEP_TIMEOUT, self.proc):
+            failures.append(f"no dump in phase {self.phase}")
+            return {}, {}
+        return read_dump(path)[0], read_program(path)
+
+    def finish(self):
+        open(self.file("stop", 0), "w").close()
+        try:
+            # A test that failed may leave a modal window up, which holds
+            # the quit: no need to wait long then.
+            check("exit status", self.proc.wait(timeout=10 if failures else 60), 0)
+        except subprocess.TimeoutExpired:
+            failures.append("the program did not quit")
+            self.proc.kill()
+            self.proc.wait()
+        self.err.close()
+
+
+def press_bad_preset(x, program):
+    """Phase 0 shows the document window's tabs: Macros, then R; answers the
+    window of the alert ("Modify aborted."), once it is up."""
+    tabs, _ = program.where()
+    if 2 not in tabs:
+        failures.append(f"no Macros tab: {tabs}")
+        return None
+    x.click(*tabs[2])
+    program.go()
+    _, elements = program.where()
+    if "R" not in elements:
+        failures.append(f"no preset R in the list: {sorted(elements)}")
+        return None
+    before = x.program_windows()
+    x.click(*elements["R"])
+    return x.new_window(before)
+
+
+def case_first_click_after_alert():
+    """No window manager: Return closes "Modify aborted.", and the very next
+    click reaches its control: on the preset list (the alert comes again),
+    then on the Modify tab. A click on the window under an alert leaves the
+    keys with the alert."""
+    put_presets("Replace Presets", BAD_PATTERN_PRESETS)
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["where 0 {where}"], ["where 0 {where}"], ["dump {dump}"]])
+        try:
+            tabs, _ = program.where()
+            alert = press_bad_preset(x, program)
+            if alert is None:
+                return
+            # Clicked, the window under the alert hands the keys back to it.
+            x.click(*program.text_point)
+            time.sleep(0.3)
+            x.xdotool("key", "Return")
+            check("the alert closed", x.gone(alert), True)
+            # A person's time between the key and the click.
+            time.sleep(0.3)
+            before = x.program_windows()
+            x.click(*program.elements["R"])
+            alert = x.new_window(before)
+            if alert is None:
+                return
+            x.xdotool("key", "Return")
+            check("the second alert closed", x.gone(alert), True)
+            time.sleep(0.3)
+            x.click(*tabs[0])
+            time.sleep(0.5)
+            program.go()
+            windows, _ = program.dump()
+            check("the tab shown after one click", windows.get(0, {}).get("tab"), "0")
+        finally:
+            program.finish()
+
+
+def case_minimized_alert():
+    """Under openbox an alert stands over its document window, as a modal
+    dialog; minimized (alone, or with the window under it), it comes straight
+    back in front, and it closes as ever."""
+    put_presets("Replace Presets", BAD_PATTERN_PRESETS)
+    with xvfb_display() as display:
+        x = X(display)
+        wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": display}, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        # Once openbox manages the screen.
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline and "window id" not in x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+            time.sleep(0.1)
+        program = Program(display, [["where 0 {where}"], ["where 0 {where}"]])
+        try:
+            alert = press_bad_preset(x, program)
+            if alert is None:
+                return
+            document = x.window_titled("Sivlo")
+            check("transient for", x.prop(alert, "WM_TRANSIENT_FOR"), f"window id # {hex(document)}")
+            check("a dialog", "_NET_WM_WINDOW_TYPE_DIALOG" in x.prop(alert, "_NET_WM_WINDOW_TYPE"), True)
+            check("modal", "_NET_WM_STATE_MODAL" in x.prop(alert, "_NET_WM_STATE"), True)
+            for name, target in (("the alert", alert), ("the document window", document)):
+                x.xdotool("windowminimize", str(target))
+                # Time for the window manager to carry it out, then for the
+                # program to answer (a few seconds at most on a busy machine).
+                time.sleep(0.5)
+                until(lambda: x.state(alert) == x.state(document) == "Normal" and x.active() == alert)
+                check(f"{name} minimized: the alert's state", x.state(alert), "Normal")
+                check(f"{name} minimized: the document window's state", x.state(document), "Normal")
+                check(f"{name} minimized: the alert in front", x.active(), alert)
+            x.xdotool("key", "Return")
+            check("the alert closed", x.gone(alert), True)
+            until(lambda: x.active() == document)
+            check("the document window in front", x.active(), document)
+        finally:
+            program.finish()
+            wm.terminate()
+            wm.wait()
+
+
+def case_titles():
+    """The preset list window, the preset editor, the Preferences window and
+    an alert each carry a title of their own."""
+    with xvfb_display() as display:
+        x = X(display)
+        missing = os.path.join(WORK, "missing.txt")
+        # The file that cannot be opened opens a new window, "Sivlo 1", with
+        # the alert over it.
+        program = Program(display, [["where 0 {where}"], ["where 0 {where}"],
+                                     ["menu MenuPreferences", "dump {dump}"], [f"open {missing}"]])
+        try:
+            tabs, _ = program.where()
+            x.click(*tabs[2])
+            program.go()
+            _, elements = program.where()
+            before = x.program_windows()
+            x.click(*elements["Edit…"])
+            presets = x.new_window(before)
+            if presets is None:
+                return
+            check("the preset list window", x.title(presets), "Macros for text modifying")
+            # Add, in the list window's own coordinates.
+            before = x.program_windows()
+            x.xdotool("mousemove", "--window", str(presets), "366", "24", "click", "1")
+            editor = x.new_window(before)
+            if editor is None:
+                return
+            check("the new preset's editor", x.title(editor), "Macros for text modifying")
+            x.xdotool("type", "--delay", "50", "Tidy")
+            time.sleep(0.3)
+            check("the editor once named", x.title(editor), "Tidy")
+            x.xdotool("key", "Escape")
+            x.gone(editor)
+            x.xdotool("key", "Escape")
+            x.gone(presets)
+            program.go()
+            program.dump()
+            time.sleep(0.5)
+            before = x.program_windows()
+            program.go()
+            # The new window of the file, then the alert over it.
+            alert = x.soon(lambda shown: next((w for w in shown if w not in before
+                                               and "MODAL" in x.prop(w, "_NET_WM_STATE")), None), "alert")
+            check("every title", sorted(x.program_windows().values()),
+                  sorted(["Sivlo", "Sivlo 1", "Statistics", "Preferences", "Can't open text file."]))
+            if alert is not None:
+                x.xdotool("key", "Escape")
+                x.gone(alert)
+        finally:
+            program.finish()
+
+
+def case_damaged_presets_at_start():
+    """A damaged commands presets file is told at start in a box over the
+    document window, naming the file; the file stays as it was."""
+    put_presets("Commands Presets", DAMAGED_PRESETS)
+    path = os.path.join(PRESETS, "Commands Presets")
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["dump {dump}"]])
+        try:
+            _, shown = program.dump()
+            check("the box's text", shown.get("modal"), "Your Command Presets file seems to be corrupted.\n\n"
+                  f"Remove the \"{path}\" file and restart Sivlo. You will lose this presets set.")
+            box = x.window_titled("Your Command Presets file seems to be corrupted.")
+            document = x.window_titled("Sivlo")
+            if box is not None and document is not None:
+                check("over the document window", x.prop(box, "WM_TRANSIENT_FOR"), f"window id # {hex(document)}")
+                x.xdotool("windowfocus", "--sync", str(box))
+                x.xdotool("key", "Return")
+                check("the box closed", x.gone(box), True)
+            with open(path, "rb") as f:
+                check("the damaged file", f.read(), DAMAGED_PRESETS)
+        finally:
+            program.finish()
+
+
+def case_drop_from_another_program():
+    """Type "base", drag "EXT" from another program onto the text right after
+    it: Ctrl+Z takes the drop away and leaves the typing, a second Ctrl+Z the
+    typing."""
+    drag_source = os.path.join(os.path.dirname(SIVLO), "sivlo_drag_source")
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["front 0", "where 0 {where}"], ["dump {dump}"], ["dump {dump}"],
+                                    ["dump {dump}"]])
+        source = None
+        try:
+            program.where()
+            document = x.window_titled("Sivlo")
+            x.xdotool("type", "--delay", "50", "base")
+            source = subprocess.Popen([drag_source, "EXT", "1300", "900"], env=program_env(display),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                      text=True)
+            check("the drag source started", source.stdout.readline().strip(), "ready")
+            x.window_titled("Drag source")
+            # Pressed on the other program's text, dragged in steps, as a hand
+            # moves, and let go over the text area.
+            (fx, fy), (tx, ty) = (1380, 940), program.text_point
+            x.xdotool("mousemove", "--sync", str(fx), str(fy))
+            x.xdotool("mousedown", "1")
+            for step in range(1, 11):
+                x.xdotool("mousemove", str(fx + (tx - fx) * step // 10), str(fy + (ty - fy) * step // 10))
+                time.sleep(0.05)
+            time.sleep(0.3)
+            x.xdotool("mouseup", "1")
+            check("the drop was taken", source.stdout.readline().strip(), "copy")
+            program.go()
+            check("dropped after the typing", program.dump()[0].get(0, {}).get("text"), b"baseEXT")
+            # The other program took the focus when it was pressed.
+            x.xdotool("windowfocus", "--sync", str(document))
+            for expected in (b"base", b""):
+                x.xdotool("key", "ctrl+z")
+                program.go()
+                check("after Ctrl+Z", program.dump()[0].get(0, {}).get("text"), expected)
+        finally:
+            if source is not None:
+                source.kill()
+                source.wait()
+            program.finish()
+
+
+CASES = {
+    "drop_from_another_program": case_drop_from_another_program,
+    "damaged_presets_at_start": case_damaged_presets_at_start,
+    "first_click_after_alert": case_first_click_after_alert,
+    "minimized_alert": case_minimized_alert,
+    "titles": case_titles,
+}
+if shutil.which("openbox") is None and CASE == "minimized_alert":
+    raise SystemExit("openbox is not installed")
+CASES[CASE]()
+report(CASE)
