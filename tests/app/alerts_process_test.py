@@ -187,7 +187,10 @@ class Program:
             return tabs, elements
         with open(path) as f:
             for line in f:
-                kind, name, x, y = line.split()
+                kind, *fields = line.split()
+                if kind not in ("tab", "text", "element"):
+                    continue
+                name, x, y = fields
                 if kind == "tab":
                     tabs[int(name)] = (int(x), int(y))
                 elif kind == "text":
