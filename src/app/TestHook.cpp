@@ -3,6 +3,7 @@
 #include "app/EntryPoints.h"
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
+#include "controls/AutoSaveEditField.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
@@ -13,6 +14,7 @@
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
+#include "menus/SearchFieldToolbarItem.h"
 #include "menus/WindowMenu.h"
 #include "platform/PrimarySelection.h"
 #include "panels/IconizeWD.h"
@@ -25,6 +27,9 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QFileInfo>
@@ -92,9 +97,11 @@ void Dump(MainApp& app, const QString& path)
     out.commit();
 }
 
-// Where the user clicks on window N's controls: the centre of each tab and of
-// each element of the list its tab shows, and a point of the text area below
-// its text, on the screen.
+// Where the user clicks on window N's controls, and what a user sees: the
+// centre of each tab and of each element of the list its tab shows, a point
+// of the text area below its text, the centres of the menu titles, of the
+// items of an open menu and of a few controls, on the screen; the control
+// that has the focus; the Edit items as an opened Edit menu shows them.
 void Where(MainWindow& window, const QString& path)
 {
     QSaveFile out(path);
@@ -129,6 +136,38 @@ void Where(MainWindow& window, const QString& path)
                 out.write("element " + element->getText().toUtf8().toPercentEncoding()
                           + QStringLiteral(" %1 %2\n").arg(at.x()).arg(at.y()).toUtf8());
             }
+    }
+
+    const auto point = [&out](const QString& name, const QWidget* widget, QPoint at) {
+        const QPoint p = widget->mapToGlobal(at);
+        out.write(QStringLiteral("point %1 %2 %3\n").arg(name).arg(p.x()).arg(p.y()).toUtf8());
+    };
+    if (const QMenuBar* bar = window.menuBar()) {
+        for (QAction* title : bar->actions())
+            if (const MenuItem* item = MenuItem::FromAction(title))
+                point(item->Name(), bar, bar->actionGeometry(title).center());
+    }
+    if (const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : popup->actions())
+            if (const MenuItem* item = MenuItem::FromAction(action); item && !item->IsSeparator())
+                point(item->Name(), popup, popup->actionGeometry(action).center());
+    }
+    const QWidget* search = window.SearchTB()->SearchField();
+    point(QStringLiteral("SearchTB"), search, search->rect().center());
+    const QWidget* replace = window.ChangeFromFLD(0);
+    point(QStringLiteral("ChangeFromFLD0"), replace, replace->rect().center());
+
+    const QWidget* focus = QApplication::focusWidget();
+    out.write(QStringLiteral("focus %1 %2\n")
+                  .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
+                       focus && !focus->objectName().isEmpty() ? focus->objectName() : QStringLiteral("-"))
+                  .toUtf8());
+    if (const MenuItem* edit = Menu::Shared()->Child(Menu::kEditMenuName)) {
+        for (int row = 0; row < edit->Count(); ++row) {
+            const MenuItem* item = edit->Item(row);
+            if (!item->IsSeparator() && item->Count() == 0)
+                out.write(QStringLiteral("enabled %1 %2\n").arg(item->Name()).arg(item->Enabled() ? 1 : 0).toUtf8());
+        }
     }
     out.commit();
 }

@@ -23,9 +23,14 @@ class MainApp;
 //   where N PATH             writes to PATH (whole) where on the screen the
 //                            centre of each of window N's tabs is ("tab I X
 //                            Y"), a point of its text area below the text
-//                            ("text 0 X Y") and the centre of each element
+//                            ("text 0 X Y"), the centre of each element
 //                            of the list its tab shows ("element
-//                            PERCENT-ENCODED-NAME X Y")
+//                            PERCENT-ENCODED-NAME X Y") and the centres of
+//                            its menu titles, of the items of an open menu,
+//                            of its search field and of its first quick
+//                            replace field ("point NAME X Y"); then the
+//                            focused control ("focus CLASS NAME") and each
+//                            Edit item's enabled state ("enabled NAME 0|1")
 //   dump PATH                writes every window's state to PATH (whole:
 //                            the file appears only once it is complete),
 //                            then a line "program iconized=0|1 drop=0|1

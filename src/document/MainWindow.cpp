@@ -712,7 +712,16 @@ void MainWindow::OptionsTAB_Open()
 
 void MainWindow::OptionsTAB_Change()
 {
-    GuardedHandler("MainWindow.OptionsTAB.Change", [this] { pages_->setCurrentIndex(tabs_->Value()); });
+    GuardedHandler("MainWindow.OptionsTAB.Change", [this] {
+        // A page that goes while one of its fields has the focus would hand
+        // it to whatever control comes next, a hidden one among them: the
+        // keys go to the text instead.
+        const QWidget* shown = pages_->currentWidget();
+        const QWidget* focus = QApplication::focusWidget();
+        if (tabs_->Value() != pages_->currentIndex() && shown && focus && shown->isAncestorOf(focus))
+            mainField_->setFocus(Qt::OtherFocusReason);
+        pages_->setCurrentIndex(tabs_->Value());
+    });
 }
 
 void MainWindow::FakeTabPANEL_Change()
@@ -774,23 +783,33 @@ void MainWindow::theSplitter_Paint(QPainter& g)
 
 void MainWindow::theSplitter_Moved(int distance)
 {
+    (void)distance;
     GuardedHandler("MainWindow.theSplitter.Moved", [&] {
+        // The bar has resized the shown list already, and a list lays its
+        // picture out for its new width itself: the list is fitted to the
+        // width it has. Taking the move off the picture's width once more
+        // would count it twice and leave names cut at the wrong edge.
         switch (pages_->currentIndex()) {
         case 0:
-            commandsList_->resizeTo(commandsList_->getBuffWidth() - distance, commandsList_->height());
+            FitListToItsWidth(commandsList_);
             break;
         case 1:
             for (int i = 0; i < 3; ++i)
                 resizeChangeGroup(i);
             break;
         case 2:
-            presetsList_->resizeTo(presetsList_->getBuffWidth() - distance, presetsList_->height());
+            FitListToItsWidth(presetsList_);
             break;
         default:
             break;
         }
         manageDragPasteTextMessage();
     });
+}
+
+void MainWindow::FitListToItsWidth(FilterSelector* list)
+{
+    list->resizeTo(controls_->Bounds(list).width(), list->height());
 }
 
 void MainWindow::theSplitter_MouseUp()
@@ -805,11 +824,11 @@ void MainWindow::theSplitterMouseUp(bool force)
 {
     GuardedHandler("MainWindow.theSplitterMouseUp", [&] {
         if (pages_->currentIndex() != 0 || force)
-            commandsList_->resizeTo(controls_->Bounds(commandsList_).width(), commandsList_->height());
+            FitListToItsWidth(commandsList_);
         for (int i = 0; i < 3; ++i)
             resizeChangeGroup(i);
         if (pages_->currentIndex() != 2 || force)
-            presetsList_->resizeTo(controls_->Bounds(presetsList_).width(), presetsList_->height());
+            FitListToItsWidth(presetsList_);
     });
 }
 

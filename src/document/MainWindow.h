@@ -274,6 +274,7 @@ private:
     void CommandsFilterSelector_Open();
     void PresetsFilterSelector_Open();
     void FitListToPages(FilterSelector* list, QScrollBar* scroll);
+    void FitListToItsWidth(FilterSelector* list);
     void OptionsTAB_Change();
     void OptionsTAB_Open();
     void Toolbar_Open();

@@ -130,6 +130,8 @@ Menu::Menu()
     ResetToAutoEnable();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &Menu::FocusChanged);
 }
 
 Menu::~Menu()
@@ -333,6 +335,25 @@ MenuTarget* Menu::ApplicationTarget() const
     return dynamic_cast<MenuTarget*>(QCoreApplication::instance());
 }
 
+void Menu::FocusChanged(QWidget* old, QWidget* now)
+{
+    // A menu bar takes the focus for its keyboard navigation and gives it
+    // back to the control it came from; until then that control is the one
+    // the keys are meant for.
+    if (qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenuBar*>(old))
+        beforeBar_ = old;
+}
+
+QWidget* Menu::KeyReceiver() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    const auto* bar = qobject_cast<QMenuBar*>(focus);
+    if (!bar)
+        return focus;
+    QWidget* back = beforeBar_;
+    return back && back->window() == bar->window() ? back : nullptr;
+}
+
 std::vector<MenuTarget*> Menu::AnsweringTargets() const
 {
     std::vector<MenuTarget*> targets;
@@ -340,7 +361,7 @@ std::vector<MenuTarget*> Menu::AnsweringTargets() const
         if (target && std::find(targets.begin(), targets.end(), target) == targets.end())
             targets.push_back(target);
     };
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = KeyReceiver();
     QWidget* window = focus ? focus->window() : QApplication::activeWindow();
     for (QWidget* w = focus; w && w != window; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<MenuTarget*>(w)) {
@@ -378,6 +399,10 @@ bool Menu::Dispatch(MenuItem* item)
 {
     if (!item)
         return false;
+    // A shortcut typed while a menu bar holds the focus ends its keyboard
+    // navigation: the keys go back to the control the command acts on.
+    if (QWidget* receiver = KeyReceiver(); receiver && receiver != QApplication::focusWidget())
+        receiver->setFocus(Qt::MenuBarFocusReason);
     const QString name = item->Name();
     const int index = item->Index();
     if (item->Action())

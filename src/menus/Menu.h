@@ -75,15 +75,23 @@ public:
     void SetApplicationTarget(MenuTarget* target) { applicationTarget_ = target; }
     MenuTarget* ApplicationTarget() const;
 
-    // Who answers now, in order: the focused control (the nearest MenuTarget
-    // from the focus widget up to its window), the window, the application.
+    // The control that takes the keys: the focus widget, or, while a menu bar
+    // holds the focus for its keyboard navigation (after Escape out of one of
+    // its menus, or Alt), the control of that window it gives the focus back
+    // to; null when there is none.
+    QWidget* KeyReceiver() const;
+
+    // Who answers now, in order: the control that takes the keys (the
+    // nearest MenuTarget from it up to its window), the window, the
+    // application.
     std::vector<MenuTarget*> AnsweringTargets() const;
 
     // The enabling pass.
     void UpdateEnabling();
 
     // A choice: the item's own Action, then the answering targets. True when
-    // someone handled it.
+    // someone handled it. A menu bar that holds the focus gives it back
+    // first: the command is the user's way back to the control.
     bool Dispatch(MenuItem* item);
 
     // MenuEnabling: every item of that name anywhere in the bar.
@@ -107,9 +115,12 @@ private:
     // Every item below the menu titles as its AutoEnable says.
     void ResetToAutoEnable();
     void AddMenuWith(const QString& titleName, bool autoEnable, const QString& caption);
+    void FocusChanged(QWidget* old, QWidget* now);
 
     std::vector<QPointer<QMenuBar>> bars_;
     MenuTarget* applicationTarget_ = nullptr;
+    // The control that had the focus when a menu bar took it.
+    QPointer<QWidget> beforeBar_;
     const QEvent* lastShortcutEvent_ = nullptr;
     bool building_ = true;
 };

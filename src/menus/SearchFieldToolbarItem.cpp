@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaMethod>
 #include <QPixmap>
 #include <QStyle>
@@ -46,11 +47,23 @@ qsizetype UnitOffset(QStringView text, qint64 codePoint)
     return i;
 }
 
-bool IsRealMove(const QFocusEvent* event)
+// Whether the user put the focus in the field: a click, a command (Find >
+// Quick Search) or Tab from a control that still takes keys. The focus that
+// lands in the field because the focused control went away (hidden or
+// disabled; Qt then passes the focus on to the next control) only passes
+// through: the user is on the way elsewhere.
+bool ByTheUser(const QFocusEvent* event, const QWidget* before)
 {
-    // A pop-up over the field, or its window losing or regaining the active
-    // state, leaves the field the focus of its window.
-    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        return before && before->isVisible() && before->isEnabled();
+    default:
+        return false;
+    }
 }
 
 QIcon SearchGlass()
@@ -137,6 +150,9 @@ void SearchFieldToolbarItem::Constructor()
             GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] { ShowSearchMenu(); });
         });
         field->installEventFilter(this);
+        lastFocus_ = QApplication::focusWidget();
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            connect(app, &QApplication::focusChanged, this, &SearchFieldToolbarItem::FocusChanged);
 
         auto* item = new QWidgetAction(this);
         item->setDefaultWidget(view);
@@ -226,24 +242,48 @@ void SearchFieldToolbarItem::SetFocus()
     Guarded("SearchFieldToolbarItem.SetFocus", [this] {
         if (!field_ || !view_ || !view_->parentWidget())
             return;
-        field_->setFocus(Qt::ShortcutFocusReason);
+        // A field that has the focus already gets no focus event.
+        if (field_->hasFocus())
+            TakeFocus();
+        else
+            field_->setFocus(Qt::ShortcutFocusReason);
     });
 }
 
 bool SearchFieldToolbarItem::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const auto* focus = static_cast<QFocusEvent*>(event);
-        if (IsRealMove(focus)) {
-            GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [&] {
-                if (event->type() == QEvent::FocusIn)
-                    emit GotFocus();
-                else
-                    emit LostFocus();
-            });
-        }
-    }
+    if (watched != field_ || held_)
+        return QObject::eventFilter(watched, event);
+    // The user puts the focus in the field, or clicks into the field that
+    // has it already because the focus passed through it.
+    const bool taken = (event->type() == QEvent::FocusIn && ByTheUser(static_cast<QFocusEvent*>(event), lastFocus_)) ||
+                       (event->type() == QEvent::MouseButtonPress && field_->hasFocus());
+    if (taken)
+        TakeFocus();
     return QObject::eventFilter(watched, event);
+}
+
+void SearchFieldToolbarItem::TakeFocus()
+{
+    if (held_)
+        return;
+    held_ = true;
+    GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] { emit GotFocus(); });
+}
+
+void SearchFieldToolbarItem::FocusChanged(QWidget*, QWidget* now)
+{
+    // Qt tells of a move after the new control got the focus, so that until
+    // then this is the control the focus comes from.
+    lastFocus_ = now;
+    // The field keeps the user's focus while a pop-up or a menu bar's
+    // keyboard navigation borrows it, and while its window is not active
+    // (no control has the focus then); it is lost once another control has
+    // it.
+    if (!held_ || !now || now == field_ || qobject_cast<QMenuBar*>(now))
+        return;
+    held_ = false;
+    GuardedHandler("SearchFieldToolbarItem.HandleCarbonEvent", [this] { emit LostFocus(); });
 }
 
 void SearchFieldToolbarItem::ApplyWidths()
@@ -251,8 +291,22 @@ void SearchFieldToolbarItem::ApplyWidths()
     if (!field_)
         return;
     const int minimum = std::max(0, minWidth_);
+    const int maximum = std::max(minimum, maxWidth_);
     field_->setMinimumWidth(minimum);
-    field_->setMaximumWidth(std::max(minimum, maxWidth_));
+    field_->setMaximumWidth(maximum);
+    // The item is no wider than its field, so that the toolbar's flexible
+    // space takes the rest of a wide window and the field stays at the right
+    // end with its caption centred under it. A caption wider than the field
+    // widens the item; the field then stands centred over it.
+    if (view_ && view_->layout()) {
+        QLayout* layout = view_->layout();
+        const QMargins margins = layout->contentsMargins();
+        const int caption = label_ ? label_->sizeHint().width() : 0;
+        view_->setMaximumWidth(std::max(maximum, caption) + margins.left() + margins.right());
+        // An aligned field would keep to its own size; a field as wide as
+        // the item fills it.
+        layout->setAlignment(field_, caption > maximum ? Qt::AlignHCenter : Qt::Alignment());
+    }
 }
 
 void SearchFieldToolbarItem::SetMaxWidth(int width)
@@ -339,6 +393,7 @@ void SearchFieldToolbarItem::SetCaption(const QString& caption)
             label_->setText(caption);
         if (item_)
             item_->setText(caption);
+        ApplyWidths();
     });
 }
 

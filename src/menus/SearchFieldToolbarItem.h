@@ -19,8 +19,11 @@
 //
 // Events: TextAccepted for every Return (a focus loss never raises it and
 // never swallows a later one), Cancel when the cancel button is clicked (the
-// text stays), LostFocus and GotFocus when the keyboard focus leaves or
-// enters the field (a pop-up or a window change in between is no move),
+// text stays), GotFocus when the user puts the keyboard focus in the field
+// (a click, SetFocus, Tab) and LostFocus when another control has it after
+// that (a pop-up, a menu bar's keyboard navigation or a window change in
+// between is no move, and a focus that only passes through the field, on
+// its way from a control that went away, raises neither),
 // TextChanged for each change the user makes, EnableMenuItems before the
 // search menu opens, MenuItemSelected for a choice in it, and
 // OverflowMenuItemSelected when the item's action is performed while
@@ -115,6 +118,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The user put the focus in the field: GotFocus, once until it leaves.
+    void TakeFocus();
+    void FocusChanged(QWidget* old, QWidget* now);
     void ApplyWidths();
     void ShowSearchAction();
     void ShowSearchMenu();
@@ -131,6 +137,10 @@ private:
     bool overflowEnabled_ = false;
     bool constructed_ = false;
     bool placed_ = false;
+    // The user put the focus in the field, and no other control has had it
+    // since.
+    bool held_ = false;
+    QPointer<QWidget> lastFocus_;
     int maxWidth_ = 0;
     int minWidth_ = 0;
 };

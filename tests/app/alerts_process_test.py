@@ -187,7 +187,10 @@ class Program:
             return tabs, elements
         with open(path) as f:
             for line in f:
-                kind, name, x, y = line.split()
+                kind, *fields = line.split()
+                if kind not in ("tab", "text", "element"):
+                    continue
+                name, x, y = fields
                 if kind == "tab":
                     tabs[int(name)] = (int(x), int(y))
                 elif kind == "text":
@@ -319,8 +322,8 @@ def case_titles():
     with xvfb_display() as display:
         x = X(display)
         missing = os.path.join(WORK, "missing.txt")
-        # The file that cannot be opened opens a new window, "Sivlo 1", with
-        # the alert over it.
+        # The file that cannot be opened opens no window: its alert stands
+        # over the document window.
         program = Program(display, [["where 0 {where}"], ["where 0 {where}"],
                                      ["menu MenuPreferences", "dump {dump}"], [f"open {missing}"]])
         try:
@@ -353,11 +356,11 @@ def case_titles():
             time.sleep(0.5)
             before = x.program_windows()
             program.go()
-            # The new window of the file, then the alert over it.
+            # The alert over the document window.
             alert = x.soon(lambda shown: next((w for w in shown if w not in before
                                                and "MODAL" in x.prop(w, "_NET_WM_STATE")), None), "alert")
             check("every title", sorted(x.program_windows().values()),
-                  sorted(["Sivlo", "Sivlo 1", "Statistics", "Preferences", "Can't open text file."]))
+                  sorted(["Sivlo", "Statistics", "Preferences", "Can't open text file."]))
             if alert is not None:
                 x.xdotool("key", "Escape")
                 x.gone(alert)

@@ -2,8 +2,9 @@
 // Run by hand on a real display (X11 or Xvfb with the xcb platform):
 //   document_screenshots FOLDER
 // writes document-tab-modify.png, document-tab-replace.png,
-// document-tab-macros.png, document-spelling.png, document-splitter-max.png
-// and document-window-menu.png into FOLDER.
+// document-tab-macros.png, document-spelling.png, document-splitter-max.png,
+// document-toolbar-1600.png (the menu bar and toolbar of a window 1600 pixels
+// wide; the screen must be as wide) and document-window-menu.png into FOLDER.
 
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
@@ -11,6 +12,7 @@
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
+#include "menus/MainToolbar.h"
 #include "menus/Menu.h"
 #include "splitter/SmartSplitter.h"
 
@@ -92,6 +94,17 @@ int main(int argc, char** argv)
     bar->behave();
     window->theSplitterMouseUp(true);
     window->OptionsTAB()->setValue(0);
+
+    // A wide window: the search field ends the toolbar, its caption under it.
+    window->move(0, 20);
+    window->resize(1600, window->height());
+    Settle();
+    const QPoint top = window->frameGeometry().topLeft();
+    const QRect toolbar(window->Toolbar()->mapToGlobal(QPoint(0, 0)), window->Toolbar()->size());
+    ok &= Save(folder, "document-toolbar-1600.png", QRect(top, toolbar.bottomRight()).adjusted(0, 0, 0, 1));
+    window->resize(area.size());
+    window->move(area.topLeft());
+    Settle();
 
     // A second window, over the first, with the Window menu open.
     app.CreateNewDocument();

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -31,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -369,6 +374,106 @@ TEST_F(DocumentWindow, SplitterAtItsMaximumHidesAppliesSeparatorsAndBars)
     window->theSplitterMouseUp(true);
     EXPECT_FALSE(window->ChangeApplyBTN(0)->isHidden());
     EXPECT_EQ(window->MatchCaseCHECK(2)->text(), QStringLiteral("Ignore case"));
+}
+
+// Drags the bar with the mouse, pressed where it stands, through each
+// position in turn (in steps, as a hand does), and lets go at the last.
+void DragBar(SmartSplitter* bar, std::initializer_list<int> positions)
+{
+    const QPoint grab(bar->width() / 2, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+    // The point is where the pointer is, measured from the bar as it now
+    // stands.
+    const auto at = [&](int position) { return grab + QPoint(position - bar->position(), 0); };
+    for (int target : positions) {
+        for (int x = bar->position(); x != target;) {
+            x += std::clamp(target - x, -25, 25);
+            const QPoint local = at(x);
+            QMouseEvent move(QEvent::MouseMove, local, bar->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, at(bar->position()));
+}
+
+TEST_F(DocumentWindow, ListNamesShowWholeAfterEveryDragOfTheBar)
+{
+    struct Row
+    {
+        const char* name;
+        int tab;
+        std::initializer_list<int> positions;
+    };
+    const Row rows[] = {
+        {"filters_widened_and_back", 0, {444, 707}},
+        {"filters_narrowed_and_back", 0, {900, 707}},
+        {"filters_there_and_back_in_one_drag", 0, {444, 707}},
+        {"filters_narrowed_then_widened", 0, {900, 444}},
+        {"presets_widened_and_back", 2, {444, 707}},
+    };
+    SmartSplitter* bar = window->theSplitter();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->OptionsTAB()->setValue(row.tab);
+        FilterSelector* list = row.tab == 0 ? window->CommandsFilterSelector() : window->PresetsFilterSelector();
+        if (row.name == std::string("filters_there_and_back_in_one_drag")) {
+            DragBar(bar, row.positions);
+        } else {
+            for (int position : row.positions)
+                DragBar(bar, {position});
+        }
+        EXPECT_EQ(bar->position(), *(row.positions.end() - 1));
+        // The picture the drags left is the one the list draws afresh at its
+        // width: every name the list has room for shows whole.
+        const QImage dragged = list->picture();
+        EXPECT_EQ(qRound(dragged.width() / dragged.devicePixelRatio()), list->width());
+        list->updateList();
+        EXPECT_TRUE(dragged == list->picture());
+    }
+}
+
+TEST_F(DocumentWindow, QuickSearchFieldStaysAtTheRightEndWithItsCaptionUnderIt)
+{
+    SearchFieldToolbarItem* search = window->SearchTB();
+    QLineEdit* field = search->SearchField();
+    auto* caption = field->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    MainToolbar* toolbar = window->Toolbar();
+    for (int width : {960, 1280, 1600, 2400}) {
+        SCOPED_TRACE(width);
+        window->resize(width, window->height());
+        QApplication::processEvents();
+        const QRect f(field->mapTo(toolbar, QPoint(0, 0)), field->size());
+        const QRect c(caption->mapTo(toolbar, QPoint(0, 0)), caption->size());
+        EXPECT_GE(f.width(), search->MinWidth());
+        EXPECT_LE(f.width(), search->MaxWidth());
+        if (width >= 1280) {
+            EXPECT_EQ(f.width(), search->MaxWidth()) << "room enough for the widest field";
+        }
+        EXPECT_LE(toolbar->width() - 1 - f.right(), 16) << "the field ends the toolbar";
+        EXPECT_LE(std::abs(c.center().x() - f.center().x()), 1) << "the caption is centred under the field";
+        EXPECT_GE(c.width(), caption->sizeHint().width()) << "the caption shows whole";
+        EXPECT_GT(c.top(), f.bottom());
+    }
+}
+
+TEST_F(DocumentWindow, AFieldWhosePageGoesHandsTheKeysToTheText)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int tab : {0, 2}) {
+        SCOPED_TRACE(tab);
+        window->OptionsTAB()->setValue(1);
+        window->ChangeFromFLD(0)->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), window->ChangeFromFLD(0));
+        window->OptionsTAB()->setValue(tab);
+        EXPECT_EQ(QApplication::focusWidget(), window->MainFLD());
+        // The focus never passed through the toolbar's search field: the
+        // text takes keys at once.
+        EXPECT_FALSE(window->MainFLD()->isReadOnly());
+        EXPECT_FALSE(window->ReadOnlyOffFieldTimer()->isActive());
+    }
 }
 
 TEST_F(DocumentWindow, ToolbarHoldsActionAtNineAndTheSearchFieldLast)

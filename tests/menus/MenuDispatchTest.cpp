@@ -196,6 +196,26 @@ TEST_F(MenuDispatch, EnablingPassAsksControlThenWindowThenApplication)
         EXPECT_TRUE(bar.Item(i)->Enabled()) << bar.Item(i)->Name().toStdString();
 }
 
+TEST_F(MenuDispatch, AMenuBarHoldingTheFocusAnswersForTheControlItTookItFrom)
+{
+    // The bar's keyboard navigation (after Escape out of one of its menus)
+    // holds the focus; the keys are still meant for the control.
+    const QString copy = QStringLiteral("MenuEditCopy");
+    window.control->enables = {copy};
+    window.control->answers = {copy};
+    QMenuBar* menuBar = window.menuBar();
+    menuBar->setFocus(Qt::MenuBarFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), menuBar);
+    EXPECT_EQ(bar.KeyReceiver(), window.inner);
+
+    bar.UpdateEnabling();
+    EXPECT_TRUE(bar.Lookup(copy)->Enabled());
+    log.clear();
+    EXPECT_TRUE(bar.Dispatch(bar.Lookup(copy)));
+    EXPECT_EQ(log, Log({"control:MenuEditCopy"}));
+    EXPECT_EQ(QApplication::focusWidget(), window.inner) << "the command gives the keys back";
+}
+
 TEST_F(MenuDispatch, OpeningAMenuRunsTheEnablingPass)
 {
     window.control->enables = {QStringLiteral("MenuEditFindNext")};

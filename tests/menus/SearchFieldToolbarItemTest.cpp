@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -203,6 +205,21 @@ TEST_F(SearchField, EventsAndTheirTriggers)
     };
     const auto focusField = [](SearchField& t) { t.Field()->setFocus(Qt::MouseFocusReason); };
     const auto focusOther = [](SearchField& t) { t.other->setFocus(Qt::MouseFocusReason); };
+    // A control before the field has the focus and goes: Qt hands the focus
+    // on to the field, on its way elsewhere.
+    enum class Gone { Hidden, Disabled };
+    const auto passThrough = [](SearchField& t, Gone how) {
+        auto gone = std::make_unique<QLineEdit>(&t.window);
+        gone->show();
+        QWidget::setTabOrder(gone.get(), t.Field());
+        gone->setFocus(Qt::MouseFocusReason);
+        if (how == Gone::Hidden)
+            gone->hide();
+        else
+            gone->setEnabled(false);
+        EXPECT_EQ(QApplication::focusWidget(), t.Field());
+        return gone;
+    };
     const Row rows[] = {
         {"return_accepts_the_text",
          [&](SearchField& t) { focusField(t); QTest::keyClick(t.Field(), Qt::Key_Return); },
@@ -259,6 +276,50 @@ TEST_F(SearchField, EventsAndTheirTriggers)
              QApplication::sendEvent(t.Field(), &back);
          },
          {{"GotFocus", 1}}},
+        {"tab_from_a_shown_control_is_the_users",
+         [&](SearchField& t) {
+             QWidget::setTabOrder(t.other, t.Field());
+             QTest::keyClick(t.other, Qt::Key_Tab);
+             EXPECT_EQ(QApplication::focusWidget(), t.Field());
+             focusOther(t);
+         },
+         {{"GotFocus", 1}, {"LostFocus", 1}}},
+        {"focus_passing_through_raises_nothing",
+         [&](SearchField& t) {
+             const auto gone = passThrough(t, Gone::Hidden);
+             focusOther(t);
+         },
+         {}},
+        {"a_click_takes_the_field_the_focus_passed_through",
+         [&](SearchField& t) {
+             const auto gone = passThrough(t, Gone::Disabled);
+             QTest::mouseClick(t.Field(), Qt::LeftButton);
+             focusOther(t);
+         },
+         {{"GotFocus", 1}, {"LostFocus", 1}}},
+        {"set_focus_takes_the_field_the_focus_passed_through",
+         [&](SearchField& t) {
+             const auto gone = passThrough(t, Gone::Hidden);
+             t.item.SetFocus();
+             t.item.SetFocus();
+             focusOther(t);
+         },
+         {{"GotFocus", 1}, {"LostFocus", 1}}},
+        {"a_menu_bar_borrowing_the_focus_is_no_move",
+         [&](SearchField& t) {
+             QMenuBar* bar = t.window.menuBar();
+             if (bar->actions().isEmpty())
+                 bar->addMenu(QStringLiteral("File"));
+             bar->show();
+             focusField(t);
+             bar->setFocus(Qt::MenuBarFocusReason);
+             EXPECT_EQ(QApplication::focusWidget(), bar);
+             t.Field()->setFocus(Qt::MenuBarFocusReason);
+             bar->setFocus(Qt::MenuBarFocusReason);
+             // Gone from the bar to another control: the field has lost it.
+             focusOther(t);
+         },
+         {{"GotFocus", 1}, {"LostFocus", 1}}},
         {"overflow_action_while_disabled", [](SearchField& t) { t.item.ToolbarItem()->trigger(); }, {}},
         {"overflow_action_while_enabled",
          [](SearchField& t) {
