@@ -5,7 +5,9 @@
 //
 //     fuzz_<name>_replay FILE_OR_FOLDER...
 //
-// A folder stands for the files directly in it, in name order.
+// A folder stands for the files directly in it, in name order. Arguments
+// that start with "-" are libFuzzer's flags (a target may add its own) and
+// are passed over.
 
 #include <algorithm>
 #include <cstddef>
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
         LLVMFuzzerInitialize(&argc, &argv);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue;
         const fs::path path(argv[i]);
         std::error_code error;
         if (fs::is_directory(path, error)) {

@@ -1,12 +1,18 @@
-// Runs a filter, "Fix all" or a replace entry on texts of up to 4 MB. The
+// Runs a filter, "Fix all" or a replace entry on texts of up to 1 MB. The
 // first byte picks how the text is made: the input itself, or one of the
 // hostile families (HostileTexts.h) with the input's bytes as its size and as
 // a unit repeated after it; the second byte picks the filter, so that every
-// filter meets every family. One filter an input keeps each run well inside
-// the time limit when the filter is linear, so a filter that turns
-// super-linear on a long run of anything shows up as a timeout.
+// filter meets every family. One filter an input, on at most 1 MB, keeps
+// each run well inside the time limit when the filter is linear, so a filter
+// that turns super-linear on a long run of anything shows up as a timeout.
 //
-//   fuzz_filters -max_len=4194304 -timeout=10 -max_total_time=300 <work dir>
+// The seeds (corpus/filters, made by make_filter_seeds.py) hold the hostile
+// shapes as texts of 64 KB to 1 MB: long lines without a break, empty lines,
+// runs of carriage returns. The target states its own -max_len and -timeout
+// (when the command line gives none), so that the fuzzer keeps inputs as
+// large as the seeds:
+//
+//   fuzz_filters -max_total_time=300 <work dir> fuzz/corpus/filters
 #include "HostileTexts.h"
 
 #include "engine/Globals.h"
@@ -23,11 +29,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kMaxText = std::size_t{4} << 20;
+// The most text one run works on, whatever its input asks for.
+constexpr std::size_t kMaxText = std::size_t{1} << 20;
+// The largest input: the two bytes that choose, then the text.
+constexpr std::size_t kMaxInput = kMaxText + 2;
+// Seconds one run may take: a linear filter on 1 MB takes well under one.
+constexpr int kTimeoutSeconds = 10;
 
 // The input as valid UTF-8: each byte that starts no valid sequence becomes
 // "?", as a text read from a file by the program would be repaired.
@@ -50,16 +62,16 @@ std::string MakeText(std::uint8_t choice, std::string_view rest)
 {
     const auto& families = HostileTexts::Families();
     choice %= static_cast<std::uint8_t>(families.size() + 2);
-    if (choice == 0) return Valid(rest);
-    // The size: the next two bytes, in steps of 64 bytes, up to 4 MB.
+    if (choice == 0) return Valid(rest.substr(0, kMaxText));
+    // The size: the next two bytes, in steps of 16 bytes, up to 1 MB.
     std::size_t bytes = 1024;
     std::string_view unit = rest;
     if (rest.size() >= 2) {
         bytes = (static_cast<std::size_t>(static_cast<unsigned char>(rest[0])) << 8 |
-                 static_cast<unsigned char>(rest[1])) * 64;
+                 static_cast<unsigned char>(rest[1])) * 16;
         unit = rest.substr(2);
     }
-    bytes = std::min(bytes, kMaxText - 8192);
+    bytes = std::min(bytes, kMaxText - 4096);
     if (choice == 1) {
         // Any unit, repeated: a family not yet known.
         const std::string valid = Valid(unit.substr(0, 64));
@@ -78,8 +90,32 @@ std::vector<std::shared_ptr<TextFilter>>& Filters()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // libFuzzer reads its flags after this: the ones the command line leaves
+    // out are added. Without -max_len it would never take an input past its
+    // largest seed, and grow the small ones a few bytes at a time.
+    static std::vector<std::string> added;
+    static std::vector<char*> args;
+    const auto given = [&](std::string_view flag) {
+        for (int i = 1; i < *argc; ++i)
+            if (std::string_view((*argv)[i]).starts_with(flag))
+                return true;
+        return false;
+    };
+    if (!given("-max_len="))
+        added.push_back("-max_len=" + std::to_string(kMaxInput));
+    if (!given("-timeout="))
+        added.push_back("-timeout=" + std::to_string(kTimeoutSeconds));
+    if (!added.empty()) {
+        args.assign(*argv, *argv + *argc);
+        for (std::string& flag : added)
+            args.push_back(flag.data());
+        *argc = static_cast<int>(args.size());
+        args.push_back(nullptr);
+        *argv = args.data();
+    }
+
     // The filters with a count read it from the settings: a folder of the
     // fuzzer's own, never the user's.
     const auto home = std::filesystem::temp_directory_path() / "sivlo-fuzz-filters";

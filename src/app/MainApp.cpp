@@ -552,7 +552,9 @@ bool MainApp::DoQuit(QuitCause cause)
                 window->close();
         }
         CloseSecondaryWindows();
-        AutoSaveCloser::ReleaseWrites();
+        // The writes stay held for good: the one write above holds every
+        // window's values, and the close that asked for this quit (the last
+        // window's Close or the window manager's) ends after it returns.
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {

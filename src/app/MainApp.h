@@ -99,9 +99,11 @@ public:
     // session ending, SIGTERM) is not, and the failure is logged.
     enum class QuitCause { User, Environment };
     // Quits once: saves the settings and the session while every window is
-    // still open, closes the statistics window, closes the document windows
-    // as a quit, then leaves the event loop. False when the quit did not go
-    // ahead (a failed save the user chose to stay after, or a failure).
+    // still open (the one write of the settings file: nothing that closes
+    // after it writes again), closes the statistics window, closes the
+    // document windows as a quit, then leaves the event loop. False when the
+    // quit did not go ahead (a failed save the user chose to stay after, or
+    // a failure).
     void DoQuit() { DoQuit(QuitCause::User); }
     bool DoQuit(QuitCause cause);
     bool IsQuitting() const { return isQuitting; }

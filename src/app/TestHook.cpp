@@ -10,6 +10,7 @@
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
+#include "document/WindowHooks.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
@@ -204,6 +205,14 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         Trigger(QStringLiteral("MenuFileOpen"));
         app.ChooseFileToOpen = nullptr;
         return {app.vettoreFinestre.empty() ? nullptr : app.vettoreFinestre.back().data(), false};
+    } else if (step == "save") {
+        // The rest of the line, blanks and all.
+        const QString path = QString::fromUtf8(line.trimmed().mid(step.size() + 1));
+        WindowHooks& hooks = WindowHooks::Current();
+        const auto chooser = hooks.chooseSaveFile;
+        hooks.chooseSaveFile = [path](QWidget*) { return path; };
+        Trigger(QStringLiteral("MenuFileSaveAs"));
+        hooks.chooseSaveFile = chooser;
     } else if (step == "text" && window) {
         window->MainFLD()->SetText(QByteArray::fromPercentEncoding(w.value(2)).toStdString());
     } else if (step == "select" && window) {

@@ -13,6 +13,9 @@ class MainApp;
 //   new                      File > New, through its menu item
 //   open PATH                File > Open, through its menu item, with PATH
 //                            (the rest of the line) chosen in its dialog
+//   save PATH                File > Save As of the front window, through its
+//                            menu item, with PATH (the rest of the line)
+//                            chosen in its dialog
 //   text N PERCENT-ENCODED   window N's whole text
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar

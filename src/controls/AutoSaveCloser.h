@@ -35,7 +35,8 @@ public:
     // For the quit, which writes the domain once for everything: Store puts
     // the values of `window`'s controls into the domain now (in memory), as
     // its close would; while writes are held, a window's close stores its
-    // values but leaves the writing to the quit.
+    // values but leaves the writing to the quit. A quit that goes ahead
+    // never releases them.
     static void Store(QWidget* window);
     static void HoldWrites();
     static void ReleaseWrites();

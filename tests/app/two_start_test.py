@@ -10,6 +10,7 @@ import ctypes
 import ctypes.util
 import fcntl
 import os
+import plistlib
 import shutil
 import signal
 import struct
@@ -17,10 +18,24 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, work_folder, write_steps,
-                           xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_for, work_folder,
+                           write_steps, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
+
+# Every setting with an ordinary value, as a settings file holds them.
+SETTINGS = {
+    "PreferencesVersion": 200, "MainWDTextFont": "DejaVu Sans", "MainWDTextSize": 12, "MainWDUndoLevels": 40,
+    "NewSessionsOpenWindowWith": 0, "MultiDocumentRadio": 0, "PrefWDSelectedPanel": 3, "SUCheckAtStartup": True,
+    "DateFormat": 2, "TimeFormat": 1, "MainWDShiftSpaces": 4, "MainWDReplaceTabSpaces": 4,
+    "MainWDShowTooltips": False, "LastUpdateCheck": 0.0, "SoundEffects": True, "IconizeAtStartup": False,
+    "IconizeWDLeft": 1400, "IconizeWDTop": 1100, "MainWDLeft": 50, "MainWDTop": 100, "MainWDWidth": 960,
+    "MainWDHeight": 760, "MainWDSplitter": 706, "ToolbarVisible": True, "MainWDOptionsTab": 0,
+    "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0, "MainWDFieldScrollPos": 0,
+    "MainWDLastTextModified": "", "MainWDTitle": "Sivlo", "OpenDocuments": [], "OrderOpenDocuments": [],
+    "StatWDOpened": False, "StatWDLeft": -1, "StatWDTop": -1, "StatWDHeight": 595, "FindWDLeft": 50,
+    "FindWDTop": 100, "ReadingSpeedIndex": 4,
+}
 WORK = work_folder("two-start-")
 
 
@@ -66,18 +81,17 @@ class FileReplacements:
                     self.count += 1
 
 
-def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
-    """Starts the program with the steps; returns (exit code, stderr)."""
+def start(steps, name, env_extra=None):
+    """Starts the program with the steps; returns the process."""
     actions = os.path.join(WORK, name + ".actions")
     write_steps(actions, steps)
     env = program_env(DISPLAY, actions, env_extra)
-    proc = subprocess.Popen([SIVLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    return subprocess.Popen([SIVLO], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
-    if terminate_when:
-        deadline = time.monotonic() + 60
-        while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
-            time.sleep(0.1)
-        proc.send_signal(signal.SIGTERM)
+
+
+def finish(proc, name, timeout=90):
+    """Waits for the program to end; returns (exit code, stderr)."""
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -85,6 +99,33 @@ def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
         out, err = proc.communicate()
         failures.append(f"{name}: the program did not quit")
     return proc.returncode, err
+
+
+def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
+    """Starts the program with the steps; returns (exit code, stderr)."""
+    proc = start(steps, name, env_extra)
+    if terminate_when:
+        deadline = time.monotonic() + 60
+        while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.1)
+        proc.send_signal(signal.SIGTERM)
+    return finish(proc, name, timeout)
+
+
+def xdotool(*args):
+    """Runs xdotool on the test's display; returns its output."""
+    result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=DISPLAY), capture_output=True,
+                            text=True, timeout=30)
+    return result.stdout
+
+
+def read_bytes(path):
+    """The file's bytes, or None when there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
 
 
 TEXT0 = b"first line\rsecond\r\nthird \xf0\x9f\x98\x80 end"
@@ -177,6 +218,35 @@ with xvfb_display() as DISPLAY:
         check("starts with one empty window", [(n, w["text"], w["visible"]) for n, w in windows.items()],
               [(0, b"", "1")])
         check("a whole settings file written again", os.path.getsize(PLIST) > 8, True)
+        # Damaged again: kept aside beside the first, which stays as it was.
+        with open(PLIST, "wb") as f:
+            f.write(b"bplist00 cut short")
+        code, err = run([f"dump {after}", "quit"], "third")
+        check("third exit", code, 0)
+        check("one warning again", err.count("Sivlo: "), 1)
+        check("the warning names the second file kept aside", PLIST + ".bad.1" in err, True)
+        check("first damaged file kept as it was", read_bytes(PLIST + ".bad") == data[: len(data) // 2], True)
+        check("second damaged file kept beside it", read_bytes(PLIST + ".bad.1"), b"bplist00 cut short")
+    elif CASE == "shared_empty_array_settings":
+        # A valid settings file from another writer (Python's plistlib keeps
+        # one object table by identity): the empty session lists and three
+        # keys of other programs are one and the same array.
+        shared = []
+        settings = dict(SETTINGS, MainWDTextSize=17, MainWDLastTextModified="a text that survives",
+                        OpenDocuments=shared, OrderOpenDocuments=shared, Recent=shared, Pinned=shared,
+                        Hidden=shared)
+        with open(PLIST, "wb") as f:
+            plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+        code, err = run([f"dump {after}", "quit"], "first")
+        check("exit", code, 0)
+        check("no warning", err.count("Sivlo: "), 0)
+        check("nothing kept aside", [n for n in os.listdir(os.path.dirname(PLIST)) if ".bad" in n], [])
+        windows, _ = read_dump(after)
+        check("the session came back", [(n, w["text"]) for n, w in windows.items()],
+              [(0, b"a text that survives")])
+        with open(PLIST, "rb") as f:
+            written = plistlib.load(f)
+        check("the settings were kept", (written.get("MainWDTextSize"), written.get("Hidden")), (17, []))
     elif CASE == "shared_array_settings":
         # A settings file of 1 KB that counts 2^40 arrays when each reference
         # is followed: refused as damaged at start, so the quit that follows
@@ -242,6 +312,142 @@ with xvfb_display() as DISPLAY:
         windows, _ = read_dump(after)
         check("what the one write holds", {n: w["text"] for n, w in windows.items()},
               {0: TEXT0, 1: TEXT1, 2: b"third"})
+        # Every other way out writes the file once too. Each start closes the
+        # windows but one first (each such close writes its quick-replace
+        # fields), then the test counts the writes of the last way out alone.
+        go = os.path.join(WORK, "go")
+        for way in ("ctrl_w", "wm_close", "sigterm"):
+            ready = os.path.join(WORK, way + ".ready")
+            steps = ["wmclose 2", "wmclose 1", f"text 0 {enc(way.encode())}", f"dump {ready}", f"wait {go}"]
+            if way == "wm_close":
+                steps.append("wmclose 0")
+            proc = start(steps, way)
+            if not wait_for(ready, 60, proc):
+                failures.append(f"{way}: the program never got ready")
+                proc.kill()
+                proc.communicate()
+                continue
+            before = writes.take()
+            if way == "ctrl_w":
+                # Typed through the X server into the last window.
+                window = xdotool("search", "--onlyvisible", "--name", "^Sivlo$").split()[0]
+                xdotool("windowfocus", "--sync", window)
+                xdotool("key", "--clearmodifiers", "ctrl+w")
+            elif way == "sigterm":
+                proc.send_signal(signal.SIGTERM)
+            with open(go, "w"):
+                pass
+            code, err = finish(proc, way)
+            os.remove(go)
+            check(f"{way}: exit", code, 0)
+            check(f"{way}: settings file writes of the quit", writes.take() - before, 1)
+            code, err = run([f"dump {after}", "quit"], way + "-back")
+            windows, _ = read_dump(after)
+            check(f"{way}: what the one write holds", {n: w["text"] for n, w in windows.items()},
+                  {0: way.encode()})
+    elif CASE == "extreme_numbers":
+        # Every number of a settings file (Python's plistlib writes it) at
+        # the ends of what the file can hold, in the settings and in two
+        # saved windows: the program starts, shows both windows, opens the
+        # statistics window, the Find window and the drop window where the
+        # numbers put them, and quits writing numbers it can use again. The
+        # sanitizers stop the program at the first overflow.
+        numbers = [key for key, value in SETTINGS.items() if type(value) in (int, float)]
+        for extreme in (2**31 - 1, -2**31, 2**63 - 1, 1e300):
+            name = f"extreme-{extreme:g}"
+            windows = {key: extreme for key in numbers if key.startswith("MainWD")}
+            settings = dict(SETTINGS, **{key: extreme for key in numbers}, StatWDOpened=True,
+                            MainWDLastTextModified="first window", OrderOpenDocuments=["Sivlo 1", "Sivlo"],
+                            OpenDocuments=[dict(windows, ToolbarVisible=True, MainWDTitle="Sivlo 1",
+                                                MainWDLastTextModified="second window")])
+            with open(PLIST, "wb") as f:
+                plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+            code, err = run([f"dump {after}", "menu MenuEditFindPanel", "iconize", "quit"], name,
+                            env_extra={"UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
+            check(f"{name}: exit", code, 0)
+            check(f"{name}: no undefined behaviour", [l for l in err.splitlines() if "runtime error" in l], [])
+            if not os.path.exists(after):
+                failures.append(f"{name}: the program never showed its windows")
+                continue
+            shown, _ = read_dump(after)
+            os.remove(after)
+            check(f"{name}: both windows shown", [(n, w["text"], w["visible"]) for n, w in shown.items()],
+                  [(0, b"first window", "1"), (1, b"second window", "1")])
+            with open(PLIST, "rb") as f:
+                written = plistlib.load(f)
+            # Places on the X server's 16-bit plane, no window larger than
+            # its largest screen, the statistics window no higher than 32000.
+            for key in ("MainWDLeft", "MainWDTop", "StatWDLeft", "StatWDTop", "FindWDLeft", "FindWDTop",
+                        "IconizeWDLeft", "IconizeWDTop"):
+                check(f"{name}: {key} written on the plane", -32768 <= written[key] <= 32767, True)
+            check(f"{name}: MainWDHeight written usable", 0 <= written["MainWDHeight"] <= 16384, True)
+            check(f"{name}: StatWDHeight written usable", 595 <= written["StatWDHeight"] <= 32000, True)
+    elif CASE == "killed_document_save":
+        # Save As of a large text into a folder of the user's, killed while
+        # the text is being written: the folder keeps the old file as it was
+        # and nothing else, however large the text.
+        docs = os.path.join(WORK, "docs")
+        os.mkdir(docs)
+        target = os.path.join(docs, "old.txt")
+        with open(target, "wb") as f:
+            f.write(b"the old text")
+        large = os.path.join(WORK, "large.txt")
+        with open(large, "wb") as f:
+            line = b"a line of the large text, with spaces so that it lays out quickly\n"
+            f.write(line * (16_000_000 // len(line)))
+        ready = os.path.join(WORK, "ready.dump")
+        go = os.path.join(WORK, "go")
+        proc = start([f"open {large}", "front 1", f"dump {ready}", f"wait {go}", f"save {target}"], "killed")
+        if not wait_for(ready, 120, proc):
+            failures.append("the large text never opened")
+        fds = f"/proc/{proc.pid}/fd"
+
+        def writing_in_docs():
+            """Whether the program has the save's new file open: a file of the
+            folder that is not yet the old file's replacement."""
+            for fd in os.listdir(fds):
+                try:
+                    name = os.readlink(os.path.join(fds, fd))
+                except OSError:
+                    continue
+                if name.startswith(docs + "/") and name != target:
+                    return True
+            return False
+
+        with open(go, "w"):
+            pass
+        deadline = time.monotonic() + 120
+        killed = False
+        while proc.poll() is None and time.monotonic() < deadline:
+            if writing_in_docs():
+                # Stopped where it is, then killed: the save was still writing.
+                proc.send_signal(signal.SIGSTOP)
+                killed = writing_in_docs()
+                proc.kill()
+                break
+        proc.communicate()
+        check("killed while the save was writing", killed, True)
+        check("the folder holds the old file alone", sorted(os.listdir(docs)), ["old.txt"])
+        with open(target, "rb") as f:
+            check("the old file kept as it was", f.read(), b"the old text")
+        # What a save killed before this version left, a save of another
+        # file's and one that another start is writing now: the next save of
+        # the same file removes only the first.
+        stale = os.path.join(docs, ".old.txt.tmp-k3v9x0ab")
+        shutil.copyfile(large, stale)
+        others = [os.path.join(docs, ".other.txt.tmp-abcdefgh"), os.path.join(docs, ".old.txt.tmp-busy0123")]
+        for path in others:
+            with open(path, "wb") as f:
+                f.write(b"not left by a killed save of old.txt")
+        busy = open(others[1], "rb")
+        fcntl.flock(busy, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        code, err = run([f"text 0 {enc(b'saved again')}", f"save {target}", f"dump {after}", "quit"], "again")
+        busy.close()
+        check("second exit", code, 0)
+        with open(target, "rb") as f:
+            check("saved", f.read(), b"\xef\xbb\xbfsaved again")
+        check("the killed save's file removed", os.path.exists(stale), False)
+        check("the others left", [os.path.exists(p) for p in others], [True, True])
     else:
         raise SystemExit(f"unknown case {CASE}")
 

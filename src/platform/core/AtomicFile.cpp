@@ -88,6 +88,81 @@ bool StillLinked(int fd)
     struct stat info{};
     return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
+
+// A file without a name is given one through its descriptor's entry in /proc
+// (linking it by the descriptor itself needs a privilege): without /proc,
+// every write takes a temporary name from the start.
+bool CanNameUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A new file with no name in `folder`, or -1 where the file system (or the
+// folder) allows none.
+int OpenUnnamed(const std::filesystem::path& folder)
+{
+    if (!CanNameUnnamedFiles())
+        return -1;
+    // 0666 lets the user's umask decide the permissions of a new file.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Locked as a named temporary file is, so that once it has its name for
+    // the rename, a clean-up in another process leaves it alone. No other
+    // process can reach a file without a name: the lock cannot be taken.
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// A new file under a temporary name of `target`, locked; -1 with `err` set
+// when none could be made.
+int OpenNamed(const std::filesystem::path& folder, const std::filesystem::path& target,
+              std::filesystem::path& temp, int& err)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder / (TemporaryPrefix(target) + RandomSuffix());
+        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) {
+            err = errno;
+            temp.clear();
+            return -1;
+        }
+        // The lock tells RemoveStaleTemporaries that this file is being
+        // written; it goes with the process, so a killed save's file is free.
+        // A file the clean-up took first (locked, or already unlinked) is left
+        // to it, and another name is tried. Where the file system keeps no
+        // locks at all the write goes on without one.
+        if (raw >= 0 && ((::flock(raw, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !StillLinked(raw))) {
+            ::close(raw);
+            continue;
+        }
+        if (raw >= 0)
+            return raw;
+    }
+    err = EEXIST;
+    temp.clear();
+    return -1;
+}
+
+// Gives the complete file without a name, open as `fd` (and locked), a
+// temporary name of `target`: 0, or the errno value.
+int NameUnnamed(int fd, const std::filesystem::path& folder, const std::filesystem::path& target,
+                std::filesystem::path& temp)
+{
+    if (fd < 0)
+        return EBADF;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path name = folder / (TemporaryPrefix(target) + RandomSuffix());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
 } // namespace
 
 ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes)
@@ -179,38 +254,31 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
         keepMode = true;
     }
 
+    if (const int err = injected(Step::CreateTemp)) {
+        error = SystemError(err);
+        return false;
+    }
+    // What an earlier write of this file left when it was killed on its way
+    // (under a temporary name) goes first; a write running now holds its own.
+    RemoveStaleTemporaries(target);
+    // The temporary file's name, once it has one: from the start where the
+    // file system has no files without a name, else only once it is complete.
     std::filesystem::path temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = folder / (TemporaryPrefix(target) + RandomSuffix());
-        // 0666 lets the user's umask decide the permissions of a new file.
-        if (const int err = injected(Step::CreateTemp)) {
+    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder);
+    const bool unnamed = raw >= 0;
+    if (!unnamed) {
+        int err = 0;
+        raw = OpenNamed(folder, target, temp, err);
+        if (raw < 0) {
             error = SystemError(err);
             return false;
         }
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) {
-            error = SystemError(errno);
-            return false;
-        }
-        // The lock tells RemoveStaleTemporaries that this file is being
-        // written; it goes with the process, so a killed save's file is free.
-        // A file the clean-up took first (locked, or already unlinked) is left
-        // to it, and another name is tried. Where the file system keeps no
-        // locks at all the write goes on without one.
-        if (raw >= 0 && ((::flock(raw, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !StillLinked(raw))) {
-            ::close(raw);
-            raw = -1;
-        }
-    }
-    if (raw < 0) {
-        error = SystemError(EEXIST);
-        return false;
     }
     FileDescriptor fd(raw);
     auto fail = [&](int err) {
         error = SystemError(err);
-        ::unlink(temp.c_str());
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         return false;
     };
 
@@ -244,6 +312,13 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
     const FileDescriptor lockHolder(::dup(fd.get()));
     if (!fd.close())
         return fail(errno);
+    if (unnamed) {
+        // Named only now that it is whole, for the one step to its place.
+        if (const int err = injected(Step::Link))
+            return fail(err);
+        if (const int err = NameUnnamed(lockHolder.get(), folder, target, temp))
+            return fail(err);
+    }
     if (const int err = injected(Step::Rename))
         return fail(err);
     if (::rename(temp.c_str(), target.c_str()) != 0)

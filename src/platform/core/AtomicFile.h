@@ -32,15 +32,24 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes);
 // keeps the old one's permissions, made writable for its owner; a symbolic link
 // is written through to its target. False, with the system's reason, on failure;
 // the previous file is then untouched.
+//
+// The new file has no name until it is complete (O_TMPFILE), where the file
+// system allows it: a write killed on its way, however large, leaves nothing
+// in the folder. Elsewhere it is written under a temporary name, "." + the
+// file's name + ".tmp-" and 8 letters or digits; each write first removes
+// those of the same file that a killed write left (RemoveStaleTemporaries).
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
 // The steps of Write at which the system can fail.
 enum class Step
 {
-    CreateTemp, // the new file in the target's folder (a folder the user cannot write)
-    WriteBytes, // the content (a full disk, a quota)
-    Sync,       // flushing it to the disk (an I/O error)
-    Rename,     // putting it in place of the old file
+    CreateTemp,    // the new file in the target's folder (a folder the user cannot write)
+    CreateUnnamed, // a file with no name (a file system that has none): the
+                   // write goes on under a temporary name instead
+    WriteBytes,    // the content (a full disk, a quota)
+    Sync,          // flushing it to the disk (an I/O error)
+    Link,          // giving the complete file without a name its temporary name
+    Rename,        // putting it in place of the old file
 };
 // Answers 0 to let a step run, or the errno value with which it fails. Lets
 // tests make each step fail as the system would, also where they run as root,

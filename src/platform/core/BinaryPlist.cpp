@@ -13,10 +13,6 @@ namespace {
 constexpr std::string_view kMagic = "bplist00";
 constexpr std::size_t kTrailerSize = 32;
 constexpr int kMaxDepth = 512;
-// How many references one array or dictionary may have. The writers of this
-// format (ours, the platform's, libplist) never share a container; a file that
-// shares one over and over describes a tree far larger than itself.
-constexpr std::uint32_t kMaxContainerReferences = 4;
 
 // --- Writer -----------------------------------------------------------------
 
@@ -245,7 +241,6 @@ private:
         cache_.assign(count, nullptr);
         state_.assign(count, 0);
         weight_.assign(count, 0);
-        references_.assign(count, 0);
         return object(top, 0);
     }
 
@@ -301,10 +296,9 @@ private:
         if (state_[index] == 1)
             return fail("a container contains itself");
         if (cache_[index]) {
-            const PrefValue::Kind kind = cache_[index]->kind();
-            if ((kind == PrefValue::Kind::Array || kind == PrefValue::Kind::Dictionary)
-                && ++references_[index] > kMaxContainerReferences)
-                return fail("a container is shared by too many references");
+            // A writer that keeps one object table by identity shares a
+            // container as freely as a string: that is no damage, and only
+            // what the sharing adds up to is bounded.
             if (!expand(weight_[index]))
                 return fail("shared objects make the content larger than the file");
             return cache_[index];
@@ -322,7 +316,6 @@ private:
         state_[index] = 0;
         cache_[index] = v;
         weight_[index] = expanded_ - before;
-        references_[index] = 1;
         return v;
     }
 
@@ -427,9 +420,8 @@ private:
     std::uint64_t count_ = 0;
     std::vector<PrefRef> cache_; // objects referenced twice are decoded once
     std::vector<char> state_;    // 1 while an object is being decoded
-    std::vector<std::uint64_t> weight_;      // objects in the tree below each one, itself included
-    std::vector<std::uint32_t> references_; // references to each object read so far
-    std::uint64_t expanded_ = 0;            // objects of the tree read so far
+    std::vector<std::uint64_t> weight_; // objects in the tree below each one, itself included
+    std::uint64_t expanded_ = 0;       // objects of the tree read so far
     std::string error_;
 };
 

@@ -16,10 +16,11 @@ std::string Write(const PrefValue& top);
 
 // Decodes a whole file. Every offset, count and reference is checked against
 // the data; a file that fails any check gives null and a reason in `error`.
-// So does a file whose objects, counted once per reference, outnumber its
-// bytes (an array that holds another twice, and that one the next twice...),
-// or that refers to one array or dictionary more than a few times: what is
-// read, walked or written back is never more than linear in the file's size.
+// So does a file that contains itself, and one whose objects, counted once
+// per reference, outnumber its bytes (an array that holds another twice, and
+// that one the next twice...): what is read, walked or written back is never
+// more than linear in the file's size. Objects referred to more than once,
+// containers among them, are decoded once and shared.
 PrefRef Read(std::string_view bytes, std::string* error = nullptr);
 
 } // namespace BinaryPlist

@@ -2,6 +2,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/BinaryPlist.h"
+#include "platform/core/SetAside.h"
 #include "platform/core/XdgFolders.h"
 
 #include <plist/plist.h>
@@ -201,21 +202,19 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
         return;
     }
 
-    // Keep the damaged file for the user to look at, and start afresh.
-    std::error_code ec;
-    fs::path aside = file;
-    aside += ".bad";
-    fs::rename(file, aside, ec);
-    if (ec) {
+    // Keep the damaged file for the user to look at, beside any kept
+    // before, and start afresh.
+    const SetAside::Result aside = SetAside::Move(file);
+    if (!aside) {
         lastError_ = "The settings file " + file.string() + " is damaged (" + why
-                     + ") and could not be kept aside: " + ec.message();
+                     + ") and could not be kept aside: " + aside.error;
         d.damage = lastError_;
         d.existed = true;
         return;
     }
-    d.keptAside = aside;
+    d.keptAside = aside.aside;
     lastError_ = "The settings file " + file.string() + " was damaged (" + why + ") and was kept as "
-                 + aside.string() + ".";
+                 + aside.aside.string() + ".";
     d.damage = lastError_;
 }
 

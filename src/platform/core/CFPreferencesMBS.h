@@ -15,7 +15,8 @@
 // memory; AppSynchronize writes the domain atomically.
 //
 // A domain file that cannot be read or is damaged never stops the program: it is
-// kept aside under the same name with ".bad" appended and the domain starts empty.
+// kept aside under the same name with ".bad" appended (".bad.1", ".bad.2"... when
+// one was kept before: SetAside::Move) and the domain starts empty.
 // The first read also removes the temporary files that a write killed on its
 // way left beside the domain file (AtomicFile::RemoveStaleTemporaries).
 class CFPreferencesMBS

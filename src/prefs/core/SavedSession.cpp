@@ -13,26 +13,24 @@ using SettingsTable::Mend;
 using SettingsTable::SettingMend;
 
 // The twelve window keys in the order in which they are written, each with
-// its field and the least value it may take.
+// its field; the ranges of the numbers are the settings table's.
 struct WindowKey
 {
     std::string_view key;
     std::variant<std::int32_t SessionWindow::*, bool SessionWindow::*, std::string SessionWindow::*> field;
-    std::int32_t min = SettingsTable::kAnyMin;
 };
 
 constexpr std::array<WindowKey, 12> kWindowKeys = {{
-    // Positions may be negative: a screen left of or above the primary one.
     {"MainWDLeft", &SessionWindow::MainWDLeft},
     {"MainWDTop", &SessionWindow::MainWDTop},
-    {"MainWDWidth", &SessionWindow::MainWDWidth, 0},
-    {"MainWDHeight", &SessionWindow::MainWDHeight, 0},
-    {"MainWDSplitter", &SessionWindow::MainWDSplitter, 0},
+    {"MainWDWidth", &SessionWindow::MainWDWidth},
+    {"MainWDHeight", &SessionWindow::MainWDHeight},
+    {"MainWDSplitter", &SessionWindow::MainWDSplitter},
     {"ToolbarVisible", &SessionWindow::ToolbarVisible},
-    {"MainWDOptionsTab", &SessionWindow::MainWDOptionsTab, 0},
-    {"MainWDFieldSelStart", &SessionWindow::MainWDFieldSelStart, 0},
-    {"MainWDFieldSelLength", &SessionWindow::MainWDFieldSelLength, 0},
-    {"MainWDFieldScrollPos", &SessionWindow::MainWDFieldScrollPos, 0},
+    {"MainWDOptionsTab", &SessionWindow::MainWDOptionsTab},
+    {"MainWDFieldSelStart", &SessionWindow::MainWDFieldSelStart},
+    {"MainWDFieldSelLength", &SessionWindow::MainWDFieldSelLength},
+    {"MainWDFieldScrollPos", &SessionWindow::MainWDFieldScrollPos},
     {"MainWDLastTextModified", &SessionWindow::MainWDLastTextModified},
     {"MainWDTitle", &SessionWindow::MainWDTitle},
 }};
@@ -76,7 +74,9 @@ void ReadKey(SessionWindow& w, const WindowKey& k, const PrefRef& stored, const 
                 const std::optional<std::int64_t> n = stored->isNumber() ? stored->toInteger() : std::nullopt;
                 if (!n)
                     return note(Mend::WrongKind);
-                const auto held = std::clamp<std::int64_t>(*n, k.min, SettingsTable::kAnyMax);
+                // Held before anything is worked out from it; a choice out
+                // of range keeps the default.
+                const std::int64_t held = SettingsTable::Held(*n, SettingsTable::WindowNumberRule(k.key), v);
                 v = static_cast<std::int32_t>(held);
                 if (held != *n)
                     note(Mend::OutOfRange);

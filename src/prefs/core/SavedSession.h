@@ -63,8 +63,11 @@ struct SavedSession
 
     // Reads the session back for the mode `mode`. Every window key is read by
     // its own rule: absent or of another kind, it takes the default above
-    // (recorded in `mends`); a selection, scroll position, size, splitter
-    // position or tab below zero becomes 0. Positions keep their sign. The first window's text is the stored one in mode 0 and
+    // (recorded in `mends`); a number is held to its range in the settings
+    // table (SettingsTable::kWindowNumbers): places to the X server's plane,
+    // keeping their sign, sizes to its largest screen, a selection, scroll
+    // position, size or splitter position below zero to 0, a tab that is
+    // none to the first. The first window's text is the stored one in mode 0 and
     // empty in the others (mode 2 sets firstWindowTakesClipboard). An element
     // of "OpenDocuments" that is no dictionary, or of "OrderOpenDocuments"
     // that is no text, is left out.

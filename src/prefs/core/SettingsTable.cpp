@@ -45,20 +45,19 @@ Value RawFirstRunValue(const Setting& s, const PreferencesEnvironment& env)
     return s.fixed;
 }
 
-// `value`, of the key's kind, held to the key's range by the key's rule.
-Reading Hold(const Setting& s, Value value, const PreferencesEnvironment& env)
+// A number of the key's kind, as wide as it was read, held to the key's
+// range by the key's rule.
+Reading HoldInteger(const Setting& s, std::int64_t v, const PreferencesEnvironment& env)
 {
-    if (s.kind() == Kind::Integer) {
-        const std::int32_t v = std::get<std::int32_t>(value);
-        if (v >= s.min && v <= s.max)
-            return {std::move(value), Mend::None};
-        if (s.outOfRange == OutOfRange::ToFirstRun)
-            return {FirstRunValue(s, env), Mend::OutOfRange};
-        return {std::clamp(v, s.min, s.max), Mend::OutOfRange};
-    }
-    if (s.kind() == Kind::Real && !std::isfinite(std::get<double>(value)))
-        return {FirstRunValue(s, env), Mend::OutOfRange};
-    return {std::move(value), Mend::None};
+    const std::int64_t held = Held(v, s.rule(), std::get<std::int32_t>(FirstRunValue(s, env)));
+    // Every integer range lies within 32 bits (kIntegerRangesFit).
+    return {static_cast<std::int32_t>(held), held == v ? Mend::None : Mend::OutOfRange};
+}
+
+Reading HoldReal(const Setting& s, double v, const PreferencesEnvironment& env)
+{
+    const double held = Held(v, s.rule(), std::get<double>(FirstRunValue(s, env)));
+    return {held, held == v ? Mend::None : Mend::OutOfRange};
 }
 
 // An integer from a stored number of either kind (a fraction cut towards
@@ -72,13 +71,35 @@ std::optional<std::int64_t> StoredInteger(const PrefValue& v)
 
 } // namespace
 
+std::int64_t Held(std::int64_t stored, const NumberRule& rule, std::int64_t fallback)
+{
+    if (stored >= rule.min && stored <= rule.max)
+        return stored;
+    if (rule.outOfRange == OutOfRange::ToFirstRun)
+        return fallback;
+    return std::clamp(stored, rule.min, rule.max);
+}
+
+double Held(double stored, const NumberRule& rule, double fallback)
+{
+    const auto min = static_cast<double>(rule.min);
+    const auto max = static_cast<double>(rule.max);
+    if (stored >= min && stored <= max)
+        return stored;
+    if (rule.outOfRange == OutOfRange::ToFirstRun || std::isnan(stored))
+        return fallback;
+    return std::clamp(stored, min, max);
+}
+
 Value FirstRunValue(const Setting& s, const PreferencesEnvironment& env)
 {
     Value raw = RawFirstRunValue(s, env);
     if (s.kind() == Kind::Integer)
-        return std::clamp(std::get<std::int32_t>(raw), s.min, s.max);
-    if (s.kind() == Kind::Real && !std::isfinite(std::get<double>(raw)))
-        return 0.0;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::get<std::int32_t>(raw), s.min, s.max));
+    if (s.kind() == Kind::Real) {
+        const double v = std::get<double>(raw);
+        return std::isnan(v) ? 0.0 : std::clamp(v, static_cast<double>(s.min), static_cast<double>(s.max));
+    }
     return raw;
 }
 
@@ -92,16 +113,12 @@ Reading Read(const Setting& s, const PrefRef& stored, const PreferencesEnvironme
         const std::optional<std::int64_t> n = StoredInteger(*stored);
         if (!n)
             return wrongKind;
-        Reading r = Hold(s, ToInt32(*n), env);
-        // A number beyond 32 bits is out of range even when the range is all of them.
-        if (*n != ToInt32(*n) && r.mend == Mend::None)
-            r.mend = Mend::OutOfRange;
-        return r;
+        return HoldInteger(s, *n, env);
     }
     case Kind::Real: {
         if (!stored->isNumber())
             return wrongKind;
-        return Hold(s, *stored->toReal(), env);
+        return HoldReal(s, *stored->toReal(), env);
     }
     case Kind::Boolean:
         if (stored->kind() != PrefValue::Kind::Boolean)
@@ -119,7 +136,11 @@ Reading Validate(const Setting& s, const Value& proposed, const PreferencesEnvir
 {
     if (proposed.index() != s.global.index())
         return {FirstRunValue(s, env), Mend::WrongKind};
-    return Hold(s, proposed, env);
+    if (s.kind() == Kind::Integer)
+        return HoldInteger(s, std::get<std::int32_t>(proposed), env);
+    if (s.kind() == Kind::Real)
+        return HoldReal(s, std::get<double>(proposed), env);
+    return {proposed, Mend::None};
 }
 
 Value Current(const Setting& s)

@@ -61,6 +61,35 @@ using Value = std::variant<std::int32_t, double, bool, std::string>;
 inline constexpr std::int32_t kAnyMin = std::numeric_limits<std::int32_t>::min();
 inline constexpr std::int32_t kAnyMax = std::numeric_limits<std::int32_t>::max();
 
+// Where a screen position may lie: the X server's plane, whose coordinates
+// are 16-bit. A place read from the settings file is held there, so that a
+// window's size, its frame or a margin added to it can never overflow.
+inline constexpr std::int32_t kCoordinateMin = -32768;
+inline constexpr std::int32_t kCoordinateMax = 32767;
+// The largest window: the largest screen an X server drives, 16384 pixels a
+// side. A window is drawn through an image of its size, so that a larger
+// one read from a damaged file would take gigabytes before it showed.
+inline constexpr std::int32_t kLargestWindow = 16384;
+// The latest date the settings keep: the end of the year 9999, in seconds
+// since 1904-01-01.
+inline constexpr std::int64_t kLatestDate = 255485145600;
+
+// The range of a number read from the settings file (an integer, or a real
+// between whole bounds), and what a number outside it becomes.
+struct NumberRule
+{
+    std::int64_t min;
+    std::int64_t max;
+    OutOfRange outOfRange;
+};
+
+// The one clamp of every number read from the settings file, before any
+// arithmetic is done with it: `stored` when it lies in the rule's range,
+// else the nearest end for a quantity, or `fallback` for a choice (and for
+// a real that is no number at all).
+std::int64_t Held(std::int64_t stored, const NumberRule& rule, std::int64_t fallback);
+double Held(double stored, const NumberRule& rule, double fallback);
+
 // The keys read before the session restore have steps 1 to 18; the writer
 // writes the same keys before the session, the others after it.
 inline constexpr int kLastStepBeforeSession = 18;
@@ -71,9 +100,9 @@ struct Setting
     Global global;
     FirstRun firstRun;
     std::int32_t fixed;
-    // The valid range of an integer; unused for the other kinds.
-    std::int32_t min;
-    std::int32_t max;
+    // The valid range of a number; unused for the other kinds.
+    std::int64_t min;
+    std::int64_t max;
     OutOfRange outOfRange;
     // Place in the loader's reading order.
     int loadStep;
@@ -82,6 +111,7 @@ struct Setting
     const bool* savedFrom = nullptr;
 
     constexpr Kind kind() const { return static_cast<Kind>(global.index()); }
+    constexpr NumberRule rule() const { return {min, max, outOfRange}; }
     constexpr bool beforeSession() const { return loadStep <= kLastStepBeforeSession; }
 };
 
@@ -107,23 +137,69 @@ inline constexpr std::array<Setting, 25> kSettings = [] {
         {"MainWDReplaceTabSpaces", &Globals::MainWDReplaceTabSpaces, Fixed, 4, 0, 100, Clamp, 11},
         {"MainWDShowTooltips", &Globals::MainWDShowTooltips, Fixed, 0, 0, 1, Clamp, 12},
         // No check has run before the first start: 0 says "never", and so
-        // does a file without the key.
-        {"LastUpdateCheck", &Globals::LastUpdateCheck, Fixed, 0, 0, 0, Clamp, 13},
+        // does a file without the key, or with a date no clock can show.
+        {"LastUpdateCheck", &Globals::LastUpdateCheck, Fixed, 0, 0, kLatestDate, ToFirstRun, 13},
         {"SoundEffects", &Globals::SoundEffects, Fixed, 1, 0, 1, Clamp, 15},
         {"IconizeAtStartup", &Globals::IconizeAtStartup, Fixed, 0, 0, 1, Clamp, 16},
-        {"IconizeWDLeft", &Globals::IconizeWDLeft, ScreenRight, 0, kAnyMin, kAnyMax, Clamp, 17},
-        {"IconizeWDTop", &Globals::IconizeWDTop, ScreenBottom, 0, kAnyMin, kAnyMax, Clamp, 18},
+        {"IconizeWDLeft", &Globals::IconizeWDLeft, ScreenRight, 0, kCoordinateMin, kCoordinateMax, Clamp, 17},
+        {"IconizeWDTop", &Globals::IconizeWDTop, ScreenBottom, 0, kCoordinateMin, kCoordinateMax, Clamp, 18},
         {"StatWDOpened", &Globals::StatWDOpened, Fixed, 1, 0, 1, Clamp, 19, &Globals::isStatVisible},
-        {"StatWDLeft", &Globals::StatWDLeft, Fixed, -1, kAnyMin, kAnyMax, Clamp, 20},
-        {"StatWDTop", &Globals::StatWDTop, Fixed, -1, kAnyMin, kAnyMax, Clamp, 21},
+        {"StatWDLeft", &Globals::StatWDLeft, Fixed, -1, kCoordinateMin, kCoordinateMax, Clamp, 20},
+        {"StatWDTop", &Globals::StatWDTop, Fixed, -1, kCoordinateMin, kCoordinateMax, Clamp, 21},
         // The statistics window cannot be lower than 595 nor higher than 32000.
         {"StatWDHeight", &Globals::StatWDHeight, Fixed, 595, 595, 32000, Clamp, 22},
-        {"FindWDLeft", &Globals::FindWDLeft, Fixed, 50, kAnyMin, kAnyMax, Clamp, 24},
-        {"FindWDTop", &Globals::FindWDTop, Fixed, 100, kAnyMin, kAnyMax, Clamp, 25},
+        {"FindWDLeft", &Globals::FindWDLeft, Fixed, 50, kCoordinateMin, kCoordinateMax, Clamp, 24},
+        {"FindWDTop", &Globals::FindWDTop, Fixed, 100, kCoordinateMin, kCoordinateMax, Clamp, 25},
         // An index into the statistics window's 11 reading speeds (100 to 300 words a minute).
         {"ReadingSpeedIndex", &Globals::ReadingSpeedIndex, Fixed, 4, 0, 10, ToFirstRun, 23},
     }};
 }();
+
+// Every integer setting's range lies within the 32 bits of its global.
+inline constexpr bool kIntegerRangesFit = [] {
+    for (const Setting& s : kSettings)
+        if (s.kind() == Kind::Integer && (s.min < kAnyMin || s.max > kAnyMax || s.min > s.max))
+            return false;
+    return true;
+}();
+static_assert(kIntegerRangesFit);
+
+// The numbers of a saved document window (the session's window keys that
+// hold numbers), each with its range: the session's reader holds every one
+// of them by its rule, as the loader holds the settings.
+struct WindowNumber
+{
+    std::string_view key;
+    NumberRule rule;
+};
+inline constexpr std::array<WindowNumber, 9> kWindowNumbers = [] {
+    using enum OutOfRange;
+    return std::array<WindowNumber, 9>{{
+        // Positions may be negative: a screen left of or above the primary one.
+        {"MainWDLeft", {kCoordinateMin, kCoordinateMax, Clamp}},
+        {"MainWDTop", {kCoordinateMin, kCoordinateMax, Clamp}},
+        {"MainWDWidth", {0, kLargestWindow, Clamp}},
+        {"MainWDHeight", {0, kLargestWindow, Clamp}},
+        // The bar's left edge in the window.
+        {"MainWDSplitter", {0, kLargestWindow, Clamp}},
+        // The options strip's three tabs; another number is no tab at all.
+        {"MainWDOptionsTab", {0, 2, ToFirstRun}},
+        // Characters and lines of the text: the text area holds them to its text.
+        {"MainWDFieldSelStart", {0, kAnyMax, Clamp}},
+        {"MainWDFieldSelLength", {0, kAnyMax, Clamp}},
+        {"MainWDFieldScrollPos", {0, kAnyMax, Clamp}},
+    }};
+}();
+
+// The rule of a window key that holds a number; a misspelt key fails to
+// compile where it is used in a constant expression.
+constexpr const NumberRule& WindowNumberRule(std::string_view key)
+{
+    for (const WindowNumber& n : kWindowNumbers)
+        if (n.key == key)
+            return n.rule;
+    throw "no such window number";
+}
 
 // The index of `key` (exact case) in kSettings, or kSettings.size().
 constexpr std::size_t IndexOf(std::string_view key)

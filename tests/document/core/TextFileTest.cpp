@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -266,22 +271,117 @@ TEST(TextFileTest, FailedSaveKeepsTheOldFile)
         {"disk_full", AtomicFile::Step::WriteBytes, ENOSPC},
         {"quota_exceeded", AtomicFile::Step::WriteBytes, EDQUOT},
         {"io_error_on_flush", AtomicFile::Step::Sync, EIO},
+        {"link_refused", AtomicFile::Step::Link, EMLINK},
         {"rename_refused", AtomicFile::Step::Rename, EPERM},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempFolder folder;
-        const auto file = folder.file("kept.txt");
-        WriteBytes(file, "old content");
-        std::string error;
-        const bool saved = TextFile::Save(file, "new content", error, [&](AtomicFile::Step step) {
-            return step == row.step ? row.err : 0;
-        });
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(error, std::strerror(row.err));
-        EXPECT_EQ(ReadBytes(file), "old content");
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    // Written without a name until complete, and (a file system that has no
+    // such files) under a temporary name from the start.
+    for (const bool unnamed : {true, false}) {
+        for (const auto& row : rows) {
+            if (!unnamed && row.step == AtomicFile::Step::Link)
+                continue; // a named file is never linked
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            const auto file = folder.file("kept.txt");
+            WriteBytes(file, "old content");
+            std::string error;
+            const bool saved = TextFile::Save(file, "new content", error, [&](AtomicFile::Step step) {
+                if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
+                    return EOPNOTSUPP;
+                return step == row.step ? row.err : 0;
+            });
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(error, std::strerror(row.err));
+            EXPECT_EQ(ReadBytes(file), "old content");
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+        }
     }
+}
+
+// What the folder holds after a save that was killed while it wrote the
+// text (the process ends there, as SIGKILL ends the program): the old file
+// alone where the file system has files without a name; elsewhere the
+// killed save's temporary file too, until the next save of the same file
+// removes it.
+TEST(TextFileTest, ASaveKilledWhileWritingLeavesTheOldFileAlone)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        TempFolder folder;
+        const auto file = folder.file("old.txt");
+        WriteBytes(file, "old content");
+        const auto noUnnamedFiles = [&](AtomicFile::Step step) {
+            return step == AtomicFile::Step::CreateUnnamed && !unnamed ? EOPNOTSUPP : 0;
+        };
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            const std::string piece(1 << 20, 'x');
+            TextFile::Save(file, [&](const AtomicFile::Put& put) {
+                for (int i = 0; i < 8; ++i)
+                    if (!put(piece)) return false;
+                ::raise(SIGKILL); // half way through the text
+                return true;
+            }, error, noUnnamedFiles);
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(ReadBytes(file), "old content");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        if (unnamed) {
+            EXPECT_EQ(names, std::vector<std::string>{"old.txt"});
+            continue;
+        }
+        ASSERT_EQ(names.size(), 2u);
+        // The next save of the file takes the killed one's leftover away.
+        std::string error;
+        ASSERT_TRUE(TextFile::Save(file, "saved again", error, noUnnamedFiles)) << error;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFsaved again");
+    }
+}
+
+// A save removes the temporary files that killed saves of the same file
+// left, and no other: not another file's, not one that a save running now
+// (in this or another program) holds, not a link or a folder of such a name.
+TEST(TextFileTest, ASaveRemovesWhatKilledSavesOfTheSameFileLeft)
+{
+    TempFolder folder;
+    const auto file = folder.file("old.txt");
+    WriteBytes(file, "old content");
+    const struct
+    {
+        const char* name;
+        bool removed;
+    } rows[] = {
+        {".old.txt.tmp-k3v9x0ab", true},
+        {".old.txt.tmp-00000000", true},
+        {".old.txt.tmp-busy0123", false}, // being written: locked below
+        {".old.txt.tmp-abc", false},      // no name a save makes
+        {".old.txt.tmp-ABCDEFGH", false},
+        {".other.txt.tmp-abcdefgh", false},
+        {"old.txt.tmp-abcdefgh", false},
+    };
+    for (const auto& row : rows)
+        WriteBytes(folder.file(row.name), "half a text");
+    fs::create_symlink(folder.file("old.txt"), folder.file(".old.txt.tmp-linklink"));
+    fs::create_directory(folder.file(".old.txt.tmp-folderab"));
+    const int busy = ::open(folder.file(".old.txt.tmp-busy0123").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+    std::string error;
+    ASSERT_TRUE(TextFile::Save(file, "new content", error)) << error;
+    ::close(busy);
+    EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFnew content");
+    for (const auto& row : rows)
+        EXPECT_EQ(fs::exists(folder.file(row.name)), !row.removed) << row.name;
+    EXPECT_TRUE(fs::is_symlink(folder.file(".old.txt.tmp-linklink")));
+    EXPECT_TRUE(fs::is_directory(folder.file(".old.txt.tmp-folderab")));
 }
 
 TEST(TextFileTest, TargetReplacedByAFolderIsReportedAndKept)

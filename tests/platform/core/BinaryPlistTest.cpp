@@ -187,7 +187,6 @@ TEST(BinaryPlist, DamagedInputIsRefusedWithAReason)
         {"array_holding_the_same_array_twice_20_deep", DoublingArrays(20)},
         {"array_holding_the_same_array_twice_40_deep", DoublingArrays(40)},
         {"settings_file_with_arrays_shared_40_deep", ReadFixture("shared_array_40_deep.bplist")},
-        {"one_empty_array_under_five_references", WithOneByteOffsets({"\xa5\x01\x01\x01\x01\x01", "\xa0"})},
         {"array_holding_its_parent", WithOneByteOffsets({"\xa1\x01", "\xa1\x00"})},
     };
     for (const Row& row : rows) {
@@ -195,6 +194,68 @@ TEST(BinaryPlist, DamagedInputIsRefusedWithAReason)
         EXPECT_EQ(BinaryPlist::Read(row.bytes, &error), nullptr) << row.name;
         EXPECT_FALSE(error.empty()) << row.name;
     }
+}
+
+// Written by hand from the format, as Python's plistlib writes it (one
+// object table by identity): { "a": L, "b": L, "c": L, "d": L, "e": L } with
+// L one and the same empty array.
+constexpr std::string_view kFiveKeysOneEmptyArray =
+    "62706c6973743030"                 // bplist00
+    "d5 01 02 03 04 05 06 06 06 06 06" // dict of 5: keys 1-5, every value 6
+    "51 61 51 62 51 63 51 64 51 65"    // "a" ... "e"
+    "a0"                               // the empty array
+    "08 13 15 17 19 1b 1d"             // offsets
+    "000000000000 01 01"               // trailer: sizes
+    "0000000000000007 0000000000000000 000000000000001e";
+
+// A container referred to many times is no damage: every valid file is read,
+// its shared objects decoded once. Only a file that contains itself, or whose
+// sharing adds up to more objects than it has bytes, is refused (above).
+TEST(BinaryPlist, ContainersSharedByManyReferencesAreRead)
+{
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        std::size_t references;
+    };
+    const Row rows[] = {
+        {"one_empty_array_under_five_keys", unhex(kFiveKeysOneEmptyArray), 5},
+        {"one_empty_array_five_times_in_an_array", WithOneByteOffsets({"\xa5\x01\x01\x01\x01\x01", "\xa0"}), 5},
+        {"one_list_of_titles_under_five_keys",
+         WithOneByteOffsets({"\xd5\x01\x02\x03\x04\x05\x06\x06\x06\x06\x06", "\x51" "a", "\x51" "b", "\x51" "c",
+                             "\x51" "d", "\x51" "e", "\xa2\x07\x08", "\x55Sivlo", "\x57Sivlo 1"}),
+         5},
+        {"settings_written_by_pythons_plistlib", ReadFixture("five_keys_one_empty_array.bplist"), 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string error;
+        PrefRef v = BinaryPlist::Read(row.bytes, &error);
+        ASSERT_TRUE(v) << error;
+        std::vector<const PrefValue*> shared;
+        if (v->kind() == PrefValue::Kind::Array) {
+            for (const PrefRef& item : v->arrayValue())
+                shared.push_back(item.get());
+        } else {
+            ASSERT_EQ(v->kind(), PrefValue::Kind::Dictionary);
+            for (const auto& [key, item] : v->dictionaryValue())
+                if (item->kind() == PrefValue::Kind::Array)
+                    shared.push_back(item.get());
+        }
+        ASSERT_EQ(shared.size(), row.references);
+        for (const PrefValue* item : shared) {
+            EXPECT_EQ(item, shared.front());
+            EXPECT_EQ(item->kind(), PrefValue::Kind::Array);
+        }
+        // What was read writes back, and reads again as the same values.
+        PrefRef back = BinaryPlist::Read(BinaryPlist::Write(*v), &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_TRUE(*back == *v);
+    }
+    const PrefRef titles = BinaryPlist::Read(rows[2].bytes)->item("c");
+    ASSERT_EQ(titles->arrayValue().size(), 2u);
+    EXPECT_EQ(titles->arrayValue()[1]->stringValue(), "Sivlo 1");
 }
 
 TEST(BinaryPlist, SharedObjectsAreDecodedOnce)

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -170,6 +171,54 @@ TEST_F(PreferencesStore, ADamagedFileIsKeptAsideAndTheDomainStartsEmpty)
     }
 }
 
+// A second damaged file never takes the place of the first one kept aside:
+// each goes to a name of its own, whatever already has the names before it.
+TEST_F(PreferencesStore, EachDamagedFileIsKeptAsideUnderANameOfItsOwn)
+{
+    const fs::path bad = file.string() + ".bad";
+    // A name taken by a link to nowhere is passed over, and left as it was.
+    fs::create_symlink(folder / "nowhere", file.string() + ".bad.2");
+    const struct
+    {
+        const char* bytes;
+        fs::path keptAs;
+    } rows[] = {
+        {"first damaged file", bad},
+        {"second damaged file", file.string() + ".bad.1"},
+        {"third damaged file", file.string() + ".bad.3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        writeFile(file, row.bytes);
+        CFPreferencesMBS prefs;
+        EXPECT_EQ(prefs.KeptAsideFile(app), row.keptAs);
+        EXPECT_NE(prefs.DamageReport(app).find(row.keptAs.string()), std::string::npos) << prefs.DamageReport(app);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readFile(row.keptAs), row.bytes);
+    }
+    EXPECT_EQ(readFile(bad), "first damaged file");
+    EXPECT_TRUE(fs::is_symlink(file.string() + ".bad.2"));
+    EXPECT_FALSE(fs::exists(file.string() + ".bad.2"));
+}
+
+// A file that Python's plistlib wrote (five keys, one empty array shared by
+// all of them) is a valid settings file: read as it is, nothing kept aside.
+TEST_F(PreferencesStore, AFileThatSharesOneArrayUnderManyKeysIsRead)
+{
+    fs::copy_file(fs::path(SIVLO_TEST_DATA_DIR) / "core" / "corpus" / "five_keys_one_empty_array.bplist", file);
+    CFPreferencesMBS prefs;
+    EXPECT_TRUE(prefs.DomainFileExisted(app));
+    EXPECT_EQ(prefs.DamageReport(app), "");
+    EXPECT_TRUE(prefs.KeptAsideFile(app).empty());
+    EXPECT_FALSE(fs::exists(file.string() + ".bad"));
+    for (const char* key : {"Recent", "Pinned", "Hidden", "Closed", "Marks"}) {
+        const PrefRef value = prefs.CopyAppValue(key, app);
+        ASSERT_TRUE(value) << key;
+        EXPECT_EQ(value->kind(), PrefValue::Kind::Array) << key;
+        EXPECT_TRUE(value->arrayValue().empty()) << key;
+    }
+}
+
 TEST_F(PreferencesStore, TheFirstReadRemovesTheTemporaryFilesOfKilledSaves)
 {
     {
@@ -226,26 +275,34 @@ TEST_F(PreferencesStore, TheFirstReadRemovesTheTemporaryFilesOfKilledSaves)
 
 TEST_F(PreferencesStore, AWriteLeavesNoTemporaryFileAndHoldsItsOwnAgainstTheCleanUp)
 {
-    CFPreferencesMBS prefs;
-    std::size_t temporariesDuringWrite = 0;
-    std::size_t removedDuringWrite = 0;
-    // At the moment the bytes are handed over, the write's temporary file
-    // exists and holds the lock: a start-up in another process leaves it.
-    prefs.SetWriter([&](const fs::path& path, std::string_view bytes, std::string& error) {
-        return AtomicFile::Write(path, [&](const AtomicFile::Put& put) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                temporariesDuringWrite += entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0) == 0;
-            removedDuringWrite = AtomicFile::RemoveStaleTemporaries(path);
-            return put(bytes);
-        }, error, {});
-    });
-    prefs.SetAppValue("A", PrefValue::MakeInteger(1), app);
-    ASSERT_TRUE(prefs.AppSynchronize(app));
-    EXPECT_EQ(temporariesDuringWrite, 1u);
-    EXPECT_EQ(removedDuringWrite, 0u);
-    EXPECT_EQ(CFPreferencesMBS().CopyAppValue("A", app)->integerValue(), 1);
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_NE(entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0), 0u) << entry.path();
+    // Where the file system has files without a name, the write's file has
+    // none until it is whole; elsewhere it has a temporary name from the
+    // start. Either way, a start-up in another process leaves it alone.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        CFPreferencesMBS prefs;
+        std::size_t temporariesDuringWrite = 0;
+        std::size_t removedDuringWrite = 0;
+        // At the moment the bytes are handed over, the write's file exists
+        // and holds the lock.
+        prefs.SetWriter([&](const fs::path& path, std::string_view bytes, std::string& error) {
+            return AtomicFile::Write(path, [&](const AtomicFile::Put& put) {
+                for (const auto& entry : fs::directory_iterator(folder))
+                    temporariesDuringWrite += entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0) == 0;
+                removedDuringWrite = AtomicFile::RemoveStaleTemporaries(path);
+                return put(bytes);
+            }, error, [&](AtomicFile::Step step) {
+                return step == AtomicFile::Step::CreateUnnamed && !unnamed ? EOPNOTSUPP : 0;
+            });
+        });
+        prefs.SetAppValue("A", PrefValue::MakeInteger(unnamed ? 1 : 2), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_EQ(temporariesDuringWrite, unnamed ? 0u : 1u);
+        EXPECT_EQ(removedDuringWrite, 0u);
+        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("A", app)->integerValue(), unnamed ? 1 : 2);
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string().rfind(".com.korvia.Sivlo.plist.tmp-", 0), 0u) << entry.path();
+    }
 }
 
 TEST_F(PreferencesStore, ATopLevelThatIsNoDictionaryIsDamage)

@@ -11,6 +11,8 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <utility>
+#include <variant>
 #include <vector>
 
 using namespace PrefsTest;
@@ -46,8 +48,14 @@ PrefRef Text(const char* v) { return PrefValue::MakeString(v); }
 
 std::vector<PrefRef> NotAnInteger() { return {Text("12"), Bool(true), PrefValue::MakeArray({})}; }
 std::vector<PrefRef> NotABoolean() { return {Int(1), Text("true")}; }
-// Positions may lie anywhere, but a number beyond 32 bits is held to them.
+// A number with no meaning takes any 32-bit value; one beyond is held to them.
 std::vector<OutOfRangeCase> Beyond32Bits() { return {{Int(kHuge), kInt32Max}, {Int(-kHuge), kInt32Min}}; }
+// A window's place lies on the X server's 16-bit plane.
+std::vector<OutOfRangeCase> OffThePlane()
+{
+    return {{Int(32768), 32767}, {Int(kInt32Max), 32767}, {Int(kHuge), 32767},
+            {Int(-32769), -32768}, {Int(kInt32Min), -32768}, {Int(-kHuge), -32768}};
+}
 
 const std::vector<KeyRow>& Rows()
 {
@@ -55,8 +63,10 @@ const std::vector<KeyRow>& Rows()
         {"PreferencesVersion", 200, Int(201), 201, NotAnInteger(), Beyond32Bits()},
         {"MainWDTextFont", std::string("Cantarell"), Text("DejaVu Serif"), std::string("DejaVu Serif"),
          {Int(5), Bool(false)}, {}},
-        {"MainWDTextSize", 11, Int(14), 14, NotAnInteger(), {{Int(0), 1}, {Int(513), 512}, {Int(kHuge), 512}}},
-        {"MainWDUndoLevels", 40, Int(7), 7, NotAnInteger(), {{Int(-1), 0}, {Int(10001), 10000}}},
+        {"MainWDTextSize", 11, Int(14), 14, NotAnInteger(),
+         {{Int(0), 1}, {Int(513), 512}, {Int(kHuge), 512}, {Int(kInt32Max), 512}}},
+        {"MainWDUndoLevels", 40, Int(7), 7, NotAnInteger(),
+         {{Int(-1), 0}, {Int(10001), 10000}, {Int(kInt32Max), 10000}, {Int(kInt32Min), 0}}},
         {"NewSessionsOpenWindowWith", 0, Int(2), 2, NotAnInteger(), {{Int(-1), 0}, {Int(3), 0}}},
         {"MultiDocumentRadio", 0, Int(1), 1, NotAnInteger(), Beyond32Bits()},
         {"PrefWDSelectedPanel", 3, Int(1), 1, NotAnInteger(), {{Int(-1), 3}, {Int(4), 3}}},
@@ -69,19 +79,21 @@ const std::vector<KeyRow>& Rows()
         // Absent or unusable: no check is known to have run.
         {"LastUpdateCheck", 0.0, Real(3.5e9), 3.5e9, {Text("yesterday"), Bool(true)},
          {{Real(std::numeric_limits<double>::quiet_NaN()), 0.0},
-          {Real(std::numeric_limits<double>::infinity()), 0.0}}},
+          {Real(std::numeric_limits<double>::infinity()), 0.0},
+          {Real(-std::numeric_limits<double>::infinity()), 0.0},
+          {Real(-1.0), 0.0}, {Real(1e300), 0.0}, {Real(2.6e11), 0.0}, {Int(kHuge * 1000), 0.0}}},
         {"SoundEffects", true, Bool(false), false, NotABoolean(), {}},
         {"IconizeAtStartup", false, Bool(true), true, NotABoolean(), {}},
-        {"IconizeWDLeft", 1720, Int(-300), -300, NotAnInteger(), Beyond32Bits()},
-        {"IconizeWDTop", 1020, Int(5), 5, NotAnInteger(), Beyond32Bits()},
+        {"IconizeWDLeft", 1720, Int(-300), -300, NotAnInteger(), OffThePlane()},
+        {"IconizeWDTop", 1020, Int(5), 5, NotAnInteger(), OffThePlane()},
         {"StatWDOpened", true, Bool(false), false, NotABoolean(), {}},
-        {"StatWDLeft", -1, Int(1060), 1060, NotAnInteger(), Beyond32Bits()},
-        {"StatWDTop", -1, Int(67), 67, NotAnInteger(), Beyond32Bits()},
+        {"StatWDLeft", -1, Int(1060), 1060, NotAnInteger(), OffThePlane()},
+        {"StatWDTop", -1, Int(67), 67, NotAnInteger(), OffThePlane()},
         // A stored 0 comes back as 595, and so does any height below the window's minimum.
         {"StatWDHeight", 595, Int(700), 700, NotAnInteger(),
-         {{Int(0), 595}, {Int(300), 595}, {Int(32001), 32000}}},
-        {"FindWDLeft", 50, Int(-20), -20, NotAnInteger(), Beyond32Bits()},
-        {"FindWDTop", 100, Int(0), 0, NotAnInteger(), Beyond32Bits()},
+         {{Int(0), 595}, {Int(300), 595}, {Int(32001), 32000}, {Int(kInt32Max), 32000}, {Int(kInt32Min), 595}}},
+        {"FindWDLeft", 50, Int(-20), -20, NotAnInteger(), OffThePlane()},
+        {"FindWDTop", 100, Int(0), 0, NotAnInteger(), OffThePlane()},
         // The statistics window lists 11 speeds; the first-run one is 180 words a minute.
         {"ReadingSpeedIndex", 4, Int(10), 10, NotAnInteger(), {{Int(-1), 4}, {Int(11), 4}}},
     };
@@ -355,5 +367,98 @@ TEST_F(LoadPreferences, AnyDomainLoadsIntoRangeWithAWindowToShow)
         ASSERT_FALSE(shown.empty());
         for (std::size_t i : shown)
             EXPECT_LT(i, session.windows.size());
+    }
+}
+
+// Every number the settings file holds, each at the extremes a file can
+// hold, in a settings file and in a saved window: the load hands each one on
+// within its range, so that nothing worked out from it (a window's size plus
+// its frame, a place plus a size) can overflow.
+TEST_F(LoadPreferences, EveryNumberAtItsExtremesIsHeldToItsRange)
+{
+    struct Range
+    {
+        const char* key;
+        double min;
+        double max;
+    };
+    constexpr double kPlaneMin = -32768, kPlaneMax = 32767;
+    const Range settings[] = {
+        {"PreferencesVersion", kInt32Min, kInt32Max},
+        {"MainWDTextSize", 1, 512},
+        {"MainWDUndoLevels", 0, 10000},
+        {"NewSessionsOpenWindowWith", 0, 2},
+        {"MultiDocumentRadio", kInt32Min, kInt32Max},
+        {"PrefWDSelectedPanel", 0, 3},
+        {"DateFormat", 0, 2},
+        {"TimeFormat", 0, 1},
+        {"MainWDShiftSpaces", 0, 100},
+        {"MainWDReplaceTabSpaces", 0, 100},
+        // Seconds from 1904 to the end of the year 9999.
+        {"LastUpdateCheck", 0, 255485145600.0},
+        {"IconizeWDLeft", kPlaneMin, kPlaneMax},
+        {"IconizeWDTop", kPlaneMin, kPlaneMax},
+        {"StatWDLeft", kPlaneMin, kPlaneMax},
+        {"StatWDTop", kPlaneMin, kPlaneMax},
+        {"StatWDHeight", 595, 32000},
+        {"FindWDLeft", kPlaneMin, kPlaneMax},
+        {"FindWDTop", kPlaneMin, kPlaneMax},
+        {"ReadingSpeedIndex", 0, 10},
+    };
+    using Field = std::int32_t SessionWindow::*;
+    const std::pair<Range, Field> window[] = {
+        {{"MainWDLeft", kPlaneMin, kPlaneMax}, &SessionWindow::MainWDLeft},
+        {{"MainWDTop", kPlaneMin, kPlaneMax}, &SessionWindow::MainWDTop},
+        // No larger than the largest screen an X server drives.
+        {{"MainWDWidth", 0, 16384}, &SessionWindow::MainWDWidth},
+        {{"MainWDHeight", 0, 16384}, &SessionWindow::MainWDHeight},
+        {{"MainWDSplitter", 0, 16384}, &SessionWindow::MainWDSplitter},
+        {{"MainWDOptionsTab", 0, 2}, &SessionWindow::MainWDOptionsTab},
+        {{"MainWDFieldSelStart", 0, kInt32Max}, &SessionWindow::MainWDFieldSelStart},
+        {{"MainWDFieldSelLength", 0, kInt32Max}, &SessionWindow::MainWDFieldSelLength},
+        {{"MainWDFieldScrollPos", 0, kInt32Max}, &SessionWindow::MainWDFieldScrollPos},
+    };
+    // Every number of the settings and of a saved window has its row.
+    std::size_t numbers = 0;
+    for (const auto& s : SettingsTable::kSettings)
+        numbers += s.kind() == SettingsTable::Kind::Integer || s.kind() == SettingsTable::Kind::Real;
+    ASSERT_EQ(std::size(settings), numbers);
+    ASSERT_EQ(std::size(window), SettingsTable::kWindowNumbers.size());
+
+    const PrefRef extremes[] = {
+        Int(std::numeric_limits<std::int64_t>::min()), Int(std::numeric_limits<std::int64_t>::max()),
+        Int(kInt32Min), Int(kInt32Max), Int(std::int64_t{kInt32Max} + 84), Int(-1), Int(0),
+        Real(1e300), Real(-1e300), Real(2147483647.5), Real(std::numeric_limits<double>::infinity()),
+        Real(-std::numeric_limits<double>::infinity()), Real(std::numeric_limits<double>::quiet_NaN()),
+    };
+    for (const PrefRef& extreme : extremes) {
+        SCOPED_TRACE(extreme->isNumber() && extreme->kind() == PrefValue::Kind::Integer
+                         ? std::to_string(extreme->integerValue())
+                         : std::to_string(*extreme->toReal()));
+        Restart();
+        for (const Range& r : settings)
+            Prefs().SetAppValue(r.key, extreme, app);
+        PrefValue::Dictionary saved = {{"MainWDLastTextModified", Text("second window")},
+                                       {"MainWDTitle", Text("Sivlo 1")},
+                                       {"ToolbarVisible", Bool(true)}};
+        for (const auto& [r, field] : window) {
+            Prefs().SetAppValue(r.key, extreme, app);
+            saved[r.key] = extreme;
+        }
+        Prefs().SetAppValue("OpenDocuments", PrefValue::MakeArray({PrefValue::MakeDictionary(saved)}), app);
+        const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+        for (const Range& r : settings) {
+            const Value v = GlobalOf(r.key);
+            const double got = std::holds_alternative<double>(v) ? std::get<double>(v) : std::get<std::int32_t>(v);
+            EXPECT_GE(got, r.min) << r.key;
+            EXPECT_LE(got, r.max) << r.key;
+        }
+        ASSERT_EQ(report.session.windows.size(), 2u);
+        for (const SessionWindow& w : report.session.windows) {
+            for (const auto& [r, field] : window) {
+                EXPECT_GE(w.*field, r.min) << r.key;
+                EXPECT_LE(w.*field, r.max) << r.key;
+            }
+        }
     }
 }
