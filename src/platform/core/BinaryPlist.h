@@ -2,6 +2,7 @@
 
 #include "platform/core/PrefValue.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,14 @@ std::string Write(const PrefValue& top);
 // or that refers to one array or dictionary more than a few times: what is
 // read, walked or written back is never more than linear in the file's size.
 PrefRef Read(std::string_view bytes, std::string* error = nullptr);
+
+// The bytes a string takes in the file: its marker and count, then its
+// characters (ASCII as bytes, anything else as UTF-16 units).
+std::uint64_t StringSize(std::string_view utf8);
+
+// An upper bound of the bytes Write gives for `top`, worked out without
+// writing it: a caller can tell whether a file would be larger than the
+// reader takes before it makes one.
+std::uint64_t SizeBound(const PrefValue& top);
 
 } // namespace BinaryPlist
