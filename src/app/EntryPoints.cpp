@@ -2,6 +2,7 @@
 
 #include "app/HandledFileTypes.h"
 #include "app/MainApp.h"
+#include "app/SessionWindows.h"
 #include "app/core/SparkleModule.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -157,14 +160,41 @@ void EntryPoints::Notify()
 
 void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        const std::size_t before = app_.vettoreFinestre.size();
-        app_.CreateNewDocument();
-        if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
-            throw NilObjectException("no document window to open the file in");
-        // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
-        app_.vettoreFinestre.back()->OpenTextIn(std::filesystem::path(path));
+    // One file a turn of the event loop: a request that names hundreds of
+    // files leaves the windows answering while they open, SIGTERM too.
+    toOpen_.insert(toOpen_.end(), paths.begin(), paths.end());
+    if (!opening_ && !nextScheduled_)
+        OpenNextFile();
+}
+
+void EntryPoints::OpenNextFile()
+{
+    // A file being opened may ask a question first: the next waits for it.
+    if (opening_ || toOpen_.empty())
+        return;
+    if (app_.IsQuitting()) {
+        toOpen_.clear();
+        return;
     }
+    const std::string path = std::move(toOpen_.front());
+    toOpen_.pop_front();
+    opening_ = true;
+    const auto next = qScopeGuard([this] {
+        opening_ = false;
+        if (toOpen_.empty() || nextScheduled_)
+            return;
+        nextScheduled_ = true;
+        QTimer::singleShot(SessionWindows::PauseBetweenWindows(), &turns_, [this] {
+            nextScheduled_ = false;
+            GuardedHandler("EntryPoints.OpenFiles", [this] { OpenNextFile(); });
+        });
+    });
+    const std::size_t before = app_.vettoreFinestre.size();
+    app_.CreateNewDocument();
+    if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
+        throw NilObjectException("no document window to open the file in");
+    // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
+    app_.vettoreFinestre.back()->OpenTextIn(std::filesystem::path(path));
 }
 
 void EntryPoints::Reopen()

@@ -43,6 +43,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -175,7 +176,16 @@ void MainApp::Event_Open()
             if (IconizeAtStartup)
                 IconizeAtStartup();
         };
-        hooks.RestoreSession = [this](const SavedSession& session) { SessionWindows::Restore(*this, session); };
+        // The windows come one per turn of the event loop; the rest of the
+        // start (step 11 on) waits for the last of them.
+        auto handedOver = std::make_shared<bool>(false);
+        hooks.RestoreSession = [this, handedOver](const SavedSession& session, std::function<void()> restored) {
+            *handedOver = true;
+            SessionWindows::Restore(*this, session, [this, restored = std::move(restored)] {
+                restored();
+                FinishOpen();
+            });
+        };
         if (state.firstRun) {
             AppearanceModule::SetThemeProperties("");
             Globals::SetDefaultPreferences(CurrentEnvironment(), hooks);
@@ -189,7 +199,18 @@ void MainApp::Event_Open()
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
         // 10: the settings and the last session's windows.
-        Globals::LoadPreferences(*prefSV, CurrentEnvironment(), hooks);
+        const Globals::LoadReport loaded = Globals::LoadPreferences(*prefSV, CurrentEnvironment(), hooks);
+        if (!loaded.session.warning.empty())
+            ShowStartWarning(Utf8ToQString(loaded.session.warning));
+        // A load that ended before the session goes on here.
+        if (!*handedOver)
+            FinishOpen();
+    });
+}
+
+void MainApp::FinishOpen()
+{
+    Guarded("MainApp.Open", [this] {
         // A restore cut short by a failure still leaves a window to work in.
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
         if (vettoreFinestre.empty())
@@ -287,11 +308,12 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event)
 std::vector<MainWindow*> MainApp::StackingOrder() const
 {
     std::vector<MainWindow*> order;
+    std::unordered_set<const MainWindow*> listed;
     for (const QPointer<MainWindow>& w : frontOrder_)
-        if (w && std::find(order.begin(), order.end(), w.data()) == order.end())
+        if (w && listed.insert(w.data()).second)
             order.push_back(w);
     for (const QPointer<MainWindow>& w : vettoreFinestre)
-        if (w && std::find(order.begin(), order.end(), w.data()) == order.end())
+        if (w && listed.insert(w.data()).second)
             order.push_back(w);
     return order;
 }
@@ -439,7 +461,7 @@ void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)
     window->RightPANEL()->update();
 }
 
-void MainApp::Enlist(MainWindow* window, bool first)
+void MainApp::Enlist(MainWindow* window, bool first, bool check)
 {
     WindowMenu* entry = nullptr;
     if (first) {
@@ -457,7 +479,8 @@ void MainApp::Enlist(MainWindow* window, bool first)
         entry->SetText(window->windowTitle());
         entry->SetTag(window);
         window->myMenu = entry;
-        Globals::FinestraSelezionata(entry);
+        if (check)
+            Globals::FinestraSelezionata(entry);
     }
     QPointer<WindowMenu> mine(entry);
     connect(window, &MainWindow::Activated, this, [this, mine](MainWindow* w) {

@@ -17,8 +17,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, work_folder, write_steps,
-                           xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_end, work_folder,
+                           write_steps, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("two-start-")
@@ -78,12 +78,7 @@ def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
         while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
             time.sleep(0.1)
         proc.send_signal(signal.SIGTERM)
-    try:
-        out, err = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-        failures.append(f"{name}: the program did not quit")
+    err = wait_end(proc, name, timeout)
     return proc.returncode, err
 
 
