@@ -226,9 +226,13 @@ private:
             return;
         app_.LayOutSidePanel(window, kFirstPassPosition);
         if (!Globals::isIconized) {
+            // Only the front window is activated, at the end: the focus
+            // passing through every window on its way would repaint each
+            // twice and reach the window manager late, out of step.
+            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
             window->show();
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
             window->raise();
-            window->activateWindow();
         }
         SettleLayout(*window);
         app_.LayOutSidePanel(window, session_.windows[k].MainWDSplitter);
@@ -250,9 +254,12 @@ private:
     // The window of the first title is in front, checked in the Window menu.
     void Finish()
     {
+        MainWindow* front = nullptr;
         for (std::size_t index : showOrder_)
             if (MainWindow* window = made_[index])
-                app_.NoteFront(window);
+                app_.NoteFront(front = window);
+        if (front && !Globals::isIconized)
+            front->activateWindow();
         std::function<void()> restored = std::move(restored_);
         Stop();
         if (restored)
