@@ -41,7 +41,8 @@
 # watched (bench/repaint_probe idle) until it has neither repainted nor been
 # busy for 500 ms. Printed for each way and program:
 #   idle      seconds from the launch to the program's last repaint or busy
-#             moment ("hung" when it was killed at -t, "memory" at -l)
+#             moment ("hung" when it was killed at -t, "memory@Ns" when it
+#             was killed at -l, N seconds after the launch)
 #   cpu       the program's processor time meanwhile (all threads), seconds
 #   peak MB   the process's peak resident size (VmHWM)
 #   shown     the document windows on the screen at the end
@@ -74,7 +75,7 @@ if [[ ${1-} == --one ]]; then
         while kill -0 "$pid" 2> /dev/null; do
             rss=$(status_kb VmRSS)
             if [[ -n $rss ]] && ((rss > LIMIT_KB)); then
-                echo memory > "$out.killed"
+                awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "memory@%.0fs", ns / 1e9 }' > "$out.killed"
                 kill -KILL "$pid" 2> /dev/null
                 exit 0
             fi
@@ -129,7 +130,7 @@ while getopts 'w:s:ar:b:p:m:t:l:h' opt; do
     m) modes=$OPTARG ;;
     t) timeout=$OPTARG ;;
     l) limit=$OPTARG ;;
-    *) sed -n 2,52p "$0"; exit 2 ;;
+    *) sed -n 2,53p "$0"; exit 2 ;;
     esac
 done
 bench_programs 19,21 sivlo_gentext repaint_probe
