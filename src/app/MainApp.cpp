@@ -181,10 +181,14 @@ void MainApp::Event_Open()
         auto handedOver = std::make_shared<bool>(false);
         hooks.RestoreSession = [this, handedOver](const SavedSession& session, std::function<void()> restored) {
             *handedOver = true;
-            SessionWindows::Restore(*this, session, [this, restored = std::move(restored)] {
-                restored();
-                FinishOpen();
-            });
+            // What the user is told about the session comes over its windows.
+            SessionWindows::Restore(*this, session,
+                                    [this, restored = std::move(restored), warning = Utf8ToQString(session.warning)] {
+                                        restored();
+                                        if (!warning.isEmpty())
+                                            ShowStartWarning(warning);
+                                        FinishOpen();
+                                    });
         };
         if (state.firstRun) {
             AppearanceModule::SetThemeProperties("");
@@ -199,9 +203,7 @@ void MainApp::Event_Open()
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
         // 10: the settings and the last session's windows.
-        const Globals::LoadReport loaded = Globals::LoadPreferences(*prefSV, CurrentEnvironment(), hooks);
-        if (!loaded.session.warning.empty())
-            ShowStartWarning(Utf8ToQString(loaded.session.warning));
+        Globals::LoadPreferences(*prefSV, CurrentEnvironment(), hooks);
         // A load that ended before the session goes on here.
         if (!*handedOver)
             FinishOpen();
