@@ -86,8 +86,10 @@ std::string NewTextFileName(const fs::path& folder)
         for (std::size_t i = 0; i < kTextFileLetters; ++i)
             name += kTextFileAlphabet[pick(random)];
         name += kTextFileSuffix;
+        // A folder that cannot be looked into cannot be written either: the
+        // write says why.
         std::error_code ec;
-        if (!fs::exists(folder / name, ec) && !ec)
+        if (!fs::exists(folder / name, ec))
             return name;
     }
 }
