@@ -2,6 +2,7 @@
 
 #include "app/HandledFileTypes.h"
 #include "app/MainApp.h"
+#include "app/SessionWindows.h"
 #include "app/core/SparkleModule.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -153,9 +156,37 @@ void EntryPoints::Notify()
 
 void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
 {
+    // One file a turn of the event loop: a request that names hundreds of
+    // files leaves the windows answering while they open, SIGTERM too.
+    toOpen_.insert(toOpen_.end(), paths.begin(), paths.end());
+    if (!opening_ && !nextScheduled_)
+        OpenNextFile();
+}
+
+void EntryPoints::OpenNextFile()
+{
+    // A file being opened may ask a question first: the next waits for it.
+    if (opening_ || toOpen_.empty())
+        return;
+    if (app_.IsQuitting()) {
+        toOpen_.clear();
+        return;
+    }
+    const std::string path = std::move(toOpen_.front());
+    toOpen_.pop_front();
+    opening_ = true;
+    const auto next = qScopeGuard([this] {
+        opening_ = false;
+        if (toOpen_.empty() || nextScheduled_)
+            return;
+        nextScheduled_ = true;
+        QTimer::singleShot(SessionWindows::PauseBetweenWindows(), &turns_, [this] {
+            nextScheduled_ = false;
+            GuardedHandler("EntryPoints.OpenFiles", [this] { OpenNextFile(); });
+        });
+    });
     // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
-    for (const std::string& path : paths)
-        app_.OpenFileInNewDocument(std::filesystem::path(path), true);
+    app_.OpenFileInNewDocument(std::filesystem::path(path), true);
 }
 
 void EntryPoints::Reopen()

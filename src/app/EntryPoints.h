@@ -5,8 +5,10 @@
 #include "platform/PrimarySelection.h"
 #include "platform/core/CommandLine.h"
 
+#include <QObject>
 #include <QPointer>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -35,6 +37,8 @@ public:
     const DBusEntryPoints::Handlers& handlers() const { return handlers_; }
     AppEvents& events() { return events_; }
     CollectTrayIcon* trayIcon() const { return tray_; }
+    // Whether files handed over are still opening (one a turn).
+    bool OpeningFiles() const { return opening_ || !toOpen_.empty(); }
 
     // ServiceHost.
     ServiceDocument* ActiveDocument() override;
@@ -59,6 +63,7 @@ private:
     class WindowDocument;
 
     void OpenFiles(const std::vector<std::string>& paths);
+    void OpenNextFile();
     void Reopen();
     bool ActivateAction(const QString& action);
     void CleanClipboardText();
@@ -70,4 +75,10 @@ private:
     std::unique_ptr<DBusEntryPoints> bus_;
     QPointer<CollectTrayIcon> tray_;
     std::unique_ptr<WindowDocument> active_, front_, made_;
+    // The files still to open, one a turn of the event loop; the turns end
+    // with the entry points.
+    std::deque<std::string> toOpen_;
+    bool opening_ = false;
+    bool nextScheduled_ = false;
+    QObject turns_;
 };

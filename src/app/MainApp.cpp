@@ -46,6 +46,7 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -185,7 +186,20 @@ void MainApp::Event_Open()
             if (IconizeAtStartup)
                 IconizeAtStartup();
         };
-        hooks.RestoreSession = [this](const SavedSession& session) { SessionWindows::Restore(*this, session); };
+        // The windows come one per turn of the event loop; the rest of the
+        // start (step 11 on) waits for the last of them.
+        auto handedOver = std::make_shared<bool>(false);
+        hooks.RestoreSession = [this, handedOver](const SavedSession& session, std::function<void()> restored) {
+            *handedOver = true;
+            // What the user is told about the session comes over its windows.
+            SessionWindows::Restore(*this, session,
+                                    [this, restored = std::move(restored), warning = Utf8ToQString(session.warning)] {
+                                        restored();
+                                        if (!warning.isEmpty())
+                                            ShowStartWarning(warning);
+                                        FinishOpen();
+                                    });
+        };
         if (state.firstRun) {
             AppearanceModule::SetThemeProperties("");
             Globals::SetDefaultPreferences(CurrentEnvironment(), hooks);
@@ -200,6 +214,15 @@ void MainApp::Event_Open()
             Globals::InitTextFilterMap();
         // 10: the settings and the last session's windows.
         Globals::LoadPreferences(*prefSV, CurrentEnvironment(), hooks);
+        // A load that ended before the session goes on here.
+        if (!*handedOver)
+            FinishOpen();
+    });
+}
+
+void MainApp::FinishOpen()
+{
+    Guarded("MainApp.Open", [this] {
         // A restore cut short by a failure still leaves a window to work in.
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
         if (vettoreFinestre.empty())
@@ -297,11 +320,12 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event)
 std::vector<MainWindow*> MainApp::StackingOrder() const
 {
     std::vector<MainWindow*> order;
+    std::unordered_set<const MainWindow*> listed;
     for (const QPointer<MainWindow>& w : frontOrder_)
-        if (w && std::find(order.begin(), order.end(), w.data()) == order.end())
+        if (w && listed.insert(w.data()).second)
             order.push_back(w);
     for (const QPointer<MainWindow>& w : vettoreFinestre)
-        if (w && std::find(order.begin(), order.end(), w.data()) == order.end())
+        if (w && listed.insert(w.data()).second)
             order.push_back(w);
     return order;
 }
@@ -455,7 +479,7 @@ void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)
     window->RightPANEL()->update();
 }
 
-void MainApp::Enlist(MainWindow* window, bool first)
+void MainApp::Enlist(MainWindow* window, bool first, bool check)
 {
     WindowMenu* entry = nullptr;
     if (first) {
@@ -473,7 +497,8 @@ void MainApp::Enlist(MainWindow* window, bool first)
         entry->SetText(window->windowTitle());
         entry->SetTag(window);
         window->myMenu = entry;
-        Globals::FinestraSelezionata(entry);
+        if (check)
+            Globals::FinestraSelezionata(entry);
     }
     QPointer<WindowMenu> mine(entry);
     connect(window, &MainWindow::Activated, this, [this, mine](MainWindow* w) {

@@ -90,9 +90,10 @@ public:
     // The steps every new or restored document window goes through: its side
     // panel laid out with the bar at `barPosition`; then its Window-menu
     // entry (entry 0 for the first window, a new entry otherwise), the check
-    // mark, and its place at the end of vettoreFinestre.
+    // mark (a later restored window leaves it to its activation), and its
+    // place at the end of vettoreFinestre.
     void LayOutSidePanel(MainWindow* window, int barPosition);
-    void Enlist(MainWindow* window, bool first);
+    void Enlist(MainWindow* window, bool first, bool check = true);
 
     // Who asked for the quit: the user (File > Quit, closing the last
     // window) may be asked what to do when the save fails; the desktop (the
@@ -204,6 +205,8 @@ private:
     void Forget(MainWindow* window);
     bool _MenuFileOpen_Action();
     void ShowStartWarning(const QString& warning);
+    // The start-up's steps after the session's windows are all there.
+    void FinishOpen();
     bool IsLastVisibleWindow(const QWidget* closing) const;
     void OnTerminationSignal();
 

@@ -3,20 +3,26 @@
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
+#include "controls/core/SharedUtf8.h"
 #include "document/MainWindow.h"
 #include "errors/core/Guarded.h"
+#include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
+#include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/ScreenArea.h"
 #include "splitter/SmartSplitter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <memory>
+#include <unordered_set>
 
 namespace SessionWindows {
 
@@ -25,6 +31,8 @@ namespace {
 // The first pass of a restored window's layout puts the bar here before the
 // saved place, so that the panel's limits are worked out from a known spot.
 constexpr int kFirstPassPosition = 935;
+
+int g_pause = 0;
 
 // The frame around the content area: menu bar and toolbar.
 QSize Chrome(MainWindow& window)
@@ -39,6 +47,249 @@ void SettleLayout(MainWindow& window)
 {
     if (QLayout* layout = window.layout())
         layout->activate();
+}
+
+// The restore under way: the session's windows made in creation order and
+// shown back to front, one step per turn of the event loop. It belongs to
+// the application object and goes once done.
+class Restorer : public QObject
+{
+public:
+    Restorer(MainApp& app, const SavedSession& session, std::function<void()> restored)
+        : QObject(&app)
+        , app_(app)
+        , session_(session.windows.empty() ? SavedSession{{SessionWindow{}}, {}, false, {}} : session)
+        , restored_(std::move(restored))
+    {
+        showOrder_ = session_.ShowOrder();
+        shown_.assign(session_.windows.size(), false);
+        for (std::size_t index : showOrder_)
+            shown_[index] = true;
+        made_.resize(session_.windows.size());
+        hasText_.assign(session_.windows.size(), false);
+    }
+
+    bool Active() const { return !done_; }
+    MainApp& App() const { return app_; }
+
+    // Window 0 now, on the screen when it is the back-most; the others from
+    // the event loop.
+    void Start()
+    {
+        Make(0);
+        // Every number of the session is taken from the start: a window the
+        // user opens meanwhile gets the one after them.
+        app_.nrFinestra = static_cast<std::int32_t>(session_.windows.size() - 1);
+        if (!showOrder_.empty() && showOrder_.front() == 0)
+            Show(showOrder_[shownCount_++]);
+        if (WorkLeft())
+            Later();
+        else
+            Finish();
+    }
+
+    SavedSession Collect() const
+    {
+        SavedSession s;
+        std::unordered_set<const MainWindow*> ours;
+        for (std::size_t k = 0; k < made_.size(); ++k) {
+            if (!made_[k]) {
+                if (k >= next_)
+                    s.windows.push_back(Pending(k));
+            } else if (hasText_[k] || made_[k]->MainFLD()->TextLength() > 0) {
+                ours.insert(made_[k]);
+                s.windows.push_back(Capture(*made_[k]));
+            } else {
+                // Made, its text waiting for its layout: the saved text.
+                ours.insert(made_[k]);
+                SessionWindow w = Capture(*made_[k]);
+                const SessionWindow& saved = session_.windows[k];
+                w.MainWDLastTextModified = saved.MainWDLastTextModified;
+                w.MainWDFieldSelStart = saved.MainWDFieldSelStart;
+                w.MainWDFieldSelLength = saved.MainWDFieldSelLength;
+                w.MainWDFieldScrollPos = saved.MainWDFieldScrollPos;
+                s.windows.push_back(std::move(w));
+            }
+        }
+        // Windows opened meanwhile (by the user, from outside) come after.
+        for (const QPointer<MainWindow>& w : app_.vettoreFinestre)
+            if (w && !ours.contains(w))
+                s.windows.push_back(Capture(*w));
+        // Stacked as the restore will leave them: the windows it shows in
+        // front, back to front as saved; then the others as they are now;
+        // then the hidden ones still to make.
+        std::unordered_set<const MainWindow*> listed;
+        for (auto it = showOrder_.rbegin(); it != showOrder_.rend(); ++it) {
+            if (*it >= next_) {
+                s.order.push_back(Pending(*it).MainWDTitle);
+            } else if (made_[*it]) {
+                listed.insert(made_[*it]);
+                s.order.push_back(QStringToUtf8(made_[*it]->windowTitle()));
+            }
+        }
+        for (MainWindow* w : app_.StackingOrder())
+            if (!listed.contains(w))
+                s.order.push_back(QStringToUtf8(w->windowTitle()));
+        for (std::size_t k = next_; k < made_.size(); ++k)
+            if (!shown_[k])
+                s.order.push_back(Pending(k).MainWDTitle);
+        return s;
+    }
+
+private:
+    // The design title, then a blank and the number for every window but 0.
+    QString Title(std::size_t k) const
+    {
+        return k == 0 ? designTitle_ : designTitle_ + QLatin1Char(' ') + QString::number(k);
+    }
+
+    // A window not made yet, as it will be.
+    SessionWindow Pending(std::size_t k) const
+    {
+        SessionWindow w = session_.windows[k];
+        w.MainWDTitle = QStringToUtf8(Title(k));
+        return w;
+    }
+
+    bool WorkLeft() const { return next_ < made_.size() || shownCount_ < showOrder_.size(); }
+
+    void Later()
+    {
+        QTimer::singleShot(g_pause, this, [this] {
+            GuardedHandler("Globals.RestoreSession", [this] {
+                try {
+                    Next();
+                } catch (...) {
+                    // The error is reported; the windows made stay.
+                    Stop();
+                    throw;
+                }
+            });
+        });
+    }
+
+    void Stop()
+    {
+        done_ = true;
+        deleteLater();
+    }
+
+    // One step: the next window to show when it is made, else the next
+    // window to make.
+    void Next()
+    {
+        // A quit saved what was still to come (Collect) and ends the restore.
+        if (app_.IsQuitting())
+            return Stop();
+        if (shownCount_ < showOrder_.size() && showOrder_[shownCount_] < next_)
+            Show(showOrder_[shownCount_++]);
+        else if (next_ < made_.size())
+            Make(next_);
+        if (WorkLeft())
+            Later();
+        else
+            Finish();
+    }
+
+    // Window k, hidden: numbered, titled, placed, in the Window menu. A
+    // window that will be shown takes its text once shown and laid out, so
+    // that a large text is laid out once, at the window's own width.
+    void Make(std::size_t k)
+    {
+        SessionWindow& state = session_.windows[k];
+        auto window = std::make_unique<MainWindow>();
+        if (k == 0) {
+            designTitle_ = window->windowTitle();
+            app_.nrFinestra = 0;
+            if (session_.firstWindowTakesClipboard && QGuiApplication::clipboard())
+                state.MainWDLastTextModified = QStringToUtf8(QGuiApplication::clipboard()->text());
+        }
+        window->numeroFinestra = static_cast<std::int32_t>(k);
+        window->setWindowTitle(Title(k));
+        Apply(*window, state);
+        window->titoloPrecedenteFinestra = Utf8ToQString(state.MainWDTitle);
+        // The check mark follows the windows as they come to the front.
+        app_.Enlist(window.get(), k == 0, false);
+        made_[k] = window.release();
+        next_ = k + 1;
+        if (!shown_[k])
+            PutText(k);
+    }
+
+    // Lays out and shows window k in front of those shown before it, then
+    // puts its text in. The iconized mode, entered meanwhile, shows it when
+    // it ends.
+    void Show(std::size_t k)
+    {
+        MainWindow* window = made_[k];
+        if (!window)
+            return;
+        app_.LayOutSidePanel(window, kFirstPassPosition);
+        if (!Globals::isIconized) {
+            // Only the front window is activated, at the end: the focus
+            // passing through every window on its way would repaint each
+            // twice and reach the window manager late, out of step.
+            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            window->show();
+            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            window->raise();
+        }
+        SettleLayout(*window);
+        app_.LayOutSidePanel(window, session_.windows[k].MainWDSplitter);
+        PutText(k);
+    }
+
+    void PutText(std::size_t k)
+    {
+        SessionWindow& state = session_.windows[k];
+        // Unless the user, bringing it up from the Window menu meanwhile,
+        // has typed a text of his own there.
+        if (made_[k]->MainFLD()->TextLength() == 0)
+            SetText(*made_[k], state);
+        hasText_[k] = true;
+        // The window holds the text now.
+        state.MainWDLastTextModified.clear();
+    }
+
+    // The window of the first title is in front, checked in the Window menu.
+    void Finish()
+    {
+        MainWindow* front = nullptr;
+        for (std::size_t index : showOrder_)
+            if (MainWindow* window = made_[index])
+                app_.NoteFront(front = window);
+        if (front && !Globals::isIconized)
+            front->activateWindow();
+        std::function<void()> restored = std::move(restored_);
+        Stop();
+        if (restored)
+            restored();
+    }
+
+    MainApp& app_;
+    SavedSession session_;
+    std::function<void()> restored_;
+    std::vector<std::size_t> showOrder_;
+    std::vector<bool> shown_;
+    std::vector<QPointer<MainWindow>> made_;
+    std::vector<bool> hasText_;
+    // The next window to make, and how many of showOrder_ are shown.
+    std::size_t next_ = 0;
+    std::size_t shownCount_ = 0;
+    QString designTitle_;
+    bool done_ = false;
+};
+
+QPointer<Restorer>& Current()
+{
+    static QPointer<Restorer> current;
+    return current;
+}
+
+Restorer* RestorerOf(const MainApp& app)
+{
+    Restorer* r = Current();
+    return r && r->Active() && &r->App() == &app ? r : nullptr;
 }
 
 } // namespace
@@ -59,7 +310,8 @@ SessionWindow Capture(MainWindow& window)
     s.MainWDFieldSelStart = static_cast<std::int32_t>(field->SelStart());
     s.MainWDFieldSelLength = static_cast<std::int32_t>(field->SelLength());
     s.MainWDFieldScrollPos = field->verticalScrollBar()->value();
-    s.MainWDLastTextModified = field->Text();
+    // The text area's own UTF-8 of its text, shared: no copy of a large text.
+    s.MainWDLastTextModified = SessionText(field->SharedText());
     s.MainWDTitle = QStringToUtf8(window.windowTitle());
     return s;
 }
@@ -78,7 +330,7 @@ std::vector<ScreenArea> Screens(std::size_t& primary)
     return areas;
 }
 
-void Apply(MainWindow& window, const SessionWindow& state, bool withText)
+void Apply(MainWindow& window, const SessionWindow& state)
 {
     SettleLayout(window);
     const QSize chrome = Chrome(window);
@@ -92,71 +344,50 @@ void Apply(MainWindow& window, const SessionWindow& state, bool withText)
     if (window.Toolbar())
         window.Toolbar()->setVisible(state.ToolbarVisible);
     window.OptionsTAB()->setValue(state.MainWDOptionsTab);
-    UndoableTextArea* field = window.MainFLD();
-    if (withText)
-        field->SetText(state.MainWDLastTextModified);
-    field->SetSelStart(state.MainWDFieldSelStart);
-    field->SetSelLength(state.MainWDFieldSelLength);
-    field->verticalScrollBar()->setValue(state.MainWDFieldScrollPos);
     SettleLayout(window);
 }
 
-void Restore(MainApp& app, const SavedSession& session)
+void SetText(MainWindow& window, const SessionWindow& state)
+{
+    UndoableTextArea* field = window.MainFLD();
+    // The whole text in place of the whole text, as the plain setter puts
+    // it, the session's own string kept by the text area: no copy of it.
+    if (!state.MainWDLastTextModified.empty()) {
+        field->SetSelStart(0);
+        field->SetSelLength(field->TextLength());
+        field->SetSelSharedText(SharedUtf8(state.MainWDLastTextModified.Shared()));
+    } else if (field->TextLength() > 0) {
+        field->SetText({});
+    }
+    field->SetSelStart(state.MainWDFieldSelStart);
+    field->SetSelLength(state.MainWDFieldSelLength);
+    // The scroll range exists only once the text is there.
+    field->verticalScrollBar()->setValue(state.MainWDFieldScrollPos);
+}
+
+void Restore(MainApp& app, const SavedSession& session, std::function<void()> restored)
 {
     Guarded("Globals.RestoreSession", [&] {
-        const SavedSession whole = session.windows.empty() ? SavedSession{{SessionWindow{}}, {}, false} : session;
-        std::vector<MainWindow*> made;
-
-        // Window 0, always; a window that fails on its way is not left behind.
-        {
-            auto window = std::make_unique<MainWindow>();
-            SessionWindow first = whole.windows.front();
-            if (whole.firstWindowTakesClipboard && QGuiApplication::clipboard())
-                first.MainWDLastTextModified = QStringToUtf8(QGuiApplication::clipboard()->text());
-            window->numeroFinestra = 0;
-            app.nrFinestra = 0;
-            Apply(*window, first, true);
-            window->titoloPrecedenteFinestra = Utf8ToQString(first.MainWDTitle);
-            app.Enlist(window.get(), true);
-            made.push_back(window.release());
-        }
-        // The further windows, numbered on from 0 and titled by their number.
-        for (std::size_t i = 1; i < whole.windows.size(); ++i) {
-            auto window = std::make_unique<MainWindow>();
-            app.nrFinestra += 1;
-            window->numeroFinestra = app.nrFinestra;
-            window->setWindowTitle(window->windowTitle() + QLatin1Char(' ') + QString::number(window->numeroFinestra));
-            Apply(*window, whole.windows[i], true);
-            window->titoloPrecedenteFinestra = Utf8ToQString(whole.windows[i].MainWDTitle);
-            app.Enlist(window.get(), false);
-            made.push_back(window.release());
-        }
-
-        // Back to front: the window of the first title ends in front. Two
-        // passes of the side panel's layout, the second at the saved place.
-        for (std::size_t index : whole.ShowOrder()) {
-            MainWindow* window = made[index];
-            const SessionWindow& state = whole.windows[index];
-            app.LayOutSidePanel(window, kFirstPassPosition);
-            window->show();
-            window->raise();
-            window->activateWindow();
-            SettleLayout(*window);
-            app.LayOutSidePanel(window, state.MainWDSplitter);
-            // The scroll range exists only once the window is laid out.
-            window->MainFLD()->verticalScrollBar()->setValue(state.MainWDFieldScrollPos);
-        }
-        // The check mark follows the front window.
-        if (!made.empty()) {
-            const std::vector<std::size_t> order = whole.ShowOrder();
-            if (!order.empty())
-                app.NoteFront(made[order.back()]);
+        auto* restorer = new Restorer(app, session, std::move(restored));
+        Current() = restorer;
+        try {
+            restorer->Start();
+        } catch (...) {
+            delete restorer;
+            throw;
         }
     });
 }
 
+bool Restoring(const MainApp& app)
+{
+    return RestorerOf(app) != nullptr;
+}
+
 SavedSession Collect(const MainApp& app)
 {
+    if (const Restorer* restorer = RestorerOf(app))
+        return restorer->Collect();
     SavedSession session;
     for (const QPointer<MainWindow>& window : app.vettoreFinestre)
         if (window)
@@ -164,6 +395,16 @@ SavedSession Collect(const MainApp& app)
     for (MainWindow* window : app.StackingOrder())
         session.order.push_back(QStringToUtf8(window->windowTitle()));
     return session;
+}
+
+void SetPauseBetweenWindows(int milliseconds)
+{
+    g_pause = std::max(milliseconds, 0);
+}
+
+int PauseBetweenWindows()
+{
+    return g_pause;
 }
 
 } // namespace SessionWindows

@@ -4,6 +4,7 @@
 #include "prefs/core/ScreenArea.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class MainApp;
@@ -15,21 +16,43 @@ class MainWindow;
 namespace SessionWindows {
 
 // Makes the windows of `session` in place of CreateNewDocument at start-up:
-// window 0 always, its text as the session says (the stored one, none, or the
-// clipboard's); each further window with its number, title and Window-menu
-// entry; then lays out and shows the windows named by the stacking order,
-// back to front, each kept on a screen. At least one window ends visible.
-void Restore(MainApp& app, const SavedSession& session);
+// window 0 at once, its text as the session says (the stored one, none, or
+// the clipboard's); then each further window with its number, title and
+// Window-menu entry, one window per turn of the event loop, so that the
+// windows already there, the menus and SIGTERM stay answered meanwhile. The
+// windows named by the stacking order are shown back to front, each once it
+// is made and those behind it are shown, the window of the first title last
+// and in front; each lies on a screen, and at least one window ends visible.
+// A window takes its text once it is laid out. Then
+// `restored` runs: at once when window 0 is the only one. A quit meanwhile
+// ends the restore; the windows not made yet are saved as the session held
+// them (Collect).
+void Restore(MainApp& app, const SavedSession& session, std::function<void()> restored = {});
 
-// The open document windows in creation order, and their titles front first.
+// Whether a restore is still making the windows of `app`.
+bool Restoring(const MainApp& app);
+
+// The session to save: the open document windows in creation order, and
+// their titles front first. During a restore, the windows it has still to
+// make are in it too, with the numbers and titles they will have, in the
+// places the restore will give them.
 SavedSession Collect(const MainApp& app);
 
-// One window's state, and putting it back (text, selection, toolbar, tab,
-// geometry; the splitter goes with the layout).
+// One window's state, and putting it back: geometry, toolbar and tab; the
+// text with its selection and scroll position (SetText), once the window is
+// laid out, so that a large text is laid out once at the window's own width.
+// The splitter goes with the layout.
 SessionWindow Capture(MainWindow& window);
-void Apply(MainWindow& window, const SessionWindow& state, bool withText);
+void Apply(MainWindow& window, const SessionWindow& state);
+void SetText(MainWindow& window, const SessionWindow& state);
 
 // The available area of every screen, and which of them is the primary one.
 std::vector<ScreenArea> Screens(std::size_t& primary);
+
+// The pause between two windows of a restore, or of the files handed over
+// to open, in milliseconds (0: none). The tests lengthen it, to act while
+// windows are still coming.
+void SetPauseBetweenWindows(int milliseconds);
+int PauseBetweenWindows();
 
 } // namespace SessionWindows

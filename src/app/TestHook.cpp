@@ -20,6 +20,7 @@
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "platform/core/CFPreferencesMBS.h"
+#include "prefs/core/SavedSession.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QAction>
@@ -75,7 +76,7 @@ void Dump(MainApp& app, const QString& path)
                       .arg(s.MainWDSplitter)
                       .arg(s.MainWDOptionsTab)
                       .toUtf8());
-        out.write(QByteArray::fromStdString(s.MainWDLastTextModified).toPercentEncoding());
+        out.write(QByteArray::fromStdString(s.MainWDLastTextModified.str()).toPercentEncoding());
         out.write("\n");
     }
     QString front;
@@ -291,6 +292,15 @@ void Start(MainApp& app, EntryPoints& entryPoints)
             return false;
         });
     }
+    // Limits lowered, so that a test meets them without gigabytes or
+    // hundreds of windows, and windows slowed, to act while they come.
+    bool number = false;
+    if (const qulonglong limit = qEnvironmentVariable("SIVLO_TEST_SETTINGS_LIMIT").toULongLong(&number); number)
+        CFPreferencesMBS::Shared().SetSizeLimit(limit);
+    if (const qulonglong windows = qEnvironmentVariable("SIVLO_TEST_MAX_WINDOWS").toULongLong(&number); number)
+        SavedSession::maxWindows = windows;
+    if (const int pause = qEnvironmentVariable("SIVLO_TEST_WINDOW_PAUSE").toInt(&number); number)
+        SessionWindows::SetPauseBetweenWindows(pause);
     const QString file = qEnvironmentVariable("SIVLO_TEST_ACTIONS");
     if (file.isEmpty())
         return;
@@ -302,6 +312,16 @@ void Start(MainApp& app, EntryPoints& entryPoints)
     *next = [&app, &entryPoints, steps, next] {
         if (steps->isEmpty())
             return;
+        // Files handed over from outside open one a turn: a step comes after
+        // the last of them, as a user's next action would, or once one of
+        // them waits for the user's answer to a question.
+        const auto filesComing = [&entryPoints] {
+            return entryPoints.OpeningFiles() && !QApplication::activeModalWidget();
+        };
+        if (filesComing()) {
+            When(app, [filesComing] { return !filesComing(); }, QDeadlineTimer::Forever, [next] { (*next)(); });
+            return;
+        }
         const QByteArray line = steps->takeFirst();
         const QList<QByteArray> words = line.trimmed().split(' ');
         if (words.value(0) == "wait") {
@@ -318,26 +338,29 @@ void Start(MainApp& app, EntryPoints& entryPoints)
             When(app, [settle] { return Settled(settle); }, QDeadlineTimer(5000), [next] { (*next)(); });
         });
     };
-    // The first step once start-up's windows are on the screen and the
-    // active one has stayed so for half a second (a few seconds at most): a
+    // The first step once the restore has made every window, start-up's
+    // windows are on the screen and the active one has stayed so for half a
+    // second (a few seconds at most, the restore's time not counted): a
     // restored session activates its windows back to front, and the X server
     // carries the activations out a moment later, so that the steps must not
     // look at the windows' order before the last one has come.
     QTimer::singleShot(300, &app, [&app, next] {
-        auto active = std::make_shared<QPointer<QWidget>>();
-        auto since = std::make_shared<QElapsedTimer>();
-        When(app, [&app, active, since] {
-            QWidget* now = QApplication::activeWindow();
-            if (!now || now != active->data() || !since->isValid()) {
-                *active = now;
-                since->start();
-                return false;
-            }
-            for (const QPointer<MainWindow>& w : app.vettoreFinestre)
-                if (w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()))
+        When(app, [&app] { return !SessionWindows::Restoring(app); }, QDeadlineTimer::Forever, [&app, next] {
+            auto active = std::make_shared<QPointer<QWidget>>();
+            auto since = std::make_shared<QElapsedTimer>();
+            When(app, [&app, active, since] {
+                QWidget* now = QApplication::activeWindow();
+                if (!now || now != active->data() || !since->isValid()) {
+                    *active = now;
+                    since->start();
                     return false;
-            return since->elapsed() >= 500;
-        }, QDeadlineTimer(8000), [next] { (*next)(); });
+                }
+                for (const QPointer<MainWindow>& w : app.vettoreFinestre)
+                    if (w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed()))
+                        return false;
+                return since->elapsed() >= 500;
+            }, QDeadlineTimer(8000), [next] { (*next)(); });
+        });
     });
 }
 

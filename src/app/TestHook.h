@@ -8,8 +8,14 @@ class MainApp;
 // by one through the event loop after start-up, as a user's would. Without
 // the variable nothing happens. SIVLO_TEST_FAIL_SAVE=1 makes every save of
 // the settings fail as a folder that cannot be written does (file
-// permissions do not stop root). The steps, one a line (after `new` and
-// `front` the next step waits, up to 5 s, until that window is active):
+// permissions do not stop root). SIVLO_TEST_SETTINGS_LIMIT=BYTES lowers the
+// largest settings file the program reads and writes (1 GB),
+// SIVLO_TEST_MAX_WINDOWS=N the most windows a session restores (500), and
+// SIVLO_TEST_WINDOW_PAUSE=MS makes a restore, and the opening of files
+// handed over, wait that long between two windows. The steps, one a line,
+// start once a restore has made every window, and each comes after the
+// files handed over have opened (after `new` and `front` the next step
+// waits, up to 5 s, until that window is active):
 //   new                      File > New, through its menu item
 //   open PATH                File > Open, through its menu item, with PATH
 //                            (the rest of the line) chosen in its dialog

@@ -94,6 +94,13 @@ const std::vector<const char*>& MainWindow::ControlOrder()
     return order;
 }
 
+namespace {
+
+// The document windows made and not yet deleted (closed ones included).
+std::size_t g_documentWindows = 0;
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -109,10 +116,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     OpenControls();
     OpenTextFeatures();
     Event_Open();
+    ++g_documentWindows;
 }
 
 MainWindow::~MainWindow()
 {
+    --g_documentWindows;
     if (!closed_)
         Event_Close();
 }
@@ -924,12 +933,9 @@ void MainWindow::OpenTextFeatures()
         connect(this, &MainWindow::Activated, this, [this] { FrontWindow() = this; });
 
         history_ = std::make_unique<DocumentHistory>(*mainField_, *commandsList_, *toolbar_);
-        bool others = false;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w != this && qobject_cast<MainWindow*>(w))
-                others = true;
-        }
-        history_->Open(others);
+        // Counted, not looked for among every widget of the program: the
+        // thousandth window opens as fast as the first.
+        history_->Open(g_documentWindows > 0);
     });
 }
 

@@ -236,8 +236,27 @@ void MenuItem::EnsureSubmenu()
 void MenuItem::ShowInSubmenu(const QList<QAction*>& actions)
 {
     EnsureSubmenu();
-    if (menu_->actions() == actions)
+    const QList<QAction*> shown = menu_->actions();
+    if (shown == actions)
         return;
+    // The Window menu gains or loses one entry per document window: only that
+    // one goes in or out, so that a long menu is not made again (every
+    // action taken out and put back) for each window.
+    qsizetype front = 0;
+    while (front < shown.size() && front < actions.size() && shown[front] == actions[front])
+        ++front;
+    qsizetype back = 0;
+    while (back < shown.size() - front && back < actions.size() - front
+           && shown[shown.size() - 1 - back] == actions[actions.size() - 1 - back])
+        ++back;
+    if (actions.size() == shown.size() + 1 && front + back == shown.size()) {
+        menu_->insertAction(front < shown.size() ? shown[front] : nullptr, actions[front]);
+        return;
+    }
+    if (shown.size() == actions.size() + 1 && front + back == actions.size()) {
+        menu_->removeAction(shown[front]);
+        return;
+    }
     // clear() only unlinks: the actions belong to their items.
     menu_->clear();
     menu_->addActions(actions);

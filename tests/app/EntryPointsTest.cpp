@@ -62,6 +62,9 @@ TEST_F(AppEntryPoints, OpenFilesMakesOneWindowPerFileWithItsText)
     ASSERT_TRUE(entry.handlers().openFiles);
     const std::size_t before = Windows().size();
     entry.handlers().openFiles({Write("one.txt", "first"), Write("two.txt", "caf\xe9")});
+    // One file a turn of the event loop: the first at once, the next after.
+    EXPECT_EQ(Windows().size(), before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Windows().size() == before + 2; }, 10000));
     const std::vector<MainWindow*> windows = Windows();
     ASSERT_EQ(windows.size(), before + 2);
     EXPECT_EQ(windows[before]->MainFLD()->Text(), "first");

@@ -4,6 +4,7 @@
 #include "controls/AutoSaveCloser.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/UndoableTextArea.h"
+#include "errors/QtTextConversion.h"
 #include "document/MainWindow.h"
 #include "menus/WindowMenu.h"
 #include "platform/core/AtomicFile.h"
@@ -18,10 +19,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +42,12 @@ void CloseEverything()
             w->close();
     MainWindow::appQuitting = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The restore makes its windows one per turn of the event loop.
+bool RestoreEnds()
+{
+    return QTest::qWaitFor([] { return !SessionWindows::Restoring(*App()); }, 60000);
 }
 
 bool FailingWriter(const std::filesystem::path&, std::string_view, std::string& error)
@@ -327,6 +337,7 @@ TEST_F(Quit, TheRestoreMakesEveryWindowAndShowsThoseInTheOrderBackToFront)
     s.windows = {w0, w1, w2};
     s.order = {"sivlo 1", "Sivlo"};  // case does not matter; window 2 is named by none
     SessionWindows::Restore(*App(), s);
+    ASSERT_TRUE(RestoreEnds());
     ASSERT_EQ(App()->vettoreFinestre.size(), 3u);
     MainWindow* m0 = App()->vettoreFinestre[0];
     MainWindow* m1 = App()->vettoreFinestre[1];
@@ -366,7 +377,102 @@ TEST_F(Quit, TheRestoreAlwaysShowsAWindowAndTheClipboardModeFillsTheFirst)
     s.order = {"Other"};
     s.firstWindowTakesClipboard = true;
     SessionWindows::Restore(*App(), s);
+    ASSERT_TRUE(RestoreEnds());
     ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
     EXPECT_TRUE(App()->vettoreFinestre[0]->isVisible());
     EXPECT_EQ(App()->vettoreFinestre[0]->MainFLD()->Text(), "from the clipboard");
+}
+
+namespace {
+
+// Windows saved as "Sivlo", "Sivlo 3", "Sivlo 7", "Sivlo 8", "Sivlo 9", front
+// first "Sivlo 8", "Sivlo", "Sivlo 3", "Sivlo 9" ("Sivlo 7" hidden): restored
+// as Sivlo, Sivlo 1 ... Sivlo 4.
+SavedSession FiveWindows()
+{
+    SavedSession s;
+    const char* saved[] = {"Sivlo", "Sivlo 3", "Sivlo 7", "Sivlo 8", "Sivlo 9"};
+    for (int i = 0; i < 5; ++i) {
+        SessionWindow w;
+        w.MainWDTitle = saved[i];
+        w.MainWDLastTextModified = "text of " + std::string(saved[i]);
+        w.MainWDLeft = 40 + 10 * i;
+        s.windows.push_back(w);
+    }
+    s.order = {"Sivlo 8", "Sivlo", "Sivlo 3", "Sivlo 9"};
+    return s;
+}
+
+const std::vector<std::string> kFiveWindowsFrontFirst = {"Sivlo 3", "Sivlo", "Sivlo 1", "Sivlo 4", "Sivlo 2"};
+
+} // namespace
+
+TEST_F(Quit, TheRestoreMakesOneWindowATurnAndTheProgramAnswersMeanwhile)
+{
+    std::vector<std::size_t> windowsAtEachTurn;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { windowsAtEachTurn.push_back(App()->vettoreFinestre.size()); });
+    turns.start(0);
+    bool restored = false;
+    SessionWindows::Restore(*App(), FiveWindows(), [&] { restored = true; });
+    // Window 0 at once, the others later.
+    EXPECT_EQ(App()->vettoreFinestre.size(), 1u);
+    EXPECT_TRUE(SessionWindows::Restoring(*App()));
+    EXPECT_FALSE(restored);
+    ASSERT_TRUE(RestoreEnds());
+    turns.stop();
+    EXPECT_TRUE(restored);
+    ASSERT_EQ(App()->vettoreFinestre.size(), 5u);
+    // Other work ran between the windows, turn after turn.
+    for (std::size_t n = 2; n < 5; ++n)
+        EXPECT_NE(std::find(windowsAtEachTurn.begin(), windowsAtEachTurn.end(), n), windowsAtEachTurn.end()) << n;
+    // Numbered, titled and stacked as one pass would: "Sivlo 2" (the former
+    // "Sivlo 7") hidden, "Sivlo 3" (the former "Sivlo 8") in front.
+    for (int i = 0; i < 5; ++i) {
+        MainWindow* w = App()->vettoreFinestre[std::size_t(i)];
+        EXPECT_EQ(w->numeroFinestra, i);
+        EXPECT_EQ(w->windowTitle(), i == 0 ? QStringLiteral("Sivlo") : QStringLiteral("Sivlo %1").arg(i));
+        EXPECT_EQ(w->myMenu ? w->myMenu->Text() : QString(), w->windowTitle());
+        EXPECT_EQ(w->isVisible(), i != 2) << i;
+    }
+    EXPECT_EQ(App()->nrFinestra, 4);
+    EXPECT_EQ(App()->vettoreFinestre[1]->MainFLD()->Text(), "text of Sivlo 3");
+    std::vector<std::string> front;
+    for (MainWindow* w : App()->StackingOrder())
+        front.push_back(QStringToUtf8(w->windowTitle()));
+    EXPECT_EQ(front, kFiveWindowsFrontFirst);
+    ASSERT_TRUE(App()->MenuWDChecked);
+    EXPECT_EQ(App()->MenuWDChecked->Tag(), App()->vettoreFinestre[3].data());
+}
+
+TEST_F(Quit, AQuitDuringTheRestoreSavesTheWindowsNotMadeYet)
+{
+    SessionWindows::SetPauseBetweenWindows(300);
+    SessionWindows::Restore(*App(), FiveWindows());
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    InAProcessOfItsOwn([&] {
+        ASSERT_TRUE(SessionWindows::Restoring(*App()));
+        const std::size_t made = App()->vettoreFinestre.size();
+        EXPECT_LT(made, 5u);
+        EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));
+        // The restore ends with the quit: no window comes after it.
+        QTest::qWait(700);
+        EXPECT_FALSE(SessionWindows::Restoring(*App()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(App()->vettoreFinestre.empty());
+
+        // Every window of the session is in the file, as the full restore
+        // would have left it.
+        CFPreferencesMBS reader;
+        const SavedSession back = SavedSession::Read(reader, 0);
+        ASSERT_EQ(back.windows.size(), 5u);
+        const char* saved[] = {"Sivlo", "Sivlo 3", "Sivlo 7", "Sivlo 8", "Sivlo 9"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(back.windows[std::size_t(i)].MainWDLastTextModified, "text of " + std::string(saved[i])) << i;
+            EXPECT_EQ(back.windows[std::size_t(i)].MainWDTitle, i == 0 ? "Sivlo" : "Sivlo " + std::to_string(i));
+        }
+        EXPECT_EQ(back.order, kFiveWindowsFrontFirst);
+    });
+    SessionWindows::SetPauseBetweenWindows(0);
+    ASSERT_TRUE(RestoreEnds());
 }

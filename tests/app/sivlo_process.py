@@ -113,6 +113,45 @@ def read_program(path):
     return {}
 
 
+def xdotool(display, *args):
+    result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                            text=True, timeout=30)
+    return result.stdout
+
+
+def shown_windows(display):
+    """{window id: title} of the mapped windows of the display (the
+    program's own Xvfb)."""
+    ids = xdotool(display, "search", "--onlyvisible", "--name", ".").split()
+    return {i: xdotool(display, "getwindowname", i).rstrip("\n") for i in ids}
+
+
+@contextlib.contextmanager
+def running(command, env):
+    """The program started for the block, its standard error piped; killed
+    after the block when it is still running."""
+    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.communicate()
+
+
+def wait_end(proc, name, timeout):
+    """Waits for the program to end; returns its standard error. One that does
+    not end within `timeout` seconds is killed, and that is a failure."""
+    try:
+        _, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+        failures.append(f"{name}: the program did not quit")
+    return err
+
+
 def write_steps(path, steps):
     with open(path, "w") as f:
         f.write("\n".join(steps) + "\n")

@@ -18,8 +18,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_for, work_folder,
-                           write_steps, xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_end, wait_for,
+                           work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 
@@ -92,12 +92,7 @@ def start(steps, name, env_extra=None):
 
 def finish(proc, name, timeout=90):
     """Waits for the program to end; returns (exit code, stderr)."""
-    try:
-        out, err = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-        failures.append(f"{name}: the program did not quit")
+    err = wait_end(proc, name, timeout)
     return proc.returncode, err
 
 

@@ -15,23 +15,11 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import check, failures, program_env, report, wait_for, work_folder, write_steps, xvfb_display
+from sivlo_process import (check, failures, program_env, report, running, shown_windows, wait_for, work_folder,
+                           write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("titles-")
-
-
-def xdotool(display, *args):
-    result = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), capture_output=True,
-                            text=True, timeout=30)
-    return result.stdout
-
-
-def shown_windows(display):
-    """{window id: title} of the mapped windows of the display (the
-    program's own Xvfb)."""
-    ids = xdotool(display, "search", "--onlyvisible", "--name", ".").split()
-    return {i: xdotool(display, "getwindowname", i).rstrip("\n") for i in ids}
 
 
 def shown_titles(display):
@@ -81,9 +69,7 @@ def case_drop_window_shortcuts():
         actions = os.path.join(WORK, "iconize.actions")
         # The iconized mode; then the program runs on until it quits.
         write_steps(actions, ["menu MenuWindowIconize", f"dump {ready}"])
-        proc = subprocess.Popen([SIVLO], env=program_env(display, actions), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        try:
+        with running([SIVLO], program_env(display, actions)) as proc:
             if not wait_for(ready, 60, proc):
                 failures.append("the program did not start")
                 return
@@ -114,10 +100,6 @@ def case_drop_window_shortcuts():
                 check("exit status after Ctrl+Q", proc.returncode, 0)
             except subprocess.TimeoutExpired:
                 failures.append("Ctrl+Q from the drop window did not quit")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-            proc.communicate()
 
 
 {"titles": case_titles, "drop_window_shortcuts": case_drop_window_shortcuts}[CASE]()

@@ -189,6 +189,59 @@ private:
     int refSize_ = 1;
 };
 
+// --- Sizes ------------------------------------------------------------------
+
+// The most bytes a marker with its count takes (a count of 15 and more follows
+// as an integer of up to 8 bytes), an object's entry in the offset table and
+// one reference.
+constexpr std::uint64_t kMaxMarker = 1 + 1 + 8;
+constexpr std::uint64_t kMaxOffset = 8;
+constexpr std::uint64_t kMaxReference = 4;
+
+bool IsAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The UTF-16 units the writer stores for `s`: U+FFFD for each invalid byte,
+// as Utf8::Decode gives it.
+std::uint64_t Utf16Units(std::string_view s)
+{
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < s.size();)
+        units += Utf8::Decode(s, i) >= 0x10000 ? 2 : 1;
+    return units;
+}
+
+std::uint64_t ObjectsBound(const PrefValue& v)
+{
+    switch (v.kind()) {
+    case PrefValue::Kind::String: return BinaryPlist::StringSize(v.stringValue()) + kMaxOffset;
+    case PrefValue::Kind::Data: return kMaxMarker + v.stringValue().size() + kMaxOffset;
+    case PrefValue::Kind::Boolean: return 1 + kMaxOffset;
+    case PrefValue::Kind::Integer:
+    case PrefValue::Kind::Real:
+    case PrefValue::Kind::Date: return 9 + kMaxOffset;
+    case PrefValue::Kind::Array: {
+        std::uint64_t n = kMaxMarker + kMaxOffset;
+        for (const auto& item : v.arrayValue())
+            n += kMaxReference + (item ? ObjectsBound(*item) : 1 + kMaxOffset);
+        return n;
+    }
+    case PrefValue::Kind::Dictionary: {
+        std::uint64_t n = kMaxMarker + kMaxOffset;
+        for (const auto& [key, item] : v.dictionaryValue())
+            n += 2 * kMaxReference + BinaryPlist::StringSize(key) + kMaxOffset
+                 + (item ? ObjectsBound(*item) : 1 + kMaxOffset);
+        return n;
+    }
+    }
+    return 0;
+}
+
 // --- Reader -----------------------------------------------------------------
 
 class Reader
@@ -430,6 +483,16 @@ private:
 namespace BinaryPlist {
 
 std::string Write(const PrefValue& top) { return Writer().run(top); }
+
+std::uint64_t StringSize(std::string_view utf8)
+{
+    return kMaxMarker + (IsAscii(utf8) ? utf8.size() : 2 * Utf16Units(utf8));
+}
+
+std::uint64_t SizeBound(const PrefValue& top)
+{
+    return kMagic.size() + ObjectsBound(top) + kTrailerSize;
+}
 
 PrefRef Read(std::string_view bytes, std::string* error) { return Reader(bytes).run(error); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/PrefValue.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,14 @@ std::string Write(const PrefValue& top);
 // more than linear in the file's size. Objects referred to more than once,
 // containers among them, are decoded once and shared.
 PrefRef Read(std::string_view bytes, std::string* error = nullptr);
+
+// The bytes a string takes in the file: its marker and count, then its
+// characters (ASCII as bytes, anything else as UTF-16 units).
+std::uint64_t StringSize(std::string_view utf8);
+
+// An upper bound of the bytes Write gives for `top`, worked out without
+// writing it: a caller can tell whether a file would be larger than the
+// reader takes before it makes one.
+std::uint64_t SizeBound(const PrefValue& top);
 
 } // namespace BinaryPlist

@@ -124,6 +124,14 @@ PrefRef parseDomain(const std::string& bytes, std::string& why)
     return value;
 }
 
+// A size as the user reads it: "1 GB" for the usual limit.
+std::string SizeText(std::uint64_t bytes)
+{
+    if (bytes % CFPreferencesMBS::kMaxFileBytes == 0)
+        return std::to_string(bytes / CFPreferencesMBS::kMaxFileBytes) + " GB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // The store's own writer: the atomic write without an injected fault.
 CFPreferencesMBS::Writer DefaultWriter()
 {
@@ -179,12 +187,11 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     AtomicFile::RemoveStaleTemporaries(file);
     std::string why;
     // The saved session holds whole texts; anything past this is no settings file.
-    constexpr std::size_t kMaxDomainBytes = std::size_t(1) << 30;
-    AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, kMaxDomainBytes);
+    AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit_));
     if (read.status == AtomicFile::ReadStatus::Missing)
         return;
     if (read.status == AtomicFile::ReadStatus::TooLarge)
-        why = "larger than 1 GB";
+        why = "larger than " + SizeText(sizeLimit_);
     else if (read.status == AtomicFile::ReadStatus::Failed)
         why = read.error;
     const std::string& bytes = read.bytes;
@@ -240,8 +247,15 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
 {
     std::lock_guard lock(mutex_);
     Domain& d = domain(appID);
-    const std::string bytes = BinaryPlist::Write(*PrefValue::MakeDictionary(d.values));
     const fs::path file = DomainFile(appID);
+    const std::string bytes = BinaryPlist::Write(*PrefValue::MakeDictionary(d.values));
+    if (bytes.size() > sizeLimit_) {
+        // The next start would refuse it and lose every setting: the file
+        // there now stays.
+        lastError_ = "Could not write " + file.string() + ": the settings would take " + SizeText(bytes.size())
+                     + ", more than the " + SizeText(sizeLimit_) + " that are read back.";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(folder_, ec);
     std::string error;
@@ -251,6 +265,24 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
         return true;
     lastError_ = "Could not write " + file.string() + ": " + error;
     return false;
+}
+
+std::uint64_t CFPreferencesMBS::SizeLimit() const
+{
+    std::lock_guard lock(mutex_);
+    return sizeLimit_;
+}
+
+void CFPreferencesMBS::SetSizeLimit(std::uint64_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    sizeLimit_ = bytes;
+}
+
+std::uint64_t CFPreferencesMBS::FileSizeBound(const std::string& appID) const
+{
+    std::lock_guard lock(mutex_);
+    return BinaryPlist::SizeBound(*PrefValue::MakeDictionary(domain(appID).values));
 }
 
 void CFPreferencesMBS::SetWriter(Writer writer)

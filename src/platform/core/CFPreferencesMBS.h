@@ -2,6 +2,7 @@
 
 #include "platform/core/PrefValue.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -53,6 +54,14 @@ public:
     // unreadable), or empty when it was read or did not exist.
     std::string DamageReport(const std::string& appID) const;
 
+    // The largest domain file that is read: a larger one is kept aside as
+    // damaged. AppSynchronize never writes a larger one. Tests lower it.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t(1) << 30;
+    std::uint64_t SizeLimit() const;
+    void SetSizeLimit(std::uint64_t bytes);
+    // An upper bound of the size of the file AppSynchronize would write now.
+    std::uint64_t FileSizeBound(const std::string& appID) const;
+
     // Puts the domain's bytes into its file: AtomicFile::Write. Tests put a
     // failing writer in its place, since file permissions do not stop root.
     using Writer = std::function<bool(const std::filesystem::path& file, std::string_view bytes,
@@ -73,6 +82,7 @@ private:
 
     std::filesystem::path folder_;
     Writer writer_;
+    std::uint64_t sizeLimit_ = kMaxFileBytes;
     mutable std::mutex mutex_;
     mutable std::map<std::string, Domain> domains_;
     mutable std::string lastError_;

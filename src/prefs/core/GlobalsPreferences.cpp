@@ -4,6 +4,7 @@
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Globals {
 
@@ -64,10 +65,13 @@ SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open)
 {
     return Guarded("Globals.SavePreferences", [&] {
         WriteSettings(prefs, true);
-        open.Write(prefs, NewSessionsOpenWindowWith);
+        const SavedSession::WriteResult session = open.Write(prefs, NewSessionsOpenWindowWith);
+        if (!session.ok)
+            return SaveResult{false, session.error};
         WriteSettings(prefs, false);
         if (!prefs.AppSynchronize(App()))
             return SaveResult{false, prefs.LastError()};
+        SavedSession::RemoveUnusedTextFiles(prefs);
         return SaveResult{true, {}};
     }, SaveResult{false, "The settings could not be saved."});
 }
@@ -87,19 +91,25 @@ LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvir
                            const PreferencesHooks& hooks)
 {
     return Guarded("Globals.LoadPreferences", [&] {
-        LoadReport report;
-        ReadSettings(prefs, environment, true, report.mends);
-        report.session = SavedSession::Read(prefs, NewSessionsOpenWindowWith, &report.mends);
+        auto report = std::make_shared<LoadReport>();
+        ReadSettings(prefs, environment, true, report->mends);
+        report->session = SavedSession::Read(prefs, NewSessionsOpenWindowWith, &report->mends);
+        // The rest of the load, once the session's windows are all made; a
+        // failure in it goes to whoever calls it.
+        auto restored = [&prefs, environment, hooks, report] {
+            ReadSettings(prefs, environment, false, report->mends);
+            if (StatWDOpened && hooks.ShowStatistics)
+                hooks.ShowStatistics();
+            isStatVisible = StatWDOpened;
+            if (IconizeAtStartup && hooks.Iconize)
+                hooks.Iconize();
+        };
         if (hooks.RestoreSession)
-            hooks.RestoreSession(report.session);
-        ReadSettings(prefs, environment, false, report.mends);
-        if (StatWDOpened && hooks.ShowStatistics)
-            hooks.ShowStatistics();
-        isStatVisible = StatWDOpened;
-        if (IconizeAtStartup && hooks.Iconize)
-            hooks.Iconize();
-        return report;
-    }, LoadReport{{}, SavedSession{{SessionWindow{}}, {}, false}});
+            hooks.RestoreSession(report->session, restored);
+        else
+            restored();
+        return *report;
+    }, LoadReport{{}, SavedSession{{SessionWindow{}}, {}, false, {}}});
 }
 
 } // namespace Globals

@@ -27,8 +27,10 @@ struct PreferencesHooks
 {
     // Shows the statistics window and starts its counting.
     std::function<void()> ShowStatistics;
-    // Makes the document windows of the loaded session.
-    std::function<void(const SavedSession&)> RestoreSession;
+    // Makes the document windows of the loaded session, then calls
+    // `restored`: at once, or from the event loop once the last window is
+    // made. The load goes on from there.
+    std::function<void(const SavedSession&, std::function<void()> restored)> RestoreSession;
     // Enters the iconized mode through the first document window.
     std::function<void()> Iconize;
 };
@@ -82,6 +84,8 @@ struct LoadReport
 // to RestoreSession), then opens the statistics window and the iconized mode
 // as the settings say. No stored value stops the load: each key that is
 // absent, of another kind or out of range is mended by the settings table.
+// What comes after the session waits for RestoreSession's `restored`; the
+// report holds its mends only when that came before the return.
 LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvironment& environment,
                            const PreferencesHooks& hooks = {});
 

@@ -4,11 +4,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CFPreferencesMBS;
+
+// A window's whole text in the session, shared rather than copied: the text
+// read from the settings file is the very string the domain holds, and the
+// window shows that string; a large text is never copied on its way between
+// the file and the window.
+class SessionText
+{
+public:
+    SessionText() = default;
+    SessionText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SessionText(const char* text) : SessionText(std::string(text)) {}
+    explicit SessionText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+
+    const std::string& str() const;
+    operator std::string_view() const { return str(); }
+    bool empty() const { return str().empty(); }
+    std::size_t size() const { return str().size(); }
+    void clear() { text_.reset(); }
+    // The string itself, null for the empty text.
+    const std::shared_ptr<const std::string>& Shared() const { return text_; }
+
+    friend bool operator==(const SessionText& a, std::string_view b) { return a.str() == b; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
 
 // One document window as the session keeps it: the twelve window keys, named
 // like the keys. The defaults are what is written when no window is open: a
@@ -29,7 +56,7 @@ struct SessionWindow
     // The first visible line.
     std::int32_t MainWDFieldScrollPos = 0;
     // The whole text, byte for byte (line ends, NUL and control characters included).
-    std::string MainWDLastTextModified;
+    SessionText MainWDLastTextModified;
     std::string MainWDTitle = "Sivlo";
 
     bool operator==(const SessionWindow&) const = default;
@@ -42,9 +69,18 @@ struct SessionWindow
 // In the domain, window 0 is stored under the twelve keys at the top level,
 // every further window that holds text as one dictionary of the same keys in
 // "OpenDocuments", and the titles of all document windows, front-most first,
-// in "OrderOpenDocuments".
+// in "OrderOpenDocuments". A text that would make the settings file larger
+// than its reader takes is kept in a file of its own beside it, named under
+// the window's "MainWDLastTextModifiedFile" (its "MainWDLastTextModified" is
+// then empty), so that whatever the session holds, the next start reads it.
 struct SavedSession
 {
+    // The most document windows a session brings back: more than a person
+    // works with, few enough that a damaged file naming thousands cannot
+    // take the machine's memory. Tests lower `maxWindows`.
+    static constexpr std::size_t kMaxWindows = 500;
+    static inline std::size_t maxWindows = kMaxWindows;
+
     // The document windows in creation order (MainApp.vettoreFinestre); on
     // load, windows[0] is the first window and is always there.
     std::vector<SessionWindow> windows;
@@ -52,14 +88,31 @@ struct SavedSession
     std::vector<std::string> order;
     // Loaded in mode 2: the first window takes the clipboard's text.
     bool firstWindowTakesClipboard = false;
+    // Loaded: what the user is told about the session once, and why (windows
+    // left out past maxWindows, a text whose file could not be read back).
+    std::string warning;
+
+    struct WriteResult
+    {
+        bool ok = true;
+        // Why a text's own file could not be written, for the user.
+        std::string error;
+    };
 
     // Writes the session keys for the session mode `mode`
     // ("NewSessionsOpenWindowWith"). Mode 0 writes window 0 at the top level
     // (the default window when none is open) and one dictionary in
     // "OpenDocuments" per further window whose text is not empty; the other
     // modes leave the top-level keys as the last save in mode 0 wrote them and
-    // write an empty "OpenDocuments". "OrderOpenDocuments" is written in every mode.
-    void Write(CFPreferencesMBS& prefs, std::int32_t mode) const;
+    // write an empty "OpenDocuments". "OrderOpenDocuments" is written in every
+    // mode. The texts that would make the file larger than prefs.SizeLimit()
+    // go to files of their own, the largest first; writing one can fail.
+    WriteResult Write(CFPreferencesMBS& prefs, std::int32_t mode) const;
+
+    // Removes the texts' own files that the domain names no more (and what a
+    // write of one killed on its way left); called once the domain's file is
+    // written.
+    static void RemoveUnusedTextFiles(const CFPreferencesMBS& prefs);
 
     // Reads the session back for the mode `mode`. Every window key is read by
     // its own rule: absent or of another kind, it takes the default above
@@ -70,7 +123,9 @@ struct SavedSession
     // none to the first. The first window's text is the stored one in mode 0 and
     // empty in the others (mode 2 sets firstWindowTakesClipboard). An element
     // of "OpenDocuments" that is no dictionary, or of "OrderOpenDocuments"
-    // that is no text, is left out.
+    // that is no text, is left out; so are the windows past maxWindows, with
+    // a warning. A text kept in a file of its own is read from it; a file
+    // that cannot be read leaves its window empty, with a warning.
     static SavedSession Read(const CFPreferencesMBS& prefs, std::int32_t mode,
                              std::vector<SettingsTable::SettingMend>* mends = nullptr);
 

@@ -38,6 +38,16 @@ std::string unhex(std::string_view h)
     return out;
 }
 
+// Up to `most` of the pieces, picked at random.
+template <std::size_t N>
+std::string RandomText(std::mt19937& rng, const std::string (&pieces)[N], int most)
+{
+    std::string s;
+    for (int k = std::uniform_int_distribution<>(0, most)(rng); k > 0; --k)
+        s += pieces[rng() % N];
+    return s;
+}
+
 // A file of the given objects (object 0 on top) with one-byte references and
 // offsets, the trailer written by hand.
 std::string WithOneByteOffsets(const std::vector<std::string>& objects)
@@ -279,10 +289,7 @@ TEST(BinaryPlist, RandomDocumentsRoundTrip)
     auto randomText = [&] {
         static const std::string pieces[] = {"a", "\r", "\n", "\r\n", std::string(1, '\0'), "\xC3\xA9",
                                              "\xF0\x9F\x98\x80", "\xE2\x80\xA6", " ", "Z"};
-        std::string s;
-        for (int k = std::uniform_int_distribution<>(0, 20)(rng); k > 0; --k)
-            s += pieces[rng() % std::size(pieces)];
-        return s;
+        return RandomText(rng, pieces, 20);
     };
     for (int round = 0; round < 200; ++round) {
         PrefValue::Dictionary d;
@@ -299,5 +306,51 @@ TEST(BinaryPlist, RandomDocumentsRoundTrip)
         PrefRef back = BinaryPlist::Read(BinaryPlist::Write(*original));
         ASSERT_TRUE(back) << "round " << round;
         EXPECT_TRUE(*back == *original) << "round " << round;
+    }
+}
+
+// The bound a save checks against the reader's limit is never below what is
+// written, and the string size is exactly what a string takes: ASCII as its
+// bytes, anything else as UTF-16 units.
+TEST(BinaryPlist, TheSizeBoundIsNeverBelowWhatIsWritten)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::uint64_t payload;
+    };
+    const Row rows[] = {
+        {"empty", "", 0},
+        {"ascii", "plain text", 10},
+        {"one_accent_makes_all_utf16", std::string(100, 'x') + "\xC3\xA9", 2 * 101},
+        {"outside_the_bmp_takes_two_units", "\xF0\x9F\x98\x80", 4},
+        {"invalid_bytes_take_one_unit_each", "a\xFF\xFE", 2 * 3},
+    };
+    for (const Row& row : rows) {
+        const std::string written = BinaryPlist::Write(*PrefValue::MakeString(row.text));
+        // The file of one string: the magic, the object, one offset, the trailer.
+        const std::uint64_t object = written.size() - 8 - 1 - 32;
+        EXPECT_GE(BinaryPlist::StringSize(row.text), object) << row.name;
+        EXPECT_LE(BinaryPlist::StringSize(row.text), row.payload + 10) << row.name;
+        EXPECT_GE(object, row.payload + 1) << row.name;
+    }
+    std::mt19937 rng(20261215);
+    auto text = [&] {
+        static const std::string pieces[] = {"a", "\r\n", std::string(1, '\0'), "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF"};
+        return RandomText(rng, pieces, 40);
+    };
+    for (int round = 0; round < 200; ++round) {
+        PrefValue::Array windows;
+        for (int k = std::uniform_int_distribution<>(0, 300)(rng); k > 0; --k) {
+            PrefValue::Dictionary d;
+            d[text()] = PrefValue::MakeString(text());
+            d["n"] = PrefValue::MakeInteger(static_cast<std::int64_t>(rng()) - (1LL << 40));
+            d["b"] = PrefValue::MakeBoolean(rng() & 1);
+            windows.push_back(PrefValue::MakeDictionary(std::move(d)));
+        }
+        const PrefRef top = PrefValue::MakeDictionary({{"OpenDocuments", PrefValue::MakeArray(std::move(windows))},
+                                                       {"MainWDTitle", PrefValue::MakeString(text())}});
+        EXPECT_GE(BinaryPlist::SizeBound(*top), BinaryPlist::Write(*top).size()) << "round " << round;
     }
 }

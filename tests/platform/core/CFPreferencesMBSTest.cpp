@@ -351,6 +351,34 @@ TEST_F(PreferencesStore, AFailedWriteIsReportedAndKeepsThePreviousFile)
         EXPECT_EQ(entry.path().filename(), "com.korvia.Sivlo.plist");
 }
 
+// The reader takes files up to a limit (1 GB; tests lower it): a larger file
+// is kept aside as damaged, so no write makes one. The file there stays.
+TEST_F(PreferencesStore, NoWriteMakesAFileLargerThanTheReaderTakes)
+{
+    EXPECT_EQ(CFPreferencesMBS().SizeLimit(), std::uint64_t(1) << 30);
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetSizeLimit(4096);
+        prefs.SetAppValue("Kept", PrefValue::MakeString(std::string(3000, 'k')), app);
+        EXPECT_GE(prefs.FileSizeBound(app), 3000u);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_LE(fs::file_size(file), 4096u);
+        EXPECT_GE(prefs.FileSizeBound(app), fs::file_size(file));
+        // Past the limit once the text is UTF-16.
+        prefs.SetAppValue("Kept", PrefValue::MakeString(std::string(3000, 'k') + "\xC3\xA9"), app);
+        EXPECT_GT(prefs.FileSizeBound(app), 4096u);
+        EXPECT_FALSE(prefs.AppSynchronize(app));
+        EXPECT_NE(prefs.LastError().find("more than the 4096 bytes that are read back"), std::string::npos)
+            << prefs.LastError();
+    }
+    EXPECT_EQ(CFPreferencesMBS().CopyAppValue("Kept", app)->stringValue(), std::string(3000, 'k'));
+    // A file past a reader's limit is damage to that reader.
+    CFPreferencesMBS small;
+    small.SetSizeLimit(1024);
+    EXPECT_EQ(small.CopyAppValue("Kept", app), nullptr);
+    EXPECT_NE(small.DamageReport(app).find("larger than 1024 bytes"), std::string::npos) << small.DamageReport(app);
+}
+
 TEST_F(PreferencesStore, AFolderThatCannotBeCreatedIsReported)
 {
     writeFile(folder / "plainfile", "x");

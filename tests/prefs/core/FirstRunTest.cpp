@@ -166,13 +166,14 @@ TEST_F(PrefsCore, TheLoadAfterTheFirstRunOpensOneEmptyWindowAndMendsNothing)
 
     int restored = 0, shown = 0, iconized = 0;
     Globals::PreferencesHooks hooks;
-    hooks.RestoreSession = [&](const SavedSession& session) {
+    hooks.RestoreSession = [&](const SavedSession& session, const std::function<void()>& then) {
         ++restored;
-        ASSERT_EQ(session.windows.size(), 1u);
-        EXPECT_EQ(session.windows[0], SessionWindow{});
+        EXPECT_EQ(session.windows.size(), 1u);
+        EXPECT_EQ(session.windows.at(0), SessionWindow{});
         EXPECT_TRUE(session.order.empty());
         EXPECT_FALSE(session.firstWindowTakesClipboard);
         EXPECT_EQ(session.ShowOrder(), std::vector<std::size_t>{0});
+        then();
     };
     hooks.ShowStatistics = [&] { ++shown; };
     hooks.Iconize = [&] { ++iconized; };

@@ -199,12 +199,13 @@ TEST_F(LoadPreferences, TheSessionIsRestoredBetweenTheWindowPlacesAndTheStatisti
     Restart();
     std::vector<std::string> steps;
     Globals::PreferencesHooks hooks;
-    hooks.RestoreSession = [&](const SavedSession&) {
+    hooks.RestoreSession = [&](const SavedSession&, const std::function<void()>& restored) {
         // The text font and the drop window's place are loaded; the statistics keys not yet.
         EXPECT_EQ(Globals::MainWDTextFont, "Cantarell");
         EXPECT_EQ(Globals::IconizeWDTop, 77);
         EXPECT_EQ(Globals::StatWDHeight, 0);
         steps.push_back("restore");
+        restored();
     };
     hooks.ShowStatistics = [&] {
         EXPECT_EQ(Globals::StatWDHeight, 800);
@@ -216,6 +217,34 @@ TEST_F(LoadPreferences, TheSessionIsRestoredBetweenTheWindowPlacesAndTheStatisti
     };
     Globals::LoadPreferences(Prefs(), Desktop(), hooks);
     EXPECT_EQ(steps, (std::vector<std::string>{"restore", "statistics"}));
+}
+
+// A restore that makes its windows from the event loop hands the load back
+// once the last is made: the statistics keys, the statistics window and the
+// iconized mode come then, and only then.
+TEST_F(LoadPreferences, TheRestOfTheLoadWaitsForTheRestoreToEnd)
+{
+    Globals::SetDefaultPreferences(Desktop());
+    Globals::StatWDHeight = 800;
+    Globals::IconizeAtStartup = true;
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), SavedSession{}).ok);
+    Restart();
+    std::function<void()> restoreEnds;
+    std::vector<std::string> steps;
+    Globals::PreferencesHooks hooks;
+    hooks.RestoreSession = [&](const SavedSession&, std::function<void()> restored) {
+        restoreEnds = std::move(restored);
+    };
+    hooks.ShowStatistics = [&] { steps.push_back("statistics"); };
+    hooks.Iconize = [&] { steps.push_back("iconize"); };
+    Globals::LoadPreferences(Prefs(), Desktop(), hooks);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(Globals::StatWDHeight, 0);
+    ASSERT_TRUE(restoreEnds);
+    restoreEnds();
+    EXPECT_EQ(steps, (std::vector<std::string>{"statistics", "iconize"}));
+    EXPECT_EQ(Globals::StatWDHeight, 800);
+    EXPECT_TRUE(Globals::isStatVisible);
 }
 
 TEST_F(LoadPreferences, TheStatisticsWindowAndTheIconizedModeFollowTheSettings)
@@ -275,7 +304,9 @@ TEST_F(LoadPreferences, AFailureOfTheRestoreLeavesWithTheLoadersLocation)
     Restart();
     int shown = 0;
     Globals::PreferencesHooks hooks;
-    hooks.RestoreSession = [](const SavedSession&) { throw NilObjectException("no window"); };
+    hooks.RestoreSession = [](const SavedSession&, const std::function<void()>&) {
+        throw NilObjectException("no window");
+    };
     hooks.ShowStatistics = [&] { ++shown; };
     try {
         Globals::LoadPreferences(Prefs(), Desktop(), hooks);

@@ -4,9 +4,11 @@
 
 #include "PrefsTestSupport.h"
 
+#include "engine/strings/CaseFold.h"
 #include "engine/strings/Utf8.h"
 #include "engine/strings/WesternCharsets.h"
 
+#include <random>
 #include <vector>
 
 using namespace PrefsTest;
@@ -296,4 +298,230 @@ TEST_F(Session, SessionKeysOfTheWrongKindGiveOneDefaultWindow)
         {"OrderOpenDocuments", Mend::Absent},
     };
     EXPECT_EQ(report.mends, mends);
+}
+
+// ---- A session larger than the settings file may be -------------------------
+
+namespace {
+
+constexpr std::uint64_t kSmallLimit = 64 * 1024;
+
+// `bytes` of ASCII; `accented` ends it with an "é", which makes the settings
+// file hold the whole text as UTF-16, twice its size.
+std::string Text(std::size_t bytes, bool accented, char letter = 'x')
+{
+    std::string text(bytes, letter);
+    if (accented)
+        text += "\xC3\xA9";
+    return text;
+}
+
+class LimitedSession : public Session
+{
+protected:
+    // The program's handle at the next start, reading no more than the limit.
+    void RestartLimited()
+    {
+        Restart();
+        Prefs().SetSizeLimit(kSmallLimit);
+    }
+
+    std::vector<fs::path> TextFiles() const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("com.korvia.Sivlo.text-"))
+                files.push_back(entry.path());
+        return files;
+    }
+
+    static SavedSession WithTexts(const std::vector<std::string>& texts)
+    {
+        SavedSession open;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string title = i == 0 ? "Sivlo" : "Sivlo " + std::to_string(i);
+            open.windows.push_back(Window(10 + std::int32_t(i), 20, texts[i], title));
+            open.order.insert(open.order.begin(), title);
+        }
+        return open;
+    }
+};
+
+} // namespace
+
+TEST_F(LimitedSession, NoSaveWritesAFileLargerThanTheNextStartReadsAndEverythingComesBack)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> texts;
+        std::size_t ownFiles;
+    };
+    const Row rows[] = {
+        {"everything_fits", {Text(1000, false), Text(2000, true)}, 0},
+        {"one_text_past_the_limit", {Text(80000, false), "small"}, 1},
+        {"utf16_takes_it_past_the_limit", {"small", Text(40000, true)}, 1},
+        {"together_past_the_limit_the_largest_goes", {Text(30000, false, 'a'), Text(40000, false, 'b'),
+                                                      Text(20000, false, 'c')}, 1},
+        {"each_past_the_limit", {Text(70000, true), Text(70000, false, 'y')}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Prefs().SetSizeLimit(kSmallLimit);
+        Globals::SetDefaultPreferences(Desktop());
+        Globals::MainWDUndoLevels = 77;
+        Globals::DateFormat = 1;
+        Globals::NewSessionsOpenWindowWith = 0;
+        const SavedSession open = WithTexts(row.texts);
+        const Globals::SaveResult saved = Globals::SavePreferences(Prefs(), open);
+        ASSERT_TRUE(saved.ok) << saved.error;
+        EXPECT_LE(fs::file_size(file), kSmallLimit);
+        EXPECT_EQ(TextFiles().size(), row.ownFiles);
+
+        RestartLimited();
+        EXPECT_EQ(Globals::ExaminePreferencesFile(Prefs()).warning, "");
+        const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+        EXPECT_EQ(report.session.windows, open.windows);
+        EXPECT_EQ(report.session.order, open.order);
+        EXPECT_EQ(report.session.warning, "");
+        EXPECT_TRUE(report.mends.empty());
+        EXPECT_EQ(Globals::MainWDUndoLevels, 77);
+        EXPECT_EQ(Globals::DateFormat, 1);
+    }
+}
+
+TEST_F(LimitedSession, ATextsOwnFileGoesOnceTheTextFitsAgainOrItsWindowCloses)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false)})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    const fs::path first = TextFiles()[0];
+    // A save after a write of a text's file was killed left its temporary.
+    const fs::path stale = folder / ("." + first.filename().string() + ".tmp-abcdefgh");
+    WriteFile(stale, "half a text");
+    // The text changed: a new file, the old one goes with the temporary.
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(95000, false, 'z')})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(95000, false, 'z'));
+    // The window closed: no file is left.
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero"})).ok);
+    EXPECT_TRUE(TextFiles().empty());
+}
+
+TEST_F(LimitedSession, TheOtherModesKeepTheFileOfWindowZerosText)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({Text(90000, true)})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    Globals::NewSessionsOpenWindowWith = 1;
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"not saved in this mode"})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    // A later start in mode 0 finds window 0's text of the last save in mode 0.
+    Prefs().SetAppValue("NewSessionsOpenWindowWith", PrefValue::MakeInteger(0), app);
+    ASSERT_TRUE(Prefs().AppSynchronize(app));
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    ASSERT_EQ(report.session.windows.size(), 1u);
+    EXPECT_TRUE(report.session.windows[0].MainWDLastTextModified == Text(90000, true));
+}
+
+TEST_F(LimitedSession, ATextWhoseFileIsGoneLeavesOnlyItsWindowEmptyAndTheUserIsTold)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    Globals::MainWDUndoLevels = 77;
+    const SavedSession open = WithTexts({"zero", Text(90000, false), "two"});
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), open).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    fs::remove(TextFiles()[0]);
+
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    ASSERT_EQ(report.session.windows.size(), 3u);
+    EXPECT_TRUE(report.session.windows[0].MainWDLastTextModified == "zero");
+    EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified.empty());
+    EXPECT_TRUE(report.session.windows[2].MainWDLastTextModified == "two");
+    EXPECT_EQ(report.session.windows[1].MainWDTitle, "Sivlo 1");
+    EXPECT_NE(report.session.warning.find("The text of the window \"Sivlo 1\" could not be read back"),
+              std::string::npos)
+        << report.session.warning;
+    const std::vector<SettingsTable::SettingMend> mends = {{"OpenDocuments/0/MainWDLastTextModifiedFile", Mend::Absent}};
+    EXPECT_EQ(report.mends, mends);
+    EXPECT_EQ(Globals::MainWDUndoLevels, 77);
+}
+
+TEST_F(LimitedSession, ASessionThatCannotFitFailsTheSaveAndKeepsTheFileThere)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero"})).ok);
+    const std::string before = ReadFile(file);
+    // Titles too long for any file: no text can leave to make room.
+    SavedSession open = WithTexts({"zero", "one"});
+    open.windows[1].MainWDTitle = Text(90000, false);
+    const Globals::SaveResult saved = Globals::SavePreferences(Prefs(), open);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.error.find("read back"), std::string::npos) << saved.error;
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// A damaged file may name thousands of windows: the first 500 come back, and
+// the user is told once.
+TEST_F(Session, ASessionRestoresAtMostItsBoundOfWindowsWithOneWarning)
+{
+    EXPECT_EQ(SavedSession::kMaxWindows, 500u);
+    EXPECT_EQ(SavedSession::maxWindows, SavedSession::kMaxWindows);
+    Globals::SetDefaultPreferences(Desktop());
+    SavedSession open;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string title = i == 0 ? "Sivlo" : "Sivlo " + std::to_string(i);
+        open.windows.push_back(Window(i, i, "text " + std::to_string(i), title));
+        open.order.push_back(title);
+    }
+    const Globals::LoadReport report = SaveAndRestart(open, 0);
+    const SavedSession& s = report.session;
+    ASSERT_EQ(s.windows.size(), 500u);
+    EXPECT_TRUE(s.windows[499].MainWDLastTextModified == "text 499");
+    EXPECT_EQ(s.warning, "The last session has 1200 document windows: the first 500 are restored, the others left out.");
+    EXPECT_EQ(s.order.size(), 1200u);
+    const std::vector<std::size_t> shown = s.ShowOrder();
+    ASSERT_EQ(shown.size(), 500u);
+    EXPECT_EQ(shown.back(), 0u);
+    EXPECT_EQ(shown.front(), 499u);
+    EXPECT_TRUE(report.mends.empty());
+}
+
+// The order of a long session is worked out by title in one pass; it agrees
+// with the plain reading of the rule (from the last title to the first, each
+// window named moves to the front) on random sessions.
+TEST(SessionShowOrder, AgreesWithThePlainRuleOnRandomSessions)
+{
+    auto plain = [](const SavedSession& s) {
+        std::vector<std::size_t> shown;
+        for (std::size_t i = s.order.size(); i-- > 0;)
+            for (std::size_t j = 0; j < s.windows.size(); ++j)
+                if (CaseFold::Equal(s.order[i], s.windows[j].MainWDTitle)) {
+                    std::erase(shown, j);
+                    shown.push_back(j);
+                }
+        if (shown.empty() && !s.windows.empty())
+            shown.push_back(0);
+        return shown;
+    };
+    static const std::string titles[] = {"Sivlo", "sivlo", "Sivlo 1", "SIVLO 1", "\xC3\x89t\xC3\xA9",
+                                         "\xC3\xA9T\xC3\x89", "Other", "Sivlo 2"};
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 500; ++round) {
+        SavedSession s;
+        for (int k = std::uniform_int_distribution<>(0, 8)(rng); k > 0; --k)
+            s.windows.emplace_back().MainWDTitle = titles[rng() % std::size(titles)];
+        for (int k = std::uniform_int_distribution<>(0, 10)(rng); k > 0; --k)
+            s.order.push_back(titles[rng() % std::size(titles)]);
+        EXPECT_EQ(s.ShowOrder(), plain(s)) << "round " << round;
+    }
 }
