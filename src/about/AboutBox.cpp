@@ -5,12 +5,12 @@
 #include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/PlainMessage.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -75,7 +75,9 @@ private:
 
 std::function<void(const QUrl&)>& AboutBox::UrlOpener()
 {
-    static std::function<void(const QUrl&)> opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    static std::function<void(const QUrl&)> opener = [](const QUrl& url) {
+        OpenWebAddress(s_open, url.toString());
+    };
     return opener;
 }
 

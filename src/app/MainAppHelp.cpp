@@ -9,8 +9,6 @@
 #include "errors/QtTextConversion.h"
 #include "texts/Locales.h"
 
-#include <QDesktopServices>
-#include <QMessageBox>
 
 namespace {
 
@@ -23,19 +21,7 @@ QString MakerSite()
 
 void MainApp::OpenWebAddress(const QString& address)
 {
-    const QUrl url(address);
-    if (OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url))
-        return;
-    // No browser: the user can still reach the page, by hand. The address
-    // stands in the message's own label, which can be selected and copied
-    // with the mouse or the keyboard.
-    QMessageBox box(QMessageBox::Warning, QString(),
-                    Utf8ToQString(Locales::kNoWebBrowserMESSAGE()) + QStringLiteral("\n\n") + address,
-                    QMessageBox::Ok, ModalParent(activeWindow()));
-    box.setInformativeText(Utf8ToQString(Locales::kNoWebBrowserEXPLANATION()));
-    box.setTextFormat(Qt::PlainText);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    ::OpenWebAddress(activeWindow(), address, OpenUrl);
 }
 
 bool MainApp::_MenuHelpOnlineManual_Action()

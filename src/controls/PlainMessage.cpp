@@ -1,8 +1,11 @@
 #include "controls/PlainMessage.h"
 
 #include "errors/QtTextConversion.h"
+#include "texts/Locales.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 
 QWidget* ModalParent(QWidget* near)
@@ -38,5 +41,19 @@ void ShowModalAlert(QWidget* near, QMessageBox::Icon icon, const QString& messag
     box.setInformativeText(explanation);
     if (!caption.isEmpty())
         box.button(QMessageBox::Ok)->setText(caption);
+    box.exec();
+}
+
+void OpenWebAddress(QWidget* near, const QString& address, const std::function<bool(const QUrl& address)>& open)
+{
+    const QUrl url(address);
+    if (open ? open(url) : QDesktopServices::openUrl(url))
+        return;
+    QMessageBox box(QMessageBox::Warning, QString(),
+                    Utf8ToQString(Locales::kNoWebBrowserMESSAGE()) + QStringLiteral("\n\n") + address,
+                    QMessageBox::Ok, ModalParent(near));
+    box.setInformativeText(Utf8ToQString(Locales::kNoWebBrowserEXPLANATION()));
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }

@@ -3,8 +3,10 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
+class QUrl;
 class QWidget;
 
 // The window a modal box of the program stands over: the top-level window of
@@ -28,3 +30,10 @@ void ShowPlainMessage(QWidget* near, const QString& text);
 // button, which takes `caption` when one is given.
 void ShowModalAlert(QWidget* near, QMessageBox::Icon icon, const QString& message, const QString& explanation,
                     const QString& caption = {});
+
+// Opens `address` in the user's web browser, with `open` when one is given
+// (true when a browser started), else through the desktop. When none starts,
+// an alert over `near` says so and shows the address in a label from which
+// it can be selected and copied, so that the user can still reach the page.
+void OpenWebAddress(QWidget* near, const QString& address,
+                    const std::function<bool(const QUrl& address)>& open = {});

@@ -2,10 +2,16 @@
 #include "about/CreditsCanvas.h"
 #include "about/CreditsTimer.h"
 
+#include "errors/QtTextConversion.h"
+#include "texts/Locales.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +97,47 @@ TEST(AboutBox, LogoOpensTheSiteWhereverReleased)
     QTest::mousePress(logo, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseRelease(logo, Qt::LeftButton, {}, QPoint(400, 300)); // outside the logo
     EXPECT_EQ(record.urls.size(), 2u) << "once per click";
+    CloseAndDelete(box);
+}
+
+// Where no browser can be started (none on the PATH), the logo's click says
+// so in an alert over the box, with the address where it can be copied.
+TEST(AboutBox, WithoutABrowserTheLogoShowsTheAddressToCopy)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", "/nonexistent");
+    qunsetenv("BROWSER");
+    AboutBox* box = AboutBox::Shared();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    struct
+    {
+        QString text;
+        bool overTheBox = false;
+        bool selectable = false;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert)
+            return;
+        seen.text = alert->text();
+        seen.overTheBox = alert->parentWidget() == box;
+        for (QLabel* label : alert->findChildren<QLabel*>())
+            if (label->text() == seen.text)
+                seen.selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+        alert->reject();
+    });
+    QWidget* logo = box->UrlCanvas();
+    QTest::mousePress(logo, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(logo, Qt::LeftButton, {}, QPoint(10, 10));
+    qputenv("PATH", path);
+    if (!browser.isNull())
+        qputenv("BROWSER", browser);
+    EXPECT_TRUE(seen.text.startsWith(Utf8ToQString(Locales::kNoWebBrowserMESSAGE()))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.endsWith(QStringLiteral("https://www.korvia.com/"))) << seen.text.toStdString();
+    EXPECT_TRUE(seen.overTheBox);
+    EXPECT_TRUE(seen.selectable);
     CloseAndDelete(box);
 }
 
