@@ -208,6 +208,10 @@ void TextAreaLayout::DropLineLayouts(QTextDocument& document)
     auto* old = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
     if (!old || document.defaultTextOption().wrapMode() == QTextOption::NoWrap)
         return;
+    // The layouts of a few lines are not worth laying out those on screen
+    // again: a long line among them costs as much as its first layout.
+    if (document.blockCount() < kFewLines)
+        return;
     // The blocks whose count of screen lines is not the one Qt gives a line
     // not laid out yet: the wrapped lines laid out so far.
     std::vector<std::pair<int, int>> counts;

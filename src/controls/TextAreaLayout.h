@@ -36,6 +36,8 @@ public:
 
     // A line of at least this many UTF-16 units is laid out here.
     static constexpr int kLongLine = 4096;
+    // The line layouts of a text of fewer lines are kept (DropLineLayouts).
+    static constexpr int kFewLines = 1000;
 
     // The widget whose width Qt's layout gives the document's lines (the
     // viewport of the text view that shows it): long lines are laid out to
@@ -55,7 +57,8 @@ public:
     // view's scroll bar and position stay as they are; a line is laid out
     // again when it is drawn, scrolled to or asked for a position. A text
     // that does not wrap keeps its layout (its widest line sets the
-    // horizontal scroll bar, which a new layout would forget).
+    // horizontal scroll bar, which a new layout would forget), and so does a
+    // text of fewer than kFewLines lines.
     static void DropLineLayouts(QTextDocument& document);
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;

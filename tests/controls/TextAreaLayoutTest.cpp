@@ -1,3 +1,4 @@
+#include "controls/ExactTextDocument.h"
 #include "controls/SelectAllTextArea.h"
 #include "controls/TextAreaLayout.h"
 #include "errors/QtTextConversion.h"
@@ -236,6 +237,29 @@ TEST(TextAreaLayout, OnlyTheShownLongLineKeepsItsShapes)
     area.SetText(Repeat(std::string(5000, 'z') + "\n", 100000));
     QApplication::processEvents();
     EXPECT_FALSE(shapesKept(area.document()));
+}
+
+// The quiet moment after a resize frees the layouts Qt made for every line
+// of a text of many lines; a text of a few lines keeps them, so that a long
+// line among them is not laid out a second time after the resize.
+TEST(TextAreaLayout, AQuietMomentKeepsTheLayoutsOfAFewLines)
+{
+    SelectAllTextArea area;
+    area.resize(300, 400);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    auto* exact = area.findChild<ExactTextDocument*>();
+    ASSERT_NE(exact, nullptr);
+    area.SetText("a short line\n" + std::string(300000, 'x'));
+    QApplication::processEvents();
+    area.resize(280, 400);
+    QApplication::processEvents();
+    const QAbstractTextDocumentLayout* layout = area.document()->documentLayout();
+    const QTextBlock line = area.document()->findBlockByNumber(1);
+    ASSERT_EQ(LaidOutUnits(line), 300000);
+    exact->Settle();
+    EXPECT_EQ(area.document()->documentLayout(), layout);
+    EXPECT_EQ(LaidOutUnits(line), 300000);
 }
 
 // A SIGTERM waiting for the window's thread cuts the layout of a long line
