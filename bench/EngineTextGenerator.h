@@ -70,3 +70,23 @@ inline std::string GenerateEnglishLikeText(std::size_t bytes)
     }
     return text;
 }
+
+// Two texts of one line each, for the layout of long lines: the English-like
+// text with a space for every line end, and a hex dump of as many digits,
+// which has no break opportunity at all.
+inline std::string GenerateOneLineText(std::size_t bytes)
+{
+    std::string text = GenerateEnglishLikeText(bytes);
+    for (char& c : text)
+        if (c == '\r') c = ' ';
+    return text;
+}
+
+inline std::string GenerateHexDumpLine(std::size_t bytes)
+{
+    std::mt19937 rng(static_cast<std::uint32_t>(bytes));
+    std::string text(bytes, '0');
+    for (char& c : text)
+        c = "0123456789abcdef"[rng() % 16];
+    return text;
+}

@@ -8,6 +8,7 @@
 // (MainWindow::SaveTextIn: the text read back out of the text area, the mark
 // EF BB BF and an atomic write). Each open starts from an empty window; the
 // peak memory of the process (VmHWM) is reported with the 100 MB text open.
+#include "EngineTextGenerator.h"
 #include "WindowBenchSupport.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -27,7 +28,9 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -170,6 +173,32 @@ void BM_BareSetPlainTextUtf16(benchmark::State& state)
     BareSetPlainText(state, Utf16Text());
 }
 BENCHMARK(BM_BareSetPlainTextUtf16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A line of 1, 10 or 50 MB opened into the window until it is shown: a hex
+// dump, which has no break opportunity (argument unbroken 1), beside the
+// English-like text of the same size as one line, words and spaces
+// (unbroken 0). The text area lays either out in time in proportion to its
+// length: the hex dump costs no more than twice the words.
+const std::filesystem::path& LongLineFile(bool unbroken, int megabytes)
+{
+    static std::map<std::pair<bool, int>, std::filesystem::path> files;
+    auto& file = files[{unbroken, megabytes}];
+    if (file.empty()) {
+        const std::size_t bytes = std::size_t(megabytes) * 1000 * 1000;
+        const std::string name = std::string(unbroken ? "unbroken-" : "spaced-") + std::to_string(megabytes) + ".txt";
+        file = WriteFile(name.c_str(), unbroken ? GenerateHexDumpLine(bytes) : GenerateOneLineText(bytes));
+    }
+    return file;
+}
+
+void BM_WindowOpenLongLine(benchmark::State& state)
+{
+    Open(state, LongLineFile(state.range(0) != 0, int(state.range(1))));
+}
+BENCHMARK(BM_WindowOpenLongLine)
+    ->ArgNames({"unbroken", "MB"})
+    ->Args({1, 1})->Args({0, 1})->Args({1, 10})->Args({0, 10})->Args({1, 50})->Args({0, 50})
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // Save As of the open 100 MB text, beside QSaveFile writing the same bytes
 // (the mark and the text) from memory. Both end with the data on the disk.

@@ -5,10 +5,13 @@
 # beside the same program's own File > Open of the same file, and prints how
 # long each took and how much memory it cost.
 #
-#   bench/open-second-start.sh [-s MEGABYTES] [-r RUNS] [-b BUILD_DIR] [-p SIVLO] [-m MODES]
+#   bench/open-second-start.sh [-s MEGABYTES] [-t SHAPE] [-r RUNS] [-b BUILD_DIR] [-p SIVLO] [-m MODES]
 #
 #   -s  size of the generated English-like text with line feeds, in
 #       megabytes of 10^6 bytes (default 100)
+#   -t  the text's shape (sivlo_gentext --shape): lines (default), spaced
+#       (the same text as one line, a space for every line end) or unbroken
+#       (one line of hex digits without a break opportunity)
 #   -r  runs of each way (default 3); the ways take turns run by run and the
 #       best of the runs is printed
 #   -b  an optimised build holding sivlo, sivlo_gentext and repaint_probe
@@ -114,21 +117,23 @@ if [[ ${1-} == --one ]]; then
 fi
 
 size=100
+shape=lines
 runs=3
 build=build
 sivlo=''
 modes=second,menu,menu-nostats
-while getopts 's:r:b:p:m:h' opt; do
+while getopts 's:t:r:b:p:m:h' opt; do
     case $opt in
     s) size=$OPTARG ;;
+    t) shape=$OPTARG ;;
     r) runs=$OPTARG ;;
     b) build=$OPTARG ;;
     p) sivlo=$OPTARG ;;
     m) modes=$OPTARG ;;
-    *) sed -n 2,46p "$0"; exit 2 ;;
+    *) sed -n 2,49p "$0"; exit 2 ;;
     esac
 done
-bench_programs 16,17 sivlo_gentext repaint_probe
+bench_programs 19,20 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
 [[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; }
 bench_tools Xvfb dbus-run-session awk
@@ -156,10 +161,10 @@ run_one() {
 }
 
 text=$work/text.txt
-"$build/sivlo_gentext" $((size * 1000 * 1000)) > "$text" || exit 2
+"$build/sivlo_gentext" --shape "$shape" $((size * 1000 * 1000)) > "$text" || exit 2
 results=$work/results
 : > "$results"
-echo "$size MB text ($(stat -c %s "$text") bytes), $runs run(s) of each way, best of them"
+echo "$size MB text, $shape ($(stat -c %s "$text") bytes), $runs run(s) of each way, best of them"
 echo "Load before: $(uptime)"
 status=0
 for ((run = 1; run <= runs; run++)); do

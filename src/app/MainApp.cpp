@@ -21,6 +21,7 @@
 #include "platform/Resources.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
+#include "platform/core/TerminationRequest.h"
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -57,11 +58,14 @@ namespace {
 MainApp* g_app = nullptr;
 
 // SIGTERM reaches the event loop through this pair: the handler only writes
-// one byte, the read end's notifier runs the quit on the GUI thread.
+// one byte, the read end's notifier runs the quit on the GUI thread. The
+// handler also raises the pending request, which long work on that thread
+// looks at to give way.
 int g_signalPipe[2] = {-1, -1};
 
 void OnSigterm(int)
 {
+    TerminationRequest::Raise();
     const char byte = 1;
     if (g_signalPipe[1] >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
@@ -281,6 +285,8 @@ void MainApp::OnTerminationSignal()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
+    // Answered now: the work that gave way may run in full again.
+    TerminationRequest::Clear();
     GuardedHandler("MainApp.Terminate", [this] {
         qWarning("Sivlo: SIGTERM received, saving and quitting");
         DoQuit(QuitCause::Environment);

@@ -23,9 +23,12 @@
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
 {
-    // A typed key lays out its own line only, however long the text.
+    // A typed key lays out its own line only, however long the text; a long
+    // line is laid out to the viewport's width in time in proportion to it.
     auto* text = new QTextDocument(this);
-    text->setDocumentLayout(new TextAreaLayout(text));
+    auto* layout = new TextAreaLayout(text);
+    layout->SetView(viewport());
+    text->setDocumentLayout(layout);
     setDocument(text);
     // The program's own stacks answer Undo and Redo; Qt's would also undo
     // behind the exact text's back.
@@ -37,6 +40,10 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
     exact_->SetDocumentSwitcher([this](QTextDocument* shown) {
         // Marks made on the document shown so far do not belong to this one.
         setExtraSelections({});
+        if (auto* before = qobject_cast<TextAreaLayout*>(document()->documentLayout()))
+            before->ForgetShapes();
+        if (auto* layout = qobject_cast<TextAreaLayout*>(shown->documentLayout()))
+            layout->SetView(viewport());
         setDocument(shown);
     });
     connect(exact_, &ExactTextDocument::ForeignChange, this,

@@ -1,8 +1,14 @@
 #include "controls/TextAreaLayout.h"
 
+#include "platform/core/TerminationRequest.h"
+
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWidget>
 #include <QtMath>
 
 #include <algorithm>
@@ -11,6 +17,149 @@
 #include <vector>
 
 namespace {
+
+// How the screen lines of a long line are laid out, as Qt lays them out but
+// each measured once.
+//
+// Qt's layout (QTextOption::WrapAtWordBoundaryOrAnywhere) fills a screen
+// line with whole words; when the first word is too wide for the line, it
+// measures that word to its end, then lays the line out again breaking
+// anywhere. A word of n characters costs n for each of its screen lines. So a
+// screen line whose first word is long is laid out breaking anywhere from the
+// start, and again at word boundaries only when a break opportunity falls
+// inside it (the word ended within the line). Those are the screen lines Qt
+// makes, and a long word is measured to its end once, by the screen line
+// before it.
+//
+// The break opportunities are found with Qt's own line breaking
+// (QTextBoundaryFinder), a window of the text at a time. Should Qt's layout
+// ever see no break where they see one, the screen line ends inside a word
+// though it held a break opportunity: the rest of the line is then laid out
+// breaking anywhere, which costs time in proportion to its length whatever
+// it holds.
+class LongLineBreaks
+{
+public:
+    LongLineBreaks(QString text, const QTextOption& option) : text_(std::move(text)), words_(option), anywhere_(option)
+    {
+        anywhere_.setWrapMode(QTextOption::WrapAnywhere);
+    }
+
+    // Lays out `line` of `layout` (whose text is this one) to `width`.
+    void Fill(QTextLayout& layout, QTextLine& line, qreal width)
+    {
+        if (anywhereOnly_) {
+            layout.setTextOption(anywhere_);
+            line.setLineWidth(width);
+            return;
+        }
+        const qsizetype start = line.textStart();
+        const qsizetype next = nextBreak(start);
+        if (next - start <= kShortWord) {
+            layout.setTextOption(words_);
+            line.setLineWidth(width);
+            checkWordBreak(start, start + line.textLength(), next);
+            return;
+        }
+        layout.setTextOption(anywhere_);
+        line.setLineWidth(width);
+        const qsizetype end = start + line.textLength();
+        if (end >= text_.size() || next > end)
+            return;
+        layout.setTextOption(words_);
+        line.setLineWidth(width);
+        checkWordBreak(start, start + line.textLength(), next);
+    }
+
+private:
+    // A first word this short is laid out at word boundaries at once: Qt
+    // measures no more than it before breaking it anywhere.
+    static constexpr qsizetype kShortWord = 256;
+    // Break opportunities are looked for this many UTF-16 units at a time;
+    // those this near either end of the window are not trusted (the rules
+    // look at the characters around a break).
+    static constexpr qsizetype kWindow = 8192;
+    static constexpr qsizetype kContext = 64;
+
+    static bool IsHangul(char16_t c)
+    {
+        return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F)
+               || (c >= 0xAC00 && c <= 0xD7FF);
+    }
+
+    // Qt's layout keeps Korean words whole where Unicode's rules would break
+    // between any two syllables: a break next to a Hangul letter counts only
+    // after a space.
+    bool counts(qsizetype at) const
+    {
+        if (at <= 0 || at >= text_.size())
+            return true;
+        const QChar before = text_.at(at - 1);
+        return before.isSpace() || !(IsHangul(before.unicode()) || IsHangul(text_.at(at).unicode()));
+    }
+
+    // The first break opportunity after `position`; the text's length when
+    // there is none.
+    qsizetype nextBreak(qsizetype position)
+    {
+        // The answer holds for every position from the one asked last up to
+        // it: inside a long word, a screen line after another, the word is
+        // searched once.
+        if (position >= askedFrom_ && position < answer_)
+            return answer_;
+        askedFrom_ = position;
+        qsizetype from = position;
+        for (;;) {
+            if (from < windowFrom_ || from >= windowTo_)
+                loadWindow(from);
+            const auto found = std::upper_bound(breaks_.begin(), breaks_.end(), position);
+            if (found != breaks_.end())
+                return answer_ = *found;
+            // A line without breaks is searched to its end: the quit does
+            // not wait for that.
+            if (windowTo_ >= text_.size() || TerminationRequest::Pending())
+                return answer_ = text_.size();
+            from = windowTo_;
+        }
+    }
+
+    // The break opportunities after `from` and up to the window's trusted end.
+    void loadWindow(qsizetype from)
+    {
+        const qsizetype size = text_.size();
+        const qsizetype begin = std::max<qsizetype>(0, from - kContext);
+        const qsizetype end = std::min(size, from + kWindow);
+        windowFrom_ = from;
+        windowTo_ = end == size ? size : end - kContext;
+        breaks_.clear();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text_.constData() + begin, end - begin);
+        finder.setPosition(from - begin);
+        for (qsizetype at = finder.toNextBoundary(); at >= 0 && begin + at <= windowTo_; at = finder.toNextBoundary())
+            if (counts(begin + at))
+                breaks_.push_back(begin + at);
+    }
+
+    // A screen line laid out at word boundaries from `start` to `end`, with a
+    // break opportunity at `next`, must end at one. One that ends inside a
+    // word that held a break opportunity was broken anywhere by Qt.
+    void checkWordBreak(qsizetype start, qsizetype end, qsizetype next)
+    {
+        if (end >= text_.size() || next >= end || next <= start)
+            return;
+        if (nextBreak(end - 1) != end)
+            anywhereOnly_ = true;
+    }
+
+    const QString text_;
+    const QTextOption words_;
+    QTextOption anywhere_;
+    qsizetype askedFrom_ = 0;
+    qsizetype answer_ = 0;
+    qsizetype windowFrom_ = 0;
+    qsizetype windowTo_ = 0;
+    std::vector<qsizetype> breaks_;
+    bool anywhereOnly_ = false;
+};
 
 // Qt keeps the text width of a plain-text layout for its view alone; the
 // explicit instantiation below, which C++ lets name private members, hands
@@ -33,10 +182,35 @@ template struct TextWidthAccess<&QPlainTextDocumentLayout::setTextWidth, &QPlain
 
 TextAreaLayout::TextAreaLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
 
+void TextAreaLayout::SetView(QWidget* viewport)
+{
+    view_ = viewport;
+}
+
+void TextAreaLayout::ForgetShapes()
+{
+    // The line that keeps its shapes holds most of the text, so the middle
+    // of the text.
+    QTextDocument* doc = document();
+    QTextLayout* layout = doc->findBlock(doc->characterCount() / 2).layout();
+    if (!layout || !layout->cacheEnabled())
+        return;
+    layout->setCacheEnabled(false);
+    // Qt frees the shapes of a layout that keeps none once it has drawn it:
+    // one screen line, drawn into a pixel.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&pixel);
+    layout->draw(&painter, QPointF(), {}, QRectF(0, 0, 1, 1));
+}
+
 void TextAreaLayout::DropLineLayouts(QTextDocument& document)
 {
     auto* old = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
     if (!old || document.defaultTextOption().wrapMode() == QTextOption::NoWrap)
+        return;
+    // The layouts of a few lines are not worth laying out those on screen
+    // again: a long line among them costs as much as its first layout.
+    if (document.blockCount() < kFewLines)
         return;
     // The blocks whose count of screen lines is not the one Qt gives a line
     // not laid out yet: the wrapped lines laid out so far.
@@ -47,6 +221,8 @@ void TextAreaLayout::DropLineLayouts(QTextDocument& document)
             counts.emplace_back(number, block.lineCount());
     auto* renewed = new TextAreaLayout(&document);
     renewed->setCursorWidth(old->cursorWidth());
+    if (const auto* ours = qobject_cast<TextAreaLayout*>(old))
+        renewed->SetView(ours->view_);
     // Given the width before it replaces the old layout, while the lines
     // still have their layouts: setting the width clears every line's
     // layout, and makes one for each line that has none.
@@ -79,17 +255,56 @@ std::optional<qreal> TextAreaLayout::lineWidthAround(const QTextBlock& block) co
     return std::nullopt;
 }
 
+std::optional<qreal> TextAreaLayout::longLineWidth(const QTextBlock& block) const
+{
+    const QTextOption option = document()->defaultTextOption();
+    if (block.length() < kLongLine || option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere
+        || (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators))
+        return std::nullopt;
+    if (const std::optional<qreal> around = lineWidthAround(block))
+        return around;
+    if (!view_)
+        return std::nullopt;
+    // What Qt's layout takes: the view's width, less the margins on both
+    // sides; no width yet is no limit.
+    const qreal width = view_->width() > 0 ? qreal(view_->width()) : qreal(INT_MAX);
+    return width - 2 * document()->documentMargin();
+}
+
+QRectF TextAreaLayout::blockBoundingRect(const QTextBlock& block) const
+{
+    // Qt's layout lays out a line that has no layout yet when asked for its
+    // rectangle (painting, scrolling, the caret): a long one is laid out here
+    // first.
+    if (block.isValid() && block.layout()->lineCount() == 0)
+        if (const std::optional<qreal> width = longLineWidth(block))
+            const_cast<TextAreaLayout*>(this)->layOut(block, *width);
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
 void TextAreaLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument* doc = document();
     const int blocks = doc->blockCount();
     const QTextBlock block = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
+    const bool oneLine = block == last && block.isValid() && block.length() > 0;
+    // Qt's layout lays out a line changed within itself at once, unless the
+    // change altered the block count it knows (then it drops the layouts of
+    // the lines changed). A long line goes without a layout instead, until
+    // it is shown or asked for a position (blockBoundingRect). On the first
+    // change the count Qt's layout knows is not known here: a long line goes
+    // without a layout all the same, which is at worst what Qt's layout
+    // would have done.
+    if (oneLine && (blockCount_ < 0 || blocks == blockCount_) && longLineWidth(block)) {
+        block.layout()->clearLayout();
+        emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+        return;
+    }
     // Only an edit inside one line; the rest, and the first change, which
     // tells the block count, go to Qt's layout.
     const std::optional<qreal> lineWidth =
-        blocks == blockCount_ && block == last && block.isValid() && block.length() > 0 ? lineWidthAround(block)
-                                                                                         : std::nullopt;
+        blocks == blockCount_ && oneLine ? lineWidthAround(block) : std::nullopt;
     if (!lineWidth) {
         QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         blockCount_ = doc->blockCount();
@@ -113,7 +328,19 @@ void TextAreaLayout::layOut(const QTextBlock& block, qreal lineWidth)
     QTextDocument* doc = document();
     const qreal margin = doc->documentMargin();
     QTextLayout* layout = block.layout();
-    layout->setTextOption(doc->defaultTextOption());
+    const QTextOption option = doc->defaultTextOption();
+    layout->setTextOption(option);
+    std::optional<LongLineBreaks> longLine;
+    if (longLineWidth(block)) {
+        longLine.emplace(block.text(), option);
+        // Qt frees a line's shaped text after laying it out and drawing it,
+        // and shapes the whole line again for every caret move, click and
+        // repaint: seconds on a line of megabytes. The line that holds most
+        // of the text (one a document at most) keeps it while the document
+        // is shown (see ForgetShapes): the memory its layout took at its
+        // peak anyway.
+        layout->setCacheEnabled(qint64(block.length()) * 2 > doc->characterCount());
+    }
     qreal height = 0;
     layout->beginLayout();
     for (;;) {
@@ -121,13 +348,21 @@ void TextAreaLayout::layOut(const QTextBlock& block, qreal lineWidth)
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
-        line.setLineWidth(lineWidth);
+        if (longLine)
+            longLine->Fill(*layout, line, lineWidth);
+        else
+            line.setLineWidth(lineWidth);
         line.setPosition(QPointF(margin, height));
         height += line.height();
         if (line.leading() < 0)
             height += qCeil(line.leading());
+        // The quit saves the session once the window's thread is free: the
+        // rest of the line goes without screen lines until then.
+        if (longLine && TerminationRequest::Pending())
+            break;
     }
     layout->endLayout();
+    layout->setTextOption(option);
 
     const int previousLineCount = doc->lineCount();
     const_cast<QTextBlock&>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);

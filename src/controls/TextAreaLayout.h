@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QPlainTextDocumentLayout>
+#include <QPointer>
 
 #include <optional>
 
+class QWidget;
+
 // The layout of the text areas' documents: Qt's plain-text layout, except
-// that an edit within one line of a wrapped text lays out that line alone.
+// that an edit within one line of a wrapped text lays out that line alone,
+// and that a long line is broken into screen lines in time in proportion to
+// its length.
 //
 // Qt's layout keeps the width of the widest line for a horizontal scroll bar
 // and, when the line it took for the widest becomes narrower (a word wrapped
@@ -14,11 +19,34 @@
 // to the text. A wrapped text never needs that width (no line is wider than
 // the area), so such an edit skips it; every other change, and every text
 // that does not wrap, is left to Qt's own layout.
+//
+// Qt breaks a line at word boundaries, and a word wider than the area
+// anywhere; but to learn that a word is too wide it measures the whole word
+// again for every screen line the word fills. A line without a break
+// opportunity (a hex dump, a run of one letter) then costs time in
+// proportion to the square of its length: minutes for a few megabytes. A long
+// line is laid out here instead (see LongLineBreaks in the source): the same
+// screen lines as Qt's, each measured once. That work gives way to a pending
+// SIGTERM (TerminationRequest), so that the quit is not kept waiting.
 class TextAreaLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
 public:
     explicit TextAreaLayout(QTextDocument* document);
+
+    // A line of at least this many UTF-16 units is laid out here.
+    static constexpr int kLongLine = 4096;
+    // The line layouts of a text of fewer lines are kept (DropLineLayouts).
+    static constexpr int kFewLines = 1000;
+
+    // The widget whose width Qt's layout gives the document's lines (the
+    // viewport of the text view that shows it): long lines are laid out to
+    // its width.
+    void SetView(QWidget* viewport);
+    // The document is no longer shown: the shaped text a long line keeps
+    // (see layOut) goes, its screen lines stay. Showing the document again
+    // lays it out anew.
+    void ForgetShapes();
 
     // Frees the line layouts of every line of `document`, which must have a
     // plain-text layout. Qt makes one for every line (about 330 bytes a
@@ -29,8 +57,11 @@ public:
     // view's scroll bar and position stay as they are; a line is laid out
     // again when it is drawn, scrolled to or asked for a position. A text
     // that does not wrap keeps its layout (its widest line sets the
-    // horizontal scroll bar, which a new layout would forget).
+    // horizontal scroll bar, which a new layout would forget), and so does a
+    // text of fewer than kFewLines lines.
     static void DropLineLayouts(QTextDocument& document);
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -40,11 +71,16 @@ private:
     // the block before or after it; none when neither is laid out or the
     // text does not wrap every line (then no line is wider than the area).
     std::optional<qreal> lineWidthAround(const QTextBlock& block) const;
+    // The width for a long line that Qt would break at word boundaries, the
+    // costly way: the line's neighbours' or the view's; none for any other
+    // line, which Qt lays out in time in proportion to its length.
+    std::optional<qreal> longLineWidth(const QTextBlock& block) const;
     // Lays the block out as Qt's plain-text layout does, without measuring
-    // the other blocks.
+    // the other blocks; a long line as LongLineBreaks says.
     void layOut(const QTextBlock& block, qreal lineWidth);
 
     // The block count after the last change, as Qt's layout knows it; -1
     // until the first change has gone through Qt's layout.
     int blockCount_ = -1;
+    QPointer<QWidget> view_;
 };

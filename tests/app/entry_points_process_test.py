@@ -9,6 +9,8 @@ and XDG folders and a private session bus (CTest does both)."""
 
 import ast
 import atexit
+import ctypes
+import ctypes.util
 import os
 import plistlib
 import shutil
@@ -69,12 +71,17 @@ class FirstInstance:
     def _dump(self, n):
         return os.path.join(WORK, f"{self.name}.dump{n}")
 
-    def snapshot(self):
-        """Runs the next phase; returns its dump, or None (a failure noted)."""
+    def go(self):
+        """Starts the next phase; returns its number."""
         n = self.count
         self.count += 1
         if n:
             open(self._go(n), "w").close()
+        return n
+
+    def snapshot(self):
+        """Runs the next phase; returns its dump, or None (a failure noted)."""
+        n = self.go()
         if not wait_for(self._dump(n), START_TIMEOUT if n == 0 else STEP_TIMEOUT, self.proc):
             failures.append(f"{self.name}: no dump {n} (exit status {self.proc.poll()})")
             self.program = {}
@@ -667,6 +674,64 @@ def case_large_file_declined_at_start():
     first.finish()
 
 
+class FileReads:
+    """Tells, through inotify, when a file has been read and closed."""
+
+    IN_CLOSE_NOWRITE = 0x10
+    IN_NONBLOCK = 0o4000
+    IN_CLOEXEC = 0o2000000
+
+    def __init__(self, path):
+        libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, os.fsencode(path), self.IN_CLOSE_NOWRITE) < 0:
+            raise SystemExit("inotify is not available")
+
+    def wait(self, timeout):
+        """True once the file has been read since the watch began."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if os.read(self.fd, 4096):
+                    return True
+            except BlockingIOError:
+                time.sleep(0.01)
+        return False
+
+
+def case_long_line():
+    # Lines without a break opportunity, of megabytes: a hex dump and a run
+    # of one letter. Each is shown whole, both ways in, and a SIGTERM while
+    # one is being laid out is answered with the session saved.
+    hex_dump = bytes(b"0123456789abcdef"[(k * 7919 + k // 13) % 16] for k in range(3 << 20))
+    run = b"x" * (3 << 20)
+    write("hex.txt", hex_dump)
+    write("run.txt", run)
+    run_path = os.path.join(WORK, "run.txt")
+    first = FirstInstance("first", [[], [], [f"open {run_path}"], [f"open {run_path}"]])
+    check("at start", texts(first.snapshot()), {0: b""})
+    code, err = second(["hex.txt"])
+    check("second start's exit status", (code, err), (0, ""))
+    check("the hex dump in a new window, byte for byte", texts(first.snapshot()) == {0: b"", 1: hex_dump}, True)
+    check("File > Open of the run, byte for byte", texts(first.snapshot()) == {0: b"", 1: hex_dump, 2: run}, True)
+    # The next phase opens the run again: SIGTERM as soon as the program has
+    # read the file, while it puts the text in and lays it out.
+    reads = FileReads(run_path)
+    first.go()
+    check("the file read", reads.wait(STEP_TIMEOUT), True)
+    first.proc.send_signal(signal.SIGTERM)
+    try:
+        check("exit status after SIGTERM", first.proc.wait(timeout=STEP_TIMEOUT), 0)
+    except subprocess.TimeoutExpired:
+        failures.append("SIGTERM while a long line was laid out: the program did not quit")
+    check("SIGTERM logged", "SIGTERM received" in first.stderr(), True)
+    # The session holds every window, the one opened as SIGTERM came too.
+    again = FirstInstance("again", [[]])
+    check("the session restored, byte for byte",
+          texts(again.snapshot()) == {0: b"", 1: hex_dump, 2: run, 3: run}, True)
+    again.finish()
+
+
 def case_file_types():
     a, readme = b"a text\n", b"plain words\n"
     write("a.txt", a)
@@ -777,6 +842,7 @@ CASES = {
     "answer_before_alert": case_answer_before_alert,
     "large_file_declined_at_start": case_large_file_declined_at_start,
     "file_types": case_file_types,
+    "long_line": case_long_line,
     "iconized": case_iconized,
 }
 
