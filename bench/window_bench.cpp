@@ -142,8 +142,8 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     UndoableTextArea* field = window->MainFLD();
     field->SetText(MakeText(std::size_t(state.range(0))));
     field->resetUndoActions();
-    window->ChangeFromFLD(0)->SetText("quick");
-    window->ChangeToFLD(0)->SetText("slow");
+    window->QuickReplace().ChangeFromFLD(0)->SetText("quick");
+    window->QuickReplace().ChangeToFLD(0)->SetText("slow");
     const std::string original = field->Text();
     // Two replacements in turn, so that no Apply makes the text an undo left
     // behind (the window would bring that text's document back).
@@ -151,9 +151,9 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         slow = !slow;
-        window->ChangeToFLD(0)->SetText(slow ? "slow" : "sluggish");
+        window->QuickReplace().ChangeToFLD(0)->SetText(slow ? "slow" : "sluggish");
         state.ResumeTiming();
-        window->ChangeApplyBTN_Action(0);
+        window->QuickReplace().ChangeApplyBTN_Action(0);
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
@@ -201,10 +201,10 @@ void BM_WindowFindNextToTheEnd(benchmark::State& state)
     UndoableTextArea* field = window->MainFLD();
     field->SetText(MakeText(std::size_t(state.range(0))) + "needle");
     field->resetUndoActions();
-    window->initSearch("needle", "", false, false, false);
+    window->Searching().initSearch("needle", "", false, false, false);
     for (auto _ : state) {
         field->SetSelStart(0);
-        window->findNext(true);
+        window->Searching().findNext(true);
         QApplication::processEvents();
     }
 }
