@@ -577,6 +577,48 @@ TEST(ExactTextDocument, EditLogOnALargeText)
     EXPECT_EQ(*source.ToSharedUtf8(), QStringToUtf8(d.exact.Text()));
 }
 
+// A lone surrogate has one UTF-8 on every route from UTF-16: U+FFFD, whether
+// the document encodes its text, or a text crosses from Qt to the program.
+TEST(ExactTextDocument, EveryRouteWritesALoneSurrogateAsReplacementCharacter)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    struct Row
+    {
+        const char* name;
+        QString text;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"lone_high_at_the_start", QString(high) + "ab", fffd + "ab"},
+        {"lone_high_at_the_end", "ab" + QString(high), "ab" + fffd},
+        {"lone_low_at_the_start", QString(low) + "ab", fffd + "ab"},
+        {"lone_low_at_the_end", "ab" + QString(low), "ab" + fffd},
+        {"lone_high_in_the_middle", "a" + QString(high) + "b", "a" + fffd + "b"},
+        {"reversed_pair_at_the_start", QString(low) + QString(high) + "ab", fffd + fffd + "ab"},
+        {"reversed_pair_at_the_end", "ab" + QString(low) + QString(high), "ab" + fffd + fffd},
+        {"pair_at_the_start", QString(high) + QString(low) + "ab", emoji + "ab"},
+        {"pair_at_the_end", "ab" + QString(high) + QString(low), "ab" + emoji},
+        {"high_before_a_line_end", "a" + QString(high) + "\r\nb", "a" + fffd + "\r\nb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QStringToUtf8(row.text), row.expected) << "QStringToUtf8";
+        Document d;
+        d.exact.SetText(row.text);
+        EXPECT_EQ(d.exact.TextUtf8(), row.expected) << "the document's text";
+        EXPECT_EQ(d.exact.MidUtf8(0, d.exact.Length()), row.expected) << "a range of the document";
+        std::string written;
+        d.exact.WriteUtf8(0, d.exact.Length(), [&](std::string_view piece) {
+            written += piece;
+            return true;
+        });
+        EXPECT_EQ(written, row.expected) << "the document written in pieces";
+    }
+}
+
 TEST(ExactTextDocument, ForeignChangeIsNoticed)
 {
     Document d;
