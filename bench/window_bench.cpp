@@ -10,7 +10,6 @@
 // its undo and its redo keep.
 #include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
-#include "controls/ExactTextDocument.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
@@ -87,7 +86,6 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     const double text = double(state.range(0)) / (1 << 20);
-    auto* exact = field->findChild<ExactTextDocument*>();
     double peak = 0, afterUndo = 0, afterQuiet = 0, afterRedo = 0, before = 0;
     for (auto _ : state) {
         HeapPolicy::ReturnFreeMemory();
@@ -102,7 +100,7 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
         afterUndo = bench::StatusMB("VmRSS") - before;
         // The quiet moment after the undo: the spare and the layouts Qt made
         // for every line of the document shown again go.
-        exact->Settle();
+        field->Quiet().Settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HeapPolicy::ReturnFreeMemory();
         afterQuiet = bench::StatusMB("VmRSS") - before;

@@ -585,7 +585,7 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
         const int maximum = bar->maximum();
         QAbstractTextDocumentLayout* layout = area->document()->documentLayout();
 
-        exact->Settle();
+        area->Quiet().Settle();
         EXPECT_FALSE(exact->HasSpare());
         EXPECT_NE(area->document()->documentLayout(), layout) << "the lines' layouts went with the old layout";
         EXPECT_EQ(area->Text(), big);
@@ -620,7 +620,7 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
     EXPECT_EQ(area->Text(), changed);
     Undo();
     EXPECT_EQ(area->Text(), big);
-    exact->Settle();
+    area->Quiet().Settle();
     Redo();
     EXPECT_EQ(area->Text(), changed);
     area->SetSelStart(0);
@@ -633,7 +633,7 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
     // The area goes with a layout it was never given.
     area->resize(540, 300);
     QApplication::processEvents();
-    exact->Settle();
+    area->Quiet().Settle();
     area->viewport()->repaint();
     EXPECT_EQ(area->Text(), big);
 }
