@@ -1,7 +1,10 @@
 #include "controls/QuietMoment.h"
 
 #include "controls/ExactTextDocument.h"
-#include "controls/TextAreaLayout.h"
+
+#include <QAccessible>
+
+#include <chrono>
 
 namespace {
 
@@ -10,6 +13,8 @@ namespace {
 constexpr int kSettleAfterMs = 2000;
 // How late that moment may come before it is counted again.
 constexpr int kSettleSlackMs = 250;
+// How long one slice of the drop's walk takes at most: well under a frame.
+constexpr std::chrono::milliseconds kSlice{4};
 
 } // namespace
 
@@ -27,17 +32,28 @@ QuietMoment::QuietMoment(ExactTextDocument& exact, QObject* parent) : QObject(pa
             later();
             return;
         }
-        Settle();
+        settle(true);
     });
+    // Each slice once the events waiting have been handled.
+    slices_.setSingleShot(true);
+    slices_.setInterval(0);
+    connect(&slices_, &QTimer::timeout, this, &QuietMoment::slice);
     connect(&exact_, &ExactTextDocument::DocumentSwitched, this, [this](bool filled) {
+        cancelDrop();
         // Showing a filled document made a layout for every line of it; a
         // new one filled once shown has those of the lines on screen only.
         everyLineLaidOut_ = filled;
         later();
     });
     connect(&exact_, &ExactTextDocument::RangeEdited, this, [this] {
-        if (timer_.isActive())
+        if (drop_) {
+            // The walk so far describes a text that is no more.
+            cancelDrop();
+            everyLineLaidOut_ = true;
             later();
+        } else if (timer_.isActive()) {
+            later();
+        }
     });
 }
 
@@ -47,20 +63,52 @@ void QuietMoment::later()
     timer_.start();
 }
 
+void QuietMoment::cancelDrop()
+{
+    slices_.stop();
+    drop_.reset();
+}
+
 void QuietMoment::EveryLineLaidOut()
 {
     // A short text's layouts are not worth a new layout.
     if (exact_.Index().Units() < ExactTextDocument::kLargeText)
         return;
+    cancelDrop();
     everyLineLaidOut_ = true;
     later();
 }
 
 void QuietMoment::Settle()
 {
+    settle(false);
+}
+
+void QuietMoment::settle(bool sliced)
+{
     timer_.stop();
+    cancelDrop();
     exact_.GiveUpSpare();
-    if (everyLineLaidOut_ && exact_.document())
-        TextAreaLayout::DropLineLayouts(*exact_.document());
+    const bool drop = everyLineLaidOut_ && exact_.document() && !QAccessible::isActive();
     everyLineLaidOut_ = false;
+    if (!drop)
+        return;
+    if (!sliced) {
+        LineLayoutDrop::Now(*exact_.document());
+        return;
+    }
+    drop_ = std::make_unique<LineLayoutDrop>(*exact_.document());
+    slice();
+}
+
+void QuietMoment::slice()
+{
+    if (!drop_)
+        return;
+    if (!drop_->Walk(kSlice)) {
+        slices_.start();
+        return;
+    }
+    drop_->Finish();
+    drop_.reset();
 }

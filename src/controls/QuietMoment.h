@@ -1,20 +1,26 @@
 #pragma once
 
+#include "controls/LineLayoutDrop.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <memory>
 
 class ExactTextDocument;
 
 // What a text area does once its large text has been quiet for a moment
 // after a whole-text change or a resize: it gives up the spare document kept
 // for a quick undo (ExactTextDocument::GiveUpSpare), and, when the view made
-// a layout for every line (about 330 bytes a line, half a gigabyte on a
-// 100 MB text), drops those layouts (TextAreaLayout::DropLineLayouts).
+// a layout for every line, drops those layouts (LineLayoutDrop).
 //
 // An undo or redo right after the change shows the spare at once, and a text
 // left alone holds one document, not two. Typing is not quiet: it puts the
-// moment off.
+// moment off. The drop walks the lines in slices of a few milliseconds
+// between the window's events; an edit, a switch or a resize meanwhile
+// cancels it, and the next quiet moment starts it again. While an assistive
+// technology is active the layouts are kept: it reads the lines through them.
 class QuietMoment : public QObject
 {
     Q_OBJECT
@@ -24,16 +30,23 @@ public:
     // The view made a layout for every line of the shown document (it was
     // resized): those layouts go at the next quiet moment.
     void EveryLineLaidOut();
-    // What the quiet moment does, done now.
+    // What the quiet moment does, done now and at once.
     void Settle();
-    bool Pending() const { return timer_.isActive(); }
+    // Whether a quiet moment is awaited, or its drop is under way.
+    bool Pending() const { return timer_.isActive() || drop_ != nullptr; }
 
 private:
     void later();
+    void cancelDrop();
+    // Gives up the spare and starts the drop, sliced or whole.
+    void settle(bool sliced);
+    void slice();
 
     ExactTextDocument& exact_;
     QTimer timer_;
     QElapsedTimer since_;
     // Every line of the shown document has a layout of its own.
     bool everyLineLaidOut_ = false;
+    std::unique_ptr<LineLayoutDrop> drop_;
+    QTimer slices_;
 };

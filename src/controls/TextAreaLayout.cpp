@@ -7,55 +7,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
-#include <vector>
-
-namespace {
-
-// Qt keeps the text width of a plain-text layout for its view alone; the
-// explicit instantiation below, which C++ lets name private members, hands
-// out the two members so that a new layout can take the width of the one it
-// replaces without laying out the document again.
-using SetWidth = void (QPlainTextDocumentLayout::*)(qreal);
-using GetWidth = qreal (QPlainTextDocumentLayout::*)() const;
-SetWidth TextWidthSetter();
-GetWidth TextWidthGetter();
-
-template <SetWidth set, GetWidth get>
-struct TextWidthAccess
-{
-    friend SetWidth TextWidthSetter() { return set; }
-    friend GetWidth TextWidthGetter() { return get; }
-};
-template struct TextWidthAccess<&QPlainTextDocumentLayout::setTextWidth, &QPlainTextDocumentLayout::textWidth>;
-
-} // namespace
 
 TextAreaLayout::TextAreaLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
-
-void TextAreaLayout::DropLineLayouts(QTextDocument& document)
-{
-    auto* old = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
-    if (!old || document.defaultTextOption().wrapMode() == QTextOption::NoWrap)
-        return;
-    // The blocks whose count of screen lines is not the one Qt gives a line
-    // not laid out yet: the wrapped lines laid out so far.
-    std::vector<std::pair<int, int>> counts;
-    int number = 0;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next(), ++number)
-        if (block.lineCount() != (block.isVisible() ? 1 : 0))
-            counts.emplace_back(number, block.lineCount());
-    auto* renewed = new TextAreaLayout(&document);
-    renewed->setCursorWidth(old->cursorWidth());
-    // Given the width before it replaces the old layout, while the lines
-    // still have their layouts: setting the width clears every line's
-    // layout, and makes one for each line that has none.
-    (renewed->*TextWidthSetter())((old->*TextWidthGetter())());
-    for (const auto& [number, lines] : counts)
-        document.findBlockByNumber(number).setLineCount(lines);
-    // Replacing the layout frees every line's layout, and the old layout.
-    document.setDocumentLayout(renewed);
-}
 
 std::optional<qreal> TextAreaLayout::lineWidthAround(const QTextBlock& block) const
 {
@@ -82,6 +35,12 @@ std::optional<qreal> TextAreaLayout::lineWidthAround(const QTextBlock& block) co
 void TextAreaLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument* doc = document();
+    // Taking the place of another layout, whose lines' counts were kept:
+    // nothing changed, and there is nothing to lay out.
+    if (adopting_) {
+        blockCount_ = doc->blockCount();
+        return;
+    }
     const int blocks = doc->blockCount();
     const QTextBlock block = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));

@@ -20,18 +20,6 @@ class TextAreaLayout : public QPlainTextDocumentLayout
 public:
     explicit TextAreaLayout(QTextDocument* document);
 
-    // Frees the line layouts of every line of `document`, which must have a
-    // plain-text layout. Qt makes one for every line (about 330 bytes a
-    // line, kept until the document goes) whenever a view is resized or
-    // shown a filled document, though only the lines on screen are drawn:
-    // half a gigabyte on a 100 MB text. The document gets a new layout of
-    // the same width that keeps each line's count of screen lines, so the
-    // view's scroll bar and position stay as they are; a line is laid out
-    // again when it is drawn, scrolled to or asked for a position. A text
-    // that does not wrap keeps its layout (its widest line sets the
-    // horizontal scroll bar, which a new layout would forget).
-    static void DropLineLayouts(QTextDocument& document);
-
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
@@ -47,4 +35,7 @@ private:
     // The block count after the last change, as Qt's layout knows it; -1
     // until the first change has gone through Qt's layout.
     int blockCount_ = -1;
+    // Being put in the place of a layout whose lines it keeps (LineLayoutDrop).
+    bool adopting_ = false;
+    friend class LineLayoutDrop;
 };

@@ -1,0 +1,92 @@
+#include "AppWindows.h"
+#include "app/MainApp.h"
+#include "controls/UndoableTextArea.h"
+#include "document/MainWindow.h"
+#include "prefs/core/GlobalsSettings.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using AppWindows::Settle;
+
+// A text well over the size from which a whole-text change switches
+// documents, with lines long enough to wrap.
+std::string BigText()
+{
+    std::string text;
+    for (int i = 0; text.size() < 400000; ++i)
+        text += i % 3 == 0 ? "caf\xC3\xA9 \xF0\x9F\x98\x80 a line long enough to wrap in the area, on and on, "
+                             "until it reaches the other side\n"
+                           : i % 3 == 1 ? "quick fox\n" : "line\n";
+    return text;
+}
+
+class LargeText : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppWindows::CloseAll();
+        Globals::MainWDUndoLevels = 40;
+    }
+    void TearDown() override { AppWindows::CloseAll(); }
+
+    // A document window showing `text`, with every line of it laid out (as
+    // after the window was resized).
+    MainWindow* Window(const std::string& text)
+    {
+        App()->CreateNewDocument();
+        MainWindow* window = App()->vettoreFinestre.back();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        UndoableTextArea* field = window->MainFLD();
+        field->SetText(text);
+        field->resetUndoActions();
+        field->resize(field->width() - 40, field->height());
+        QApplication::processEvents();
+        return window;
+    }
+};
+
+} // namespace
+
+// An unfinished composition of the input method stays in the line it is
+// typed in when the line layouts go.
+TEST_F(LargeText, APreeditSurvivesADrop)
+{
+    MainWindow* window = Window(BigText());
+    UndoableTextArea* field = window->MainFLD();
+    field->setFocus();
+    field->SetSelStart(12);
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    QInputMethodEvent compose(QStringLiteral("\u304B"),
+                              {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 1, underline)});
+    QCoreApplication::sendEvent(field, &compose);
+    const QTextBlock block = field->textCursor().block();
+    ASSERT_EQ(block.layout()->preeditAreaText(), QStringLiteral("\u304B"));
+
+    QAbstractTextDocumentLayout* before = field->document()->documentLayout();
+    field->Quiet().Settle();
+    ASSERT_NE(field->document()->documentLayout(), before) << "the layouts were dropped";
+    const QTextBlock after = field->textCursor().block();
+    EXPECT_EQ(after.layout()->preeditAreaText(), QStringLiteral("\u304B"));
+    EXPECT_EQ(after.layout()->preeditAreaPosition(), field->textCursor().positionInBlock());
+    field->viewport()->repaint();
+
+    // The composition ends as ever: its text is typed.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u304B"));
+    QCoreApplication::sendEvent(field, &commit);
+    EXPECT_EQ(field->TextMid(12, 1), "\xE3\x81\x8B");
+    EXPECT_TRUE(field->textCursor().block().layout()->preeditAreaText().isEmpty());
+}
