@@ -86,6 +86,10 @@ public:
     // then: later sources start from it, so the edits they carry stay few.
     // Changes nothing that can be read.
     void AdoptUtf8(quint64 revision, std::shared_ptr<const std::string> utf8) const;
+    // Keeps the edits made from now on while the handle is held, so that a
+    // later source is the text made of this one and those edits (see
+    // ExactTextModel::HoldRevisions). Without a holder no edit is kept.
+    std::shared_ptr<const void> HoldRevisions() const { return model_.HoldRevisions(); }
     // The whole text in UTF-8, made once per revision of the text and shared:
     // a search, a replace and an undo record read a large text without
     // converting it again. The snapshot stays valid after the text changes.

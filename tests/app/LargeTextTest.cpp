@@ -2,6 +2,8 @@
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "document/WindowSearch.h"
+#include "panels/StatWD.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -89,4 +92,37 @@ TEST_F(LargeText, APreeditSurvivesADrop)
     QCoreApplication::sendEvent(field, &commit);
     EXPECT_EQ(field->TextMid(12, 1), "\xE3\x81\x8B");
     EXPECT_TRUE(field->textCursor().block().layout()->preeditAreaText().isEmpty());
+}
+
+// Find reads the text's shared UTF-8; typing afterwards makes it stale. With
+// no reader holding a revision (the statistics window closed) nothing keeps
+// that copy: the heap gets it back.
+TEST_F(LargeText, TheEditLogKeepsNoCopyWithoutAReader)
+{
+    MainWindow* window = Window(BigText());
+    ASSERT_EQ(StatWD::Existing(), nullptr);
+    UndoableTextArea* field = window->MainFLD();
+    window->Searching().initSearch("other side", "", false, false, false);
+    window->Searching().findNext(true);
+    ASSERT_EQ(field->SelLength(), 10);
+    std::weak_ptr<const std::string> copy = field->SharedText();
+    ASSERT_FALSE(copy.expired());
+
+    field->SetSelStart(0);
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    EXPECT_TRUE(copy.expired()) << "still held by " << copy.use_count() << " owner(s)";
+    EXPECT_EQ(field->Text(), "ab" + BigText());
+
+    // With the statistics window open the log follows the text again, and
+    // the window reads no copy of the document's text.
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    ASSERT_NE(StatWD::Existing(), nullptr);
+    StatWD::Existing()->UpdateStatsThreaded();
+    StatWD::Existing()->WaitForComputations();
+    QApplication::processEvents();
+    QTest::keyClicks(field, QStringLiteral("c"));
+    EXPECT_TRUE(field->ExactText().WholeTextSource().raw.isEmpty());
+    StatWD::Existing()->close();
+    Settle();
+    EXPECT_FALSE(field->ExactText().WholeTextSource().edits.HasBase()) << "the log goes with its last reader";
 }

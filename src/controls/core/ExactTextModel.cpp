@@ -37,7 +37,7 @@ void ExactTextModel::Replace(std::int64_t firstBlock, std::int64_t lastBlock,
     loneSurrogates_ = (loneSurrogates_ && (start > 0 || removed < lengthBefore)) || !Utf16::IsValid(inserted);
     index_.Replace(firstBlock, lastBlock, std::move(lines));
     ++revision_;
-    if (loneSurrogates_ || utf8After) {
+    if (loneSurrogates_ || utf8After || !Held()) {
         restartEdits(utf8After);
     } else {
         // The shared copy of the text before the edit, when there is one, is
@@ -57,7 +57,7 @@ void ExactTextModel::ForgetUtf8()
 
 void ExactTextModel::restartEdits(const std::shared_ptr<const std::string>& utf8) const
 {
-    if (loneSurrogates_)
+    if (loneSurrogates_ || !Held())
         edits_.Drop();
     else if (utf8)
         edits_.SetBase(utf8, Length(), revision_);
@@ -73,7 +73,7 @@ std::shared_ptr<const std::string> ExactTextModel::SharedUtf8(const std::functio
         const EditLog::State state = edits_.Now();
         utf8_ = state.HasBase() && state.Revision() == revision_ ? state.Text()
                                                                   : std::make_shared<const std::string>(encode());
-        if (!loneSurrogates_)
+        if (!loneSurrogates_ && Held())
             edits_.SetBase(utf8_, Length(), revision_);
     }
     return utf8_;
@@ -108,6 +108,19 @@ std::shared_ptr<const std::string> ExactTextModel::SharedTextAfter(std::int64_t 
     after.append(utf8);
     after.append(text, bytes->second);
     return std::make_shared<const std::string>(std::move(after));
+}
+
+std::shared_ptr<const void> ExactTextModel::HoldRevisions() const
+{
+    if ((*holds_)++ == 0)
+        restartEdits(utf8_);
+    const std::weak_ptr<int> holds = holds_;
+    return std::shared_ptr<const void>(this, [this, holds](const void*) {
+        const std::shared_ptr<int> count = holds.lock();
+        // The last reader gone, nothing will read what the log holds.
+        if (count && --*count == 0)
+            edits_.Drop();
+    });
 }
 
 EditLog::State ExactTextModel::EditsToNow() const

@@ -73,6 +73,16 @@ public:
     std::shared_ptr<const std::string> SharedTextAfter(std::int64_t start, std::int64_t length,
                                                        std::string_view utf8) const;
 
+    // A reader that makes the text of a later revision from one it has (the
+    // statistics, which work on a copy) holds the returned handle: while any
+    // is held, every edit from the revision held on is recorded, so that
+    // the later text is made from the reader's copy and the edits since.
+    // With no reader the log holds nothing, not even the shared copy it
+    // would start from (the whole text again). Held and let go on the
+    // model's thread.
+    std::shared_ptr<const void> HoldRevisions() const;
+    bool Held() const { return *holds_ > 0; }
+
     // An earlier UTF-8 of the text and the edits since that make the current
     // one; no base when there is none.
     EditLog::State EditsToNow() const;
@@ -90,4 +100,7 @@ private:
     mutable std::shared_ptr<const std::string> utf8_;
     mutable EditLog edits_;
     bool loneSurrogates_ = false;
+    // The readers holding revisions; shared with their handles, which
+    // outlive it harmlessly.
+    std::shared_ptr<int> holds_ = std::make_shared<int>(0);
 };
