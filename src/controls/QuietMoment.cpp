@@ -43,6 +43,7 @@ QuietMoment::QuietMoment(ExactTextDocument& exact, QObject* parent) : QObject(pa
         // Showing a filled document made a layout for every line of it; a
         // new one filled once shown has those of the lines on screen only.
         everyLineLaidOut_ = filled;
+        keepSpare_ = !fromHistory_;
         later();
     });
     connect(&exact_, &ExactTextDocument::RangeEdited, this, [this] {
@@ -88,7 +89,8 @@ void QuietMoment::settle(bool sliced)
 {
     timer_.stop();
     cancelDrop();
-    exact_.GiveUpSpare();
+    if (!keepSpare_)
+        exact_.GiveUpSpare();
     const bool drop = everyLineLaidOut_ && exact_.document() && !QAccessible::isActive();
     everyLineLaidOut_ = false;
     if (!drop)
