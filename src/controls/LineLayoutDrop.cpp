@@ -62,6 +62,13 @@ bool LineLayoutDrop::Possible()
     return WidthAccess().set != nullptr;
 }
 
+std::optional<qreal> LineLayoutDrop::TextWidth(const QPlainTextDocumentLayout& layout)
+{
+    if (!WidthAccess().get)
+        return std::nullopt;
+    return WidthAccess().get(&layout);
+}
+
 LineLayoutDrop::LineLayoutDrop(QTextDocument& document) : document_(&document)
 {
     layout_ = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
@@ -120,6 +127,7 @@ void LineLayoutDrop::Finish()
         renewed->adopting_ = true;
         document.setDocumentLayout(renewed);
         renewed->adopting_ = false;
+        renewed->adopted_ = true;
     }
     // What the views do on a new layout (connecting to its signals), they
     // do now, told by the one signal that means it.

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     // the one it replaces (two members that it keeps private, looked up when
     // the program runs).
     static bool Possible();
+    // The text width Qt gave `layout`; none where Possible is false.
+    static std::optional<qreal> TextWidth(const QPlainTextDocumentLayout& layout);
 
 private:
     // What the input method composes in a line: its place and formats.

@@ -1,5 +1,7 @@
 #include "controls/TextAreaLayout.h"
 
+#include "controls/LineLayoutDrop.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -30,6 +32,21 @@ std::optional<qreal> TextAreaLayout::lineWidthAround(const QTextBlock& block) co
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+QRectF TextAreaLayout::blockBoundingRect(const QTextBlock& block) const
+{
+    // Qt's layout takes the first line it lays out after a drop for the
+    // widest, and when that line is narrower than the area it measures
+    // every line of the text again, giving each a line layout: all that the
+    // drop gave back. A wrapped text needs no widest line, so a line the
+    // dropped layouts left is laid out on its own.
+    if (adopted_ && block.isValid() && block.layout()->lineCount() == 0
+        && !(document()->defaultTextOption().flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)) {
+        if (const std::optional<qreal> width = LineLayoutDrop::TextWidth(*this); width && *width > 0)
+            const_cast<TextAreaLayout*>(this)->layOut(block, *width - 2 * document()->documentMargin());
+    }
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
 
 void TextAreaLayout::documentChanged(int from, int charsRemoved, int charsAdded)

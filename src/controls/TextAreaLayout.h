@@ -20,6 +20,8 @@ class TextAreaLayout : public QPlainTextDocumentLayout
 public:
     explicit TextAreaLayout(QTextDocument* document);
 
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
@@ -37,5 +39,7 @@ private:
     int blockCount_ = -1;
     // Being put in the place of a layout whose lines it keeps (LineLayoutDrop).
     bool adopting_ = false;
+    // Put in that place: see blockBoundingRect.
+    bool adopted_ = false;
     friend class LineLayoutDrop;
 };

@@ -56,6 +56,32 @@ TEST_F(LargeText, APreeditSurvivesADrop)
     EXPECT_TRUE(field->textCursor().block().layout()->preeditAreaText().isEmpty());
 }
 
+// After a drop, the lines drawn are laid out on their own: drawing the top
+// of the text (Ctrl+Home) does not make Qt's layout measure every line of
+// the text again for the widest one, which gives every line a layout anew
+// and takes back all the drop gave. Qt's layout reports the widest line it
+// found as the document's width: it stays the area's.
+TEST_F(LargeText, DrawingTheTopAfterADropMeasuresNoOtherLine)
+{
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += i % 2 ? "short\n" : "a line\n";
+    MainWindow* window = Window(text);
+    UndoableTextArea* field = window->MainFLD();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    field->Quiet().Settle();
+    QAbstractTextDocumentLayout* layout = field->document()->documentLayout();
+    const qreal width = layout->documentSize().width();
+    QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+    field->viewport()->repaint();
+    QApplication::processEvents();
+    ASSERT_EQ(field->document()->documentLayout(), layout);
+    EXPECT_EQ(field->textCursor().position(), 0);
+    EXPECT_EQ(layout->documentSize().width(), width);
+    EXPECT_EQ(field->Text(), text);
+}
+
 // Find reads the text's shared UTF-8; typing afterwards makes it stale. With
 // no reader holding a revision (the statistics window closed) nothing keeps
 // that copy: the heap gets it back.
