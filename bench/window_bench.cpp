@@ -3,11 +3,12 @@
 //   build-release/bench/window_bench
 // A filter on the whole text plus its undo is set beside a bare
 // QPlainTextEdit::setPlainText of the same text; a keystroke (key event to
-// repaint) on 10 MB beside the same on 10 KB, with the used marks and the
+// repaint) on 10 and 100 MB beside the same on 10 KB, with the used marks and the
 // history live; Find Next from the start to a match at the very end; quick
 // replace's Apply and the Find & Replace window's Replace All, each with its
 // undo, beside the same bare setPlainText; the memory a whole-text filter,
-// its undo and its redo keep.
+// its undo and its redo keep; the longest stall of the window's thread while
+// the text stays quiet after a resize. Each on 10 and 100 MB.
 #include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/FilterSelector.h"
@@ -24,10 +25,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -67,7 +71,7 @@ void BM_WindowFilterAndUndo(benchmark::State& state)
         state.SkipWithError("the undo did not bring the text back");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The memory of UPPERCASE clicked on the whole text, its undo and its redo:
 // the rise of the process's peak over the resident size before the click,
@@ -118,7 +122,7 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
     state.counters["after_undo_quiet_MB"] = afterQuiet;
     state.counters["after_redo_MB"] = afterRedo;
 }
-BENCHMARK(BM_WindowFilterUndoRedoMemory)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WindowFilterUndoRedoMemory)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareSetPlainText(benchmark::State& state)
 {
@@ -132,7 +136,7 @@ void BM_BareSetPlainText(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareSetPlainText)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSetPlainText)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WindowQuickReplaceApply(benchmark::State& state)
 {
@@ -158,7 +162,7 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     if (field->Text() != original)
         state.SkipWithError("the undo did not bring the text back");
 }
-BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The Find & Replace window's Replace All on the whole text ("quick" ->
 // "slow"), pressed as the user presses it, then undone.
@@ -191,7 +195,7 @@ void BM_WindowReplaceAllAndUndo(benchmark::State& state)
         state.SkipWithError("Replace All and its undo did not bring the text back");
     panel->close();
 }
-BENCHMARK(BM_WindowReplaceAllAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowReplaceAllAndUndo)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WindowFindNextToTheEnd(benchmark::State& state)
 {
@@ -206,7 +210,7 @@ void BM_WindowFindNextToTheEnd(benchmark::State& state)
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_WindowFindNextToTheEnd)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFindNextToTheEnd)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
 
 // A key typed in the middle of the text, from the key event to the repaint,
 // after two filter clicks (used marks live, history holding texts).
@@ -225,7 +229,53 @@ void BM_WindowKeystroke(benchmark::State& state)
         bench::TypeKey(field, Qt::Key_A, QStringLiteral("a"));
     }
 }
-BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMicrosecond);
+
+// The longest time the window's thread is held while the text stays quiet
+// after a resize (which gave every line a layout): the quiet moment comes and
+// drops those layouts. A timer asks for the thread every millisecond; the
+// longest gap between two of its turns is how long a key pressed then would
+// wait. Also the resident memory the drop gives back.
+void BM_WindowQuietMomentStall(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    QApplication::processEvents();
+    double longest = 0, given = 0;
+    int wider = 1;
+    for (auto _ : state) {
+        wider = -wider;
+        field->resize(field->width() + 10 * wider, field->height());
+        QApplication::processEvents();
+        HeapPolicy::ReturnFreeMemory();
+        const double laidOut = bench::StatusMB("VmRSS");
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, gap = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        tick.start();
+        // The moment comes 2 s after the resize; its work is over well
+        // before 3 s.
+        while (clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tick.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HeapPolicy::ReturnFreeMemory();
+        longest = std::max(longest, double(gap) / 1e6);
+        given = laidOut - bench::StatusMB("VmRSS");
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["given_back_MB"] = given;
+}
+BENCHMARK(BM_WindowQuietMomentStall)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
