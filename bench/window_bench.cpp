@@ -7,8 +7,9 @@
 // history live; Find Next from the start to a match at the very end; quick
 // replace's Apply and the Find & Replace window's Replace All, each with its
 // undo, beside the same bare setPlainText; the memory a whole-text filter,
-// its undo and its redo keep; the longest stall of the window's thread while
-// the text stays quiet after a resize. Each on 10 and 100 MB.
+// its undo and its redo keep; the memory kept after a Find and a key; the
+// longest stall of the window's thread while the text stays quiet after a
+// resize. Each on 10 and 100 MB.
 #include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/FilterSelector.h"
@@ -230,6 +231,38 @@ void BM_WindowKeystroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMicrosecond);
+
+// Find once on the whole text (which makes the text's UTF-8, shared), then a
+// key typed, the Statistics window closed: the resident memory then, over
+// the resident before the Find, once the heap has given back what was freed.
+// Nothing reads that UTF-8 after the key, so nothing should keep it.
+void BM_WindowFindThenTypeMemory(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    // A small edit drops the document kept from the benchmarks before.
+    field->ReplaceAsOneStep(0, 1, field->TextMid(0, 1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        HeapPolicy::ReturnFreeMemory();
+        before = bench::StatusMB("VmRSS");
+        window->Searching().initSearch("brown fox", "", false, false, false);
+        field->SetSelStart(0);
+        window->Searching().findNext(true);
+        field->setFocus();
+        bench::TypeKey(field, Qt::Key_A, QStringLiteral("a"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HeapPolicy::ReturnFreeMemory();
+        after = bench::StatusMB("VmRSS");
+    }
+    state.counters["before_MB"] = before;
+    state.counters["kept_MB"] = after - before;
+}
+BENCHMARK(BM_WindowFindThenTypeMemory)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The longest time the window's thread is held while the text stays quiet
 // after a resize (which gave every line a layout): the quiet moment comes and
