@@ -30,21 +30,33 @@
 #              focused window at a typist's pace (three keys 150 ms apart,
 #              then a pause of 650 ms, long enough for the statistics to
 #              update), each timed to the first XDamage repaint of that
-#              window; p50, p95 and the maximum.
+#              window; p50, p95 and the maximum
+#   letters    the same with letters alone (the text grows by one letter a
+#              key), which is what typing is: an editor whose BackSpace is
+#              slow on a large text pays for it in the first figure only.
 #              Sivlo's Statistics window, which opens by itself at a first
-#              start, is open for the first figure and closed (as its close
-#              button does) for the second; the editors have no such window
+#              start, is open for both figures and closed (as its close
+#              button does) for a second pair; the editors have no such window
 #   UPPERCASE  Select All (Ctrl+A) and the memory 1 s later, then the editor's own upper-case command:
 #              Sivlo's UPPERCASE filter clicked in the document window's list,
 #              FeatherPad's Edit > To Upper Case (Ctrl+Shift+U), Mousepad's
 #              Edit > Convert > To Uppercase clicked in the menu; from the
 #              click or key until shown and idle, then the memory 1 s later
-#   undo       Ctrl+Z, until shown and idle, then the memory 1 s later and
-#              3 s later
+#   undo       Ctrl+Z at once, until shown and idle, then the memory 1 s later
+#              and 3 s later, the latter also as a multiple of the memory
+#              before UPPERCASE
+#   undo, Home the same change again, its undo at once and Ctrl+Home (the
+#              caret moves through the text), then the memory 3 s later
+#   late undo  the same change again, then Ctrl+Z after 3 s in which the text
+#              stayed as it was: until shown and idle, and the memory 3 s
+#              later
 #
-# "Shown" is the time to the editor's last repaint, "idle" the time to its
-# last repaint or to the last 50 ms in which it used over 10 % of one
-# processor, both before 500 ms with neither; those 500 ms are not counted.
+# "Shown" is the time to the last repaint of the window an action was aimed
+# at (the document window; the whole screen for the open): Sivlo's
+# Statistics window repainting its new figures is not the change being
+# shown. "Idle" is the time to the editor's last repaint anywhere or to the
+# last 50 ms in which it used over 10 % of one processor, both before 500 ms
+# with neither; those 500 ms are not counted.
 # A repaint is a damaged rectangle at least 16 pixels wide, so that a
 # blinking caret is none. There is no window manager: each window an editor
 # shows (but Sivlo's Statistics window) gets the keyboard focus as one would
@@ -92,16 +104,22 @@ if [[ ${1-} == --one ]]; then
     # VmRSS: the peak is at least the resident.
     put_memory() {
         local rss hwm
-        sleep 1
+        sleep "${2:-1}"
         read -r rss hwm < <(awk '/^VmRSS:/ { rss = $2 } /^VmHWM:/ { hwm = $2 }
                                 END { printf "%.0f %.0f\n", rss / 1024, (hwm > rss ? hwm : rss) / 1024 }' \
                                 "/proc/$pid/status")
         put "$1_rss" "$rss"
         put "$1_hwm" "$hwm"
+        last_rss=$rss
+    }
+    # The resident memory last read as a multiple of the one before the
+    # whole-text change ($before_rss).
+    put_ratio() {
+        put "$1" "$(awk -v a="$last_rss" -v b="$before_rss" 'BEGIN { printf "%.2f\n", a / b }')x"
     }
     put_keys() {
         local line
-        line=$("$PROBE" keys "$pid" --skip Statistics --count "$KEYS") || fail "$1: keys went unanswered: $line"
+        line=$("$PROBE" keys "$pid" --skip Statistics --count "$KEYS" "${@:2}") || fail "$1: keys went unanswered: $line"
         put "$1" "$(sed -E 's/p50=([^ ]*) p95=([^ ]*) max=([^ ]*).*/\1 \/ \2 \/ \3/' <<< "$line")"
     }
     # X Y WIDTH HEIGHT of the largest window shown but one named $1.
@@ -139,43 +157,68 @@ if [[ ${1-} == --one ]]; then
     if [[ $editor == sivlo ]]; then
         "$PROBE" windows "$pid" | grep -q ' Statistics$' || fail "the Statistics window is not open at a first start"
         put_keys key_stats
+        put_keys letters_stats --letters
     else
         put_keys key
+        put_keys letters --letters
     fi
 
     put_idle selectall --key ctrl+a --skip Statistics
     put_memory selectall
+    before_rss=$last_rss
     read -r x y w _ < <(geometry Statistics)
-    case $editor in
-    sivlo)
-        # UPPERCASE in the list beside the text, where a first start lays it
-        # out (found on a screenshot).
-        IFS=, read -r dx dy <<< "${SIVLO_UPPERCASE_AT:-197,505}"
-        put_idle case --click "$((x + w - dx)),$((y + dy))" --skip Statistics
-        ;;
-    featherpad)
-        put_idle case --key ctrl+shift+u
-        ;;
-    mousepad)
-        # Edit, then Convert (a click opens a submenu at once), then To
-        # Uppercase, which has no key of its own.
-        put_idle menu_edit --click "$((x + 59)),$((y + 12))" --save "$out.pixels"
-        put_idle menu_convert --click "$((x + 92)),$((y + 265))"
-        put_idle case --click "$((x + 451)),$((y + 290))" --before "$out.pixels"
-        ;;
-    esac
+    # The editor's own upper-case command on the selected text, as NAME.
+    upper_case() {
+        case $editor in
+        sivlo)
+            # UPPERCASE in the list beside the text, where a first start lays
+            # it out (found on a screenshot).
+            IFS=, read -r dx dy <<< "${SIVLO_UPPERCASE_AT:-197,505}"
+            put_idle "$1" --click "$((x + w - dx)),$((y + dy))" --skip Statistics
+            ;;
+        featherpad)
+            put_idle "$1" --key ctrl+shift+u
+            ;;
+        mousepad)
+            # Edit, then Convert (a click opens a submenu at once), then To
+            # Uppercase, which has no key of its own.
+            put_idle menu_edit --click "$((x + 59)),$((y + 12))" --save "$out.pixels"
+            put_idle menu_convert --click "$((x + 92)),$((y + 265))"
+            put_idle "$1" --click "$((x + 451)),$((y + 290))" --before "$out.pixels"
+            ;;
+        esac
+    }
+    upper_case case
     put_memory case
 
+    # An undo right after the change.
     put_idle undo --key ctrl+z --skip Statistics
     put_memory undo
     # Sivlo gives up what it kept for a quick redo once the text has been
     # quiet for two seconds.
-    sleep 2
-    put_memory undo_quiet
+    put_memory undo_quiet 2
+    put_ratio undo_quiet_x
+
+    # The same, then Ctrl+Home at once: the caret goes through the text.
+    put_idle selectall2 --key ctrl+a --skip Statistics
+    upper_case case2
+    put_idle undo2 --key ctrl+z --skip Statistics
+    put_idle home --key ctrl+Home --skip Statistics
+    put_memory undo_home 3
+    put_ratio undo_home_x
+
+    # An undo made after the text stayed as it was for 3 s.
+    put_idle selectall3 --key ctrl+a --skip Statistics
+    upper_case case3
+    sleep 3
+    put_idle late_undo --key ctrl+z --skip Statistics
+    put_memory late_undo 3
+    put_ratio late_undo_x
 
     if [[ $editor == sivlo ]]; then
         "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
         put_keys key_nostats
+        put_keys letters_nostats --letters
     fi
     exit 0
 fi
@@ -194,7 +237,7 @@ while getopts 's:r:b:p:k:e:h' opt; do
     p) sivlo=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,61p "$0"; exit 2 ;;
+    *) sed -n 2,74p "$0"; exit 2 ;;
     esac
 done
 bench_programs 14,16 sivlo_gentext repaint_probe
@@ -251,8 +294,10 @@ print_table() {
             row("open_idle", "Open: shown and idle (s)")
             row("open_rss", "Resident after open (MB)")
             row("open_hwm", "Peak after open (MB)")
-            row("key", "Key -> repaint p50 / p95 / max (ms)")
+            row("key", "Letter and BackSpace -> repaint p50 / p95 / max (ms)")
             row("key_nostats", "  the same, Statistics window closed")
+            row("letters", "Letters alone -> repaint p50 / p95 / max (ms)")
+            row("letters_nostats", "  the same, Statistics window closed")
             row("selectall_rss", "Resident before UPPERCASE, all selected (MB)")
             row("case_shown", "UPPERCASE of the whole text: shown (s)")
             row("case_idle", "UPPERCASE: shown and idle (s)")
@@ -263,10 +308,18 @@ print_table() {
             row("undo_rss", "Resident after undo (MB)")
             row("undo_hwm", "Peak after undo (MB)")
             row("undo_quiet_rss", "Resident 3 s after undo (MB)")
+            row("undo_quiet_x", "  the same ÷ resident before UPPERCASE")
+            row("undo_home_rss", "Resident 3 s after undo and Ctrl+Home (MB)")
+            row("undo_home_x", "  the same ÷ resident before UPPERCASE")
+            row("late_undo_shown", "Undo 3 s after UPPERCASE: shown (s)")
+            row("late_undo_idle", "  shown and idle (s)")
+            row("late_undo_rss", "Resident 3 s after that undo (MB)")
+            row("late_undo_x", "  the same ÷ resident before UPPERCASE")
         }
         function row(key, label) { order[++rows] = key; labels[key] = label }
-        { name = $3 == "key_stats" ? "key" : $3; value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
-          if ((name == "case_changed" || name == "undo_changed") && value == "0") unchanged[$2] = 1
+        { name = $3 == "key_stats" ? "key" : $3 == "letters_stats" ? "letters" : $3
+          value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
+          if (name ~ /^(case|undo|case2|undo2|case3|late_undo)_changed$/ && value == "0") unchanged[$2] = 1
           joined = (($2, name) in cell) ? cell[$2, name] ", " value : value
           cell[$2, name] = joined }
         END {
@@ -319,11 +372,13 @@ for size in ${sizes//,/ }; do
     echo "Load after:  $(uptime)"
     echo
     print_table "$results"
-    grep -qE ' (case|undo)_changed 0$' "$results" && status=1
+    grep -qE ' (case|undo|case2|undo2|case3|late_undo)_changed 0$' "$results" && status=1
     rm -f "$text"
 done
 echo
-echo "Shown: to the last repaint; idle: to the last repaint or busy moment (over 10 % of one processor in 50 ms);"
-echo "both before 500 ms without either, not counted. Memory: VmRSS and VmHWM 1 s after idle."
+echo "Shown: to the last repaint of the window the action was aimed at (of the screen for the open); idle: to"
+echo "the last repaint or busy moment (over 10 % of one processor in 50 ms); both before 500 ms without either,"
+echo "not counted. Memory: VmRSS and VmHWM 1 s after idle, or as stated; ÷: over the resident before UPPERCASE."
 echo "Key -> repaint: Sivlo's Statistics window open (as at a first start), then closed; the others have none."
+echo "Cells with several figures hold one per run, in order."
 exit $status

@@ -201,6 +201,8 @@ public:
                     const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
                     if (d.area.width >= kMinRepaintWidth) {
                         last = NowNs();
+                        if (target_ && Inside(d.area, *target_) && !(other_ && Within(d.area, *other_)))
+                            lastInTarget_ = last;
                         if (untilRepaint)
                             return last;
                     }
@@ -213,6 +215,17 @@ public:
             poll(&p, 1, int(std::max<std::int64_t>(1, left / 1'000'000)));
         }
     }
+
+    // From now on the repaints of the screen (Watch(Root())) that fall on
+    // `target` and not wholly on `other` (a window of the program that may
+    // lie over it) are also told apart: LastInTarget.
+    void Target(const Shown& target, const std::optional<Shown>& other)
+    {
+        target_ = target;
+        other_ = other;
+        lastInTarget_ = 0;
+    }
+    std::int64_t LastInTarget() const { return lastInTarget_; }
 
     // Waits until no repaint came for `quietNs` (at most until `deadline`).
     void Settle(std::int64_t quietNs, std::int64_t deadline)
@@ -364,6 +377,17 @@ private:
     Atom pidAtom_ = 0, nameAtom_ = 0, utf8Atom_ = 0;
     bool focusNew_ = false;
     std::string focusSkip_;
+    std::optional<Shown> target_, other_;
+    std::int64_t lastInTarget_ = 0;
+
+    static bool Inside(const XRectangle& r, const Shown& w)
+    {
+        return r.x < w.x + w.width && w.x < r.x + r.width && r.y < w.y + w.height && w.y < r.y + r.height;
+    }
+    static bool Within(const XRectangle& r, const Shown& w)
+    {
+        return r.x >= w.x && r.y >= w.y && r.x + r.width <= w.x + w.width && r.y + r.height <= w.y + w.height;
+    }
 };
 
 
@@ -417,6 +441,7 @@ int Keys(Probe& probe, std::vector<std::string>& args)
 {
     const std::string skip = Option(args, "--skip", "");
     const int count = std::atoi(Option(args, "--count", "48").c_str());
+    const bool letters = Flag(args, "--letters");
     std::vector<std::int64_t> gaps;
     for (const std::string& gap : Split(Option(args, "--gaps", "150,150,150,650")))
         gaps.push_back(std::atoll(gap.c_str()) * 1'000'000);
@@ -436,7 +461,7 @@ int Keys(Probe& probe, std::vector<std::string>& args)
         // Repaints left over from the key before are not this key's.
         probe.Pump(0);
         const std::int64_t sent = NowNs();
-        probe.Key(i % 2 == 0 ? "x" : "BackSpace");
+        probe.Key(letters ? std::string(1, char('a' + i % 26)) : i % 2 == 0 ? "x" : "BackSpace");
         const std::int64_t shown = probe.Pump(sent + 10'000'000'000, true);
         if (shown == 0)
             ++missed;
@@ -493,6 +518,14 @@ int Idle(Probe& probe, std::vector<std::string>& args)
             std::ifstream in(compare, std::ios::binary);
             pixelsBefore.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
+        // What the action changes is shown in the window it was aimed at:
+        // another window repainting meanwhile (the Statistics window's new
+        // figures) is not the change being shown.
+        std::optional<Shown> other;
+        for (const Shown& w : probe.Windows())
+            if (!skip.empty() && w.name == skip)
+                other = w;
+        probe.Target(*before, other);
         since = NowNs();
         if (!click.empty())
             probe.Click();
@@ -529,7 +562,8 @@ int Idle(Probe& probe, std::vector<std::string>& args)
             bool changed = false;
             if (before && !pixelsBefore.empty())
                 changed = probe.Pixels(*before) != pixelsBefore;
-            std::printf("shown=%.3f idle=%.3f changed=%d\n", double(std::max(lastRepaint, shownAt) - since) / 1e9,
+            const std::int64_t shown = probe.LastInTarget() ? probe.LastInTarget() : std::max(lastRepaint, shownAt);
+            std::printf("shown=%.3f idle=%.3f changed=%d\n", double(shown - since) / 1e9,
                         double(last - since) / 1e9, changed ? 1 : 0);
             return 0;
         }

@@ -3,14 +3,15 @@
 //   build-release/bench/window_bench
 // A filter on the whole text plus its undo is set beside a bare
 // QPlainTextEdit::setPlainText of the same text; a keystroke (key event to
-// repaint) on 10 MB beside the same on 10 KB, with the used marks and the
+// repaint) on 10 and 100 MB beside the same on 10 KB, with the used marks and the
 // history live; Find Next from the start to a match at the very end; quick
 // replace's Apply and the Find & Replace window's Replace All, each with its
 // undo, beside the same bare setPlainText; the memory a whole-text filter,
-// its undo and its redo keep.
+// its undo and its redo keep; the memory kept after a Find and a key; the
+// longest stall of the window's thread while the text stays quiet after a
+// resize. Each on 10 and 100 MB.
 #include "WindowBenchSupport.h"
 #include "controls/AutoSaveEditField.h"
-#include "controls/ExactTextDocument.h"
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
@@ -25,10 +26,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -68,7 +72,7 @@ void BM_WindowFilterAndUndo(benchmark::State& state)
         state.SkipWithError("the undo did not bring the text back");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowFilterAndUndo)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The memory of UPPERCASE clicked on the whole text, its undo and its redo:
 // the rise of the process's peak over the resident size before the click,
@@ -87,7 +91,6 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     const double text = double(state.range(0)) / (1 << 20);
-    auto* exact = field->findChild<ExactTextDocument*>();
     double peak = 0, afterUndo = 0, afterQuiet = 0, afterRedo = 0, before = 0;
     for (auto _ : state) {
         HeapPolicy::ReturnFreeMemory();
@@ -102,7 +105,7 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
         afterUndo = bench::StatusMB("VmRSS") - before;
         // The quiet moment after the undo: the spare and the layouts Qt made
         // for every line of the document shown again go.
-        exact->Settle();
+        field->Quiet().Settle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         HeapPolicy::ReturnFreeMemory();
         afterQuiet = bench::StatusMB("VmRSS") - before;
@@ -120,7 +123,7 @@ void BM_WindowFilterUndoRedoMemory(benchmark::State& state)
     state.counters["after_undo_quiet_MB"] = afterQuiet;
     state.counters["after_redo_MB"] = afterRedo;
 }
-BENCHMARK(BM_WindowFilterUndoRedoMemory)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WindowFilterUndoRedoMemory)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_BareSetPlainText(benchmark::State& state)
 {
@@ -134,7 +137,7 @@ void BM_BareSetPlainText(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareSetPlainText)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSetPlainText)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WindowQuickReplaceApply(benchmark::State& state)
 {
@@ -142,8 +145,8 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     UndoableTextArea* field = window->MainFLD();
     field->SetText(MakeText(std::size_t(state.range(0))));
     field->resetUndoActions();
-    window->ChangeFromFLD(0)->SetText("quick");
-    window->ChangeToFLD(0)->SetText("slow");
+    window->QuickReplace().ChangeFromFLD(0)->SetText("quick");
+    window->QuickReplace().ChangeToFLD(0)->SetText("slow");
     const std::string original = field->Text();
     // Two replacements in turn, so that no Apply makes the text an undo left
     // behind (the window would bring that text's document back).
@@ -151,16 +154,16 @@ void BM_WindowQuickReplaceApply(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         slow = !slow;
-        window->ChangeToFLD(0)->SetText(slow ? "slow" : "sluggish");
+        window->QuickReplace().ChangeToFLD(0)->SetText(slow ? "slow" : "sluggish");
         state.ResumeTiming();
-        window->ChangeApplyBTN_Action(0);
+        window->QuickReplace().ChangeApplyBTN_Action(0);
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         QApplication::processEvents();
     }
     if (field->Text() != original)
         state.SkipWithError("the undo did not bring the text back");
 }
-BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowQuickReplaceApply)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The Find & Replace window's Replace All on the whole text ("quick" ->
 // "slow"), pressed as the user presses it, then undone.
@@ -193,7 +196,7 @@ void BM_WindowReplaceAllAndUndo(benchmark::State& state)
         state.SkipWithError("Replace All and its undo did not bring the text back");
     panel->close();
 }
-BENCHMARK(BM_WindowReplaceAllAndUndo)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowReplaceAllAndUndo)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WindowFindNextToTheEnd(benchmark::State& state)
 {
@@ -201,14 +204,14 @@ void BM_WindowFindNextToTheEnd(benchmark::State& state)
     UndoableTextArea* field = window->MainFLD();
     field->SetText(MakeText(std::size_t(state.range(0))) + "needle");
     field->resetUndoActions();
-    window->initSearch("needle", "", false, false, false);
+    window->Searching().initSearch("needle", "", false, false, false);
     for (auto _ : state) {
         field->SetSelStart(0);
-        window->findNext(true);
+        window->Searching().findNext(true);
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_WindowFindNextToTheEnd)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFindNextToTheEnd)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
 
 // A key typed in the middle of the text, from the key event to the repaint,
 // after two filter clicks (used marks live, history holding texts).
@@ -227,7 +230,85 @@ void BM_WindowKeystroke(benchmark::State& state)
         bench::TypeKey(field, Qt::Key_A, QStringLiteral("a"));
     }
 }
-BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowKeystroke)->Arg(10 << 10)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMicrosecond);
+
+// Find once on the whole text (which makes the text's UTF-8, shared), then a
+// key typed, the Statistics window closed: the resident memory then, over
+// the resident before the Find, once the heap has given back what was freed.
+// Nothing reads that UTF-8 after the key, so nothing should keep it.
+void BM_WindowFindThenTypeMemory(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    // A small edit drops the document kept from the benchmarks before.
+    field->ReplaceAsOneStep(0, 1, field->TextMid(0, 1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        HeapPolicy::ReturnFreeMemory();
+        before = bench::StatusMB("VmRSS");
+        window->Searching().initSearch("brown fox", "", false, false, false);
+        field->SetSelStart(0);
+        window->Searching().findNext(true);
+        field->setFocus();
+        bench::TypeKey(field, Qt::Key_A, QStringLiteral("a"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HeapPolicy::ReturnFreeMemory();
+        after = bench::StatusMB("VmRSS");
+    }
+    state.counters["before_MB"] = before;
+    state.counters["kept_MB"] = after - before;
+}
+BENCHMARK(BM_WindowFindThenTypeMemory)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The longest time the window's thread is held while the text stays quiet
+// after a resize (which gave every line a layout): the quiet moment comes and
+// drops those layouts. A timer asks for the thread every millisecond; the
+// longest gap between two of its turns is how long a key pressed then would
+// wait. Also the resident memory the drop gives back.
+void BM_WindowQuietMomentStall(benchmark::State& state)
+{
+    MainWindow* window = Window();
+    UndoableTextArea* field = window->MainFLD();
+    field->SetText(MakeText(std::size_t(state.range(0))));
+    field->resetUndoActions();
+    QApplication::processEvents();
+    double longest = 0, given = 0;
+    int wider = 1;
+    for (auto _ : state) {
+        wider = -wider;
+        field->resize(field->width() + 10 * wider, field->height());
+        QApplication::processEvents();
+        HeapPolicy::ReturnFreeMemory();
+        const double laidOut = bench::StatusMB("VmRSS");
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, gap = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        tick.start();
+        // The moment comes 2 s after the resize; its work is over well
+        // before 3 s.
+        while (clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tick.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        HeapPolicy::ReturnFreeMemory();
+        longest = std::max(longest, double(gap) / 1e6);
+        given = laidOut - bench::StatusMB("VmRSS");
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["given_back_MB"] = given;
+}
+BENCHMARK(BM_WindowQuietMomentStall)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -7,7 +7,7 @@ packages="build-essential cmake pkg-config ninja-build gettext
 qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev libgl-dev
 libpcre2-dev libicu-dev libplist-dev libjemalloc-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-xvfb xauth fonts-dejavu-core dbus libdbus-1-dev libglib2.0-bin
+xvfb xauth fonts-dejavu-core dbus libdbus-1-dev libglib2.0-bin at-spi2-core
 libhunspell-dev hunspell-en-us imagemagick xdotool xsel libxtst-dev libxdamage-dev
 libxcb1-dev x11-utils openbox trayer
 desktop-file-utils appstream poppler-utils"

@@ -155,7 +155,7 @@ void Where(MainWindow& window, const QString& path)
     }
     const QWidget* search = window.SearchTB()->SearchField();
     point(QStringLiteral("SearchTB"), search, search->rect().center());
-    const QWidget* replace = window.ChangeFromFLD(0);
+    const QWidget* replace = window.QuickReplace().ChangeFromFLD(0);
     point(QStringLiteral("ChangeFromFLD0"), replace, replace->rect().center());
 
     const QWidget* focus = QApplication::focusWidget();

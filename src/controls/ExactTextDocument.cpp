@@ -1,6 +1,7 @@
 #include "controls/ExactTextDocument.h"
 
 #include "controls/TextAreaLayout.h"
+#include "controls/core/RawTextUtf8.h"
 #include "engine/strings/CodePoints.h"
 #include "errors/QtTextConversion.h"
 
@@ -8,27 +9,13 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 constexpr char16_t kBlockBreak = u'\u2029';
-// From this size on, an edit of half the text or more gives the document a
-// whole new text.
-constexpr qint64 kWholeTextThreshold = 64 * 1024;
-// How long the text stays quiet after a switch or a resize before the spare
-// and the line layouts made for every line go.
-constexpr int kSettleAfterMs = 2000;
-// How late that moment may come before it is counted again.
-constexpr int kSettleSlackMs = 250;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
@@ -85,12 +72,11 @@ void ExactTextDocument::watch(QTextDocument* document)
             return;
         // Whatever changed behind this class's back, the UTF-8 copy may no
         // longer be the text, nor can the edits since an earlier one make it.
-        utf8_.reset();
-        edits_.Drop();
+        model_.ForgetUtf8();
         // A change that did not come through this class: the index must
         // follow the document, even if it cannot know the line ends.
-        if (index_.Units() != document_->characterCount() - 1
-            || index_.BlockCount() != document_->blockCount()) {
+        if (Index().Units() != document_->characterCount() - 1
+            || Index().BlockCount() != document_->blockCount()) {
             resync();
             emit ForeignChange();
         }
@@ -105,36 +91,10 @@ void ExactTextDocument::resync()
     for (TextBlockIndex::Entry& e : entries)
         if (e.end != LineEnd::None)
             e.end = own;
-    index_.Reset(std::move(entries));
-    ++revision_;
-    utf8_.reset();
-    loneSurrogates_ = !QStringView(raw).isValidUtf16();
-    restartEdits(nullptr);
+    TextBlockIndex index;
+    index.Reset(std::move(entries));
+    model_.SetWhole(std::move(index), nullptr, !QStringView(raw).isValidUtf16());
     dropSpare();
-}
-
-void ExactTextDocument::restartEdits(const std::shared_ptr<const std::string>& utf8) const
-{
-    if (loneSurrogates_)
-        edits_.Drop();
-    else if (utf8)
-        edits_.SetBase(utf8, Length(), revision_);
-    else
-        edits_.Reset(revision_, Length());
-}
-
-void ExactTextDocument::logEdit(qint64 start, qint64 length, const QString& text, qint64 lengthBefore,
-                                const std::shared_ptr<const std::string>& utf8After)
-{
-    if (loneSurrogates_ || utf8After) {
-        restartEdits(utf8After);
-        return;
-    }
-    // The shared copy of the text before the edit, when there is one, is the
-    // log's start.
-    if (!edits_.Reaches(revision_ - 1) && utf8_)
-        edits_.SetBase(utf8_, lengthBefore, revision_ - 1);
-    edits_.Add(start, length, QStringToUtf8(text), CodePoints::Count(AsU16(text)), revision_);
 }
 
 void ExactTextDocument::SetDocumentSwitcher(std::function<void(QTextDocument*)> show)
@@ -160,24 +120,24 @@ void ExactTextDocument::dropSpare(bool later)
 
 bool ExactTextDocument::spareHolds(std::string_view utf8) const
 {
-    return switcher_ && spare_.document && spare_.revision == revision_ && spare_.utf8
+    return switcher_ && spare_.document && spare_.revision == Revision() && spare_.utf8
            && ((spare_.utf8->data() == utf8.data() && spare_.utf8->size() == utf8.size())
                || std::string_view(*spare_.utf8) == utf8);
 }
 
 bool ExactTextDocument::ShowSpareAfter(qint64 start, qint64 length, std::string_view utf8)
 {
-    if (!document_ || !switcher_ || !spare_.document || spare_.revision != revision_ || !spare_.utf8)
+    if (!document_ || !switcher_ || !spare_.document || spare_.revision != Revision() || !spare_.utf8)
         return false;
     // The text before and after the range, from the shared copy of the text.
     std::string_view head;
     std::string_view tail;
     if (start != 0 || length != Length()) {
-        const auto bytes = sharedBytes(start, length);
+        const auto bytes = model_.SharedBytes(start, length);
         if (!bytes)
             return false;
-        head = std::string_view(*utf8_).substr(0, bytes->first);
-        tail = std::string_view(*utf8_).substr(bytes->second);
+        head = std::string_view(*model_.Utf8()).substr(0, bytes->first);
+        tail = std::string_view(*model_.Utf8()).substr(bytes->second);
     }
     const std::string_view spare = *spare_.utf8;
     if (spare.size() != head.size() + utf8.size() + tail.size() || spare.substr(0, head.size()) != head
@@ -188,11 +148,12 @@ bool ExactTextDocument::ShowSpareAfter(qint64 start, qint64 length, std::string_
     // A copy of the pointer: the switch empties the spare it comes from.
     const std::shared_ptr<const std::string> text = spare_.utf8;
     const QScopedValueRollback<bool> editing(editing_, true);
-    switchDocument(nullptr, text);
+    switchDocument(nullptr, text, false);
     return true;
 }
 
-void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8)
+void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8,
+                                       bool loneSurrogates)
 {
     QTextDocument* previous = document_;
     QTextDocument* next = nullptr;
@@ -216,16 +177,14 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
 
     // The shown document becomes the spare, when its text is known to
     // compare with; the old spare goes.
-    Spare old{previous, std::move(index_), utf8_, 0};
+    const std::shared_ptr<const std::string> previousUtf8 = model_.Utf8();
+    Spare old{previous, model_.TakeIndex(), previousUtf8, 0};
     if (spare_.document != next)
         dropSpare(false);
     spare_ = Spare{};
     document_ = next;
-    index_ = std::move(nextIndex);
     watch(next);
-    ++revision_;
-    utf8_ = utf8;
-    restartEdits(utf8);
+    model_.SetWhole(std::move(nextIndex), utf8, loneSurrogates);
     // A new document is filled once shown, not before: a text view given a
     // filled document makes a line layout for every line of it (about 330
     // bytes a line, half a gigabyte for 100 MB of text, and the time to
@@ -235,7 +194,7 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     if (fill)
         next->setPlainText(*whole);
     if (old.utf8) {
-        old.revision = revision_;
+        old.revision = Revision();
         spare_ = std::move(old);
     } else {
         spare_.document = previous;
@@ -243,54 +202,7 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     }
     // Showing a filled document made a layout for every line of it; a new
     // one filled once shown has those of the lines on screen only.
-    everyLineLaidOut_ = spareHoldsIt;
-    // The spare (and those layouts) go once the text has stayed as it is for
-    // a moment: an undo or redo right after the switch shows the spare at
-    // once, and a text left alone holds one document, not two.
-    settleLater();
-}
-
-void ExactTextDocument::settleLater()
-{
-    if (!quiet_) {
-        quiet_ = new QTimer(this);
-        quiet_->setSingleShot(true);
-        quiet_->setInterval(kSettleAfterMs);
-        connect(quiet_, &QTimer::timeout, this, [this] {
-            // A change of a large text goes on after the switch (the
-            // statistics, the history, painting), and the timer fires only
-            // when the window's thread is free again: fired late, the text
-            // has not been quiet, it has just come to rest. The moment is
-            // counted from then, so that an undo right after the change has
-            // finished still finds the spare.
-            if (quietSince_.elapsed() > kSettleAfterMs + kSettleSlackMs) {
-                settleLater();
-                return;
-            }
-            Settle();
-        });
-    }
-    quietSince_.start();
-    quiet_->start();
-}
-
-void ExactTextDocument::EveryLineLaidOut()
-{
-    // A short text's layouts are not worth a new layout.
-    if (!switcher_ || index_.Units() < kWholeTextThreshold)
-        return;
-    everyLineLaidOut_ = true;
-    settleLater();
-}
-
-void ExactTextDocument::Settle()
-{
-    if (quiet_)
-        quiet_->stop();
-    dropSpare();
-    if (everyLineLaidOut_ && document_)
-        TextAreaLayout::DropLineLayouts(*document_);
-    everyLineLaidOut_ = false;
+    emit DocumentSwitched(spareHoldsIt);
 }
 
 qint64 ExactTextDocument::unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const
@@ -317,7 +229,7 @@ qint64 ExactTextDocument::codePointsIn(qint64 block, const TextBlockIndex::Entry
 
 int ExactTextDocument::ToDocument(qint64 codePoint, Bias bias) const
 {
-    const TextBlockIndex::Where where = index_.LocateCodePoint(codePoint);
+    const TextBlockIndex::Where where = Index().LocateCodePoint(codePoint);
     const qint64 offset = std::clamp<qint64>(codePoint, 0, Length()) - where.codePointStart;
     if (offset > where.entry.codePoints)
         return static_cast<int>(where.unitStart + where.entry.units + (bias == Bias::After ? 1 : 0));
@@ -326,24 +238,15 @@ int ExactTextDocument::ToDocument(qint64 codePoint, Bias bias) const
 
 qint64 ExactTextDocument::FromDocument(int position) const
 {
-    const TextBlockIndex::Where where = index_.LocateUnit(position);
-    const qint64 offset = std::clamp<qint64>(position, 0, index_.Units()) - where.unitStart;
+    const TextBlockIndex::Where where = Index().LocateUnit(position);
+    const qint64 offset = std::clamp<qint64>(position, 0, Index().Units()) - where.unitStart;
     return where.codePointStart + codePointsIn(where.block, where.entry, offset);
 }
 
 bool ExactTextDocument::InsideLineEnd(qint64 codePoint) const
 {
-    const TextBlockIndex::Where where = index_.LocateCodePoint(codePoint);
+    const TextBlockIndex::Where where = Index().LocateCodePoint(codePoint);
     return std::clamp<qint64>(codePoint, 0, Length()) - where.codePointStart > where.entry.codePoints;
-}
-
-std::optional<LineEnd> ExactTextDocument::uniformLineEnd() const
-{
-    const qint64 breaks = index_.BlockCount() - 1;
-    for (const LineEnd end : {LineEnd::LF, LineEnd::CRLF, LineEnd::CR, LineEnd::ParagraphSeparator})
-        if (index_.CountOf(end) == breaks)
-            return end;
-    return std::nullopt;
 }
 
 QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
@@ -352,7 +255,7 @@ QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
     if (breaks == 0)
         return raw;
     // Most texts hold one kind of line end: one pass replaces them all.
-    const std::optional<LineEnd> uniform = uniformLineEnd();
+    const std::optional<LineEnd> uniform = model_.UniformLineEnd();
     if (uniform == LineEnd::LF)
         return raw.replace(QChar(kBlockBreak), QChar(u'\n'));
     if (uniform == LineEnd::CR)
@@ -360,7 +263,7 @@ QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
     if (uniform == LineEnd::ParagraphSeparator)
         return raw;
     const std::vector<LineEnd> ends = uniform ? std::vector<LineEnd>(static_cast<std::size_t>(breaks), *uniform)
-                                              : index_.LineEnds(firstBlock, breaks);
+                                              : Index().LineEnds(firstBlock, breaks);
     QString out;
     out.reserve(raw.size() + breaks);
     std::size_t next = 0;
@@ -393,7 +296,7 @@ ExactTextDocument::RawRange ExactTextDocument::rawRange(qint64 start, qint64 len
     range.dropBack = InsideLineEnd(end);
     const int from = ToDocument(start, Bias::Before);
     const int to = ToDocument(end, Bias::After);
-    if (from == 0 && to == index_.Units()) {
+    if (from == 0 && to == Index().Units()) {
         range.raw = document_->toRawText();
     } else {
         QTextCursor cursor(document_);
@@ -401,7 +304,7 @@ ExactTextDocument::RawRange ExactTextDocument::rawRange(qint64 start, qint64 len
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         range.raw = cursor.selectedText();
     }
-    range.firstBlock = index_.LocateUnit(from).block;
+    range.firstBlock = Index().LocateUnit(from).block;
     return range;
 }
 
@@ -416,213 +319,9 @@ QString ExactTextDocument::Mid(qint64 start, qint64 length) const
     return out;
 }
 
-namespace
-{
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Whether the eight units at p are all ASCII (most of most texts): such runs
-// go eight at a time.
-bool Ascii8(const char16_t* p)
-{
-    std::uint64_t a, b;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 4, sizeof b);
-    return ((a | b) & 0xFF80FF80FF80FF80ull) == 0;
-}
-
-std::size_t Utf8Length(LineEnd end)
-{
-    switch (end) {
-    case LineEnd::None: return 0;
-    case LineEnd::LF:
-    case LineEnd::CR: return 1;
-    case LineEnd::CRLF: return 2;
-    default: return 3;
-    }
-}
-
-// Turns the document's raw text (block breaks in place of line ends) into
-// UTF-8 with each line's own end, in one pass that may be cut into pieces.
-// At most three bytes are written for each unit.
-class Utf8Encoder
-{
-public:
-    // `ends` holds the line end of each break in turn, unless every break has
-    // the `uniform` one.
-    Utf8Encoder(const char16_t* p, std::size_t n, std::optional<LineEnd> uniform, std::vector<LineEnd> ends)
-        : p_(p), n_(n), uniform_(uniform), ends_(std::move(ends))
-    {
-    }
-
-    // Encodes from unit `i` up to unit `to` (a surrogate pair that `to` would
-    // cut is taken whole) into `o`; advances `i` and returns the end of what
-    // was written.
-    char* Encode(std::size_t& i, std::size_t to, char* o)
-    {
-        const auto put3 = [&o](char32_t c) {
-            *o++ = static_cast<char>(0xE0 | (c >> 12));
-            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
-        };
-        while (i < to) {
-#ifdef __SSE2__
-            // Sixteen ASCII units at a time, narrowed to bytes in one step.
-            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-            while (i + 16 <= to) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + i + 8));
-                const __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF)
-                    break;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
-                o += 16;
-                i += 16;
-            }
-#endif
-            while (i + 8 <= to && Ascii8(p_ + i)) {
-                for (std::size_t k = 0; k < 8; ++k)
-                    o[k] = static_cast<char>(p_[i + k]);
-                o += 8;
-                i += 8;
-            }
-            if (i == to)
-                break;
-            const char16_t c = p_[i++];
-            if (c < 0x80) {
-                *o++ = static_cast<char>(c);
-            } else if (c < 0x800) {
-                *o++ = static_cast<char>(0xC0 | (c >> 6));
-                *o++ = static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c == kBlockBreak) {
-                const LineEnd end = uniform_ ? *uniform_ : next_ < ends_.size() ? ends_[next_] : LineEnd::LF;
-                ++next_;
-                switch (end) {
-                case LineEnd::None: break;
-                case LineEnd::LF: *o++ = '\n'; break;
-                case LineEnd::CR: *o++ = '\r'; break;
-                case LineEnd::CRLF:
-                    *o++ = '\r';
-                    *o++ = '\n';
-                    break;
-                case LineEnd::ParagraphSeparator: put3(0x2029); break;
-                case LineEnd::FrameStart: put3(0xFDD0); break;
-                case LineEnd::FrameEnd: put3(0xFDD1); break;
-                }
-            } else if (IsHigh(c) && i < n_ && IsLow(p_[i])) {
-                const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p_[i] - 0xDC00);
-                *o++ = static_cast<char>(0xF0 | (cp >> 18));
-                *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-                ++i;
-            } else if (IsHigh(c) || IsLow(c)) {
-                put3(0xFFFD); // a lone surrogate
-            } else {
-                put3(c);
-            }
-        }
-        return o;
-    }
-
-private:
-    const char16_t* p_;
-    std::size_t n_;
-    std::optional<LineEnd> uniform_;
-    std::vector<LineEnd> ends_;
-    std::size_t next_ = 0;
-};
-} // namespace
-
-namespace
-{
-// The UTF-8 of a raw text, written once into a buffer of its exact size (a
-// record may keep it a long time). `endsFor` gives the line end of each of
-// the text's `breaks` block breaks, unless they are all `uniform`.
-std::string EncodeRaw(const QString& raw, std::optional<LineEnd> uniform,
-                      const std::function<std::vector<LineEnd>(qsizetype breaks)>& endsFor)
-{
-    const auto* p = reinterpret_cast<const char16_t*>(raw.utf16());
-    const auto n = static_cast<std::size_t>(raw.size());
-    std::size_t bytes = 0;
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        while (i + 8 <= n && Ascii8(p + i)) {
-            bytes += 8;
-            i += 8;
-        }
-        if (i == n)
-            break;
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            ++bytes;
-        } else if (c < 0x800) {
-            bytes += 2;
-        } else if (c == kBlockBreak) {
-            ++breaks;
-        } else if (IsHigh(c) && i + 1 < n && IsLow(p[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3; // a lone surrogate is written as U+FFFD
-        }
-    }
-    std::vector<LineEnd> ends =
-        uniform || breaks == 0 ? std::vector<LineEnd>() : endsFor(static_cast<qsizetype>(breaks));
-    if (uniform) {
-        bytes += breaks * Utf8Length(*uniform);
-    } else {
-        for (std::size_t k = 0; k < breaks; ++k)
-            bytes += Utf8Length(k < ends.size() ? ends[k] : LineEnd::LF);
-    }
-    std::string out(bytes, '\0');
-    Utf8Encoder encoder(p, n, uniform, std::move(ends));
-    std::size_t i = 0;
-    encoder.Encode(i, n, out.data());
-    return out;
-}
-} // namespace
-
 std::shared_ptr<const std::string> ExactTextDocument::SharedTextUtf8() const
 {
-    if (!utf8_) {
-        // An earlier copy with the edits since is copied faster than the
-        // document's text is encoded.
-        const EditLog::State state = edits_.Now();
-        utf8_ = state.HasBase() && state.Revision() == revision_
-                    ? state.Text()
-                    : std::make_shared<const std::string>(convertToUtf8(0, Length()));
-        if (!loneSurrogates_)
-            edits_.SetBase(utf8_, Length(), revision_);
-    }
-    return utf8_;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> ExactTextDocument::sharedBytes(qint64 start, qint64 length) const
-{
-    const qint64 total = Length();
-    start = std::clamp<qint64>(start, 0, total);
-    length = std::clamp<qint64>(length, 0, total - start);
-    if (!utf8_ || length * 2 < total)
-        return std::nullopt;
-    // The copy is valid UTF-8: a code point starts at every byte that does
-    // not continue one. Counted from the nearer end, so that the cost is that
-    // of the part left out.
-    const std::string& text = *utf8_;
-    const auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
-    std::size_t from = 0;
-    for (qint64 n = 0; n < start; ++n) {
-        ++from;
-        while (from < text.size() && !isLead(text[from]))
-            ++from;
-    }
-    std::size_t to = text.size();
-    for (qint64 n = total - start - length; n > 0 && to > from; --n) {
-        --to;
-        while (to > from && !isLead(text[to]))
-            --to;
-    }
-    return std::make_pair(from, to);
+    return model_.SharedUtf8([this] { return convertToUtf8(0, Length()); });
 }
 
 std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
@@ -634,8 +333,8 @@ std::string ExactTextDocument::MidUtf8(qint64 start, qint64 length) const
     // shared copy, which it also fills; most of it, from the copy there is.
     if (start == 0 && length == total)
         return *SharedTextUtf8();
-    if (const auto bytes = sharedBytes(start, length))
-        return utf8_->substr(bytes->first, bytes->second - bytes->first);
+    if (const auto bytes = model_.SharedBytes(start, length))
+        return model_.Utf8()->substr(bytes->first, bytes->second - bytes->first);
     return convertToUtf8(start, length);
 }
 
@@ -646,31 +345,22 @@ SharedUtf8 ExactTextDocument::SharedMidUtf8(qint64 start, qint64 length) const
     length = std::clamp<qint64>(length, 0, total - start);
     if (start == 0 && length == total)
         return SharedUtf8(SharedTextUtf8());
-    if (const auto bytes = sharedBytes(start, length))
-        return SharedUtf8(utf8_, bytes->first, bytes->second - bytes->first);
+    if (const auto bytes = model_.SharedBytes(start, length))
+        return SharedUtf8(model_.Utf8(), bytes->first, bytes->second - bytes->first);
     return SharedUtf8(convertToUtf8(start, length));
 }
 
 std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 start, qint64 length,
                                                                       std::string_view utf8) const
 {
-    const auto bytes = sharedBytes(start, length);
-    if (!bytes)
-        return nullptr;
-    const std::string& text = *utf8_;
-    std::string after;
-    after.reserve(bytes->first + utf8.size() + (text.size() - bytes->second));
-    after.append(text, 0, bytes->first);
-    after.append(utf8);
-    after.append(text, bytes->second);
-    return std::make_shared<const std::string>(std::move(after));
+    return model_.SharedTextAfter(start, length, utf8);
 }
 
 std::string ExactTextDocument::convertToUtf8(qint64 start, qint64 length) const
 {
     const RawRange range = rawRange(start, length);
-    std::string out = EncodeRaw(range.raw, uniformLineEnd(), [&](qsizetype breaks) {
-        return index_.LineEnds(range.firstBlock, breaks);
+    std::string out = RawTextUtf8::Whole(AsU16(range.raw), model_.UniformLineEnd(), [&](std::size_t breaks) {
+        return Index().LineEnds(range.firstBlock, static_cast<std::int64_t>(breaks));
     });
     if (range.dropBack)
         out.pop_back();
@@ -684,19 +374,17 @@ ExactTextDocument::Utf8Source ExactTextDocument::WholeTextSource() const
     Utf8Source source;
     if (Length() == 0 || !document_)
         return source;
-    if (utf8_) {
-        source.shared = utf8_;
+    if (model_.Utf8()) {
+        source.shared = model_.Utf8();
         return source;
     }
-    const EditLog::State state = edits_.Now();
-    if (state.HasBase() && state.Revision() == revision_) {
-        source.edits = state;
+    source.edits = model_.EditsToNow();
+    if (source.edits.HasBase())
         return source;
-    }
     source.raw = document_->toRawText();
-    source.uniform = uniformLineEnd();
+    source.uniform = model_.UniformLineEnd();
     if (!source.uniform)
-        source.ends = index_.LineEnds(0, index_.BlockCount() - 1);
+        source.ends = Index().LineEnds(0, Index().BlockCount() - 1);
     return source;
 }
 
@@ -706,7 +394,7 @@ std::string ExactTextDocument::Utf8Source::ToUtf8() const
         return *shared;
     if (edits.HasBase())
         return *edits.Text();
-    return EncodeRaw(raw, uniform, [this](qsizetype) { return ends; });
+    return RawTextUtf8::Whole(AsU16(raw), uniform, [this](std::size_t) { return ends; });
 }
 
 std::shared_ptr<const std::string> ExactTextDocument::Utf8Source::ToSharedUtf8() const
@@ -715,22 +403,19 @@ std::shared_ptr<const std::string> ExactTextDocument::Utf8Source::ToSharedUtf8()
         return shared;
     if (edits.HasBase())
         return edits.Text();
-    return std::make_shared<const std::string>(EncodeRaw(raw, uniform, [this](qsizetype) { return ends; }));
+    return std::make_shared<const std::string>(RawTextUtf8::Whole(AsU16(raw), uniform, [this](std::size_t) { return ends; }));
 }
 
 void ExactTextDocument::AdoptUtf8(quint64 revision, std::shared_ptr<const std::string> utf8) const
 {
-    if (!utf8 || !edits_.Adopt(utf8, revision))
-        return;
-    if (revision == revision_ && !utf8_)
-        utf8_ = std::move(utf8);
+    model_.Adopt(revision, std::move(utf8));
 }
 
 bool ExactTextDocument::WriteUtf8(qint64 start, qint64 length, const std::function<bool(std::string_view)>& put) const
 {
     // Most of the text is written from the shared copy when there is one.
-    if (const auto bytes = sharedBytes(start, length)) {
-        const std::shared_ptr<const std::string> keep = utf8_;
+    if (const auto bytes = model_.SharedBytes(start, length)) {
+        const std::shared_ptr<const std::string> keep = model_.Utf8();
         const std::string_view text = std::string_view(*keep).substr(bytes->first, bytes->second - bytes->first);
         constexpr std::size_t kPiece = 1 << 20;
         for (std::size_t at = 0; at < text.size(); at += kPiece) {
@@ -742,10 +427,10 @@ bool ExactTextDocument::WriteUtf8(qint64 start, qint64 length, const std::functi
     const RawRange range = rawRange(start, length);
     const auto* p = reinterpret_cast<const char16_t*>(range.raw.utf16());
     const auto n = static_cast<std::size_t>(range.raw.size());
-    const std::optional<LineEnd> uniform = uniformLineEnd();
+    const std::optional<LineEnd> uniform = model_.UniformLineEnd();
     const qsizetype breaks = uniform ? 0 : range.raw.count(QChar(kBlockBreak));
-    Utf8Encoder encoder(p, n, uniform,
-                        breaks == 0 ? std::vector<LineEnd>() : index_.LineEnds(range.firstBlock, breaks));
+    RawTextUtf8 encoder(std::u16string_view(p, n), uniform,
+                        breaks == 0 ? std::vector<LineEnd>() : Index().LineEnds(range.firstBlock, breaks));
 
     // Pieces small enough to stay in the processor's cache between being
     // written here and being read by `put`; the UTF-8 of the whole text is
@@ -774,8 +459,7 @@ QString ExactTextDocument::Text() const
 
 LineEnd ExactTextDocument::OwnLineEnd() const
 {
-    const LineEnd first = index_.FirstLineEnd();
-    return first == LineEnd::None ? LineEnd::LF : first;
+    return model_.OwnLineEnd();
 }
 
 QString ExactTextDocument::OwnLineEndText() const
@@ -798,13 +482,15 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     const Range result{start, start + CodePoints::Count(AsU16(text))};
     if (!document_)
         return result;
-    loneSurrogates_ = (loneSurrogates_ && (start > 0 || length < total)) || !QStringView(text).isValidUtf16();
+    // Whether the text after the change may hold a lone surrogate.
+    const bool lone =
+        (model_.MayHoldLoneSurrogates() && (start > 0 || length < total)) || !QStringView(text).isValidUtf16();
 
     QString prefix;
     QString suffix;
-    TextBlockIndex::Where from = index_.LocateCodePoint(start);
+    TextBlockIndex::Where from = Index().LocateCodePoint(start);
     qint64 fromOffset = start - from.codePointStart;
-    TextBlockIndex::Where to = index_.LocateCodePoint(start + length);
+    TextBlockIndex::Where to = Index().LocateCodePoint(start + length);
     qint64 toOffset = start + length - to.codePointStart;
 
     const auto nextLine = [this](const TextBlockIndex::Where& w) {
@@ -812,13 +498,13 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
         next.block = w.block + 1;
         next.unitStart = w.unitStart + w.entry.units + LineEndUnits(w.entry.end);
         next.codePointStart = w.codePointStart + w.entry.codePoints + LineEndCodePoints(w.entry.end);
-        next.entry = index_.At(next.block);
+        next.entry = Index().At(next.block);
         return next;
     };
     const auto previousLineEnd = [this](const TextBlockIndex::Where& w) {
         TextBlockIndex::Where previous;
         previous.block = w.block - 1;
-        previous.entry = index_.At(previous.block);
+        previous.entry = Index().At(previous.block);
         previous.unitStart = w.unitStart - LineEndUnits(previous.entry.end) - previous.entry.units;
         previous.codePointStart = w.codePointStart - LineEndCodePoints(previous.entry.end) - previous.entry.codePoints;
         return previous;
@@ -840,7 +526,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     // line end, as they would when the text is read anew; otherwise the text
     // would show an empty line that is not there.
     const bool atLineStart = fromOffset == 0 && from.block > 0;
-    const LineEnd before = atLineStart ? index_.At(from.block - 1).end : LineEnd::None;
+    const LineEnd before = atLineStart ? Index().At(from.block - 1).end : LineEnd::None;
     const bool atLineEnd = toOffset == to.entry.codePoints;
     const bool nothingIn = prefix.isEmpty() && suffix.isEmpty() && text.isEmpty();
     const QChar firstIn = !prefix.isEmpty() ? prefix.front()
@@ -878,14 +564,14 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
 
     // Most of a large text replaced: the document takes a whole new text far
     // faster than it takes a range out and another in, so give it one.
-    if ((toUnit - fromUnit) * 2 >= index_.Units() && index_.Units() >= kWholeTextThreshold) {
+    if ((toUnit - fromUnit) * 2 >= Index().Units() && Index().Units() >= kLargeText) {
         const qint64 fromCodePoint = from.codePointStart + fromOffset;
         const qint64 toCodePoint = to.codePointStart + toOffset;
         if (utf8After && spareHolds(*utf8After)) {
             // The change undoes the last whole-text change: its document is
             // there still.
             const QScopedValueRollback<bool> editing(editing_, true);
-            switchDocument(nullptr, utf8After);
+            switchDocument(nullptr, utf8After, false);
             return result;
         }
         QString whole = Mid(0, fromCodePoint);
@@ -893,17 +579,16 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
         whole += Mid(toCodePoint, Length() - toCodePoint);
         if (switcher_) {
             const QScopedValueRollback<bool> editing(editing_, true);
-            switchDocument(&whole, utf8After);
+            switchDocument(&whole, utf8After, lone);
             return result;
         }
         {
             const QScopedValueRollback<bool> editing(editing_, true);
             document_->setPlainText(whole);
         }
-        index_.Reset(TextBlockIndex::Split(AsU16(whole)));
-        ++revision_;
-        restartEdits(utf8After);
-        utf8_ = std::move(utf8After);
+        TextBlockIndex index;
+        index.Reset(TextBlockIndex::Split(AsU16(whole)));
+        model_.SetWhole(std::move(index), std::move(utf8After), lone);
         dropSpare();
         return result;
     }
@@ -926,15 +611,10 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
         else
             cursor.insertText(*insert);
     }
-    index_.Replace(from.block, to.block, std::move(lines));
-    ++revision_;
-    logEdit(start, length, text, total, utf8After);
-    utf8_ = std::move(utf8After);
+    model_.Replace(from.block, to.block, std::move(lines), start, length, AsU16(text), std::move(utf8After));
     dropSpare();
-    // Typing is not quiet: the layouts go once it stops.
-    if (quiet_ && quiet_->isActive())
-        settleLater();
-    if (index_.Units() != document_->characterCount() - 1 || index_.BlockCount() != document_->blockCount()) {
+    emit RangeEdited();
+    if (Index().Units() != document_->characterCount() - 1 || Index().BlockCount() != document_->blockCount()) {
         // Never expected; keep the index true to the document all the same.
         resync();
         emit ForeignChange();

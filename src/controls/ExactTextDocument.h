@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controls/core/EditLog.h"
+#include "controls/core/ExactTextModel.h"
 #include "controls/core/SharedUtf8.h"
 #include "controls/core/TextBlockIndex.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,13 +18,15 @@
 #include <utility>
 #include <vector>
 
-class QTimer;
-
 // A text document that gives back exactly the text put in. The document
 // folds CR, LF and CR LF into one block break and counts UTF-16 units; this
 // class keeps each line's own line end and speaks code points, so the text
 // read back equals the text put in, byte for byte, through any edit made
 // through it.
+//
+// What needs no document (the index, the revision, the shared UTF-8 and the
+// edit log) is the model's (ExactTextModel); this class keeps the document
+// and the model in step and reads the document's text.
 //
 // Every change must go through Replace or SetText. A change made to the
 // document behind its back is noticed: the index is rebuilt with the text's own
@@ -33,15 +35,20 @@ class ExactTextDocument : public QObject
 {
     Q_OBJECT
 public:
+    // From this size on (in UTF-16 units), an edit of half the text or more
+    // gives the document a whole new text.
+    static constexpr qint64 kLargeText = 64 * 1024;
+
     explicit ExactTextDocument(QTextDocument* document, QObject* parent = nullptr);
 
     // The document that holds the text now; a whole-text change made with a
     // switcher (see SetDocumentSwitcher) puts the text in another one.
     QTextDocument* document() const { return document_; }
-    const TextBlockIndex& Index() const { return index_; }
+    const ExactTextModel& Model() const { return model_; }
+    const TextBlockIndex& Index() const { return model_.Index(); }
 
     // Length of the text in code points.
-    qint64 Length() const { return index_.CodePoints(); }
+    qint64 Length() const { return model_.Length(); }
     QString Text() const;
     QString Mid(qint64 start, qint64 length) const;
     // The same texts in UTF-8, made in one pass without a UTF-16 copy.
@@ -79,6 +86,10 @@ public:
     // then: later sources start from it, so the edits they carry stay few.
     // Changes nothing that can be read.
     void AdoptUtf8(quint64 revision, std::shared_ptr<const std::string> utf8) const;
+    // Keeps the edits made from now on while the handle is held, so that a
+    // later source is the text made of this one and those edits (see
+    // ExactTextModel::HoldRevisions). Without a holder no edit is kept.
+    std::shared_ptr<const void> HoldRevisions() const { return model_.HoldRevisions(); }
     // The whole text in UTF-8, made once per revision of the text and shared:
     // a search, a replace and an undo record read a large text without
     // converting it again. The snapshot stays valid after the text changes.
@@ -130,23 +141,22 @@ public:
     void SetDocumentSwitcher(std::function<void(QTextDocument*)> show);
     // Whether a document is kept as a spare (see SetDocumentSwitcher).
     bool HasSpare() const { return spare_.document != nullptr; }
-
-    // The view made a layout for every line of the shown document: it was
-    // resized, or shown the spare again. Those layouts (about 330 bytes a
-    // line) go once the text has been quiet for a moment (Settle).
-    void EveryLineLaidOut();
-    // What a quiet moment after a switch or a resize does, done now: the
-    // spare is given up (its text stays where an undo record holds it, and
-    // an undo or redo fills a document again), and the shown document keeps
-    // the layouts of the lines it draws only.
-    void Settle();
+    // Gives the spare up: its text stays where an undo record holds it, and
+    // an undo or redo fills a document again.
+    void GiveUpSpare() { dropSpare(); }
 
     bool IsEditing() const { return editing_; }
     // Grows with every change of the text.
-    quint64 Revision() const { return revision_; }
+    quint64 Revision() const { return model_.Revision(); }
 
 signals:
     void ForeignChange();
+    // A whole-text change put another document in place (see
+    // SetDocumentSwitcher); `filled` when it was shown already filled (the
+    // spare), so that the view made a layout for every line of it.
+    void DocumentSwitched(bool filled);
+    // A range of the text changed in place.
+    void RangeEdited();
 
 private:
     // Units of the first `codePoints` code points of a line, and back.
@@ -162,42 +172,22 @@ private:
         bool dropBack = false;  // ends between a CR and its LF: drop the LF
     };
     RawRange rawRange(qint64 start, qint64 length) const;
-    // The line end every break of the text has, when they are all alike.
-    std::optional<LineEnd> uniformLineEnd() const;
     QString withLineEnds(QString raw, qint64 firstBlock) const;
     void resync();
     // Follows changes made to `document` behind this class's back.
     void watch(QTextDocument* document);
     // Puts a whole new text in place through a new document, or through the
     // spare when it holds that text (`utf8`, when known).
-    void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8);
+    // `loneSurrogates`: whether the new text may hold one.
+    void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8, bool loneSurrogates);
     void dropSpare(bool later = true);
-    void settleLater();
     // Whether the spare document holds the text `utf8` now.
     bool spareHolds(std::string_view utf8) const;
 
     std::string convertToUtf8(qint64 start, qint64 length) const;
-    // Keeps the edit log following the text: after a change of the whole
-    // text (whose UTF-8, when known, is `utf8`), and after an edit of a range,
-    // once the index took it and before `utf8_` follows it.
-    void restartEdits(const std::shared_ptr<const std::string>& utf8) const;
-    void logEdit(qint64 start, qint64 length, const QString& text, qint64 lengthBefore,
-                 const std::shared_ptr<const std::string>& utf8After);
-
-    // Byte offsets in the shared copy of a range of at least half the text;
-    // none without a shared copy or for a smaller range.
-    std::optional<std::pair<std::size_t, std::size_t>> sharedBytes(qint64 start, qint64 length) const;
 
     QPointer<QTextDocument> document_;
-    TextBlockIndex index_;
-    // The whole text in UTF-8 for the current revision; null until asked for.
-    mutable std::shared_ptr<const std::string> utf8_;
-    // An earlier UTF-8 of the text and the edits made since.
-    mutable EditLog edits_;
-    // Whether the text may hold a lone surrogate: its UTF-8 is U+FFFD, but
-    // the document pairs it with one put beside it later, which no edit
-    // describes, so there is no log while it may.
-    bool loneSurrogates_ = false;
+    ExactTextModel model_;
     std::function<void(QTextDocument*)> switcher_;
     QMetaObject::Connection watching_;
     // The document shown before the last whole-text change, with its index
@@ -210,11 +200,5 @@ private:
         quint64 revision = 0;
     };
     Spare spare_;
-    // Settles a moment after the last switch or resize, the text quiet.
-    QTimer* quiet_ = nullptr;
-    QElapsedTimer quietSince_;
-    // Every line of the shown document has a layout of its own.
-    bool everyLineLaidOut_ = false;
     bool editing_ = false;
-    quint64 revision_ = 0;
 };

@@ -46,6 +46,7 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
             layout->SetView(viewport());
         setDocument(shown);
     });
+    quiet_ = new QuietMoment(*exact_, this);
     connect(exact_, &ExactTextDocument::ForeignChange, this,
             [this] { GuardedHandler("SelectAllTextArea.TextChange", [this] { ForeignTextChange(); }); });
     const auto selectionChanged = [this] {
@@ -334,7 +335,7 @@ void SelectAllTextArea::resizeEvent(QResizeEvent* e)
     // A new width gives every line of the text a layout of its own, though
     // only those on screen are laid out; they go once the text is quiet.
     if (e->oldSize().width() != e->size().width())
-        exact_->EveryLineLaidOut();
+        quiet_->EveryLineLaidOut();
 }
 
 // ---- Mouse, drag and drop ---------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "controls/EditKeys.h"
 #include "controls/ExactTextDocument.h"
+#include "controls/QuietMoment.h"
 #include "controls/SelectAllEditing.h"
 #include "controls/UserEdit.h"
 
@@ -51,6 +52,8 @@ public:
     void SetSelSharedText(const SharedUtf8& text) override;
 
     const ExactTextDocument& ExactText() const { return *exact_; }
+    // What the area gives up once its large text has been quiet a moment.
+    QuietMoment& Quiet() const { return *quiet_; }
     // The line end Return puts in.
     QString OwnLineEnd() const { return exact_->OwnLineEndText(); }
 
@@ -131,6 +134,7 @@ private:
     void startDrag();
 
     ExactTextDocument* exact_ = nullptr;
+    QuietMoment* quiet_ = nullptr;
     mutable Selection selection_;
     int lastAnchor_ = 0;
     int lastPosition_ = 0;

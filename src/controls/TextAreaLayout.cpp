@@ -1,5 +1,6 @@
 #include "controls/TextAreaLayout.h"
 
+#include "controls/LineLayoutDrop.h"
 #include "platform/core/TerminationRequest.h"
 
 #include <QImage>
@@ -161,23 +162,6 @@ private:
     bool anywhereOnly_ = false;
 };
 
-// Qt keeps the text width of a plain-text layout for its view alone; the
-// explicit instantiation below, which C++ lets name private members, hands
-// out the two members so that a new layout can take the width of the one it
-// replaces without laying out the document again.
-using SetWidth = void (QPlainTextDocumentLayout::*)(qreal);
-using GetWidth = qreal (QPlainTextDocumentLayout::*)() const;
-SetWidth TextWidthSetter();
-GetWidth TextWidthGetter();
-
-template <SetWidth set, GetWidth get>
-struct TextWidthAccess
-{
-    friend SetWidth TextWidthSetter() { return set; }
-    friend GetWidth TextWidthGetter() { return get; }
-};
-template struct TextWidthAccess<&QPlainTextDocumentLayout::setTextWidth, &QPlainTextDocumentLayout::textWidth>;
-
 } // namespace
 
 TextAreaLayout::TextAreaLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
@@ -201,36 +185,6 @@ void TextAreaLayout::ForgetShapes()
     QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&pixel);
     layout->draw(&painter, QPointF(), {}, QRectF(0, 0, 1, 1));
-}
-
-void TextAreaLayout::DropLineLayouts(QTextDocument& document)
-{
-    auto* old = qobject_cast<QPlainTextDocumentLayout*>(document.documentLayout());
-    if (!old || document.defaultTextOption().wrapMode() == QTextOption::NoWrap)
-        return;
-    // The layouts of a few lines are not worth laying out those on screen
-    // again: a long line among them costs as much as its first layout.
-    if (document.blockCount() < kFewLines)
-        return;
-    // The blocks whose count of screen lines is not the one Qt gives a line
-    // not laid out yet: the wrapped lines laid out so far.
-    std::vector<std::pair<int, int>> counts;
-    int number = 0;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next(), ++number)
-        if (block.lineCount() != (block.isVisible() ? 1 : 0))
-            counts.emplace_back(number, block.lineCount());
-    auto* renewed = new TextAreaLayout(&document);
-    renewed->setCursorWidth(old->cursorWidth());
-    if (const auto* ours = qobject_cast<TextAreaLayout*>(old))
-        renewed->SetView(ours->view_);
-    // Given the width before it replaces the old layout, while the lines
-    // still have their layouts: setting the width clears every line's
-    // layout, and makes one for each line that has none.
-    (renewed->*TextWidthSetter())((old->*TextWidthGetter())());
-    for (const auto& [number, lines] : counts)
-        document.findBlockByNumber(number).setLineCount(lines);
-    // Replacing the layout frees every line's layout, and the old layout.
-    document.setDocumentLayout(renewed);
 }
 
 std::optional<qreal> TextAreaLayout::lineWidthAround(const QTextBlock& block) const
@@ -276,15 +230,34 @@ QRectF TextAreaLayout::blockBoundingRect(const QTextBlock& block) const
     // Qt's layout lays out a line that has no layout yet when asked for its
     // rectangle (painting, scrolling, the caret): a long one is laid out here
     // first.
-    if (block.isValid() && block.layout()->lineCount() == 0)
-        if (const std::optional<qreal> width = longLineWidth(block))
-            const_cast<TextAreaLayout*>(this)->layOut(block, *width);
+    if (block.isValid() && block.layout()->lineCount() == 0) {
+        auto* self = const_cast<TextAreaLayout*>(this);
+        if (const std::optional<qreal> width = longLineWidth(block)) {
+            self->layOut(block, *width);
+        } else if (adopted_ && !(document()->defaultTextOption().flags()
+                                 & QTextOption::AddSpaceForLineAndParagraphSeparators)) {
+            // Qt's layout takes the first line it lays out after a drop for
+            // the widest, and when that line is narrower than the area it
+            // measures every line of the text again, giving each a line
+            // layout: all that the drop gave back. A wrapped text needs no
+            // widest line, so a line the dropped layouts left is laid out on
+            // its own.
+            if (const std::optional<qreal> text = LineLayoutDrop::TextWidth(*this); text && *text > 0)
+                self->layOut(block, *text - 2 * document()->documentMargin());
+        }
+    }
     return QPlainTextDocumentLayout::blockBoundingRect(block);
 }
 
 void TextAreaLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument* doc = document();
+    // Taking the place of another layout, whose lines' counts were kept:
+    // nothing changed, and there is nothing to lay out.
+    if (adopting_) {
+        blockCount_ = doc->blockCount();
+        return;
+    }
     const int blocks = doc->blockCount();
     const QTextBlock block = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));

@@ -36,7 +36,7 @@ public:
 
     // A line of at least this many UTF-16 units is laid out here.
     static constexpr int kLongLine = 4096;
-    // The line layouts of a text of fewer lines are kept (DropLineLayouts).
+    // The line layouts of a text of fewer lines are kept (LineLayoutDrop).
     static constexpr int kFewLines = 1000;
 
     // The widget whose width Qt's layout gives the document's lines (the
@@ -47,19 +47,6 @@ public:
     // (see layOut) goes, its screen lines stay. Showing the document again
     // lays it out anew.
     void ForgetShapes();
-
-    // Frees the line layouts of every line of `document`, which must have a
-    // plain-text layout. Qt makes one for every line (about 330 bytes a
-    // line, kept until the document goes) whenever a view is resized or
-    // shown a filled document, though only the lines on screen are drawn:
-    // half a gigabyte on a 100 MB text. The document gets a new layout of
-    // the same width that keeps each line's count of screen lines, so the
-    // view's scroll bar and position stay as they are; a line is laid out
-    // again when it is drawn, scrolled to or asked for a position. A text
-    // that does not wrap keeps its layout (its widest line sets the
-    // horizontal scroll bar, which a new layout would forget), and so does a
-    // text of fewer than kFewLines lines.
-    static void DropLineLayouts(QTextDocument& document);
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
@@ -83,4 +70,9 @@ private:
     // until the first change has gone through Qt's layout.
     int blockCount_ = -1;
     QPointer<QWidget> view_;
+    // Being put in the place of a layout whose lines it keeps (LineLayoutDrop).
+    bool adopting_ = false;
+    // Put in that place: see blockBoundingRect.
+    bool adopted_ = false;
+    friend class LineLayoutDrop;
 };

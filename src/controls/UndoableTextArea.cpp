@@ -172,3 +172,15 @@ void UndoableTextArea::dropEvent(QDropEvent* e)
         e->setAccepted(textOnly.isAccepted());
     });
 }
+
+bool UndoableTextArea::MenuEditUndo()
+{
+    const QuietMoment::FromHistory step(Quiet());
+    return UndoableEditing::MenuEditUndo();
+}
+
+bool UndoableTextArea::MenuEditRedo()
+{
+    const QuietMoment::FromHistory step(Quiet());
+    return UndoableEditing::MenuEditRedo();
+}

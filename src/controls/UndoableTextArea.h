@@ -39,6 +39,9 @@ signals:
     void Undone(const UndoAttachmentRef& attachment);
 
 protected:
+    // An undo or a redo tells the quiet moment so (QuietMoment::FromHistory).
+    bool MenuEditUndo() override;
+    bool MenuEditRedo() override;
     void ForeignTextChange() override;
     void ChangeRecorded(const std::shared_ptr<UndoChange>& record, std::int64_t oldStart, std::int64_t start,
                         std::int64_t oldLength, std::int64_t newLength) override;

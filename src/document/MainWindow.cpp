@@ -524,9 +524,9 @@ void MainWindow::AddMenuHandlers()
         std::function<bool()> handler;
     } rows[] = {
         {"MenuEditCopyAll", [this] { return _MenuEditCopyAll_Action(); }},
-        {"MenuEditFindNext", [this] { return GuardedHandler("MainWindow.MenuEditFindNext", [this] { findNext(true); return true; }, true); }},
+        {"MenuEditFindNext", [this] { return GuardedHandler("MainWindow.MenuEditFindNext", [this] { search_->findNext(true); return true; }, true); }},
         {"MenuEditFindPanel", [this] { return GuardedHandler("MainWindow.MenuEditFindPanel", [this] { openFindWindow({}); return true; }, true); }},
-        {"MenuEditFindPrevious", [this] { return GuardedHandler("MainWindow.MenuEditFindPrevious", [this] { findNext(false); return true; }, true); }},
+        {"MenuEditFindPrevious", [this] { return GuardedHandler("MainWindow.MenuEditFindPrevious", [this] { search_->findNext(false); return true; }, true); }},
         {"MenuEditFindScrollToSelection", [this] { return GuardedHandler("MainWindow.MenuEditFindScrollToSelection", [this] { EnsureVisibilityOfSelection(); return true; }, true); }},
         {"MenuEditFindUseSelection", [this] { return GuardedHandler("MainWindow.MenuEditFindUseSelection", [this] { openFindWindow(mainField_->SelText()); return true; }, true); }},
         {"MenuEditPasteOver", [this] { return _MenuEditPasteOver_Action(); }},
@@ -776,7 +776,7 @@ void MainWindow::theSplitter_Open()
             splitter_->setAttachedControlShouldMove(control, true);
         }
         for (int i = 0; i < 3; ++i) {
-            if (QWidget* group = ChangeGROUP(i))
+            if (QWidget* group = quickReplace_->ChangeGROUP(i))
                 splitter_->attach(group);
         }
     });
@@ -804,7 +804,7 @@ void MainWindow::theSplitter_Moved(int distance)
             break;
         case 1:
             for (int i = 0; i < 3; ++i)
-                resizeChangeGroup(i);
+                quickReplace_->resizeChangeGroup(i);
             break;
         case 2:
             FitListToItsWidth(presetsList_);
@@ -835,7 +835,7 @@ void MainWindow::theSplitterMouseUp(bool force)
         if (pages_->currentIndex() != 0 || force)
             FitListToItsWidth(commandsList_);
         for (int i = 0; i < 3; ++i)
-            resizeChangeGroup(i);
+            quickReplace_->resizeChangeGroup(i);
         if (pages_->currentIndex() != 2 || force)
             FitListToItsWidth(presetsList_);
     });

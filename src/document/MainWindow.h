@@ -86,22 +86,6 @@ public:
     QWidget* RightPANEL() const { return rightPanel_; }
     QStackedWidget* FakeTabPANEL() const { return pages_; }
     FilterSelector* CommandsFilterSelector() const { return commandsList_; }
-    QWidget* ChangeGROUP(int index) const { return group(&QuickReplacePanel::ChangeGROUP, index); }
-    AutoSaveEditField* ChangeFromFLD(int index) const { return group(&QuickReplacePanel::ChangeFromFLD, index); }
-    QLabel* WithTEXT(int index) const { return group(&QuickReplacePanel::WithTEXT, index); }
-    AutoSaveEditField* ChangeToFLD(int index) const { return group(&QuickReplacePanel::ChangeToFLD, index); }
-    AutoSavePropertyCheckBox* WholeWordsOnlyCHECK(int index) const
-    {
-        return group(&QuickReplacePanel::WholeWordsOnlyCHECK, index);
-    }
-    AutoSavePropertyCheckBox* RegExpCHECK(int index) const { return group(&QuickReplacePanel::RegExpCHECK, index); }
-    AutoSavePropertyCheckBox* MatchCaseCHECK(int index) const
-    {
-        return group(&QuickReplacePanel::MatchCaseCHECK, index);
-    }
-    QFrame* ChangeSEPARATOR(int index) const { return group(&QuickReplacePanel::ChangeSEPARATOR, index); }
-    QPushButton* ChangeApplyBTN(int index) const { return group(&QuickReplacePanel::ChangeApplyBTN, index); }
-    QLabel* ReplaceTEXT(int index) const { return group(&QuickReplacePanel::ReplaceTEXT, index); }
     FilterSelector* PresetsFilterSelector() const { return presetsList_; }
     VirtualTabs* OptionsTAB() const { return tabs_; }
     MainToolbar* Toolbar() const { return toolbar_; }
@@ -135,7 +119,6 @@ public:
     // measuring `field` (zeros without one). The Statistics command of the
     // toolbar and of the Window menu.
     static void ToggleStatistics(UndoableTextArea* field);
-    void resizeChangeGroup(int index) { quickReplace_->resizeChangeGroup(index); }
 
     // The font size the View menu asked for last; the shown size is never
     // below 1 point.
@@ -217,16 +200,7 @@ public:
     {
         return lists_->FilterUsageCount(element);
     }
-    void ChangeApplyBTN_Action(int index) { quickReplace_->ChangeApplyBTN_Action(index); }
     const DocumentSearch& Search() const { return search_->Search(); }
-    void initSearch(const std::string& find, const std::string& replace, bool matchCase, bool isRegEx,
-                    bool wholeWordsOnly)
-    {
-        search_->initSearch(find, replace, matchCase, isRegEx, wholeWordsOnly);
-    }
-    void findNext(bool forward) { search_->findNext(forward); }
-    void replaceOne() { search_->replaceOne(); }
-    bool ReplaceAll(bool selectionOnly) { return search_->ReplaceAll(selectionOnly); }
     void EnsureVisibilityOfSelection() { search_->EnsureVisibilityOfSelection(); }
     void openFindWindow(const std::string& text) { search_->openFindWindow(text); }
     void ReadOnlyOffFieldTimer_Action() { search_->ReadOnlyOffFieldTimer_Action(); }
@@ -254,13 +228,6 @@ private:
     void OpenControls();
     void OpenTextFeatures();
     void AddMenuHandlers();
-
-    // A control of the quick-replace groups; null before the panel exists.
-    template <class T>
-    T* group(T* (QuickReplacePanel::*getter)(int) const, int index) const
-    {
-        return quickReplace_ ? (quickReplace_.get()->*getter)(index) : nullptr;
-    }
 
     // Handlers of the controls' events.
     void MainFLD_TextChange();

@@ -1,5 +1,7 @@
 #include "errors/QtTextConversion.h"
 
+#include "engine/strings/Utf16.h"
+
 #include <QStringDecoder>
 
 QString Utf8ToQString(std::string_view utf8)
@@ -22,6 +24,7 @@ QString Utf8ToQString(std::string_view utf8, bool& valid)
 
 std::string QStringToUtf8(QStringView text)
 {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // The program's one encoder: a lone surrogate is U+FFFD, as in the text
+    // area's own UTF-8 of its text (Qt would write a question mark).
+    return Utf16::ToUtf8(AsU16(text));
 }

@@ -310,6 +310,7 @@ std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
         // The text the last run made is where the next one starts from.
         HandBackSnapshot();
         snapshot_.reset();  // the old copy goes before the new one is made
+        revisionHold_ = mainField_->ExactText().HoldRevisions();
         // What is taken here, on the GUI thread, costs the same on any
         // length of text: the shared UTF-8 of the text, or an earlier one and
         // the edits since. Only when there is neither is the document's own
@@ -484,6 +485,7 @@ void StatWD::DocumentClosing(SelectAllTextArea* field)
     if (window->snapshotField_ == field) {
         window->snapshot_.reset();
         window->snapshotField_ = nullptr;
+        window->revisionHold_.reset();
     }
 }
 
@@ -516,6 +518,10 @@ void StatWD::closeEvent(QCloseEvent* event)
         updateTimer_.stop();
         // Nothing a running computation finds reaches the closed window.
         runner_->Shutdown();
+        // Nothing reads the text's edits or its copy any more.
+        revisionHold_.reset();
+        snapshot_.reset();
+        snapshotField_ = nullptr;
     });
     event->accept();
 }

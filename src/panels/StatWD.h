@@ -160,6 +160,9 @@ private:
     bool closed_ = false;
 
     std::shared_ptr<const TextSnapshot> snapshot_;
+    // Keeps the measured text's edits from the snapshot's revision on, so
+    // that the next snapshot is the text made of this one and those edits.
+    std::shared_ptr<const void> revisionHold_;
     QPointer<SelectAllTextArea> snapshotField_;
     quint64 snapshotRevision_ = 0;
 };

@@ -145,10 +145,10 @@ TEST_F(ModalBoxes, EachTakesKeysAndClosesWithReturnOrEscape)
          [](MainWindow*) { FindWindow::Existing()->ReplaceAllBTN->click(); }},
         {"invalid_pattern_of_quick_replace", Qt::Key_Return,
          [](MainWindow* window) {
-             window->ChangeFromFLD(0)->SetText("(");
-             window->RegExpCHECK(0)->setChecked(true);
+             window->QuickReplace().ChangeFromFLD(0)->SetText("(");
+             window->QuickReplace().RegExpCHECK(0)->setChecked(true);
          },
-         [](MainWindow* window) { window->ChangeApplyBTN_Action(0); }},
+         [](MainWindow* window) { window->QuickReplace().ChangeApplyBTN_Action(0); }},
         {"open_dialog", Qt::Key_Escape, nothing,
          [](MainWindow*) { App()->MenuHandler(QStringLiteral("MenuFileOpen")); }},
         {"quit_question_after_a_failed_save", Qt::Key_Escape,

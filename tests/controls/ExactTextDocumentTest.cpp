@@ -482,6 +482,8 @@ TEST(ExactTextDocument, EditLogFollowsEveryEdit)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Document d;
+        // A reader (the statistics) holds a revision: the log follows the text.
+        const auto hold = d.exact.HoldRevisions();
         // As a text area sets its text: with the UTF-8 at hand.
         d.exact.Replace(0, 0, Utf8ToQString(row.text), std::make_shared<const std::string>(row.text));
         int n = 0;
@@ -520,6 +522,8 @@ TEST(ExactTextDocument, EditLogFollowsEveryEdit)
 TEST(ExactTextDocument, AdoptedTextShortensTheLog)
 {
     Document d;
+    // A reader (the statistics) holds a revision: the log follows the text.
+    const auto hold = d.exact.HoldRevisions();
     const std::string text = "one\r\ntwo three";
     d.exact.Replace(0, 0, Utf8ToQString(text), std::make_shared<const std::string>(text));
     for (int k = 0; k < 5; ++k)
@@ -546,6 +550,8 @@ TEST(ExactTextDocument, AdoptedTextShortensTheLog)
     // The text of the newest revision becomes the shared copy itself.
     const std::shared_ptr<const std::string> now = d.exact.WholeTextSource().ToSharedUtf8();
     Document e;
+    // A reader (the statistics) holds a revision: the log follows the text.
+    const auto holdE = e.exact.HoldRevisions();
     e.exact.Replace(0, 0, Utf8ToQString(text), std::make_shared<const std::string>(text));
     e.exact.Replace(0, 0, QStringLiteral("x"));
     const std::shared_ptr<const std::string> current = e.exact.WholeTextSource().ToSharedUtf8();
@@ -562,6 +568,8 @@ TEST(ExactTextDocument, EditLogOnALargeText)
     for (int k = 0; text.size() < 300000; ++k)
         text += "line " + std::to_string(k) + (k % 3 ? "\n" : "\r\n") + "\xC3\xA9";
     Document d;
+    // A reader (the statistics) holds a revision: the log follows the text.
+    const auto hold = d.exact.HoldRevisions();
     d.exact.Replace(0, 0, Utf8ToQString(text), std::make_shared<const std::string>(text));
     const qint64 middle = d.exact.Length() / 2;
     for (int k = 0; k < 50; ++k)
@@ -575,6 +583,76 @@ TEST(ExactTextDocument, EditLogOnALargeText)
     source = d.exact.WholeTextSource();
     EXPECT_FALSE(source.edits.HasBase());
     EXPECT_EQ(*source.ToSharedUtf8(), QStringToUtf8(d.exact.Text()));
+}
+
+// The log records edits only while a reader holds a revision: without one,
+// a shared copy made before an edit goes with the edit; with one it is the
+// log's start until the last reader lets go.
+TEST(ExactTextDocument, TheEditLogHoldsNothingWithoutAReader)
+{
+    Document d;
+    d.exact.SetText(QStringLiteral("one two three"));
+    std::weak_ptr<const std::string> copy = d.exact.SharedTextUtf8();
+    d.exact.Replace(0, 0, QStringLiteral("x"));
+    EXPECT_TRUE(copy.expired());
+    EXPECT_FALSE(d.exact.WholeTextSource().edits.HasBase());
+
+    auto first = d.exact.HoldRevisions();
+    auto second = d.exact.HoldRevisions();
+    copy = d.exact.SharedTextUtf8();
+    d.exact.Replace(0, 0, QStringLiteral("y"));
+    EXPECT_FALSE(copy.expired());
+    const ExactTextDocument::Utf8Source source = d.exact.WholeTextSource();
+    ASSERT_TRUE(source.edits.HasBase());
+    EXPECT_EQ(source.ToUtf8(), "yxone two three");
+    first.reset();
+    EXPECT_TRUE(d.exact.WholeTextSource().edits.HasBase()) << "one reader still holds";
+    second.reset();
+    EXPECT_FALSE(d.exact.WholeTextSource().edits.HasBase());
+    d.exact.Replace(0, 0, QStringLiteral("z"));
+    EXPECT_EQ(d.exact.TextUtf8(), "zyxone two three");
+}
+
+// A lone surrogate has one UTF-8 on every route from UTF-16: U+FFFD, whether
+// the document encodes its text, or a text crosses from Qt to the program.
+TEST(ExactTextDocument, EveryRouteWritesALoneSurrogateAsReplacementCharacter)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    struct Row
+    {
+        const char* name;
+        QString text;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"lone_high_at_the_start", QString(high) + "ab", fffd + "ab"},
+        {"lone_high_at_the_end", "ab" + QString(high), "ab" + fffd},
+        {"lone_low_at_the_start", QString(low) + "ab", fffd + "ab"},
+        {"lone_low_at_the_end", "ab" + QString(low), "ab" + fffd},
+        {"lone_high_in_the_middle", "a" + QString(high) + "b", "a" + fffd + "b"},
+        {"reversed_pair_at_the_start", QString(low) + QString(high) + "ab", fffd + fffd + "ab"},
+        {"reversed_pair_at_the_end", "ab" + QString(low) + QString(high), "ab" + fffd + fffd},
+        {"pair_at_the_start", QString(high) + QString(low) + "ab", emoji + "ab"},
+        {"pair_at_the_end", "ab" + QString(high) + QString(low), "ab" + emoji},
+        {"high_before_a_line_end", "a" + QString(high) + "\r\nb", "a" + fffd + "\r\nb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QStringToUtf8(row.text), row.expected) << "QStringToUtf8";
+        Document d;
+        d.exact.SetText(row.text);
+        EXPECT_EQ(d.exact.TextUtf8(), row.expected) << "the document's text";
+        EXPECT_EQ(d.exact.MidUtf8(0, d.exact.Length()), row.expected) << "a range of the document";
+        std::string written;
+        d.exact.WriteUtf8(0, d.exact.Length(), [&](std::string_view piece) {
+            written += piece;
+            return true;
+        });
+        EXPECT_EQ(written, row.expected) << "the document written in pieces";
+    }
 }
 
 TEST(ExactTextDocument, ForeignChangeIsNoticed)

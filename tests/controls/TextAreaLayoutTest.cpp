@@ -248,8 +248,6 @@ TEST(TextAreaLayout, AQuietMomentKeepsTheLayoutsOfAFewLines)
     area.resize(300, 400);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    auto* exact = area.findChild<ExactTextDocument*>();
-    ASSERT_NE(exact, nullptr);
     area.SetText("a short line\n" + std::string(300000, 'x'));
     QApplication::processEvents();
     area.resize(280, 400);
@@ -257,7 +255,7 @@ TEST(TextAreaLayout, AQuietMomentKeepsTheLayoutsOfAFewLines)
     const QAbstractTextDocumentLayout* layout = area.document()->documentLayout();
     const QTextBlock line = area.document()->findBlockByNumber(1);
     ASSERT_EQ(LaidOutUnits(line), 300000);
-    exact->Settle();
+    area.Quiet().Settle();
     EXPECT_EQ(area.document()->documentLayout(), layout);
     EXPECT_EQ(LaidOutUnits(line), 300000);
 }

@@ -585,7 +585,7 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
         const int maximum = bar->maximum();
         QAbstractTextDocumentLayout* layout = area->document()->documentLayout();
 
-        exact->Settle();
+        area->Quiet().Settle();
         EXPECT_FALSE(exact->HasSpare());
         EXPECT_NE(area->document()->documentLayout(), layout) << "the lines' layouts went with the old layout";
         EXPECT_EQ(area->Text(), big);
@@ -620,7 +620,7 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
     EXPECT_EQ(area->Text(), changed);
     Undo();
     EXPECT_EQ(area->Text(), big);
-    exact->Settle();
+    area->Quiet().Settle();
     Redo();
     EXPECT_EQ(area->Text(), changed);
     area->SetSelStart(0);
@@ -633,8 +633,43 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
     // The area goes with a layout it was never given.
     area->resize(540, 300);
     QApplication::processEvents();
-    exact->Settle();
+    area->Quiet().Settle();
     area->viewport()->repaint();
+    EXPECT_EQ(area->Text(), big);
+}
+
+// The spare a whole-text change leaves is the document before it: it stays
+// through the quiet moment, so that an undo however late shows it again at
+// once. The spare that undo leaves (the changed text, for a redo) goes at the
+// next quiet moment, and a late redo fills a document.
+TEST_F(TextArea, ALateUndoShowsTheDocumentBeforeTheChange)
+{
+    std::string big;
+    for (int i = 0; big.size() < 200000; ++i)
+        big += i % 2 ? "quick fox jumps\n" : "caf\xC3\xA9 line\r\n";
+    std::string changed = big;
+    for (char& c : changed)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    area->SetText(big);
+    area->resetUndoActions();
+    auto* exact = area->findChild<ExactTextDocument*>();
+    QTextDocument* before = area->document();
+    area->ReplaceAsOneStep(0, area->TextLength(), changed, nullptr, SelectAfter::TextStart);
+    QTextDocument* after = area->document();
+    ASSERT_NE(after, before);
+    area->Quiet().Settle();
+    EXPECT_TRUE(exact->HasSpare());
+
+    Undo();
+    EXPECT_EQ(area->document(), before) << "the document before the change, shown again";
+    EXPECT_EQ(area->Text(), big);
+    area->Quiet().Settle();
+    EXPECT_FALSE(exact->HasSpare());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Redo();
+    EXPECT_EQ(area->Text(), changed);
+    Undo();
     EXPECT_EQ(area->Text(), big);
 }
 

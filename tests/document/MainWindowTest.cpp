@@ -64,16 +64,16 @@ protected:
             {"RightPANEL", [&] { return w.RightPANEL(); }},
             {"FakeTabPANEL", [&] { return w.FakeTabPANEL(); }},
             {"CommandsFilterSelector", [&] { return w.CommandsFilterSelector(); }},
-            {"ChangeGROUP", [&] { return w.ChangeGROUP(index); }},
-            {"ChangeFromFLD", [&] { return w.ChangeFromFLD(index); }},
-            {"WithTEXT", [&] { return w.WithTEXT(index); }},
-            {"ChangeToFLD", [&] { return w.ChangeToFLD(index); }},
-            {"WholeWordsOnlyCHECK", [&] { return w.WholeWordsOnlyCHECK(index); }},
-            {"RegExpCHECK", [&] { return w.RegExpCHECK(index); }},
-            {"MatchCaseCHECK", [&] { return w.MatchCaseCHECK(index); }},
-            {"ChangeSEPARATOR", [&] { return w.ChangeSEPARATOR(index); }},
-            {"ChangeApplyBTN", [&] { return w.ChangeApplyBTN(index); }},
-            {"ReplaceTEXT", [&] { return w.ReplaceTEXT(index); }},
+            {"ChangeGROUP", [&] { return w.QuickReplace().ChangeGROUP(index); }},
+            {"ChangeFromFLD", [&] { return w.QuickReplace().ChangeFromFLD(index); }},
+            {"WithTEXT", [&] { return w.QuickReplace().WithTEXT(index); }},
+            {"ChangeToFLD", [&] { return w.QuickReplace().ChangeToFLD(index); }},
+            {"WholeWordsOnlyCHECK", [&] { return w.QuickReplace().WholeWordsOnlyCHECK(index); }},
+            {"RegExpCHECK", [&] { return w.QuickReplace().RegExpCHECK(index); }},
+            {"MatchCaseCHECK", [&] { return w.QuickReplace().MatchCaseCHECK(index); }},
+            {"ChangeSEPARATOR", [&] { return w.QuickReplace().ChangeSEPARATOR(index); }},
+            {"ChangeApplyBTN", [&] { return w.QuickReplace().ChangeApplyBTN(index); }},
+            {"ReplaceTEXT", [&] { return w.QuickReplace().ReplaceTEXT(index); }},
             {"PresetsFilterSelector", [&] { return w.PresetsFilterSelector(); }},
             {"OptionsTAB", [&] { return w.OptionsTAB(); }},
             {"MainFieldSide", [&] { return w.MainFieldSide(); }},
@@ -185,12 +185,12 @@ TEST_F(DocumentWindow, FocusGoesFromTheTextThroughEachGroupInOrder)
 {
     std::vector<QWidget*> expected{window->MainFLD()};
     for (int i = 0; i < 3; ++i) {
-        expected.push_back(window->ChangeFromFLD(i));
-        expected.push_back(window->ChangeToFLD(i));
-        expected.push_back(window->WholeWordsOnlyCHECK(i));
-        expected.push_back(window->MatchCaseCHECK(i));
-        expected.push_back(window->RegExpCHECK(i));
-        expected.push_back(window->ChangeApplyBTN(i));
+        expected.push_back(window->QuickReplace().ChangeFromFLD(i));
+        expected.push_back(window->QuickReplace().ChangeToFLD(i));
+        expected.push_back(window->QuickReplace().WholeWordsOnlyCHECK(i));
+        expected.push_back(window->QuickReplace().MatchCaseCHECK(i));
+        expected.push_back(window->QuickReplace().RegExpCHECK(i));
+        expected.push_back(window->QuickReplace().ChangeApplyBTN(i));
     }
     std::vector<QWidget*> chain;
     QWidget* w = window->MainFLD();
@@ -204,7 +204,7 @@ TEST_F(DocumentWindow, FocusGoesFromTheTextThroughEachGroupInOrder)
         EXPECT_EQ(chain[i], expected[i]) << "focus step " << i << ": " << chain[i]->objectName().toStdString();
     // The text takes the Tab key; the quick-replace fields pass it on.
     EXPECT_FALSE(window->MainFLD()->tabChangesFocus());
-    EXPECT_TRUE(window->ChangeFromFLD(0)->tabChangesFocus());
+    EXPECT_TRUE(window->QuickReplace().ChangeFromFLD(0)->tabChangesFocus());
     EXPECT_EQ(window->OptionsTAB()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(window->CommandsFilterSelector()->focusPolicy(), Qt::NoFocus);
 }
@@ -213,16 +213,16 @@ TEST_F(DocumentWindow, NewWindowStartState)
 {
     EXPECT_EQ(window->FakeTabPANEL()->currentIndex(), 0);
     EXPECT_EQ(window->OptionsTAB()->Value(), 0);
-    EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
+    EXPECT_FALSE(window->QuickReplace().ChangeApplyBTN(0)->isEnabled());
     EXPECT_FALSE(window->ReadOnlyOffFieldTimer()->isActive());
     EXPECT_FALSE(window->UpdateStatsTimer()->isActive());
     EXPECT_EQ(window->UpdateStatsTimer()->interval(), 400);
     EXPECT_EQ(window->ReadOnlyOffFieldTimer()->interval(), 1000);
     // Three groups; the first two end with a line, the third has none.
-    EXPECT_NE(window->ChangeSEPARATOR(0), nullptr);
-    EXPECT_NE(window->ChangeSEPARATOR(1), nullptr);
-    EXPECT_EQ(window->ChangeSEPARATOR(2), nullptr);
-    EXPECT_EQ(window->ChangeGROUP(3), nullptr);
+    EXPECT_NE(window->QuickReplace().ChangeSEPARATOR(0), nullptr);
+    EXPECT_NE(window->QuickReplace().ChangeSEPARATOR(1), nullptr);
+    EXPECT_EQ(window->QuickReplace().ChangeSEPARATOR(2), nullptr);
+    EXPECT_EQ(window->QuickReplace().ChangeGROUP(3), nullptr);
     // The tab strip splits its names at the carriage returns: three tabs.
     EXPECT_EQ(window->OptionsTAB()->tabRightEdges().size(), 3u);
     EXPECT_EQ(window->OptionsTAB()->TabNames, QStringLiteral("Modify\rReplace\rMacros"));
@@ -341,16 +341,16 @@ TEST_F(DocumentWindow, BiggerTextAnswersThePlusKeyOnly)
 
 TEST_F(DocumentWindow, ApplyFollowsTheFindTextAndRegExpDisablesFullWord)
 {
-    window->ChangeFromFLD(1)->SetText("x");
-    EXPECT_TRUE(window->ChangeApplyBTN(1)->isEnabled());
-    EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
-    window->ChangeFromFLD(1)->SetText("");
-    EXPECT_FALSE(window->ChangeApplyBTN(1)->isEnabled());
-    window->RegExpCHECK(2)->setChecked(true);
-    EXPECT_FALSE(window->WholeWordsOnlyCHECK(2)->isEnabled());
-    EXPECT_TRUE(window->WholeWordsOnlyCHECK(0)->isEnabled());
-    window->RegExpCHECK(2)->setChecked(false);
-    EXPECT_TRUE(window->WholeWordsOnlyCHECK(2)->isEnabled());
+    window->QuickReplace().ChangeFromFLD(1)->SetText("x");
+    EXPECT_TRUE(window->QuickReplace().ChangeApplyBTN(1)->isEnabled());
+    EXPECT_FALSE(window->QuickReplace().ChangeApplyBTN(0)->isEnabled());
+    window->QuickReplace().ChangeFromFLD(1)->SetText("");
+    EXPECT_FALSE(window->QuickReplace().ChangeApplyBTN(1)->isEnabled());
+    window->QuickReplace().RegExpCHECK(2)->setChecked(true);
+    EXPECT_FALSE(window->QuickReplace().WholeWordsOnlyCHECK(2)->isEnabled());
+    EXPECT_TRUE(window->QuickReplace().WholeWordsOnlyCHECK(0)->isEnabled());
+    window->QuickReplace().RegExpCHECK(2)->setChecked(false);
+    EXPECT_TRUE(window->QuickReplace().WholeWordsOnlyCHECK(2)->isEnabled());
 }
 
 TEST_F(DocumentWindow, SplitterAtItsMaximumHidesAppliesSeparatorsAndBars)
@@ -360,20 +360,20 @@ TEST_F(DocumentWindow, SplitterAtItsMaximumHidesAppliesSeparatorsAndBars)
     window->theSplitterMouseUp(false);
     EXPECT_EQ(bar->position(), 960 - 25);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(window->ChangeApplyBTN(i)->isHidden()) << i;
-    EXPECT_TRUE(window->ChangeSEPARATOR(0)->isHidden());
-    EXPECT_TRUE(window->ChangeSEPARATOR(1)->isHidden());
+        EXPECT_TRUE(window->QuickReplace().ChangeApplyBTN(i)->isHidden()) << i;
+    EXPECT_TRUE(window->QuickReplace().ChangeSEPARATOR(0)->isHidden());
+    EXPECT_TRUE(window->QuickReplace().ChangeSEPARATOR(1)->isHidden());
     EXPECT_TRUE(window->CommandsSCROLL()->isHidden());
     EXPECT_TRUE(window->PresetsSCROLL()->isHidden());
     // The box now lies right of the Apply button's last place: no room to
     // measure, so the caption stays whole in all three groups.
-    EXPECT_EQ(window->MatchCaseCHECK(0)->text(), QStringLiteral("Ignore case"));
-    EXPECT_EQ(window->MatchCaseCHECK(1)->text(), window->MatchCaseCHECK(0)->text());
+    EXPECT_EQ(window->QuickReplace().MatchCaseCHECK(0)->text(), QStringLiteral("Ignore case"));
+    EXPECT_EQ(window->QuickReplace().MatchCaseCHECK(1)->text(), window->QuickReplace().MatchCaseCHECK(0)->text());
     bar->setPosition(706);
     bar->behave();
     window->theSplitterMouseUp(true);
-    EXPECT_FALSE(window->ChangeApplyBTN(0)->isHidden());
-    EXPECT_EQ(window->MatchCaseCHECK(2)->text(), QStringLiteral("Ignore case"));
+    EXPECT_FALSE(window->QuickReplace().ChangeApplyBTN(0)->isHidden());
+    EXPECT_EQ(window->QuickReplace().MatchCaseCHECK(2)->text(), QStringLiteral("Ignore case"));
 }
 
 // Drags the bar with the mouse, pressed where it stands, through each
@@ -465,8 +465,8 @@ TEST_F(DocumentWindow, AFieldWhosePageGoesHandsTheKeysToTheText)
     for (int tab : {0, 2}) {
         SCOPED_TRACE(tab);
         window->OptionsTAB()->setValue(1);
-        window->ChangeFromFLD(0)->setFocus(Qt::MouseFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), window->ChangeFromFLD(0));
+        window->QuickReplace().ChangeFromFLD(0)->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), window->QuickReplace().ChangeFromFLD(0));
         window->OptionsTAB()->setValue(tab);
         EXPECT_EQ(QApplication::focusWidget(), window->MainFLD());
         // The focus never passed through the toolbar's search field: the

@@ -263,20 +263,20 @@ TEST_F(WindowText, QuickReplaceApplyThenUndo)
         SCOPED_TRACE(row.name);
         field->SetText(row.text);
         field->resetUndoActions();
-        window->ChangeFromFLD(0)->SetText(row.find);
-        window->ChangeToFLD(0)->SetText(row.replace);
-        window->MatchCaseCHECK(0)->setChecked(row.ignoreCase);
-        window->RegExpCHECK(0)->setChecked(row.regEx);
-        window->WholeWordsOnlyCHECK(0)->setChecked(row.wholeWord);
-        ASSERT_TRUE(window->ChangeApplyBTN(0)->isEnabled());
-        window->ChangeApplyBTN(0)->click();
+        window->QuickReplace().ChangeFromFLD(0)->SetText(row.find);
+        window->QuickReplace().ChangeToFLD(0)->SetText(row.replace);
+        window->QuickReplace().MatchCaseCHECK(0)->setChecked(row.ignoreCase);
+        window->QuickReplace().RegExpCHECK(0)->setChecked(row.regEx);
+        window->QuickReplace().WholeWordsOnlyCHECK(0)->setChecked(row.wholeWord);
+        ASSERT_TRUE(window->QuickReplace().ChangeApplyBTN(0)->isEnabled());
+        window->QuickReplace().ChangeApplyBTN(0)->click();
         EXPECT_EQ(field->Text(), row.expected);
         EXPECT_EQ(field->History().Actions().size(), 1u);
         Undo();
         EXPECT_EQ(field->Text(), row.text);
     }
-    window->ChangeFromFLD(0)->SetText("");
-    EXPECT_FALSE(window->ChangeApplyBTN(0)->isEnabled());
+    window->QuickReplace().ChangeFromFLD(0)->SetText("");
+    EXPECT_FALSE(window->QuickReplace().ChangeApplyBTN(0)->isEnabled());
 }
 
 // Every group replaces with its own fields, the lower two as the first.
@@ -286,13 +286,13 @@ TEST_F(WindowText, EveryQuickReplaceGroupApplies)
         SCOPED_TRACE(group);
         field->SetText("one two one");
         field->resetUndoActions();
-        window->ChangeFromFLD(group)->SetText("one");
-        window->ChangeToFLD(group)->SetText(std::to_string(group));
-        ASSERT_TRUE(window->ChangeApplyBTN(group)->isEnabled());
-        QTest::mouseClick(window->ChangeApplyBTN(group), Qt::LeftButton);
+        window->QuickReplace().ChangeFromFLD(group)->SetText("one");
+        window->QuickReplace().ChangeToFLD(group)->SetText(std::to_string(group));
+        ASSERT_TRUE(window->QuickReplace().ChangeApplyBTN(group)->isEnabled());
+        QTest::mouseClick(window->QuickReplace().ChangeApplyBTN(group), Qt::LeftButton);
         EXPECT_EQ(field->Text(), std::to_string(group) + " two " + std::to_string(group));
         EXPECT_EQ(field->History().Actions().size(), 1u);
-        window->ChangeFromFLD(group)->SetText("");
+        window->QuickReplace().ChangeFromFLD(group)->SetText("");
     }
 }
 
@@ -306,14 +306,14 @@ TEST_F(WindowText, TabWalksEachQuickReplaceGroupInOrder)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     std::vector<QWidget*> expected;
     for (int i = 0; i < 3; ++i) {
-        window->RegExpCHECK(i)->setChecked(false);
-        window->ChangeFromFLD(i)->SetText("x");
-        expected.insert(expected.end(), {window->ChangeFromFLD(i), window->ChangeToFLD(i),
-                                         window->WholeWordsOnlyCHECK(i), window->MatchCaseCHECK(i),
-                                         window->RegExpCHECK(i), window->ChangeApplyBTN(i)});
+        window->QuickReplace().RegExpCHECK(i)->setChecked(false);
+        window->QuickReplace().ChangeFromFLD(i)->SetText("x");
+        expected.insert(expected.end(), {window->QuickReplace().ChangeFromFLD(i), window->QuickReplace().ChangeToFLD(i),
+                                         window->QuickReplace().WholeWordsOnlyCHECK(i), window->QuickReplace().MatchCaseCHECK(i),
+                                         window->QuickReplace().RegExpCHECK(i), window->QuickReplace().ChangeApplyBTN(i)});
     }
-    window->ChangeFromFLD(0)->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), window->ChangeFromFLD(0));
+    window->QuickReplace().ChangeFromFLD(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), window->QuickReplace().ChangeFromFLD(0));
     for (std::size_t step = 1; step < expected.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
@@ -321,7 +321,7 @@ TEST_F(WindowText, TabWalksEachQuickReplaceGroupInOrder)
                                        << (now ? now->objectName().toStdString() : std::string("nothing"));
     }
     for (int i = 0; i < 3; ++i)
-        window->ChangeFromFLD(i)->SetText("");
+        window->QuickReplace().ChangeFromFLD(i)->SetText("");
 }
 
 // The saved values come back in a new window as the user left them, and the
@@ -330,9 +330,9 @@ TEST_F(WindowText, TabWalksEachQuickReplaceGroupInOrder)
 TEST_F(WindowText, SavedQuickReplaceValuesComeBackWithTheirRules)
 {
     for (int i = 0; i < 3; ++i) {
-        window->ChangeFromFLD(i)->SetText(i == 1 ? "" : "find");
-        window->RegExpCHECK(i)->setChecked(i != 0);
-        window->WholeWordsOnlyCHECK(i)->setChecked(false);
+        window->QuickReplace().ChangeFromFLD(i)->SetText(i == 1 ? "" : "find");
+        window->QuickReplace().RegExpCHECK(i)->setChecked(i != 0);
+        window->QuickReplace().WholeWordsOnlyCHECK(i)->setChecked(false);
     }
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -342,19 +342,19 @@ TEST_F(WindowText, SavedQuickReplaceValuesComeBackWithTheirRules)
     window = App()->vettoreFinestre.back();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(window->RegExpCHECK(i)->isChecked(), i != 0);
-        EXPECT_EQ(window->WholeWordsOnlyCHECK(i)->isEnabled(), i == 0);
-        EXPECT_EQ(window->ChangeApplyBTN(i)->isEnabled(), i != 1);
-        window->ChangeFromFLD(i)->SetText("");
-        window->RegExpCHECK(i)->setChecked(false);
+        EXPECT_EQ(window->QuickReplace().RegExpCHECK(i)->isChecked(), i != 0);
+        EXPECT_EQ(window->QuickReplace().WholeWordsOnlyCHECK(i)->isEnabled(), i == 0);
+        EXPECT_EQ(window->QuickReplace().ChangeApplyBTN(i)->isEnabled(), i != 1);
+        window->QuickReplace().ChangeFromFLD(i)->SetText("");
+        window->QuickReplace().RegExpCHECK(i)->setChecked(false);
     }
 }
 
 TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
 {
     const char* patterns[] = {"(", "(a+)+$"};
-    window->RegExpCHECK(0)->setChecked(true);
-    EXPECT_FALSE(window->WholeWordsOnlyCHECK(0)->isEnabled());
+    window->QuickReplace().RegExpCHECK(0)->setChecked(true);
+    EXPECT_FALSE(window->QuickReplace().WholeWordsOnlyCHECK(0)->isEnabled());
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
         // The second pattern takes exponential time on this text: it runs
@@ -363,8 +363,8 @@ TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
         field->SetText(text);
         field->resetUndoActions();
         alerts.clear();
-        window->ChangeFromFLD(0)->SetText(pattern);
-        window->ChangeApplyBTN(0)->click();
+        window->QuickReplace().ChangeFromFLD(0)->SetText(pattern);
+        window->QuickReplace().ChangeApplyBTN(0)->click();
         EXPECT_EQ(field->Text(), text);
         EXPECT_TRUE(field->History().Actions().empty());
         ASSERT_EQ(alerts.size(), 1u);
@@ -375,7 +375,7 @@ TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
 TEST_F(WindowText, FindNextAndPreviousWithAnEmojiBefore)
 {
     field->SetText("😀 abc x😀abc");
-    window->initSearch("abc", "", false, false, false);
+    window->Searching().initSearch("abc", "", false, false, false);
     field->SetSelStart(0);
     struct Step
     {
@@ -384,15 +384,15 @@ TEST_F(WindowText, FindNextAndPreviousWithAnEmojiBefore)
     };
     const Step steps[] = {{true, 2}, {true, 8}, {true, 2}, {false, 8}, {false, 2}};
     for (const Step& step : steps) {
-        window->findNext(step.forward);
+        window->Searching().findNext(step.forward);
         EXPECT_EQ(field->SelStart(), step.start);
         EXPECT_EQ(field->SelLength(), 3);
         EXPECT_EQ(field->SelText(), "abc");
     }
     EXPECT_EQ(beeps, 0);
-    window->initSearch("zzz", "", false, false, false);
-    window->findNext(true);
-    window->findNext(false);
+    window->Searching().initSearch("zzz", "", false, false, false);
+    window->Searching().findNext(true);
+    window->Searching().findNext(false);
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(field->SelStart(), 2);
 }
@@ -403,8 +403,8 @@ TEST_F(WindowText, FindSeesTheTextAfterEveryChange)
 {
     field->SetText("alpha beta");
     field->resetUndoActions();
-    window->initSearch("alpha", "", false, false, false);
-    window->findNext(true);
+    window->Searching().initSearch("alpha", "", false, false, false);
+    window->Searching().findNext(true);
     ASSERT_EQ(field->SelStart(), 0);
     struct Row
     {
@@ -417,9 +417,9 @@ TEST_F(WindowText, FindSeesTheTextAfterEveryChange)
         {"typed", [&] { field->SetSelStart(0); QTest::keyClicks(field, QStringLiteral("gamma ")); }, "gamma", 0},
         {"quick_replace",
          [&] {
-             window->ChangeFromFLD(0)->SetText("alpha");
-             window->ChangeToFLD(0)->SetText("delta");
-             window->ChangeApplyBTN(0)->click();
+             window->QuickReplace().ChangeFromFLD(0)->SetText("alpha");
+             window->QuickReplace().ChangeToFLD(0)->SetText("delta");
+             window->QuickReplace().ChangeApplyBTN(0)->click();
          },
          "delta", 6},
         {"undo", [&] { Undo(); }, "delta", -1},
@@ -435,8 +435,8 @@ TEST_F(WindowText, FindSeesTheTextAfterEveryChange)
         const std::string text = field->Text();
         field->SetSelStart(0);
         const int beepsBefore = beeps;
-        window->initSearch(row.find, "", false, false, false);
-        window->findNext(true);
+        window->Searching().initSearch(row.find, "", false, false, false);
+        window->Searching().findNext(true);
         EXPECT_EQ(field->Text(), text);
         if (row.found < 0) {
             EXPECT_EQ(beeps, beepsBefore + 1);
@@ -452,9 +452,9 @@ TEST_F(WindowText, ReplaceOneIsOneUndoStep)
 {
     field->SetText("😀 one one");
     field->resetUndoActions();
-    window->initSearch("one", "two", false, false, false);
+    window->Searching().initSearch("one", "two", false, false, false);
     field->SetSelStart(0);
-    window->replaceOne();
+    window->Searching().replaceOne();
     EXPECT_EQ(field->Text(), "😀 two one");
     EXPECT_EQ(field->SelStart(), 2);
     EXPECT_EQ(field->SelLength(), 3);

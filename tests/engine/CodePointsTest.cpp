@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,29 @@ TEST(CodePoints, Utf8AndUtf16AgreeOnTheSameText)
 {
     using namespace std::string_view_literals;
     EXPECT_EQ(CodePoints::Count("x\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"sv), CodePoints::Count(u"x\u00E9\u4E2D\U0001F600"sv));
+}
+
+// Byte offsets of code points from either end agree with a walk one code
+// point at a time, on texts whose characters straddle the eight-byte blocks
+// the walk counts in.
+TEST(CodePoints, ByteOffsetsFromEitherEndAgreeWithAPlainWalk)
+{
+    const char* pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\r\n"};
+    std::string text;
+    for (int i = 0; i < 97; ++i)
+        text += pieces[(i * 7 + i / 5) % 5];
+    std::vector<std::size_t> starts; // the byte each code point starts at
+    for (std::size_t b = 0; b < text.size(); ++b)
+        if (!Utf8::IsContinuation(static_cast<unsigned char>(text[b])))
+            starts.push_back(b);
+    const auto count = static_cast<std::int64_t>(starts.size());
+    ASSERT_EQ(CodePoints::Count(text), count);
+    for (std::int64_t n = 0; n <= count + 2; ++n) {
+        const std::size_t forward = n < count ? starts[static_cast<std::size_t>(n)] : text.size();
+        const std::size_t backward = n == 0 ? text.size() : n <= count ? starts[static_cast<std::size_t>(count - n)] : 0;
+        EXPECT_EQ(CodePoints::ByteOffset(text, n), forward) << n;
+        EXPECT_EQ(CodePoints::ByteOffsetFromEnd(text, n), backward) << n;
+    }
 }
 
 } // namespace

@@ -1,63 +1,12 @@
 #include "controls/core/EditLog.h"
 
+#include "engine/strings/CodePoints.h"
+
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-bool IsLead(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-// The bytes of eight that start a code point: those that do not continue one
-// (10xxxxxx), summed a byte at a time by one multiplication.
-int Leads8(const char* p)
-{
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    const std::uint64_t continuing = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
-    return 8 - static_cast<int>((continuing * 0x0101010101010101ull) >> 56);
-}
-
-// Where the code point `n` code points after `p` starts (the text being valid
-// UTF-8 and `p` the start of one).
-const char* Forward(const char* p, const char* end, std::int64_t n)
-{
-    while (end - p >= 8) {
-        const int leads = Leads8(p);
-        if (leads > n)
-            break;
-        n -= leads;
-        p += 8;
-    }
-    for (; p < end; ++p) {
-        if (IsLead(*p)) {
-            if (n == 0)
-                break;
-            --n;
-        }
-    }
-    return p;
-}
-
-// Where the code point starts that has `n` code points from it to `end`.
-const char* Backward(const char* begin, const char* end, std::int64_t n)
-{
-    const char* q = end;
-    while (q - begin >= 8) {
-        const int leads = Leads8(q - 8);
-        if (leads >= n)
-            break;
-        n -= leads;
-        q -= 8;
-    }
-    while (n > 0 && q > begin) {
-        --q;
-        if (IsLead(*q))
-            --n;
-    }
-    return q;
-}
 
 // A stretch of the base or of an inserted text.
 struct Piece
@@ -76,10 +25,9 @@ std::size_t ByteAt(const Piece& piece, std::int64_t at)
         return 0;
     if (at >= piece.codePoints)
         return piece.bytes;
-    const char* end = piece.data + piece.bytes;
-    const char* p = at <= piece.codePoints - at ? Forward(piece.data, end, at)
-                                                 : Backward(piece.data, end, piece.codePoints - at);
-    return static_cast<std::size_t>(p - piece.data);
+    const std::string_view text(piece.data, piece.bytes);
+    return at <= piece.codePoints - at ? CodePoints::ByteOffset(text, at)
+                                       : CodePoints::ByteOffsetFromEnd(text, piece.codePoints - at);
 }
 
 // Cuts the pieces so that one starts at code point `at`; returns its index

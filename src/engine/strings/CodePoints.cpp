@@ -1,6 +1,62 @@
 #include "engine/strings/CodePoints.h"
 
+#include <cstring>
+
 namespace CodePoints {
+
+namespace {
+
+// The bytes of eight that start a code point: those that do not continue one
+// (10xxxxxx), summed a byte at a time by one multiplication.
+int Leads8(const char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t continuing = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+    return 8 - static_cast<int>((continuing * 0x0101010101010101ull) >> 56);
+}
+
+} // namespace
+
+std::size_t ByteOffset(std::string_view utf8, std::int64_t n)
+{
+    const char* p = utf8.data();
+    const char* end = p + utf8.size();
+    while (end - p >= 8) {
+        const int leads = Leads8(p);
+        if (leads > n)
+            break;
+        n -= leads;
+        p += 8;
+    }
+    for (; p < end; ++p) {
+        if (!Utf8::IsContinuation(static_cast<unsigned char>(*p))) {
+            if (n <= 0)
+                break;
+            --n;
+        }
+    }
+    return static_cast<std::size_t>(p - utf8.data());
+}
+
+std::size_t ByteOffsetFromEnd(std::string_view utf8, std::int64_t n)
+{
+    const char* begin = utf8.data();
+    const char* q = begin + utf8.size();
+    while (q - begin >= 8) {
+        const int leads = Leads8(q - 8);
+        if (leads >= n)
+            break;
+        n -= leads;
+        q -= 8;
+    }
+    while (n > 0 && q > begin) {
+        --q;
+        if (!Utf8::IsContinuation(static_cast<unsigned char>(*q)))
+            --n;
+    }
+    return static_cast<std::size_t>(q - begin);
+}
 
 std::int64_t Count(std::string_view utf8)
 {

@@ -20,6 +20,13 @@ std::int64_t Count(std::string_view utf8);
 // UTF-8.
 std::int64_t Count(std::u16string_view utf16);
 
+// The byte offset of the code point that starts `n` code points into `utf8`
+// (its size when it has fewer), counting as Count does.
+std::size_t ByteOffset(std::string_view utf8, std::int64_t n);
+// The byte offset of the code point that has `n` code points from it to the
+// end of `utf8` (0 when it has fewer).
+std::size_t ByteOffsetFromEnd(std::string_view utf8, std::int64_t n);
+
 // What two texts share at their start and at their end, in whole code points
 // and never overlapping: the prefix and suffix that a replacement leaves as
 // they were.
