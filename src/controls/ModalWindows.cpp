@@ -77,8 +77,15 @@ void ModalWindows::Shown(QWidget* window)
     QWidget* active = QApplication::activeWindow();
     if (active && active != window && !returnTo_.contains(window)) {
         returnTo_[window] = active;
-        connect(window, &QObject::destroyed, this, [this](QObject* gone) { returnTo_.erase(gone); });
+        // Once per window: a modal window shown again and again (the licence
+        // window) would otherwise gather one connection at every showing.
+        connect(window, &QObject::destroyed, this, &ModalWindows::Forget, Qt::UniqueConnection);
     }
+}
+
+void ModalWindows::Forget(QObject* gone)
+{
+    returnTo_.erase(gone);
 }
 
 void ModalWindows::Hidden(QWidget* window)

@@ -36,6 +36,8 @@ private:
     void Shown(QWidget* window);
     void Hidden(QWidget* window);
     void StateChanged(QWidget* window);
+    // Drops what is kept for a window that is deleted.
+    void Forget(QObject* gone);
     // Brings `modal` back: what of it and of the windows it blocks was
     // minimized is shown again, and it comes to the front.
     static void BringBack(QWidget* modal);

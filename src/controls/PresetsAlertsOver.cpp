@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,9 +57,7 @@ QWidget* FrontWindow()
 } // namespace
 
 PresetsAlertsOver::PresetsAlertsOver(QWidget* near)
-    : handler_([window = QPointer<QWidget>(near ? near->window() : nullptr)](const PresetsAlert& alert) {
-          Show(window ? window.data() : FrontWindow(), alert);
-      })
+    : handler_([near = QPointer<QWidget>(near)](const PresetsAlert& alert) { Show(near, alert); })
 {
 }
 

@@ -2,8 +2,6 @@
 
 #include "presets/PresetsAlerts.h"
 
-#include <QPointer>
-
 class QWidget;
 
 // While it lives, the presets' messages (a damaged file, a file that could not

@@ -86,6 +86,15 @@ Seen ShowAndAnswer(const std::function<void()>& show, Qt::Key key)
     return seen;
 }
 
+// A modal window the program keeps and shows again (the licence window is
+// one), with a count of what listens for its end.
+class ReusedWindow : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    int DestroyedListeners() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+
 class ModalBoxes : public ::testing::Test
 {
 protected:
@@ -179,4 +188,23 @@ TEST_F(ModalBoxes, EachTakesKeysAndClosesWithReturnOrEscape)
             find->close();
         Settle();
     }
+}
+
+// Each showing of a modal window that is kept leaves nothing behind: the
+// window is watched once, however often it opens.
+TEST_F(ModalBoxes, AModalWindowShownAgainIsWatchedOnce)
+{
+    ReusedWindow reused(window);
+    reused.setWindowModality(Qt::WindowModal);
+    const auto openAndClose = [&] {
+        ASSERT_TRUE(Activate(window));
+        QTimer::singleShot(0, &reused, [&] { reused.accept(); });
+        reused.exec();
+        Settle();
+    };
+    openAndClose();
+    const int once = reused.DestroyedListeners();
+    for (int i = 0; i < 3; ++i)
+        openAndClose();
+    EXPECT_EQ(reused.DestroyedListeners(), once);
 }

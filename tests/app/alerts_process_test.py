@@ -17,8 +17,8 @@ import sys
 import time
 import urllib.parse
 
-from sivlo_process import (check, failures, program_env, read_dump, read_program, report, wait_for, work_folder,
-                           write_steps, xvfb_display)
+from sivlo_process import (check, failures, program_env, read_dump, read_program, report, soon, wait_for,
+                           work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("alerts-")
@@ -50,13 +50,6 @@ BAD_PATTERN_PRESETS = hex_bytes(
 
 # Six bytes: too short to hold a directory.
 DAMAGED_PRESETS = hex_bytes("01 87 0B 01 00 00")
-
-
-def until(holds, timeout=5):
-    """Waits until holds() is true, asking every 0.1 s, for `timeout` seconds at most."""
-    deadline = time.monotonic() + timeout
-    while not holds() and time.monotonic() < deadline:
-        time.sleep(0.1)
 
 
 def put_presets(name, data):
@@ -111,14 +104,10 @@ class X:
     def soon(self, find, what, timeout=STEP_TIMEOUT):
         """The first window of the program that find({window: title}) gives,
         asked every 0.1 s; None, with `what` noted, when none comes."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = find(self.program_windows())
-            if found is not None:
-                return found
-            time.sleep(0.1)
-        failures.append(f"no {what}; shown: {sorted(self.program_windows().values())}")
-        return None
+        found = soon(lambda: find(self.program_windows()), timeout)
+        if found is None:
+            failures.append(f"no {what}; shown: {sorted(self.program_windows().values())}")
+        return found
 
     def window_titled(self, title):
         """The mapped window of the program with this title, once there is one."""
@@ -285,9 +274,7 @@ def case_minimized_alert():
         wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": display}, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
         # Once openbox manages the screen.
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline and "window id" not in x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
-            time.sleep(0.1)
+        soon(lambda: "window id" in x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT)
         program = Program(display, [["where 0 {where}"], ["where 0 {where}"]])
         try:
             alert = press_bad_preset(x, program)
@@ -302,13 +289,13 @@ def case_minimized_alert():
                 # Time for the window manager to carry it out, then for the
                 # program to answer (a few seconds at most on a busy machine).
                 time.sleep(0.5)
-                until(lambda: x.state(alert) == x.state(document) == "Normal" and x.active() == alert)
+                soon(lambda: x.state(alert) == x.state(document) == "Normal" and x.active() == alert, 5)
                 check(f"{name} minimized: the alert's state", x.state(alert), "Normal")
                 check(f"{name} minimized: the document window's state", x.state(document), "Normal")
                 check(f"{name} minimized: the alert in front", x.active(), alert)
             x.xdotool("key", "Return")
             check("the alert closed", x.gone(alert), True)
-            until(lambda: x.active() == document)
+            soon(lambda: x.active() == document, 5)
             check("the document window in front", x.active(), document)
         finally:
             program.finish()

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (check, enc, failures, program_env, read_dump, read_program, run_case, wait_for,
+from sivlo_process import (check, enc, failures, program_env, read_dump, read_program, run_case, soon, wait_for,
                            work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -42,17 +42,6 @@ def start_helper(display, *args):
                                 stdout=log, stderr=log)
     started.append(proc)
     return proc
-
-
-def soon(what, timeout=STEP_TIMEOUT):
-    """`what()` once it answers something true; None after `timeout` s."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.1)
-    return None
 
 
 class Program:
@@ -113,7 +102,7 @@ def geometry(display, window):
 
 def tray_icon_area(display, panel):
     """The tray's geometry once an icon sits in it (trayer grows to hold it)."""
-    return soon(lambda: (lambda g: g if g["WIDTH"] >= 16 else None)(geometry(display, panel)))
+    return soon(lambda: (lambda g: g if g["WIDTH"] >= 16 else None)(geometry(display, panel)), STEP_TIMEOUT)
 
 
 def icon_sizes(display, window):
@@ -155,7 +144,7 @@ def case_window_icons():
                 titles = {tool(display, "xdotool", "getwindowname", w).rstrip("\n") for w in shown}
                 want = {"Sivlo", "Sivlo 1", "Find & Replace", "About Sivlo", "Statistics"}
                 return shown if want <= titles and len(shown) >= 8 else None
-            windows = soon(all_shown) or []
+            windows = soon(all_shown, STEP_TIMEOUT) or []
             check("windows of the program shown (two documents, Find, About, Preferences, Statistics, the alert, "
                   "the tray icon)", len(windows) >= 8, True)
             for window in windows:
@@ -198,7 +187,7 @@ def case_tray_collect_enabled():
             started.append(holder)
             holder.stdin.write(selected)
             holder.stdin.close()
-            if not soon(lambda: tool(display, "xsel", "--primary", "--output") == selected):
+            if not soon(lambda: tool(display, "xsel", "--primary", "--output") == selected, STEP_TIMEOUT):
                 raise SystemExit("xsel could not hold the PRIMARY selection")
             area = tray_icon_area(display, panel)
             if area is None:
@@ -214,7 +203,7 @@ def case_tray_collect_enabled():
                     if g and g["HEIGHT"] < 60 and g["WIDTH"] > 60:
                         return g
                 return None
-            shown = soon(menu)
+            shown = soon(menu, STEP_TIMEOUT)
             if shown is None:
                 failures.append("the tray's menu did not open")
                 return

@@ -77,6 +77,18 @@ def wait_for(path, timeout, proc=None):
     return False
 
 
+def soon(what, timeout):
+    """`what()` once it answers something true, asked every 0.1 s; None after
+    `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = what()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
 def read_dump(path):
     """The hook's `dump`: {number: window}, and the windows' titles front
     first, joined by "|"."""
