@@ -528,6 +528,11 @@ void MainApp::Forget(MainWindow* window)
         vettoreFinestre.erase(at);
 }
 
+bool MainApp::QuitGoesAhead() const
+{
+    return isQuitting && MainWindow::appQuitting;
+}
+
 bool MainApp::DoQuit(QuitCause cause)
 {
     if (isQuitting)

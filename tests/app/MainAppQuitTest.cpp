@@ -445,6 +445,31 @@ TEST_F(Quit, TheRestoreMakesOneWindowATurnAndTheProgramAnswersMeanwhile)
     EXPECT_EQ(App()->MenuWDChecked->Tag(), App()->vettoreFinestre[3].data());
 }
 
+// A quit whose save fails asks the user first, the event loop running under
+// its question: the restore waits for the answer, and after "Don't Quit"
+// makes the rest of its windows and hands the start back.
+TEST_F(Quit, AfterDontQuitTheRestoreGoesOnToItsEnd)
+{
+    SessionWindows::SetPauseBetweenWindows(50);
+    bool restored = false;
+    SessionWindows::Restore(*App(), FiveWindows(), [&] { restored = true; });
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    App()->prefSV->SetWriter(FailingWriter);
+    std::size_t madeWhileAsked = 0;
+    App()->AskQuitWithoutSaving = [&](const QString&) {
+        const std::size_t before = App()->vettoreFinestre.size();
+        QTest::qWait(500);
+        madeWhileAsked = App()->vettoreFinestre.size() - before;
+        return false;
+    };
+    EXPECT_FALSE(App()->DoQuit(MainApp::QuitCause::User));
+    EXPECT_EQ(madeWhileAsked, 0u);
+    EXPECT_TRUE(RestoreEnds());
+    SessionWindows::SetPauseBetweenWindows(0);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(App()->vettoreFinestre.size(), 5u);
+}
+
 TEST_F(Quit, AQuitDuringTheRestoreSavesTheWindowsNotMadeYet)
 {
     SessionWindows::SetPauseBetweenWindows(300);
