@@ -280,14 +280,20 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
     const std::uint64_t limit = prefs.SizeLimit();
     const std::uint64_t room = limit > others ? limit - others : 0;
     const fs::path folder = Folder(prefs);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
     for (std::size_t i : TextsThatDoNotFit(placed, room)) {
-        Placed& p = placed[i];
-        p.textFile = NewTextFileName(folder);
+        const std::string name = NewTextFileName(folder);
         std::string error;
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!AtomicFile::Write(folder / p.textFile, p.window->MainWDLastTextModified.str(), error))
-            return {false, "Could not write " + (folder / p.textFile).string() + ": " + error};
+        if (!AtomicFile::Write(folder / name, placed[i].window->MainWDLastTextModified.str(), error)) {
+            // The domain holds the whole session again, this text and those
+            // not tried yet in it: a later write of the settings file (a
+            // window's close writes it) then loses no text. One too large
+            // for the file is refused there, and the file stays as it is.
+            PutSession(prefs, placed, order, true);
+            return {false, "Could not write " + (folder / name).string() + ": " + error};
+        }
+        placed[i].textFile = name;
     }
     PutSession(prefs, placed, order, true);
     return {};
