@@ -45,6 +45,15 @@ constexpr std::array<WindowKey, 12> kWindowKeys = {{
     {"MainWDTitle", &SessionWindow::MainWDTitle},
 }};
 
+// Every number among them has its range in the settings table: one missing
+// there fails to compile here rather than on a load.
+static_assert([] {
+    for (const WindowKey& k : kWindowKeys)
+        if (std::holds_alternative<std::int32_t SessionWindow::*>(k.field))
+            SettingsTable::WindowNumberRule(k.key);
+    return true;
+}());
+
 constexpr std::string_view kTextKey = "MainWDLastTextModified";
 // Beside the window keys: the file that holds the window's text instead.
 const std::string kTextFileKey = "MainWDLastTextModifiedFile";
