@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +114,21 @@ protected:
 };
 
 } // namespace
+
+// The SIGTERM handler leaves errno as it found it, also once its byte can no
+// longer be written (the socket full of signals not answered yet): the code
+// it interrupted may be about to read errno.
+TEST_F(Quit, TheTerminationSignalLeavesErrnoAsItWas)
+{
+    InAProcessOfItsOwn([] {
+        App()->InstallQuitPaths();
+        for (int n = 0; n < 100000; ++n) {
+            errno = 0;
+            std::raise(SIGTERM);
+            ASSERT_EQ(errno, 0) << "after " << n << " signals";
+        }
+    });
+}
 
 TEST_F(Quit, SavesEveryOpenWindowOnceBeforeAnyCloses)
 {
