@@ -215,6 +215,10 @@ private:
         window->titoloPrecedenteFinestra = Utf8ToQString(state.MainWDTitle);
         // The check mark follows the windows as they come to the front.
         app_.Enlist(window.get(), k == 0, false);
+        // Closed by the user, the window is gone for the restore at once, as
+        // it is for the application (before it is deleted): neither shown
+        // nor saved.
+        connect(window.get(), &MainWindow::Closed, this, [this, k] { made_[k] = nullptr; });
         made_[k] = window.release();
         next_ = k + 1;
         if (!shown_[k])

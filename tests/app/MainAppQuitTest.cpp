@@ -462,6 +462,28 @@ TEST_F(Quit, TheRestoreMakesOneWindowATurnAndTheProgramAnswersMeanwhile)
     EXPECT_EQ(App()->MenuWDChecked->Tag(), App()->vettoreFinestre[3].data());
 }
 
+// A window the user closes while the restore goes on is left out of the
+// session a quit saves then, also before it is deleted.
+TEST_F(Quit, AWindowClosedDuringTheRestoreIsNotSaved)
+{
+    SessionWindows::SetPauseBetweenWindows(300);
+    SessionWindows::Restore(*App(), FiveWindows());
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    InAProcessOfItsOwn([&] {
+        ASSERT_TRUE(SessionWindows::Restoring(*App()));
+        // Window 1 holds the text saved as "Sivlo 3"'s.
+        App()->vettoreFinestre[1]->close();
+        EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));
+        CFPreferencesMBS reader;
+        const SavedSession back = SavedSession::Read(reader, 0);
+        ASSERT_EQ(back.windows.size(), 4u);
+        for (const SessionWindow& w : back.windows)
+            EXPECT_FALSE(w.MainWDLastTextModified == "text of Sivlo 3") << w.MainWDTitle;
+    });
+    SessionWindows::SetPauseBetweenWindows(0);
+    ASSERT_TRUE(RestoreEnds());
+}
+
 // A quit whose save fails asks the user first, the event loop running under
 // its question: the restore waits for the answer, and after "Don't Quit"
 // makes the rest of its windows and hands the start back.
