@@ -168,25 +168,34 @@ void EntryPoints::OpenNextFile()
     // A file being opened may ask a question first: the next waits for it.
     if (opening_ || toOpen_.empty())
         return;
-    if (app_.IsQuitting()) {
+    // A quit that goes ahead drops the files still to open; one that asks
+    // the user first holds them until the answer.
+    if (app_.QuitGoesAhead()) {
         toOpen_.clear();
         return;
     }
+    if (app_.IsQuitting())
+        return OpenNextFileLater(MainApp::kWhileTheQuitAsks);
     const std::string path = std::move(toOpen_.front());
     toOpen_.pop_front();
     opening_ = true;
     const auto next = qScopeGuard([this] {
         opening_ = false;
-        if (toOpen_.empty() || nextScheduled_)
-            return;
-        nextScheduled_ = true;
-        QTimer::singleShot(SessionWindows::PauseBetweenWindows(), &turns_, [this] {
-            nextScheduled_ = false;
-            GuardedHandler("EntryPoints.OpenFiles", [this] { OpenNextFile(); });
-        });
+        OpenNextFileLater(SessionWindows::PauseBetweenWindows());
     });
     // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
     app_.OpenFileInNewDocument(std::filesystem::path(path), true);
+}
+
+void EntryPoints::OpenNextFileLater(int pause)
+{
+    if (toOpen_.empty() || nextScheduled_)
+        return;
+    nextScheduled_ = true;
+    QTimer::singleShot(pause, &turns_, [this] {
+        nextScheduled_ = false;
+        GuardedHandler("EntryPoints.OpenFiles", [this] { OpenNextFile(); });
+    });
 }
 
 void EntryPoints::Reopen()

@@ -64,6 +64,7 @@ private:
 
     void OpenFiles(const std::vector<std::string>& paths);
     void OpenNextFile();
+    void OpenNextFileLater(int pause);
     void Reopen();
     bool ActivateAction(const QString& action);
     void CleanClipboardText();

@@ -44,6 +44,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -65,11 +66,15 @@ int g_signalPipe[2] = {-1, -1};
 
 void OnSigterm(int)
 {
+    // The code the signal interrupted may be about to read errno, which a
+    // write that fails (the socket full of signals not answered yet) sets.
+    const int interrupted = errno;
     TerminationRequest::Raise();
     const char byte = 1;
     if (g_signalPipe[1] >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
     }
+    errno = interrupted;
 }
 
 PreferencesEnvironment CurrentEnvironment()
@@ -526,6 +531,11 @@ void MainApp::Forget(MainWindow* window)
                                  [window](const QPointer<MainWindow>& w) { return w.data() == window; });
     if (at != vettoreFinestre.end())
         vettoreFinestre.erase(at);
+}
+
+bool MainApp::QuitGoesAhead() const
+{
+    return isQuitting && MainWindow::appQuitting;
 }
 
 bool MainApp::DoQuit(QuitCause cause)

@@ -108,6 +108,14 @@ public:
     void DoQuit() { DoQuit(QuitCause::User); }
     bool DoQuit(QuitCause cause);
     bool IsQuitting() const { return isQuitting; }
+    // Whether the quit has gone past its save and the question a failed save
+    // asks: the windows close and the event loop ends. Work spread over turns
+    // of the event loop ends then; while the quit still asks, it waits, since
+    // the user may choose to stay.
+    bool QuitGoesAhead() const;
+    // How often work held by a quit's question looks for the answer, in
+    // milliseconds.
+    static constexpr int kWhileTheQuitAsks = 100;
     // How many times a quit saved (tests and the log look at it).
     int QuitSaves() const { return quitSaves_; }
 

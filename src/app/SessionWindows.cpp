@@ -153,9 +153,9 @@ private:
 
     bool WorkLeft() const { return next_ < made_.size() || shownCount_ < showOrder_.size(); }
 
-    void Later()
+    void Later(int pause = g_pause)
     {
-        QTimer::singleShot(g_pause, this, [this] {
+        QTimer::singleShot(pause, this, [this] {
             GuardedHandler("Globals.RestoreSession", [this] {
                 try {
                     Next();
@@ -178,9 +178,14 @@ private:
     // window to make.
     void Next()
     {
-        // A quit saved what was still to come (Collect) and ends the restore.
-        if (app_.IsQuitting())
+        // A quit that goes ahead saved what was still to come (Collect) and
+        // ends the restore. One that asks the user first (its save failed)
+        // holds it: after "Don't Quit" the windows come on, and the start
+        // goes on once the last is there.
+        if (app_.QuitGoesAhead())
             return Stop();
+        if (app_.IsQuitting())
+            return Later(MainApp::kWhileTheQuitAsks);
         if (shownCount_ < showOrder_.size() && showOrder_[shownCount_] < next_)
             Show(showOrder_[shownCount_++]);
         else if (next_ < made_.size())
@@ -210,6 +215,10 @@ private:
         window->titoloPrecedenteFinestra = Utf8ToQString(state.MainWDTitle);
         // The check mark follows the windows as they come to the front.
         app_.Enlist(window.get(), k == 0, false);
+        // Closed by the user, the window is gone for the restore at once, as
+        // it is for the application (before it is deleted): neither shown
+        // nor saved.
+        connect(window.get(), &MainWindow::Closed, this, [this, k] { made_[k] = nullptr; });
         made_[k] = window.release();
         next_ = k + 1;
         if (!shown_[k])

@@ -25,8 +25,9 @@ namespace SessionWindows {
 // and in front; each lies on a screen, and at least one window ends visible.
 // A window takes its text once it is laid out. Then
 // `restored` runs: at once when window 0 is the only one. A quit meanwhile
-// ends the restore; the windows not made yet are saved as the session held
-// them (Collect).
+// ends the restore once it goes ahead (a quit that asks the user first holds
+// it until the answer); the windows not made yet are saved as the session
+// held them (Collect).
 void Restore(MainApp& app, const SavedSession& session, std::function<void()> restored = {});
 
 // Whether a restore is still making the windows of `app`.

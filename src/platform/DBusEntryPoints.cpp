@@ -448,7 +448,6 @@ void DBusEntryPoints::ServeQueued()
 
 void DBusEntryPoints::Serve(Call call)
 {
-    answered_ = false;
     DBusMessage* message = call.message.get();
     const Caller caller = CallerOf(message);
     GuardedHandler("DBusEntryPoints.handleMessage", [&] {
@@ -480,7 +479,7 @@ void DBusEntryPoints::Serve(Call call)
     });
     // The handler failed (and the error report is on its way): the caller
     // learns that nothing was done.
-    if (!answered_) ReplyError(caller, kFailed, QStringLiteral("The request failed."));
+    if (!caller.answered) ReplyError(caller, kFailed, QStringLiteral("The request failed."));
 }
 
 bool DBusEntryPoints::handleApplication(const Caller& caller, BusMessage& message, bool startingCall)
@@ -632,7 +631,7 @@ BusMessage DBusEntryPoints::NewAnswer(const Caller& caller, int type)
 
 void DBusEntryPoints::Reply(const Caller& caller, const BusMessage& reply)
 {
-    answered_ = true;
+    caller.answered = true;
     // A caller that asked for no answer (dbus-send without --print-reply)
     // gets none: the bus would refuse it.
     if (caller.wantsReply && connection_) connection_->Send(reply);

@@ -144,6 +144,10 @@ private:
         std::string sender;
         std::uint32_t serial = 0;
         bool wantsReply = true;
+        // Set by every answer to this call, so that one whose handler failed
+        // still gets one. The call's own: while a handler runs an event loop
+        // of its own, the calls of others are answered too.
+        mutable bool answered = false;
     };
     // A call held as it came, and the bytes it counts among the large calls
     // held (0 for a small one).
@@ -193,6 +197,4 @@ private:
     std::size_t heldBytes_ = 0;
     bool serving_ = false;
     bool serveScheduled_ = false;
-    // Set by every answer of the call being served.
-    bool answered_ = false;
 };

@@ -2,6 +2,7 @@
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
@@ -69,6 +70,33 @@ TEST_F(AppEntryPoints, OpenFilesMakesOneWindowPerFileWithItsText)
     ASSERT_EQ(windows.size(), before + 2);
     EXPECT_EQ(windows[before]->MainFLD()->Text(), "first");
     EXPECT_EQ(windows[before + 1]->MainFLD()->Text(), "caf\xc3\xa9");
+}
+
+// A quit whose save fails asks the user first, the event loop running under
+// its question: the files handed over wait for the answer, and open after
+// "Don't Quit".
+TEST_F(AppEntryPoints, FilesStillToOpenWaitForTheQuitsQuestion)
+{
+    EntryPoints entry(*App());
+    const std::size_t before = Windows().size();
+    entry.handlers().openFiles({Write("one.txt", "first"), Write("two.txt", "second")});
+    ASSERT_EQ(Windows().size(), before + 1);
+    CFPreferencesMBS::Shared().SetWriter([](const std::filesystem::path&, std::string_view, std::string& error) {
+        error = "Permission denied";
+        return false;
+    });
+    std::size_t openedWhileAsked = 0;
+    App()->AskQuitWithoutSaving = [&](const QString&) {
+        QTest::qWait(300);
+        openedWhileAsked = Windows().size() - (before + 1);
+        return false;
+    };
+    EXPECT_FALSE(App()->DoQuit(MainApp::QuitCause::User));
+    App()->AskQuitWithoutSaving = nullptr;
+    CFPreferencesMBS::Shared().SetWriter(nullptr);
+    EXPECT_EQ(openedWhileAsked, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Windows().size() == before + 2; }, 10000));
+    EXPECT_EQ(Windows()[before + 1]->MainFLD()->Text(), "second");
 }
 
 TEST_F(AppEntryPoints, TheLauncherActionsAndReopen)

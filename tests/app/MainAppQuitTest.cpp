@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +114,21 @@ protected:
 };
 
 } // namespace
+
+// The SIGTERM handler leaves errno as it found it, also once its byte can no
+// longer be written (the socket full of signals not answered yet): the code
+// it interrupted may be about to read errno.
+TEST_F(Quit, TheTerminationSignalLeavesErrnoAsItWas)
+{
+    InAProcessOfItsOwn([] {
+        App()->InstallQuitPaths();
+        for (int n = 0; n < 100000; ++n) {
+            errno = 0;
+            std::raise(SIGTERM);
+            ASSERT_EQ(errno, 0) << "after " << n << " signals";
+        }
+    });
+}
 
 TEST_F(Quit, SavesEveryOpenWindowOnceBeforeAnyCloses)
 {
@@ -443,6 +460,53 @@ TEST_F(Quit, TheRestoreMakesOneWindowATurnAndTheProgramAnswersMeanwhile)
     EXPECT_EQ(front, kFiveWindowsFrontFirst);
     ASSERT_TRUE(App()->MenuWDChecked);
     EXPECT_EQ(App()->MenuWDChecked->Tag(), App()->vettoreFinestre[3].data());
+}
+
+// A window the user closes while the restore goes on is left out of the
+// session a quit saves then, also before it is deleted.
+TEST_F(Quit, AWindowClosedDuringTheRestoreIsNotSaved)
+{
+    SessionWindows::SetPauseBetweenWindows(300);
+    SessionWindows::Restore(*App(), FiveWindows());
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    InAProcessOfItsOwn([&] {
+        ASSERT_TRUE(SessionWindows::Restoring(*App()));
+        // Window 1 holds the text saved as "Sivlo 3"'s.
+        App()->vettoreFinestre[1]->close();
+        EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));
+        CFPreferencesMBS reader;
+        const SavedSession back = SavedSession::Read(reader, 0);
+        ASSERT_EQ(back.windows.size(), 4u);
+        for (const SessionWindow& w : back.windows)
+            EXPECT_FALSE(w.MainWDLastTextModified == "text of Sivlo 3") << w.MainWDTitle;
+    });
+    SessionWindows::SetPauseBetweenWindows(0);
+    ASSERT_TRUE(RestoreEnds());
+}
+
+// A quit whose save fails asks the user first, the event loop running under
+// its question: the restore waits for the answer, and after "Don't Quit"
+// makes the rest of its windows and hands the start back.
+TEST_F(Quit, AfterDontQuitTheRestoreGoesOnToItsEnd)
+{
+    SessionWindows::SetPauseBetweenWindows(50);
+    bool restored = false;
+    SessionWindows::Restore(*App(), FiveWindows(), [&] { restored = true; });
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    App()->prefSV->SetWriter(FailingWriter);
+    std::size_t madeWhileAsked = 0;
+    App()->AskQuitWithoutSaving = [&](const QString&) {
+        const std::size_t before = App()->vettoreFinestre.size();
+        QTest::qWait(500);
+        madeWhileAsked = App()->vettoreFinestre.size() - before;
+        return false;
+    };
+    EXPECT_FALSE(App()->DoQuit(MainApp::QuitCause::User));
+    EXPECT_EQ(madeWhileAsked, 0u);
+    EXPECT_TRUE(RestoreEnds());
+    SessionWindows::SetPauseBetweenWindows(0);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(App()->vettoreFinestre.size(), 5u);
 }
 
 TEST_F(Quit, AQuitDuringTheRestoreSavesTheWindowsNotMadeYet)

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -463,6 +464,33 @@ TEST_F(DBusEntryPointsTest, LargeCallsHeldAtOnceAreBounded)
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
     EXPECT_EQ(placed, (std::vector<std::string>{"first", "aaaaa", "bbbbb", "d"}));
+}
+
+// A call whose handler fails is answered with an error, also when the calls
+// of others were answered while it ran (an event loop of its own).
+TEST_F(DBusEntryPointsTest, AFailedCallIsAnsweredWhateverWasAnsweredWhileItRan)
+{
+    server.reset();
+    DBusEntryPoints::Limits limits;
+    limits.maxCallBytes = 1 << 10;
+    std::vector<QDBusPendingCall> refused;
+    bool refusedInTime = false;
+    handlers.reopen = [&] {
+        refused.push_back(Client().asyncCall(SivloCall("placeText", QString(2 << 10, QLatin1Char('x')))));
+        refusedInTime = ServeUntil([&] { return refused[0].isFinished(); });
+        throw std::invalid_argument("the handler fails");
+    };
+    server = std::make_unique<DBusEntryPoints>(handlers, QDBusConnection::sessionBus(), limits);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+
+    const QDBusMessage reopen = QDBusMessage::createMethodCall(
+        QString::fromLatin1(DBusEntryPoints::kServiceName), QString::fromLatin1(DBusEntryPoints::kObjectPath),
+        QString::fromLatin1(DBusEntryPoints::kInterface), QStringLiteral("reopen"));
+    const QDBusMessage reply = Client().call(reopen, QDBus::BlockWithGui, 5000);
+    EXPECT_TRUE(refusedInTime);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].reply().errorName().toStdString(), "org.freedesktop.DBus.Error.LimitsExceeded");
+    EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.Failed");
 }
 
 } // namespace

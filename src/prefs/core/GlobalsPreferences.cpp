@@ -14,8 +14,17 @@ using SettingsTable::Setting;
 
 const std::string& App() { return CFPreferencesMBS::kCurrentApplication; }
 
+// Set while a load waits for the last window of its session: the settings
+// read after the session do not hold their stored values yet. A save
+// meanwhile (a quit, or the Preferences window's close, while the windows
+// come) leaves those keys as the domain holds them rather than writing the
+// globals' blanks over the user's values.
+bool g_restOfLoadAwaited = false;
+
 void WriteSettings(CFPreferencesMBS& prefs, bool beforeSession)
 {
+    if (!beforeSession && g_restOfLoadAwaited)
+        return;
     for (const Setting& s : SettingsTable::kSettings)
         if (s.beforeSession() == beforeSession)
             prefs.SetAppValue(std::string(s.key), SettingsTable::ToPref(s, SettingsTable::Current(s)), App());
@@ -51,6 +60,7 @@ PreferencesFileState ExaminePreferencesFile(const CFPreferencesMBS& prefs)
 void SetDefaultPreferences(const PreferencesEnvironment& environment, const PreferencesHooks& hooks)
 {
     Guarded("Globals.SetDefaultPreferences", [&] {
+        g_restOfLoadAwaited = false;
         for (const Setting& s : SettingsTable::kSettings)
             if (s.firstRun != SettingsTable::FirstRun::ModuleValue)
                 SettingsTable::Store(s, SettingsTable::FirstRunValue(s, environment));
@@ -98,16 +108,19 @@ LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvir
         // failure in it goes to whoever calls it.
         auto restored = [&prefs, environment, hooks, report] {
             ReadSettings(prefs, environment, false, report->mends);
+            g_restOfLoadAwaited = false;
             if (StatWDOpened && hooks.ShowStatistics)
                 hooks.ShowStatistics();
             isStatVisible = StatWDOpened;
             if (IconizeAtStartup && hooks.Iconize)
                 hooks.Iconize();
         };
-        if (hooks.RestoreSession)
+        if (hooks.RestoreSession) {
+            g_restOfLoadAwaited = true;
             hooks.RestoreSession(report->session, restored);
-        else
+        } else {
             restored();
+        }
         return *report;
     }, LoadReport{{}, SavedSession{{SessionWindow{}}, {}, false, {}}});
 }

@@ -61,9 +61,10 @@ struct SaveResult
 
 // Writes every setting, then the session `open` (the open document windows in
 // creation order and their titles front first) as the session mode asks, then
-// the statistics and find window keys, and writes the domain to its file. A
-// file that could not be written is a failed result; the previous file is
-// then left whole.
+// the statistics and find window keys (left as the domain holds them while a
+// load waits for its session's last window: they are not read yet), and
+// writes the domain to its file. A file that could not be written is a
+// failed result; the previous file is then left whole.
 SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open);
 
 // Writes every setting and writes the domain to its file, leaving the saved

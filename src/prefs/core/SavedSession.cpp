@@ -45,6 +45,15 @@ constexpr std::array<WindowKey, 12> kWindowKeys = {{
     {"MainWDTitle", &SessionWindow::MainWDTitle},
 }};
 
+// Every number among them has its range in the settings table: one missing
+// there fails to compile here rather than on a load.
+static_assert([] {
+    for (const WindowKey& k : kWindowKeys)
+        if (std::holds_alternative<std::int32_t SessionWindow::*>(k.field))
+            SettingsTable::WindowNumberRule(k.key);
+    return true;
+}());
+
 constexpr std::string_view kTextKey = "MainWDLastTextModified";
 // Beside the window keys: the file that holds the window's text instead.
 const std::string kTextFileKey = "MainWDLastTextModifiedFile";
@@ -280,14 +289,20 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
     const std::uint64_t limit = prefs.SizeLimit();
     const std::uint64_t room = limit > others ? limit - others : 0;
     const fs::path folder = Folder(prefs);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
     for (std::size_t i : TextsThatDoNotFit(placed, room)) {
-        Placed& p = placed[i];
-        p.textFile = NewTextFileName(folder);
+        const std::string name = NewTextFileName(folder);
         std::string error;
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!AtomicFile::Write(folder / p.textFile, p.window->MainWDLastTextModified.str(), error))
-            return {false, "Could not write " + (folder / p.textFile).string() + ": " + error};
+        if (!AtomicFile::Write(folder / name, placed[i].window->MainWDLastTextModified.str(), error)) {
+            // The domain holds the whole session again, this text and those
+            // not tried yet in it: a later write of the settings file (a
+            // window's close writes it) then loses no text. One too large
+            // for the file is refused there, and the file stays as it is.
+            PutSession(prefs, placed, order, true);
+            return {false, "Could not write " + (folder / name).string() + ": " + error};
+        }
+        placed[i].textFile = name;
     }
     PutSession(prefs, placed, order, true);
     return {};

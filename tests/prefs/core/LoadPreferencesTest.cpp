@@ -247,6 +247,45 @@ TEST_F(LoadPreferences, TheRestOfTheLoadWaitsForTheRestoreToEnd)
     EXPECT_TRUE(Globals::isStatVisible);
 }
 
+// A save while the windows still come (a quit, the Preferences window's
+// close) keeps the keys the load has not read yet as they were stored; once
+// the restore has ended, they are saved from the settings again.
+TEST_F(LoadPreferences, ASaveBeforeTheRestoreEndsKeepsTheKeysNotReadYet)
+{
+    Globals::SetDefaultPreferences(Desktop());
+    Globals::StatWDHeight = 800;
+    Globals::FindWDLeft = 321;
+    Globals::ReadingSpeedIndex = 7;
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), SavedSession{}).ok);
+    Restart();
+    std::function<void()> restoreEnds;
+    Globals::PreferencesHooks hooks;
+    hooks.RestoreSession = [&](const SavedSession&, std::function<void()> restored) {
+        restoreEnds = std::move(restored);
+    };
+    Globals::LoadPreferences(Prefs(), Desktop(), hooks);
+    ASSERT_TRUE(restoreEnds);
+    Globals::MainWDUndoLevels = 77;
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), SavedSession{}).ok);
+
+    Restart();
+    Globals::LoadPreferences(Prefs(), Desktop());
+    EXPECT_EQ(Globals::StatWDHeight, 800);
+    EXPECT_EQ(Globals::FindWDLeft, 321);
+    EXPECT_EQ(Globals::ReadingSpeedIndex, 7);
+    EXPECT_EQ(Globals::MainWDUndoLevels, 77);
+
+    Restart();
+    Globals::LoadPreferences(Prefs(), Desktop(), hooks);
+    restoreEnds();
+    Globals::StatWDHeight = 900;
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), SavedSession{}).ok);
+    Restart();
+    Globals::LoadPreferences(Prefs(), Desktop());
+    EXPECT_EQ(Globals::StatWDHeight, 900);
+    EXPECT_EQ(Globals::ReadingSpeedIndex, 7);
+}
+
 TEST_F(LoadPreferences, TheStatisticsWindowAndTheIconizedModeFollowTheSettings)
 {
     struct Row

@@ -2,6 +2,7 @@
 // for byte, negative positions, several windows with their stacking order, in
 // the three session modes; and what a damaged session gives.
 
+#include "FileSizeLimit.h"
 #include "PrefsTestSupport.h"
 
 #include "engine/strings/CaseFold.h"
@@ -468,6 +469,32 @@ TEST_F(LimitedSession, ASessionThatCannotFitFailsTheSaveAndKeepsTheFileThere)
     EXPECT_FALSE(saved.ok);
     EXPECT_NE(saved.error.find("read back"), std::string::npos) << saved.error;
     EXPECT_EQ(ReadFile(file), before);
+}
+
+// A save that cannot write a text's own file (a full disk) fails and leaves
+// the whole session in the domain: a later write of the settings file (a
+// window's close writes it) loses no text. Too large for the file here, the
+// session is refused there, and the next start finds the last one saved.
+TEST_F(LimitedSession, ATextsFileThatCannotBeWrittenLosesNoText)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    const SavedSession saved = WithTexts({"zero", Text(90000, false)});
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
+    {
+        const FileSizeLimit full(kSmallLimit);
+        ASSERT_TRUE(full.Active());
+        const Globals::SaveResult failed =
+            Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(95000, false, 'z'), "two"}));
+        EXPECT_FALSE(failed.ok);
+        EXPECT_NE(failed.error.find("File too large"), std::string::npos) << failed.error;
+    }
+    EXPECT_FALSE(Prefs().AppSynchronize(app));
+
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    EXPECT_EQ(report.session.windows, saved.windows);
+    EXPECT_EQ(report.session.warning, "");
 }
 
 // A damaged file may name thousands of windows: the first 500 come back, and
