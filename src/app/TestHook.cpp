@@ -214,6 +214,17 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         hooks.chooseSaveFile = [path](QWidget*) { return path; };
         Trigger(QStringLiteral("MenuFileSaveAs"));
         hooks.chooseSaveFile = chooser;
+    } else if (step == "choose-save") {
+        // As `save`, once this step has ended (as `choose`): the next steps
+        // run while the alert of a failed save waits for its answer.
+        const QString path = QString::fromUtf8(line.trimmed().mid(step.size() + 1));
+        QTimer::singleShot(0, &app, [path] {
+            WindowHooks& hooks = WindowHooks::Current();
+            const auto chooser = hooks.chooseSaveFile;
+            hooks.chooseSaveFile = [path](QWidget*) { return path; };
+            Trigger(QStringLiteral("MenuFileSaveAs"));
+            hooks.chooseSaveFile = chooser;
+        });
     } else if (step == "text" && window) {
         window->MainFLD()->SetText(QByteArray::fromPercentEncoding(w.value(2)).toStdString());
     } else if (step == "select" && window) {
@@ -327,6 +338,11 @@ void Start(MainApp& app, EntryPoints& entryPoints)
         if (words.value(0) == "wait") {
             const QString path = QString::fromUtf8(words.value(1));
             When(app, [path] { return path.isEmpty() || QFileInfo::exists(path); }, QDeadlineTimer::Forever,
+                 [next] { (*next)(); });
+            return;
+        }
+        if (words.value(0) == "wait-modal") {
+            When(app, [] { return QApplication::activeModalWidget() != nullptr; }, QDeadlineTimer::Forever,
                  [next] { (*next)(); });
             return;
         }

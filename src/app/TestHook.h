@@ -22,6 +22,9 @@ class MainApp;
 //   save PATH                File > Save As of the front window, through its
 //                            menu item, with PATH (the rest of the line)
 //                            chosen in its dialog
+//   choose-save PATH         the same once this step has ended, so that the
+//                            next steps run while the alert of a failed
+//                            save waits (as `choose`)
 //   text N PERCENT-ENCODED   window N's whole text
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar
@@ -47,6 +50,8 @@ class MainApp;
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
+//   wait-modal               holds the next steps until a modal box is up
+//                            (one that comes later, from the event loop)
 //   tray-collect             what choosing the tray's "Collect Selected Text"
 //                            does (the item itself is enabled while another
 //                            program holds the PRIMARY selection)

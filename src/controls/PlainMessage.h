@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -32,8 +33,28 @@ void ShowModalAlert(QWidget* near, QMessageBox::Icon icon, const QString& messag
                     const QString& caption = {});
 
 // Opens `address` in the user's web browser, with `open` when one is given
-// (true when a browser started), else through the desktop. When none starts,
-// an alert over `near` says so and shows the address in a label from which
-// it can be selected and copied, so that the user can still reach the page.
+// (true when a browser started), else as the desktop does. When it could not
+// be opened, an alert over `near` says so and shows the address in a label
+// from which it can be selected and copied, so that the user can still reach
+// the page. On X11 Qt hands an address to xdg-open and counts it opened
+// once xdg-open has started, whatever xdg-open then finds: there the program
+// runs xdg-open itself (OpenWebAddressWith), as Qt would, and learns how it
+// ended.
 void OpenWebAddress(QWidget* near, const QString& address,
                     const std::function<bool(const QUrl& address)>& open = {});
+
+// How long an opener has to say that it failed. Some openers end only when
+// the browser they started ends (xdg-open on a desktop it does not know):
+// one still running by then has opened the address, and what it answers
+// later is not about the address.
+inline constexpr std::chrono::milliseconds kWebAddressOpenerPatience{20000};
+
+// Runs `opener` (xdg-open) with `address` without waiting for it: the alert
+// of OpenWebAddress comes when it cannot be started or ends with a failure
+// status within `patience`. An opener still running when the program quits
+// goes on.
+void OpenWebAddressWith(QWidget* near, const QString& address, const QString& opener,
+                        std::chrono::milliseconds patience = kWebAddressOpenerPatience);
+
+// How many openers that OpenWebAddressWith started have not ended yet.
+int RunningWebAddressOpeners();

@@ -4,7 +4,8 @@ its windows and its tray icon carry, read back from the X server; the tray's
 Collect Selected Text chosen with the mouse in a real tray (trayer, under the
 openbox window manager) while another program (xsel) holds the PRIMARY
 selection; and the Help menu's web pages handed to the browser (a logging
-xdg-open first in PATH) or, with no browser to start, named in an alert.
+xdg-open first in PATH) or, with no browser to start or an xdg-open that
+fails, named in an alert.
 
 Usage: desktop_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program is
@@ -295,11 +296,43 @@ def case_help_without_browser():
             program.finish()
 
 
+def case_help_opener_fails():
+    """An xdg-open that starts but cannot open the address (it ends with
+    status 3, as xdg-open does when no program takes the address): the Help
+    menu's page gets the alert that names the address, as with no browser."""
+    bin_dir = os.path.join(WORK, "bin")
+    os.mkdir(bin_dir)
+    log = os.path.join(WORK, "xdg-open.log")
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{log}'\nexit 3\n")
+    os.chmod(opener, 0o755)
+    with xvfb_display() as display:
+        up, gone = os.path.join(WORK, "up"), os.path.join(WORK, "gone")
+        env = {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "BROWSER": "", "DEFAULT_BROWSER": ""}
+        program = Program(display, "openerfails",
+                          ["menu MenuHelpOnlineSupport", "wait-modal", f"dump {up}", "dismiss", f"dump {gone}"], env)
+        try:
+            dump = program.dump(up, START_TIMEOUT)
+            if dump is None:
+                return
+            modal = dump[1].get("modal", "")
+            check("the alert says the page could not be opened", "No web browser could be started" in modal, True)
+            check("the alert names the address", modal.endswith("\nhttps://www.korvia.com/support/"), True)
+            with open(log) as f:
+                check("the address handed to xdg-open", f.read().splitlines(), ["https://www.korvia.com/support/"])
+            dump = program.dump(gone)
+            check("the alert answered", dump and dump[1].get("modal"), "")
+        finally:
+            program.finish()
+
+
 CASES = {
     "window_icons": case_window_icons,
     "tray_collect_enabled": case_tray_collect_enabled,
     "help_addresses": case_help_addresses,
     "help_without_browser": case_help_without_browser,
+    "help_opener_fails": case_help_opener_fails,
 }
 
 run_case(CASES, CASE, started)

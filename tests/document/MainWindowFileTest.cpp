@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +88,47 @@ TEST_F(WindowFile, SaveAsWritesTheTextWithItsMarkAndAFailureKeepsTheOldFile)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], Locales::kMainWDCantCreateTextFileMESSAGE());
     EXPECT_NE(explanations[0].find(nowhere.toStdString()), std::string::npos);
+}
+
+// Save As over an existing file keeps what the file is: its mode, its other
+// names, the link the user chose it by. A file that no one may write gets
+// the save-failure alert naming it, and stays as it was.
+TEST_F(WindowFile, SaveAsOverAFileKeepsWhatItIsAndLeavesALockedOneAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info{};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    const QString priv = Write(QStringLiteral("private.txt"), "old");
+    ::chmod(QFile::encodeName(priv).constData(), 0600);
+    const QString first = Write(QStringLiteral("first.txt"), "old");
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_EQ(::symlink("private.txt", QFile::encodeName(link).constData()), 0);
+    const QString locked = Write(QStringLiteral("locked.txt"), "old");
+    ::chmod(QFile::encodeName(locked).constData(), 0444);
+
+    field->SetText("new");
+    const QByteArray saved("\xef\xbb\xbf" "new");
+    for (const QString& chosen : {priv, first, link}) {
+        MainWindow::hooks().chooseSaveFile = [&](QWidget*) { return chosen; };
+        EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+    }
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(Read(priv), saved);
+    EXPECT_EQ(mode(priv), 0600u);
+    EXPECT_EQ(Read(second), saved) << "the file's other name";
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    MainWindow::hooks().chooseSaveFile = [&](QWidget*) { return locked; };
+    EXPECT_TRUE(window->MenuHandler(QStringLiteral("MenuFileSaveAs")));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], Locales::kMainWDCantCreateTextFileMESSAGE());
+    EXPECT_NE(explanations[0].find(locked.toStdString()), std::string::npos) << explanations[0];
+    EXPECT_EQ(Read(locked), QByteArray("old"));
+    EXPECT_EQ(mode(locked), 0444u);
 }
 
 TEST_F(WindowFile, CopyAllFromTheMenuCopiesAlsoAnEmptyText)

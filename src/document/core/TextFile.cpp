@@ -167,14 +167,15 @@ bool Save(const std::filesystem::path& file, std::string_view text, std::string&
 {
     // The mark and the text go out one after the other: a large text is not
     // copied once more only to put three bytes before it.
-    const std::string_view pieces[] = {kUtf8Mark, text};
-    return AtomicFile::Write(file, pieces, error, fault);
+    return AtomicFile::WriteUserFile(file, [text](const AtomicFile::Put& put) { return put(kUtf8Mark) && put(text); },
+                                     error, fault);
 }
 
 bool Save(const std::filesystem::path& file, const AtomicFile::Source& text, std::string& error,
           const AtomicFile::FaultHook& fault)
 {
-    return AtomicFile::Write(file, [&text](const AtomicFile::Put& put) { return put(kUtf8Mark) && text(put); },
-                             error, fault);
+    return AtomicFile::WriteUserFile(file, [&text](const AtomicFile::Put& put) { return put(kUtf8Mark) && text(put); },
+                                     error, fault);
 }
+
 } // namespace TextFile

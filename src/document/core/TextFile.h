@@ -12,7 +12,9 @@
 // guesses the encoding from the first four bytes (Globals::GuessFileEncoding),
 // decodes the whole file and drops a leading U+FEFF; line ends and every other
 // character stay as the file has them. Writing puts EF BB BF before the text's
-// UTF-8 and replaces the file atomically.
+// UTF-8 and saves it as a file of the user's (AtomicFile::WriteUserFile): all
+// or nothing, keeping the file's mode, owner, links and other names, and
+// leaving alone a file the user may not write.
 namespace TextFile
 {
 // A file larger than this is opened only after the user agreed.
@@ -47,8 +49,9 @@ std::string Decode(std::string_view bytes, Globals::FileEncoding encoding);
 // The bytes written for `text`: EF BB BF and the text (already UTF-8).
 std::string Encode(std::string_view text);
 
-// Writes `text` to `file` atomically; False with the system's reason when it
-// failed, the previous file then untouched. `fault` lets tests fail a step.
+// Writes `text` to `file` (AtomicFile::WriteUserFile); False with the
+// system's reason when it failed, the previous file then as it was. `fault`
+// lets tests fail a step.
 bool Save(const std::filesystem::path& file, std::string_view text, std::string& error,
           const AtomicFile::FaultHook& fault = {});
 // The same with the text (already UTF-8) handed over in pieces while it is

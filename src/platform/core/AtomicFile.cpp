@@ -98,14 +98,14 @@ bool CanNameUnnamedFiles()
     return can;
 }
 
-// A new file with no name in `folder`, or -1 where the file system (or the
-// folder) allows none.
-int OpenUnnamed(const std::filesystem::path& folder)
+// A new file with no name in `folder`, created with `mode`, or -1 where the
+// file system (or the folder) allows none. Open for reading too: a safe copy
+// is read back when it has to put a file back.
+int OpenUnnamed(const std::filesystem::path& folder, mode_t mode)
 {
     if (!CanNameUnnamedFiles())
         return -1;
-    // 0666 lets the user's umask decide the permissions of a new file.
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     // Locked as a named temporary file is, so that once it has its name for
     // the rename, a clean-up in another process leaves it alone. No other
     // process can reach a file without a name: the lock cannot be taken.
@@ -114,14 +114,15 @@ int OpenUnnamed(const std::filesystem::path& folder)
     return fd;
 }
 
-// A new file under a temporary name of `target`, locked; -1 with `err` set
-// when none could be made.
-int OpenNamed(const std::filesystem::path& folder, const std::filesystem::path& target,
+// A new file under a temporary name of `target`, created with `mode`, locked
+// (and open for reading too, as OpenUnnamed's); -1 with `err` set when none
+// could be made.
+int OpenNamed(const std::filesystem::path& folder, const std::filesystem::path& target, mode_t mode,
               std::filesystem::path& temp, int& err)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = folder / (TemporaryPrefix(target) + RandomSuffix());
-        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int raw = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (raw < 0 && errno != EEXIST) {
             err = errno;
             temp.clear();
@@ -162,6 +163,116 @@ int NameUnnamed(int fd, const std::filesystem::path& folder, const std::filesyst
             return errno;
     }
     return EEXIST;
+}
+
+// The file that a save of the user's `path` writes: every symbolic link on
+// the way followed, each relative to its own folder; a link that leads to
+// no file gives the path of the file it names. 0, or the errno value.
+int FollowLinks(std::filesystem::path path, std::filesystem::path& target)
+{
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info{};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            target = path;
+            return 0;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            target = path;
+            return 0;
+        }
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            return ec.value();
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return ELOOP;
+}
+
+// Why the user's existing file `target` (as `old` describes it) is not to be
+// written over; nothing when it may be. Root may write every file, yet a
+// file that grants no one write permission has been made read-only on
+// purpose, and root's save leaves it alone too.
+std::string Refusal(const std::filesystem::path& target, const struct stat& old)
+{
+    if (S_ISDIR(old.st_mode))
+        return SystemError(EISDIR);
+    if (!S_ISREG(old.st_mode))
+        return "not a regular file";
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return SystemError(errno);
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return SystemError(EACCES);
+    return {};
+}
+
+bool SameFile(int fd, const struct stat& old)
+{
+    struct stat info{};
+    return ::fstat(fd, &info) == 0 && info.st_dev == old.st_dev && info.st_ino == old.st_ino;
+}
+
+// Gives the new file `fd` the owner and group of `old`, where they differ:
+// 0, or the errno value (EPERM: the user may not give them).
+int GiveOwner(int fd, const struct stat& old)
+{
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (info.st_uid == old.st_uid && info.st_gid == old.st_gid)
+        return 0;
+    const uid_t uid = info.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+    const gid_t gid = info.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid;
+    return ::fchown(fd, uid, gid) == 0 ? 0 : errno;
+}
+
+// Writes all of `bytes` to `fd`: 0, or the errno value.
+int WriteAll(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// Copies what `from` holds from its current offset to its end to `to`, at
+// its current offset; `copied` counts the bytes. 0, or the errno value.
+int CopyRest(int from, int to, off_t& copied)
+{
+    copied = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        if (const int err = WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got))))
+            return err;
+        copied += got;
+    }
+}
+
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 } // namespace
 
@@ -236,106 +347,11 @@ bool Write(const std::filesystem::path& path, std::span<const std::string_view> 
     }, error, fault);
 }
 
-bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault)
+namespace
 {
-    auto injected = [&](Step step) { return fault ? fault(step) : 0; };
-    const auto target = WriteTarget(path);
-    auto folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    mode_t mode = 0;
-    bool keepMode = false;
-    struct stat old{};
-    if (::stat(target.c_str(), &old) == 0) {
-        // An old file that was read-only for its owner stays writable after the
-        // write, as the program always unlocked a locked presets file.
-        mode = (old.st_mode & 07777) | S_IWUSR;
-        keepMode = true;
-    }
-
-    if (const int err = injected(Step::CreateTemp)) {
-        error = SystemError(err);
-        return false;
-    }
-    // What an earlier write of this file left when it was killed on its way
-    // (under a temporary name) goes first; a write running now holds its own.
-    RemoveStaleTemporaries(target);
-    // The temporary file's name, once it has one: from the start where the
-    // file system has no files without a name, else only once it is complete.
-    std::filesystem::path temp;
-    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder);
-    const bool unnamed = raw >= 0;
-    if (!unnamed) {
-        int err = 0;
-        raw = OpenNamed(folder, target, temp, err);
-        if (raw < 0) {
-            error = SystemError(err);
-            return false;
-        }
-    }
-    FileDescriptor fd(raw);
-    auto fail = [&](int err) {
-        error = SystemError(err);
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        return false;
-    };
-
-    if (const int err = injected(Step::WriteBytes))
-        return fail(err);
-    int writeError = 0;
-    const auto put = [&](std::string_view bytes) {
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                writeError = errno;
-                return false;
-            }
-            written += static_cast<std::size_t>(put);
-        }
-        return true;
-    };
-    if (!source(put) || writeError != 0)
-        return fail(writeError != 0 ? writeError : EIO);
-    if (keepMode && ::fchmod(fd.get(), mode) != 0)
-        return fail(errno);
-    if (const int err = injected(Step::Sync))
-        return fail(err);
-    if (::fsync(fd.get()) != 0)
-        return fail(errno);
-    // The close reports a late write error before the old file is replaced;
-    // a second descriptor keeps the lock until the file has its final name.
-    const FileDescriptor lockHolder(::dup(fd.get()));
-    if (!fd.close())
-        return fail(errno);
-    if (unnamed) {
-        // Named only now that it is whole, for the one step to its place.
-        if (const int err = injected(Step::Link))
-            return fail(err);
-        if (const int err = NameUnnamed(lockHolder.get(), folder, target, temp))
-            return fail(err);
-    }
-    if (const int err = injected(Step::Rename))
-        return fail(err);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(errno);
-
-    // Makes the rename itself durable; a failure here loses nothing already written.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
-std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
+// Removes what killed writes of `target` (links already followed) left.
+std::size_t RemoveStaleTemporariesOf(const std::filesystem::path& target)
 {
-    const auto target = WriteTarget(path);
     auto folder = target.parent_path();
     if (folder.empty())
         folder = ".";
@@ -367,6 +383,256 @@ std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
             ++removed;
     }
     return removed;
+}
+
+// The new file of a write: open, locked, with or without a name yet.
+struct NewFile
+{
+    explicit NewFile(int raw) : fd(raw) {}
+    FileDescriptor fd;
+    std::filesystem::path folder;
+    std::filesystem::path name; // empty while it has none
+    bool unnamed = false;
+};
+
+// Puts the content that `copy` holds (a safe copy, from its start) back
+// into `target`, in place: 0, or the errno value.
+int PutBack(const std::filesystem::path& target, const struct stat& old, int copy, const FaultHook& fault)
+{
+    if (const int err = fault ? fault(Step::Restore) : 0)
+        return err;
+    const int raw = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0)
+        return errno;
+    FileDescriptor file(raw);
+    if (!SameFile(file.get(), old))
+        return ESTALE;
+    if (::lseek(copy, 0, SEEK_SET) != 0)
+        return errno;
+    off_t length = 0;
+    if (const int err = CopyRest(copy, file.get(), length))
+        return err;
+    if (::ftruncate(file.get(), length) != 0 || ::fsync(file.get()) != 0)
+        return errno;
+    return file.close() ? 0 : errno;
+}
+
+// Writes the user's existing file `target` in place, so that it stays the
+// same file (its other names, its owner): first its old content goes to
+// `copy` (0600, locked), which gets a name and reaches the disk before the
+// file is touched; then the new content is written over the old, and the
+// copy goes. A failure on the way puts the old content back from the copy;
+// where even that fails, the copy stays and the error names it.
+bool WriteInPlace(const std::filesystem::path& target, const struct stat& old, NewFile& copy, const Source& source,
+                  std::string& error, const FaultHook& fault)
+{
+    auto injected = [&](Step step) { return fault ? fault(step) : 0; };
+    auto fail = [&](int err) {
+        error = SystemError(err);
+        if (!copy.name.empty())
+            ::unlink(copy.name.c_str());
+        return false;
+    };
+    if (const int err = injected(Step::Backup))
+        return fail(err);
+    {
+        const int raw = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (raw < 0)
+            return fail(errno);
+        const FileDescriptor in(raw);
+        // Another file put there since the save began is not the file whose
+        // content the copy must hold.
+        if (!SameFile(in.get(), old))
+            return fail(ESTALE);
+        off_t copied = 0;
+        if (const int err = CopyRest(in.get(), copy.fd.get(), copied))
+            return fail(err);
+    }
+    if (::fsync(copy.fd.get()) != 0)
+        return fail(errno);
+    if (copy.unnamed) {
+        if (const int err = injected(Step::Link))
+            return fail(err);
+        if (const int err = NameUnnamed(copy.fd.get(), copy.folder, target, copy.name))
+            return fail(err);
+    }
+    SyncFolder(copy.folder);
+
+    const int raw = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0)
+        return fail(errno);
+    FileDescriptor file(raw);
+    if (!SameFile(file.get(), old))
+        return fail(ESTALE);
+    int err = injected(Step::WriteBytes);
+    off_t length = 0;
+    if (err == 0) {
+        int writeError = 0;
+        const auto put = [&](std::string_view bytes) {
+            writeError = WriteAll(file.get(), bytes);
+            length += static_cast<off_t>(bytes.size());
+            return writeError == 0;
+        };
+        if (!source(put) || writeError != 0)
+            err = writeError != 0 ? writeError : EIO;
+    }
+    if (err == 0 && ::ftruncate(file.get(), length) != 0)
+        err = errno;
+    if (err == 0)
+        err = injected(Step::Sync);
+    if (err == 0 && ::fsync(file.get()) != 0)
+        err = errno;
+    if (err == 0 && !file.close())
+        err = errno;
+    if (err == 0) {
+        ::unlink(copy.name.c_str());
+        return true;
+    }
+    if (PutBack(target, old, copy.fd.get(), fault) == 0)
+        return fail(err);
+    error = SystemError(err) + "; the file's previous content is kept in " + copy.name.string();
+    return false;
+}
+
+enum class Kind
+{
+    ProgramFile, // Write
+    UserFile,    // WriteUserFile
+};
+
+bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& source, std::string& error,
+               const FaultHook& fault)
+{
+    auto injected = [&](Step step) { return fault ? fault(step) : 0; };
+    const bool userFile = kind == Kind::UserFile;
+    auto folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    struct stat old{};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && userFile && errno != ENOENT) {
+        error = SystemError(errno);
+        return false;
+    }
+    if (exists && userFile) {
+        error = Refusal(target, old);
+        if (!error.empty())
+            return false;
+    }
+    // The user's file keeps its permissions as they were. An old file of the
+    // program's own that was read-only for its owner becomes writable, as
+    // the program always unlocked a locked presets file.
+    const mode_t mode = exists ? (old.st_mode & 07777) | (userFile ? 0 : S_IWUSR) : 0;
+    // A file that replaces another is made private, and gets the old file's
+    // owner and permissions before its first byte: a private file's text is
+    // never readable by others, not even while it is written. A new file
+    // takes what the system gives every new file (the umask, a folder's
+    // default permissions) from the start.
+    const mode_t createMode = exists ? 0600 : 0666;
+
+    if (const int err = injected(Step::CreateTemp)) {
+        error = SystemError(err);
+        return false;
+    }
+    // What an earlier write of this file left when it was killed on its way
+    // (under a temporary name) goes first; a write running now holds its own.
+    RemoveStaleTemporariesOf(target);
+    // The temporary file's name, once it has one: from the start where the
+    // file system has no files without a name, else only once it is complete.
+    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder, createMode);
+    std::filesystem::path named;
+    if (raw < 0) {
+        int err = 0;
+        raw = OpenNamed(folder, target, createMode, named, err);
+        if (raw < 0) {
+            error = SystemError(err);
+            return false;
+        }
+    }
+    NewFile file(raw);
+    file.folder = folder;
+    file.name = named;
+    file.unnamed = named.empty();
+    auto fail = [&](int err) {
+        error = SystemError(err);
+        if (!file.name.empty())
+            ::unlink(file.name.c_str());
+        return false;
+    };
+
+    if (exists && userFile) {
+        // Another name of the file would keep the old text, and a new file
+        // that cannot be given the old one's owner or group would take them
+        // from the file: such a file is written in place instead.
+        bool inPlace = old.st_nlink > 1;
+        if (!inPlace) {
+            const int err = GiveOwner(file.fd.get(), old);
+            inPlace = err == EPERM || err == EINVAL;
+            if (err != 0 && !inPlace)
+                return fail(err);
+        }
+        if (inPlace)
+            return WriteInPlace(target, old, file, source, error, fault);
+    }
+    if (exists && ::fchmod(file.fd.get(), mode) != 0)
+        return fail(errno);
+
+    if (const int err = injected(Step::WriteBytes))
+        return fail(err);
+    int writeError = 0;
+    const auto put = [&](std::string_view bytes) {
+        writeError = WriteAll(file.fd.get(), bytes);
+        return writeError == 0;
+    };
+    if (!source(put) || writeError != 0)
+        return fail(writeError != 0 ? writeError : EIO);
+    if (const int err = injected(Step::Sync))
+        return fail(err);
+    if (::fsync(file.fd.get()) != 0)
+        return fail(errno);
+    // The close reports a late write error before the old file is replaced;
+    // a second descriptor keeps the lock until the file has its final name.
+    const FileDescriptor lockHolder(::dup(file.fd.get()));
+    if (!file.fd.close())
+        return fail(errno);
+    if (file.unnamed) {
+        // Named only now that it is whole, for the one step to its place.
+        if (const int err = injected(Step::Link))
+            return fail(err);
+        if (const int err = NameUnnamed(lockHolder.get(), folder, target, file.name))
+            return fail(err);
+    }
+    if (const int err = injected(Step::Rename))
+        return fail(err);
+    if (::rename(file.name.c_str(), target.c_str()) != 0)
+        return fail(errno);
+
+    // Makes the rename itself durable; a failure here loses nothing already written.
+    SyncFolder(folder);
+    return true;
+}
+} // namespace
+
+bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault)
+{
+    return WriteFile(WriteTarget(path), Kind::ProgramFile, source, error, fault);
+}
+
+bool WriteUserFile(const std::filesystem::path& path, const Source& source, std::string& error,
+                   const FaultHook& fault)
+{
+    std::filesystem::path target;
+    if (const int err = FollowLinks(path, target)) {
+        error = SystemError(err);
+        return false;
+    }
+    return WriteFile(target, Kind::UserFile, source, error, fault);
+}
+
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
+{
+    return RemoveStaleTemporariesOf(WriteTarget(path));
 }
 
 bool Remove(const std::filesystem::path& path, std::string& error)

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Whole-file reads and all-or-nothing writes for the preset files.
+// Whole-file reads and all-or-nothing writes: of the program's own files
+// (presets, settings) and of the user's documents.
 namespace AtomicFile
 {
 enum class ReadStatus
@@ -28,19 +29,23 @@ struct ReadResult
 ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Writes `bytes` to a new file in the same folder and renames it over `path`, so
-// that the previous file stays whole until the new one is complete. The new file
-// keeps the old one's permissions, made writable for its owner; a symbolic link
-// is written through to its target. False, with the system's reason, on failure;
-// the previous file is then untouched.
+// that the previous file stays whole until the new one is complete. For the
+// program's own files (presets, settings): the new file keeps the old one's
+// permissions, made writable for its owner; a symbolic link is written
+// through to its target. False, with the system's reason, on failure; the
+// previous file is then untouched.
 //
 // The new file has no name until it is complete (O_TMPFILE), where the file
 // system allows it: a write killed on its way, however large, leaves nothing
 // in the folder. Elsewhere it is written under a temporary name, "." + the
 // file's name + ".tmp-" and 8 letters or digits; each write first removes
 // those of the same file that a killed write left (RemoveStaleTemporaries).
+// Over an existing file the new one is made 0600 and given its final
+// permissions before its first byte, so that the text is never readable by
+// more people than the old file allowed.
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
-// The steps of Write at which the system can fail.
+// The steps of Write and WriteUserFile at which the system can fail.
 enum class Step
 {
     CreateTemp,    // the new file in the target's folder (a folder the user cannot write)
@@ -50,6 +55,8 @@ enum class Step
     Sync,          // flushing it to the disk (an I/O error)
     Link,          // giving the complete file without a name its temporary name
     Rename,        // putting it in place of the old file
+    Backup,        // WriteUserFile in place: the safe copy of the old content
+    Restore,       // WriteUserFile in place, after a failure: putting the old content back
 };
 // Answers 0 to let a step run, or the errno value with which it fails. Lets
 // tests make each step fail as the system would, also where they run as root,
@@ -67,6 +74,25 @@ bool Write(const std::filesystem::path& path, std::span<const std::string_view> 
 using Put = std::function<bool(std::string_view)>;
 using Source = std::function<bool(const Put& put)>;
 bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault);
+
+// Writes a file of the user's (a saved document) as careful editors do, all
+// or nothing as Write, and keeps what the user expects of the file:
+// - a symbolic link stays, and the file it leads to is written (each link
+//   taken relative to its own folder; a link to no file makes that file);
+// - the file keeps its mode, and its owner and group where the user may
+//   give them (root always; another user the group of a group it is in);
+// - a file with several names (hard links), or one whose owner or group the
+//   user could not give back, is written in place, after a safe copy of its
+//   old content (a locked temporary file beside it, 0600) that puts it back
+//   when the write fails; a write killed on its way leaves that copy, and the
+//   next write of the file removes it as it removes temporary files;
+// - a file the user may not write fails with EACCES and stays as it is:
+//   one the system would refuse, and one that grants no one write
+//   permission (0444), which even root, whom the system lets write
+//   anything, does not write over. Something that is not a regular file
+//   (a FIFO, a device, a folder) fails too and stays.
+bool WriteUserFile(const std::filesystem::path& path, const Source& source, std::string& error,
+                   const FaultHook& fault);
 
 // Removes the temporary files that Write left beside `path` when its process
 // was killed during a write: those of this file only, and only those that no

@@ -4,6 +4,7 @@
 #include "document/core/TextFile.h"
 
 #include "FileSizeLimit.h"
+#include "TextFileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -39,39 +40,6 @@ std::string Hex(std::string_view bytes)
         out += kDigits[b & 15];
     }
     return out;
-}
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/sivlo-textfile-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-void WriteBytes(const fs::path& file, std::string_view bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Files written by hand, each with the text that opening it must give.

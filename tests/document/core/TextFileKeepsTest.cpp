@@ -1,0 +1,570 @@
+// What saving over a file keeps of it: its mode, its owner and group, the
+// links that lead to it and its other names; and the files a save leaves
+// alone because the user may not write them. Saved as root (the tests run
+// so), and as the user "nobody", whom permissions do stop.
+
+#include "document/core/TextFile.h"
+
+#include "FileSizeLimit.h"
+#include "TextFileFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMark = "\xEF\xBB\xBF";
+
+struct Facts
+{
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+};
+
+Facts FactsOf(const fs::path& file)
+{
+    struct stat info{};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    return {info.st_mode & 07777, info.st_uid, info.st_gid, info.st_ino, info.st_nlink};
+}
+
+// Where the link leads, as its text says; nothing when it is no link.
+std::string LinkText(const fs::path& link)
+{
+    std::error_code ec;
+    const fs::path text = fs::read_symlink(link, ec);
+    return ec ? std::string() : text.string();
+}
+
+std::set<std::string> Names(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+uid_t NobodyUid()
+{
+    const passwd* user = ::getpwnam("nobody");
+    return user ? user->pw_uid : 65534;
+}
+
+gid_t NogroupGid()
+{
+    const group* g = ::getgrnam("nogroup");
+    return g ? g->gr_gid : 65534;
+}
+
+// A file of `mode`, owner and group as given, holding `bytes`.
+void MakeFile(const fs::path& file, std::string_view bytes, mode_t mode, uid_t uid, gid_t gid)
+{
+    WriteBytes(file, bytes);
+    ASSERT_EQ(::chown(file.c_str(), uid, gid), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0) << std::strerror(errno);
+}
+
+// The umask that the tests expect while they live (a user's usual one).
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// The file that a save is writing now, found as another program of the
+// same user would find it: in the folder under its temporary name, or,
+// while it has none yet, among this process's open files.
+std::optional<struct stat> FileBeingWritten(const fs::path& folder, const std::string& name)
+{
+    struct stat folderInfo{};
+    if (::stat(folder.c_str(), &folderInfo) != 0)
+        return std::nullopt;
+    const std::string prefix = "." + name + ".tmp-";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.path().filename().string().starts_with(prefix))
+            continue;
+        struct stat info{};
+        if (::lstat(entry.path().c_str(), &info) == 0)
+            return info;
+    }
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat info{};
+        if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0
+            && info.st_dev == folderInfo.st_dev)
+            return info;
+    }
+    return std::nullopt;
+}
+
+// Whether the file system of /tmp has files without a name: where it has
+// none, the "unnamed" rows below are written under a name all the same.
+AtomicFile::FaultHook Files(bool unnamed)
+{
+    return [unnamed](AtomicFile::Step step) { return step == AtomicFile::Step::CreateUnnamed && !unnamed ? EOPNOTSUPP : 0; };
+}
+
+// A save over a file keeps its mode, its owner and its group: the program
+// writes a new file and puts it in place of the old one, and gives it what
+// the old one had. Owners other than root's own need root.
+TEST(TextFileKeepsTest, SavingOverAFileKeepsItsModeOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    const uid_t nobody = NobodyUid();
+    const gid_t nogroup = NogroupGid();
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+    } rows[] = {
+        {"private_0600", 0600, 0, 0},
+        {"shared_with_a_group_0660", 0660, 0, nogroup},
+        {"group_may_read_0640", 0640, 0, nogroup},
+        {"executable_0755", 0755, 0, 0},
+        {"only_the_group_may_write_0464", 0464, 0, nogroup},
+        {"another_users_file_0644", 0644, nobody, nogroup},
+        {"another_users_private_file_0600", 0600, nobody, nogroup},
+        {"set_group_id_02755", 02755, 0, nogroup},
+    };
+    const Umask mask(022);
+    for (const bool unnamed : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            const auto file = folder.file("kept.txt");
+            MakeFile(file, "old content", row.mode, row.uid, row.gid);
+            std::string error;
+            ASSERT_TRUE(TextFile::Save(file, "new content", error, Files(unnamed))) << error;
+            EXPECT_EQ(ReadBytes(file), std::string(kMark) + "new content");
+            const Facts after = FactsOf(file);
+            EXPECT_EQ(after.mode, row.mode) << std::oct << after.mode;
+            EXPECT_EQ(after.uid, row.uid);
+            EXPECT_EQ(after.gid, row.gid);
+            EXPECT_EQ(Names(folder.path()), std::set<std::string>{"kept.txt"});
+        }
+    }
+}
+
+// While the new text is being written, the new file is no more readable
+// than the old one: it has the old file's mode, owner and group before its
+// first byte (a private file's text never sits in a file that others may
+// read, not even for the time of the save).
+TEST(TextFileKeepsTest, NoOneElseCanReadTheTextWhileItIsWritten)
+{
+    const bool root = ::geteuid() == 0;
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        gid_t gid;
+        bool needsRoot;
+    } rows[] = {
+        {"private_0600", 0600, ::getegid(), false},
+        {"group_may_read_0640", 0640, NogroupGid(), true},
+        {"shared_with_a_group_0660", 0660, NogroupGid(), true},
+    };
+    const Umask mask(022);
+    for (const bool unnamed : {true, false}) {
+        for (const auto& row : rows) {
+            if (row.needsRoot && !root)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            const auto file = folder.file("private.txt");
+            MakeFile(file, "old secret", row.mode, ::geteuid(), row.gid);
+            std::optional<struct stat> seen;
+            std::string error;
+            ASSERT_TRUE(TextFile::Save(file, "new secret", error, [&](AtomicFile::Step step) {
+                if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
+                    return EOPNOTSUPP;
+                if (step == AtomicFile::Step::WriteBytes)
+                    seen = FileBeingWritten(folder.path(), "private.txt");
+                return 0;
+            })) << error;
+            ASSERT_TRUE(seen.has_value()) << "the file being written was not found";
+            EXPECT_EQ(seen->st_size, 0) << "looked at before the first byte";
+            EXPECT_EQ(seen->st_mode & 07777, row.mode) << std::oct << (seen->st_mode & 07777);
+            EXPECT_EQ(seen->st_uid, ::geteuid());
+            EXPECT_EQ(seen->st_gid, row.gid);
+        }
+    }
+}
+
+// A save through a symbolic link writes the file the link leads to, and the
+// link stays as it was: also a relative one (relative to its own folder, not
+// to where the program runs), a chain of links, and a link that leads to no
+// file yet (the file is made where the link points).
+TEST(TextFileKeepsTest, ASaveThroughALinkWritesWhereTheLinkLeads)
+{
+    const struct
+    {
+        const char* name;
+        const char* link;      // in the folder
+        const char* linkText;  // "@" stands for the folder's path
+        const char* target;    // the file written, in the folder
+        bool targetExists;
+        const char* secondLink = nullptr; // a further link of a chain, and its text
+        const char* secondText = nullptr;
+    } rows[] = {
+        {"absolute_link", "link.txt", "@/target.txt", "target.txt", true},
+        {"relative_link_into_a_subfolder", "link.txt", "sub/target.txt", "sub/target.txt", true},
+        {"relative_link_up_from_a_subfolder", "sub/link.txt", "../target.txt", "target.txt", true},
+        {"dangling_relative_link", "link.txt", "new.txt", "new.txt", false},
+        {"dangling_relative_link_into_a_subfolder", "sub/link.txt", "../made/new.txt", "made/new.txt", false},
+        {"dangling_absolute_link", "link.txt", "@/sub/new.txt", "sub/new.txt", false},
+        {"chain_of_links", "link.txt", "sub/second.txt", "target.txt", true, "sub/second.txt", "../target.txt"},
+        {"chain_ending_in_no_file", "link.txt", "second.txt", "sub/new.txt", false, "second.txt", "@/sub/new.txt"},
+    };
+    // Relative links must not be taken relative to the program's folder.
+    const fs::path startedIn = fs::current_path();
+    fs::current_path("/");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        fs::create_directory(folder.file("sub"));
+        fs::create_directory(folder.file("made"));
+        const auto text = [&](const char* t) {
+            std::string s = t;
+            if (s.starts_with("@"))
+                s = folder.path().string() + s.substr(1);
+            return s;
+        };
+        if (row.targetExists)
+            MakeFile(folder.file(row.target), "old content", 0640, ::geteuid(), ::getegid());
+        fs::create_symlink(text(row.linkText), folder.file(row.link));
+        if (row.secondLink)
+            fs::create_symlink(text(row.secondText), folder.file(row.secondLink));
+        std::string error;
+        ASSERT_TRUE(TextFile::Save(folder.file(row.link), "new content", error)) << error;
+        EXPECT_TRUE(fs::is_symlink(folder.file(row.link)));
+        EXPECT_EQ(LinkText(folder.file(row.link)), text(row.linkText));
+        if (row.secondLink) {
+            EXPECT_TRUE(fs::is_symlink(folder.file(row.secondLink)));
+            EXPECT_EQ(LinkText(folder.file(row.secondLink)), text(row.secondText));
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.file(row.target))));
+        EXPECT_EQ(ReadBytes(folder.file(row.target)), std::string(kMark) + "new content");
+        if (row.targetExists) {
+            EXPECT_EQ(FactsOf(folder.file(row.target)).mode, 0640u);
+        }
+    }
+    fs::current_path(startedIn);
+}
+
+// A file with several names (hard links) is written in place, so that every
+// name shows the new text; what the file is (mode, owner, inode) stays.
+TEST(TextFileKeepsTest, ASaveKeepsTheFilesOtherNames)
+{
+    for (const bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "saved through a symbolic link" : "saved by one of its names");
+        TempFolder folder;
+        fs::create_directory(folder.file("sub"));
+        const auto first = folder.file("first.txt");
+        MakeFile(first, std::string(5000, 'o'), 0640, ::geteuid(), ::getegid());
+        fs::create_hard_link(first, folder.file("second.txt"));
+        fs::create_hard_link(first, folder.file("sub/third.txt"));
+        if (throughALink)
+            fs::create_symlink("second.txt", folder.file("link.txt"));
+        const Facts before = FactsOf(first);
+        std::string error;
+        ASSERT_TRUE(TextFile::Save(folder.file(throughALink ? "link.txt" : "first.txt"), "new", error)) << error;
+        for (const char* name : {"first.txt", "second.txt", "sub/third.txt"}) {
+            EXPECT_EQ(ReadBytes(folder.file(name)), std::string(kMark) + "new") << name;
+            const Facts after = FactsOf(folder.file(name));
+            EXPECT_EQ(after.inode, before.inode) << name;
+            EXPECT_EQ(after.links, 3u) << name;
+            EXPECT_EQ(after.mode, 0640u) << name;
+        }
+        std::set<std::string> expected{"first.txt", "second.txt", "sub"};
+        if (throughALink)
+            expected.insert("link.txt");
+        EXPECT_EQ(Names(folder.path()), expected);
+    }
+}
+
+// The file with two names that the two tests below save over.
+struct TwoNames
+{
+    explicit TwoNames(const TempFolder& folder) : first(folder.file("first.txt")), second(folder.file("second.txt"))
+    {
+        MakeFile(first, old, 0640, ::geteuid(), ::getegid());
+        fs::create_hard_link(first, second);
+    }
+    // Both names show `content`; the folder holds the two and `others` more.
+    void Expect(std::string_view content, std::size_t others = 0) const
+    {
+        EXPECT_EQ(ReadBytes(first), content);
+        EXPECT_EQ(ReadBytes(second), content);
+        EXPECT_EQ(FactsOf(first).links, 2u);
+        EXPECT_EQ(Names(first.parent_path()).size(), 2 + others);
+    }
+    // The name of the safe copy beside them, if one is left.
+    std::optional<fs::path> SafeCopy() const
+    {
+        for (const auto& entry : fs::directory_iterator(first.parent_path()))
+            if (entry.path().filename().string().starts_with(".first.txt.tmp-"))
+                return entry.path();
+        return std::nullopt;
+    }
+    fs::path first, second;
+    const std::string old = std::string(1000, 'o') + "\r\nold end";
+};
+
+// A save in place that fails on its way leaves both names with the old
+// content and nothing beside them: a real write failure part-way (the
+// file-size limit, as a full disk does) and each step made to fail. Where
+// even putting the old content back fails, the safe copy stays with the old
+// content, the error names it, and the next save takes it away.
+TEST(TextFileKeepsTest, AFailedSaveInPlaceLeavesEveryNameAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        AtomicFile::Step step;
+        int err;
+    } rows[] = {
+        {"safe_copy_refused", AtomicFile::Step::Backup, EACCES},
+        {"safe_copy_not_named", AtomicFile::Step::Link, EMLINK},
+        {"disk_full", AtomicFile::Step::WriteBytes, ENOSPC},
+        {"io_error_on_flush", AtomicFile::Step::Sync, EIO},
+    };
+    const std::string large(100000, 'n');
+    for (const bool unnamed : {true, false}) {
+        for (const auto& row : rows) {
+            if (!unnamed && row.step == AtomicFile::Step::Link)
+                continue; // a copy with a name from the start
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            const TwoNames file(folder);
+            std::string error;
+            EXPECT_FALSE(TextFile::Save(file.first, large, error, [&](AtomicFile::Step step) {
+                if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
+                    return EOPNOTSUPP;
+                return step == row.step ? row.err : 0;
+            }));
+            EXPECT_EQ(error, std::strerror(row.err));
+            file.Expect(file.old);
+        }
+        SCOPED_TRACE(unnamed ? "write failure, unnamed" : "write failure, named");
+        TempFolder folder;
+        const TwoNames file(folder);
+        std::string error;
+        bool saved = true;
+        {
+            const FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.Active());
+            saved = TextFile::Save(file.first, large, error, Files(unnamed));
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, std::strerror(EFBIG));
+        file.Expect(file.old);
+
+        // Putting back fails too: the copy stays, and the next save takes it.
+        {
+            const FileSizeLimit limit(4096);
+            saved = TextFile::Save(file.first, large, error, [&](AtomicFile::Step step) {
+                if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
+                    return EOPNOTSUPP;
+                return step == AtomicFile::Step::Restore ? EIO : 0;
+            });
+        }
+        EXPECT_FALSE(saved);
+        const auto copy = file.SafeCopy();
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_EQ(ReadBytes(*copy), file.old);
+        EXPECT_EQ(FactsOf(*copy).mode, 0600u);
+        EXPECT_TRUE(error.starts_with(std::strerror(EFBIG))) << error;
+        EXPECT_NE(error.find(copy->string()), std::string::npos) << error;
+        ASSERT_TRUE(TextFile::Save(file.first, "saved again", error, Files(unnamed))) << error;
+        file.Expect(std::string(kMark) + "saved again");
+    }
+}
+
+// A save in place killed while it writes the new text (as SIGKILL ends the
+// program) leaves the safe copy of the old content beside the file; the
+// next save of the file takes it away.
+TEST(TextFileKeepsTest, ASaveInPlaceKilledOnItsWayLeavesTheSafeCopy)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        TempFolder folder;
+        const TwoNames file(folder);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            const std::string piece(1 << 20, 'x');
+            TextFile::Save(file.first, [&](const AtomicFile::Put& put) {
+                for (int i = 0; i < 4; ++i)
+                    if (!put(piece)) return false;
+                ::raise(SIGKILL); // half way through the text
+                return true;
+            }, error, Files(unnamed));
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const auto copy = file.SafeCopy();
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_EQ(ReadBytes(*copy), file.old);
+        std::string error;
+        ASSERT_TRUE(TextFile::Save(file.first, "saved again", error, Files(unnamed))) << error;
+        file.Expect(std::string(kMark) + "saved again");
+    }
+}
+
+// A file the user may not write is not saved over: the save fails with the
+// system's reason and the file, its mode and its folder stay as they were.
+// Root may write every file; the program still honours a file that has no
+// write permission for anyone (as careful editors do), and a file that is
+// no regular file (a FIFO, a folder) is never replaced by one.
+TEST(TextFileKeepsTest, AFileTheUserMayNotWriteIsLeftAlone)
+{
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        bool throughALink;
+    } rows[] = {
+        {"read_only_0444", 0444, false},
+        {"owner_may_only_read_0400", 0400, false},
+        {"no_permissions_0000", 0000, false},
+        {"read_only_through_a_link", 0444, true},
+    };
+    for (const bool unnamed : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            const auto file = folder.file("locked.txt");
+            MakeFile(file, "old content", row.mode, ::geteuid(), ::getegid());
+            if (row.throughALink)
+                fs::create_symlink("locked.txt", folder.file("link.txt"));
+            const auto before = Names(folder.path());
+            std::string error;
+            EXPECT_FALSE(TextFile::Save(folder.file(row.throughALink ? "link.txt" : "locked.txt"), "new", error,
+                                        Files(unnamed)));
+            EXPECT_EQ(error, std::strerror(EACCES));
+            EXPECT_EQ(FactsOf(file).mode, row.mode);
+            EXPECT_EQ(ReadBytes(file), "old content");
+            EXPECT_EQ(Names(folder.path()), before);
+        }
+    }
+    TempFolder folder;
+    const auto fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string error;
+    EXPECT_FALSE(TextFile::Save(fifo, "new", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Names(folder.path()), std::set<std::string>{"pipe"});
+}
+
+// What a save does for a user whom the permissions stop ("nobody", in a
+// folder of its own): its own files as root's; another's file that it may
+// write is written in place (it could not give the file its owner back),
+// and so is its own file of a group it is not in; a file it may not write
+// is left alone. Each save runs in a child process that has become nobody.
+TEST(TextFileKeepsTest, ASaveAsAnOrdinaryUserKeepsWhatItCannotGiveBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    const uid_t nobody = NobodyUid();
+    const gid_t nogroup = NogroupGid();
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        bool saved;
+        bool inPlace;
+    } rows[] = {
+        {"own_file_0644", 0644, nobody, nogroup, true, false},
+        {"own_private_file_0600", 0600, nobody, nogroup, true, false},
+        {"own_read_only_file_0444", 0444, nobody, nogroup, false, false},
+        {"roots_file_it_may_not_write_0644", 0644, 0, 0, false, false},
+        {"roots_file_anyone_may_write_0666", 0666, 0, 0, true, true},
+        {"own_file_of_roots_group_0660", 0660, nobody, 0, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        ASSERT_EQ(::chown(folder.path().c_str(), nobody, nogroup), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+        const auto file = folder.file("file.txt");
+        MakeFile(file, "old content", row.mode, row.uid, row.gid);
+        const Facts before = FactsOf(file);
+
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0
+                || ::setresuid(nobody, nobody, nobody) != 0)
+                std::_Exit(2);
+            std::string error;
+            const bool saved = TextFile::Save(file, "new content", error);
+            const std::string line = (saved ? "1" : "0") + error;
+            [[maybe_unused]] const ssize_t put = ::write(report[1], line.data(), line.size());
+            std::_Exit(0);
+        }
+        ::close(report[1]);
+        std::string line;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            line.append(buffer, static_cast<std::size_t>(got));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not become nobody";
+        ASSERT_FALSE(line.empty());
+
+        EXPECT_EQ(line[0] == '1', row.saved) << line.substr(1);
+        if (!row.saved) {
+            EXPECT_EQ(line.substr(1), std::strerror(EACCES));
+        }
+        EXPECT_EQ(ReadBytes(file), row.saved ? std::string(kMark) + "new content" : "old content");
+        const Facts after = FactsOf(file);
+        EXPECT_EQ(after.mode, row.mode) << std::oct << after.mode;
+        EXPECT_EQ(after.uid, row.uid);
+        EXPECT_EQ(after.gid, row.gid);
+        if (row.inPlace || !row.saved) {
+            EXPECT_EQ(after.inode, before.inode);
+        }
+        EXPECT_EQ(Names(folder.path()), std::set<std::string>{"file.txt"});
+    }
+}
+
+} // namespace
