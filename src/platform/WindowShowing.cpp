@@ -54,6 +54,24 @@ void StartNormal(QWidget* window)
                         static_cast<std::uint32_t>(words), hints.data());
 }
 
+// WM_TRANSIENT_FOR set to the root window: transient for the whole group
+// (the convention window managers follow; Qt names its group leader there,
+// a window no manager shows, which openbox takes for no parent at all, so
+// that the window fell behind the document window clicked last).
+void MakeTransientForGroup(QWindow* window)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window->handle())
+        return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return;
+    const xcb_window_t root = screen->root;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &root);
+    xcb_flush(connection);
+}
+
 } // namespace
 
 void ShowRaised(QWidget* window)
@@ -78,6 +96,23 @@ void BringToFront(QWidget* window)
         return;
     ShowRaised(window);
     window->activateWindow();
+}
+
+void FloatOverTheProgram(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    // Its parent is made the program's whole group each time Qt has mapped
+    // the window: Qt writes its own choice at every showing, after it has
+    // told that the window becomes visible (hence the queued call).
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    QObject::connect(handle, &QWindow::visibleChanged, window, [handle](bool visible) {
+        if (visible)
+            QMetaObject::invokeMethod(handle, [handle] { MakeTransientForGroup(handle); }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace WindowShowing

@@ -17,4 +17,10 @@ void ShowRaised(QWidget* window);
 // ShowRaised, then the active window.
 void BringToFront(QWidget* window);
 
+// Makes a utility window (Qt::Tool) float over every other window of the
+// program, and not over other programs' windows, under an X11 window manager:
+// it is made transient for the program's whole window group. Call it once,
+// before the window is first shown; each showing keeps it so.
+void FloatOverTheProgram(QWidget* window);
+
 } // namespace WindowShowing
