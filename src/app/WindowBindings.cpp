@@ -84,6 +84,11 @@ void MainApp::BindSecondaryWindows()
                 if (!window)
                     continue;
                 WindowShowing::ShowRaised(window);
+                // Each one in front as it comes, so that the order saved is
+                // the one on the screen, not the order the windows had been
+                // activated in before (whatever the window manager's focus
+                // does with the windows mapped in a row).
+                app->NoteFront(window);
                 last = window;
             }
             // The last one made ends up in front, and the program with it.
