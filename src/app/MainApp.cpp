@@ -19,6 +19,7 @@
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "panels/IconizeWD.h"
 #include "platform/Resources.h"
+#include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
 #include "platform/core/TerminationRequest.h"
@@ -629,9 +630,7 @@ bool MainApp::_MenuWindowSV_Action(int index)
         auto* window = entry ? qobject_cast<MainWindow*>(entry->Tag()) : nullptr;
         if (!window)
             throw NilObjectException("the Window-menu entry holds no document window");
-        window->show();
-        window->raise();
-        window->activateWindow();
+        WindowShowing::BringToFront(window);
         Globals::FinestraSelezionata(entry);
         return true;
     }, false);
@@ -710,10 +709,15 @@ bool MainApp::_MenuWindowZoom_Action()
 bool MainApp::_MenuWindowBringAllToFront_Action()
 {
     return GuardedHandler("MainApp.MenuWindowBringAllToFront", [this] {
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
-            if (window && window->isVisible())
-                window->raise();
-        }
+        // Every document window on the screen again (minimized ones too; not
+        // those the iconized mode hides), in the order they stood, the front
+        // one active.
+        std::vector<MainWindow*> order = StackingOrder();
+        std::erase_if(order, [](const MainWindow* window) { return !window->isVisible(); });
+        for (auto at = order.rbegin(); at != order.rend(); ++at)
+            WindowShowing::ShowRaised(*at);
+        if (!order.empty())
+            WindowShowing::BringToFront(order.front());
         return true;
     }, false);
 }

@@ -237,6 +237,8 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
         window->activateWindow();
         app.NoteFront(window);
         return {window, true};
+    } else if (step == "entry" && window && window->myMenu && window->myMenu->SharedAction()) {
+        window->myMenu->SharedAction()->trigger();
     } else if (step == "where" && window) {
         Where(*window, QString::fromUtf8(w.value(2)));
     } else if (step == "dump") {

@@ -29,6 +29,8 @@ class MainApp;
 //   select N START LENGTH    window N's selection, in characters
 //   splitter N POSITION      window N's side-panel bar
 //   front N                  brings window N to the front
+//   entry N                  chooses window N's entry of the Window menu as
+//                            a click does
 //   where N PATH             writes to PATH (whole) where on the screen the
 //                            centre of each of window N's tabs is ("tab I X
 //                            Y"), a point of its text area below the text

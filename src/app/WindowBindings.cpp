@@ -17,6 +17,7 @@
 #include "panels/FindWindow.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QFile>
@@ -82,23 +83,25 @@ void MainApp::BindSecondaryWindows()
             for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(app->vettoreFinestre)) {
                 if (!window)
                     continue;
-                window->show();
-                window->raise();
+                WindowShowing::ShowRaised(window);
+                // Each one in front as it comes, so that the order saved is
+                // the one on the screen, not the order the windows had been
+                // activated in before (whatever the window manager's focus
+                // does with the windows mapped in a row).
+                app->NoteFront(window);
                 last = window;
             }
             // The last one made ends up in front, and the program with it.
             if (last)
-                last->activateWindow();
+                WindowShowing::BringToFront(last);
         };
         hooks.hideStatisticsWindow = [] {
             if (StatWD* stats = StatWD::Existing())
                 stats->hide();
         };
         hooks.showStatisticsWindow = [] {
-            if (StatWD* stats = StatWD::Existing()) {
-                stats->show();
-                stats->raise();
-            }
+            if (StatWD* stats = StatWD::Existing())
+                WindowShowing::ShowRaised(stats);
         };
 
         // The presets lists' "Edit…" opens the preset list window.

@@ -549,24 +549,51 @@ void IconizeWD::dropEvent(QDropEvent* event)
 {
     if (!event->mimeData() || !UndoableTextArea::TakeFileDrag(event))
         return;
-    DropObject(*event->mimeData());
+    GuardedHandler("IconizeWD.DropObject", [&] {
+        // Read now, while the drag's data is there; opened, and this window
+        // closed, once the drop event has returned: Qt's drag and drop code
+        // still uses the window after the event, and a closed window has
+        // lost its platform window (the program crashed there). The other
+        // program's drag ends at once too, not after a question the opening
+        // may ask.
+        DropContent content = ReadDrop(*event->mimeData());
+        if (content.empty())
+            return;
+        QTimer::singleShot(0, qApp, [window = QPointer<IconizeWD>(this), content = std::move(content)] {
+            // Closed meanwhile (the Window menu, the reopen event): what was
+            // dropped opens all the same.
+            if (window)
+                window->DropObject(content);
+            else
+                GuardedHandler("IconizeWD.DropObject", [&] { OpenDropped(content); });
+        });
+    });
 }
 
 void IconizeWD::DropObject(const QMimeData& data)
 {
+    DropObject(ReadDrop(data));
+}
+
+void IconizeWD::DropObject(const DropContent& content)
+{
     GuardedHandler("IconizeWD.DropObject", [&] {
-        const DropContent content = ReadDrop(data);
         if (content.empty())
             return;
-        // A file wins over the text that comes with it.
-        if (!content.file.isEmpty()) {
-            if (hooks().openFileInNewDocument)
-                hooks().openFileInNewDocument(content.file);
-        } else if (hooks().openTextInNewDocument) {
-            hooks().openTextInNewDocument(content.text);
-        }
+        OpenDropped(content);
         close();
     });
+}
+
+void IconizeWD::OpenDropped(const DropContent& content)
+{
+    // A file wins over the text that comes with it.
+    if (!content.file.isEmpty()) {
+        if (hooks().openFileInNewDocument)
+            hooks().openFileInNewDocument(content.file);
+    } else if (hooks().openTextInNewDocument) {
+        hooks().openTextInNewDocument(content.text);
+    }
 }
 
 void IconizeWD::EnableMenuItems(MenuEnabling& menu)

@@ -134,8 +134,11 @@ public:
     void StaticText_MouseExit(int which);
     void StaticText_MouseDown(int which);
     void StaticText_MouseUp(int which, int x, int y);
-    // Something dropped on the window (the window's drop event hands it here).
+    // Something dropped on the window: a new document window with it, then
+    // the window closes. The window's drop event reads what was dropped and
+    // hands it to the second form once the event has returned.
     void DropObject(const QMimeData& data);
+    void DropObject(const DropContent& content);
     // One tick of the click animation (every 250 ms while Timer1 runs).
     void Timer1_Action();
 
@@ -157,6 +160,8 @@ private:
     void Layout();
     void CreateControls();
     void Open();
+    // Opens what was dropped in a new document window.
+    static void OpenDropped(const DropContent& content);
     void RedrawIcon();
     QLabel* Link(int which) const { return which == 1 ? link1_ : link2_; }
     void SetLinkColour(QLabel* label, const QColor& colour);

@@ -10,6 +10,7 @@
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
 #include "platform/WindowControls.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
@@ -104,6 +105,9 @@ StatWD::StatWD() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowC
                                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A floating window: over the document windows, whichever the user
+    // clicks, as the figures of the one in front are what it shows.
+    WindowShowing::FloatOverTheProgram(this);
     setWindowTitle(Utf8ToQString(Locales::kStatWDTITLE()));
     // A small window: no menu bar of its own, the program's shortcuts still.
     Menu::Shared()->AddShortcutsTo(this);
