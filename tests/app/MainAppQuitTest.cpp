@@ -600,3 +600,31 @@ TEST_F(Quit, TheDesktopsQuitEndsTheProgramWhatever)
         App()->prefSV->SetWriter(nullptr);
     }
 }
+
+// A window still to be shown that something else brings up first (its
+// Window-menu entry, the end of the iconized mode) has its text and its
+// splitter when it shows, and keeps both: nothing typed there can take the
+// place of its text.
+TEST_F(Quit, AWindowBroughtUpBeforeItsTurnHasItsTextAtOnce)
+{
+    SavedSession s = FiveWindows();
+    for (std::size_t i = 0; i < s.windows.size(); ++i)
+        s.windows[i].MainWDSplitter = 640 + static_cast<std::int32_t>(i);
+    SessionWindows::SetPauseBetweenWindows(300);
+    SessionWindows::Restore(*App(), s);
+    // Window 1 ("Sivlo 3" saved) is shown third, back to front.
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    MainWindow* early = App()->vettoreFinestre[1];
+    ASSERT_TRUE(SessionWindows::Restoring(*App()));
+    ASSERT_FALSE(early->isVisible());
+    EXPECT_EQ(early->MainFLD()->TextLength(), 0);
+    early->show();
+    EXPECT_EQ(early->MainFLD()->Text(), "text of Sivlo 3");
+    EXPECT_EQ(early->theSplitter()->position(), 641);
+    early->MainFLD()->ReplaceAsOneStep(0, 0, "typed ");
+    SessionWindows::SetPauseBetweenWindows(0);
+    ASSERT_TRUE(RestoreEnds());
+    EXPECT_EQ(early->MainFLD()->Text(), "typed text of Sivlo 3");
+    EXPECT_EQ(early->theSplitter()->position(), 641);
+    EXPECT_TRUE(early->isVisible());
+}

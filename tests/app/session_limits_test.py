@@ -70,17 +70,24 @@ def wait_until(what, ready, timeout):
     return False
 
 
+def session_window(title, text, **keys):
+    """One window's twelve keys, as a settings file holds them."""
+    window = {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
+              "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
+              "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
+    window.update(keys)
+    return window
+
+
 def write_session(titles_and_texts, order, settings=None):
-    """A settings file with these windows (window 0 first) and this stacking
-    order (front first), written by Python's own writer."""
-    def window(title, text):
-        return {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
-                "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
-                "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
+    """A settings file with these windows (window 0 first: (title, text) or
+    a dictionary of its keys) and this stacking order (front first), written
+    by Python's own writer."""
+    windows = [w if isinstance(w, dict) else session_window(*w) for w in titles_and_texts]
     domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
     domain.update(settings or {})
-    domain.update(window(*titles_and_texts[0]))
-    domain["OpenDocuments"] = [window(*w) for w in titles_and_texts[1:]]
+    domain.update(windows[0])
+    domain["OpenDocuments"] = windows[1:]
     domain["OrderOpenDocuments"] = order
     os.makedirs(FOLDER, exist_ok=True)
     with open(PLIST, "wb") as f:
@@ -90,6 +97,15 @@ def write_session(titles_and_texts, order, settings=None):
 def saved_setting(key):
     with open(PLIST, "rb") as f:
         return plistlib.load(f).get(key)
+
+
+def saved_windows():
+    """The windows of the settings file (window 0 first), with their twelve
+    keys, and the stacking order."""
+    with open(PLIST, "rb") as f:
+        domain = plistlib.load(f)
+    first = {key: domain.get(key) for key in session_window("", "")}
+    return [first] + domain.get("OpenDocuments", []), domain.get("OrderOpenDocuments")
 
 
 def title(n):
@@ -223,8 +239,91 @@ def case_open_many_files():
             check("exit", proc.returncode, 0)
 
 
+def case_sizes_held_to_the_screen():
+    # Windows saved larger than any screen (a hand-edited or damaged file):
+    # each comes back no larger than the screen's available area (1600 by
+    # 1200 here, no panel), where it was saved; the quit keeps them so.
+    write_session([session_window("Sivlo", "huge", MainWDWidth=2147483647, MainWDHeight=2147483647),
+                   session_window("Sivlo 1", "wide", MainWDLeft=100, MainWDWidth=2147483647),
+                   session_window("Sivlo 2", "usual", MainWDLeft=200, MainWDTop=150)],
+                  ["Sivlo 2", "Sivlo 1", "Sivlo"])
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        code, err = run(display, [f"dump {after}", "quit"], "first")
+        check("exit", code, 0)
+        windows, _ = read_dump(after) if os.path.exists(after) else ({}, None)
+        check("every window shown with its text", {n: (w["text"], w["visible"]) for n, w in windows.items()},
+              {0: (b"huge", "1"), 1: (b"wide", "1"), 2: (b"usual", "1")})
+        saved, _ = saved_windows()
+        check("within the screen, where they were saved",
+              [(w["MainWDLeft"], w["MainWDTop"], w["MainWDWidth"] <= 1600, w["MainWDHeight"] <= 1200) for w in saved],
+              [(60, 60, True, True), (100, 60, True, True), (200, 150, True, True)])
+        check("a window that fits keeps its size", (saved[2]["MainWDWidth"], saved[2]["MainWDHeight"]), (960, 760))
+        check("a window as high as it can be", saved[0]["MainWDHeight"] > 760, True)
+
+
+def case_quit_while_windows_wait():
+    # Six windows, each with a place, size, splitter, tab, toolbar and
+    # selection of its own, shown back to front from "Sivlo 5" to "Sivlo":
+    # every one of them is made before the first is shown. SIGTERM once the
+    # first is on the screen, the others made and waiting to be laid out and
+    # shown: the quit saves every window as the session held it.
+    count = 6
+    windows = [session_window(title(n), f"window {n} text", MainWDLeft=40 + 30 * n, MainWDTop=50 + 20 * n,
+                              MainWDWidth=980 + 10 * n, MainWDHeight=770 + 5 * n, MainWDSplitter=600 + 20 * n,
+                              ToolbarVisible=n % 2 == 0, MainWDOptionsTab=n % 3, MainWDFieldSelStart=n,
+                              MainWDFieldSelLength=2)
+               for n in range(count)]
+    order = [title(n) for n in range(count)]
+    write_session(windows, order)
+    env = {"SIVLO_TEST_WINDOW_PAUSE": "700"}
+    with xvfb_display() as display:
+        with running([SIVLO], program_env(display, None, env)) as proc:
+            if not wait_until("the back-most window on the screen", lambda: title(count - 1) in shown_documents(display),
+                              TIMEOUT):
+                return
+            proc.send_signal(signal.SIGTERM)
+            shown = shown_documents(display)
+            check(f"SIGTERM while the other windows waited (shown: {shown})", len(shown) < count, True)
+            wait_end(proc, "first", TIMEOUT)
+            check("exit", proc.returncode, 0)
+    saved, saved_order = saved_windows()
+    for n in range(count):
+        got = saved[n] if n < len(saved) else {}
+        check(f"window {n} as the session held it",
+              {k: v for k, v in got.items() if k != "MainWDLastTextModifiedFile"}, windows[n])
+    check("the stacking order", saved_order, order)
+
+
+def case_first_window_left_of_the_edge():
+    # The first window saved left of the screen's edge opens where a new one
+    # does, 50, 100, 960 by 760, toolbar shown, first tab, nothing selected;
+    # its splitter, text and title come back. A further window keeps its place.
+    write_session([session_window("Sivlo", "first", MainWDLeft=-20, MainWDTop=300, MainWDWidth=1000,
+                                  MainWDHeight=800, MainWDSplitter=640, ToolbarVisible=False, MainWDOptionsTab=2,
+                                  MainWDFieldSelStart=1, MainWDFieldSelLength=3),
+                   session_window("Sivlo 1", "second", MainWDLeft=-20, MainWDTop=300)], ["Sivlo", "Sivlo 1"])
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        code, err = run(display, [f"dump {after}", "quit"], "first")
+        check("exit", code, 0)
+    windows, _ = read_dump(after) if os.path.exists(after) else ({}, None)
+    check("window 0 at the default tab, nothing selected, its splitter and text",
+          {k: windows.get(0, {}).get(k) for k in ("sel", "tab", "splitter", "text")},
+          {"sel": "0,0", "tab": "0", "splitter": "640", "text": b"first"})
+    saved, _ = saved_windows()
+    check("window 0 saved at the default place",
+          {k: saved[0][k] for k in ("MainWDLeft", "MainWDTop", "MainWDWidth", "MainWDHeight", "ToolbarVisible")},
+          {"MainWDLeft": 50, "MainWDTop": 100, "MainWDWidth": 960, "MainWDHeight": 760, "ToolbarVisible": True})
+    check("window 1 where it was", (saved[1]["MainWDLeft"], saved[1]["MainWDTop"]) if len(saved) > 1 else None,
+          (-20, 300))
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
-         "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files}
+         "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
+         "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
+         "quit_while_windows_wait": case_quit_while_windows_wait,
+         "first_window_left_of_the_edge": case_first_window_left_of_the_edge}
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
 CASES[CASE]()
