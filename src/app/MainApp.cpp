@@ -175,6 +175,7 @@ void MainApp::_Startup()
 
 void MainApp::Event_Open()
 {
+    starting_ = true;
     Guarded("MainApp.Open", [this] {
         // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first.
         std::error_code ignored;
@@ -240,6 +241,7 @@ void MainApp::FinishOpen()
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
         if (vettoreFinestre.empty())
             CreateNewDocument();
+        starting_ = false;
         // 11: the Find item shows only while the Find window is open.
         MenuItem* find = MenuAccessors::MenuWindowFindWindow();
         if (!find)

@@ -21,7 +21,7 @@ import sys
 import time
 
 from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, running, shown_windows,
-                           wait_end, wait_for, work_folder, write_steps, xvfb_display)
+                           wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("session-limits-")
@@ -262,6 +262,58 @@ def case_sizes_held_to_the_screen():
         check("a window as high as it can be", saved[0]["MainWDHeight"] > 760, True)
 
 
+def case_text_placed_during_restore():
+    # Six windows, shown back to front as "Sivlo 1" to "Sivlo 4", "Sivlo",
+    # then "Sivlo 5" in front, one step every 1.5 s: window 0 is made at once
+    # and shown late, its text put in then. A text placed from outside while
+    # they come waits for the last, then goes into the front window as one
+    # undoable change.
+    count = 6
+    write_session([(title(n), f"saved text {n}") for n in range(count)],
+                  ["Sivlo 5", "Sivlo", "Sivlo 4", "Sivlo 3", "Sivlo 2", "Sivlo 1"])
+    after, fronted, go, undone = (os.path.join(WORK, name) for name in ("after.dump", "front.dump", "go", "undone"))
+    # After Ctrl+Z, the windows dumped again and again until the key has come.
+    looks = 50
+    actions = os.path.join(WORK, "placed.actions")
+    write_steps(actions, [f"dump {after}", "front 5", f"dump {fronted}"]
+                + [step for n in range(looks) for step in (f"wait {go}{n}", f"dump {undone}{n}")] + ["quit"])
+    with xvfb_display() as display:
+        env = program_env(display, actions, {"SIVLO_TEST_WINDOW_PAUSE": "1500"})
+        with running([SIVLO], env) as proc:
+            # The restore under way: the first window on the screen, window
+            # 0 made and not shown yet.
+            if not wait_until("a restore under way", lambda: len(shown_documents(display)) >= 1, TIMEOUT):
+                return
+            second = subprocess.run([SIVLO, "--text", "placed text"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=TIMEOUT)
+            shown = shown_documents(display)
+            check("the second start handed the text over", (second.returncode, second.stderr), (0, ""))
+            check(f"handed over while window 0 was still to come (shown: {shown})", "Sivlo" in shown, False)
+            if wait_for(after, TIMEOUT, proc):
+                windows, order = read_dump(after)
+                check("no saved text taken; the placed text in the front window",
+                      {n: w["text"] for n, w in windows.items()},
+                      {**{n: f"saved text {n}".encode() for n in range(count - 1)}, count - 1: b"placed text"})
+                check("the front window", order.split("|")[0] if order else None, "Sivlo 5")
+            if wait_for(fronted, TIMEOUT, proc):
+                xdotool(display, "key", "ctrl+z")
+                text = None
+                for n in range(looks):
+                    with open(f"{go}{n}", "w"):
+                        pass
+                    if not wait_for(f"{undone}{n}", TIMEOUT, proc):
+                        break
+                    text = read_dump(f"{undone}{n}")[0].get(count - 1, {}).get("text")
+                    if text != b"placed text":
+                        break
+                check("the front window's own text one undo away", text, b"saved text 5")
+                for n in range(looks):
+                    with open(f"{go}{n}", "w"):
+                        pass
+            wait_end(proc, "first", TIMEOUT)
+            check("exit", proc.returncode, 0)
+
+
 def case_quit_while_windows_wait():
     # Six windows, each with a place, size, splitter, tab, toolbar and
     # selection of its own, shown back to front from "Sivlo 5" to "Sivlo":
@@ -322,6 +374,7 @@ def case_first_window_left_of_the_edge():
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
          "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
+         "text_placed_during_restore": case_text_placed_during_restore,
          "quit_while_windows_wait": case_quit_while_windows_wait,
          "first_window_left_of_the_edge": case_first_window_left_of_the_edge}
 if CASE not in CASES:
