@@ -176,6 +176,7 @@ void MainApp::_Startup()
 void MainApp::Event_Open()
 {
     starting_ = true;
+    PresetsAlertsOver::Hold();
     Guarded("MainApp.Open", [this] {
         // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first.
         std::error_code ignored;
@@ -205,7 +206,8 @@ void MainApp::Event_Open()
         auto handedOver = std::make_shared<bool>(false);
         hooks.RestoreSession = [this, handedOver](const SavedSession& session, std::function<void()> restored) {
             *handedOver = true;
-            // What the user is told about the session comes over its windows.
+            // What the user is told about the session comes over its windows,
+            // once they are there.
             SessionWindows::Restore(*this, session,
                                     [this, restored = std::move(restored), warning = Utf8ToQString(session.warning)] {
                                         restored();
@@ -242,6 +244,7 @@ void MainApp::FinishOpen()
         if (vettoreFinestre.empty())
             CreateNewDocument();
         starting_ = false;
+        ShowStartWarnings();
         // 11: the Find item shows only while the Find window is open.
         MenuItem* find = MenuAccessors::MenuWindowFindWindow();
         if (!find)
@@ -258,12 +261,31 @@ void MainApp::FinishOpen()
 
 void MainApp::ShowStartWarning(const QString& warning)
 {
-    // Once, and without holding up the start: the windows come up behind it.
     qWarning("Sivlo: %s", qPrintable(warning));
-    auto* box = new QMessageBox(QMessageBox::Warning, applicationDisplayName(), warning, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    startWarnings_.push_back(warning);
+    ShowStartWarnings();
+}
+
+void MainApp::ShowStartWarnings()
+{
+    // Once each, and without holding up the start, over the window in front
+    // (the drop window in the iconized mode): a box that is its window's
+    // stays in front of it, however late the window manager carries out the
+    // restore's raising and activating of the windows.
+    if (starting_)
+        return;
+    QWidget* front = Globals::isIconized && IconizeWD::IsOpen() ? static_cast<QWidget*>(IconizeWD::Shared())
+                                                                 : FrontDocumentWindow();
+    for (const QString& warning : std::exchange(startWarnings_, {})) {
+        // Titled by its message's first line, as every alert.
+        auto* box = new QMessageBox(QMessageBox::Warning, QString(), warning, QMessageBox::Ok, ModalParent(front));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+    // What the first window found wrong with the presets files as it read
+    // them.
+    PresetsAlertsOver::ShowHeld(front);
 }
 
 void MainApp::InstallQuitPaths()

@@ -371,12 +371,92 @@ def case_first_window_left_of_the_edge():
           (-20, 300))
 
 
+def case_warnings_over_the_front_window():
+    # Under a window manager (openbox), what the start has to tell about the
+    # session, a damaged settings file or a damaged presets file stands over
+    # the window in front once the restore has shown it, and stays there.
+    def xprop(display, *args):
+        return subprocess.run(["xprop", *args], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def seven_windows():
+        write_session([(title(n), f"text {n}") for n in range(7)], [title(n) for n in (5, 2, 0, 1, 3, 4, 6)])
+
+    def damaged_settings():
+        os.makedirs(FOLDER, exist_ok=True)
+        with open(PLIST, "wb") as f:
+            f.write(b"bplist00 cut short")
+
+    def damaged_presets():
+        # Read by window 0 as it is made, which is shown first, at the back.
+        write_session([(title(n), f"text {n}") for n in range(3)], [title(n) for n in (2, 1, 0)])
+        presets = os.path.join(os.environ["XDG_DATA_HOME"], "Korvia", "Sivlo")
+        os.makedirs(presets, exist_ok=True)
+        with open(os.path.join(presets, "Commands Presets"), "wb") as f:
+            f.write(bytes.fromhex("01870B010000"))
+
+    starts = (("the session limit", seven_windows, {"SIVLO_TEST_MAX_WINDOWS": "4"}, "The last session has", "Sivlo 2"),
+              ("a damaged settings file", damaged_settings, {}, "The settings file", "Sivlo"),
+              ("a damaged presets file", damaged_presets, {"SIVLO_TEST_WINDOW_PAUSE": "300"},
+               "Your Command Presets file seems to be corrupted.", "Sivlo 2"))
+    for n, (name, prepare, env, message, front_title) in enumerate(starts):
+        prepare()
+        stop = os.path.join(WORK, f"stop{n}")
+        actions = os.path.join(WORK, "warnings.actions")
+        write_steps(actions, [f"wait {stop}", "quit"])
+        with xvfb_display() as display:
+            wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            try:
+                wait_until("openbox managing the screen",
+                           lambda: "window id" in xprop(display, "-root", "_NET_SUPPORTING_WM_CHECK"), TIMEOUT)
+                with running([SIVLO], program_env(display, actions, env)) as proc:
+                    def find(prefix):
+                        return next((int(w) for w, t in shown_windows(display).items() if t.startswith(prefix)), None)
+
+                    def find_box():
+                        return next((int(w) for w in shown_windows(display)
+                                     if "DIALOG" in xprop(display, "-id", w, "_NET_WM_WINDOW_TYPE")), None)
+                    box = front = None
+                    if wait_until(f"{name}: the warning", find_box, TIMEOUT):
+                        box = find_box()
+                        check(f"{name}: the warning's title", shown_windows(display).get(str(box), "").startswith(message),
+                              True)
+                    if wait_until(f"{name}: the front window", lambda: find(front_title), TIMEOUT):
+                        front = find(front_title)
+                    if box and front:
+                        check(f"{name}: the warning stands over the front window",
+                              xprop(display, "-id", str(box), "WM_TRANSIENT_FOR").strip(),
+                              f"WM_TRANSIENT_FOR(WINDOW): window id # {hex(front)}")
+
+                        def above_every_document_window():
+                            stacked = [int(w, 16) for w in
+                                       re.findall(r"0x[0-9a-f]+", xprop(display, "-root", "_NET_CLIENT_LIST_STACKING"))]
+                            documents = [int(w) for w, t in shown_windows(display).items()
+                                         if re.fullmatch(r"Sivlo( [0-9]+)?", t)]
+                            return box in stacked and all(w in stacked and stacked.index(w) < stacked.index(box)
+                                                          for w in documents)
+                        wait_until(f"{name}: the warning in front of every document window",
+                                   above_every_document_window, 20)
+                        # And it stays there once the windows have settled.
+                        time.sleep(1)
+                        check(f"{name}: still in front", above_every_document_window(), True)
+                    with open(stop, "w"):
+                        pass
+                    wait_end(proc, name, TIMEOUT)
+                    check(f"{name}: exit", proc.returncode, 0)
+            finally:
+                wm.terminate()
+                wm.wait()
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
          "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
          "text_placed_during_restore": case_text_placed_during_restore,
          "quit_while_windows_wait": case_quit_while_windows_wait,
-         "first_window_left_of_the_edge": case_first_window_left_of_the_edge}
+         "first_window_left_of_the_edge": case_first_window_left_of_the_edge,
+         "warnings_over_the_front_window": case_warnings_over_the_front_window}
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
 CASES[CASE]()
