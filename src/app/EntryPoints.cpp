@@ -49,13 +49,99 @@ private:
 
 EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
 {
-    handlers_.openFiles = [this](const std::vector<std::string>& paths) { OpenFiles(paths); };
+    // What reaches the document windows waits for the start to end (Hold);
+    // the answer that the caller gets at once is what the call will do.
+    handlers_.openFiles = [this](const std::vector<std::string>& paths) {
+        if (MustWait())
+            return Hold([this, paths] { OpenFiles(paths); });
+        OpenFiles(paths);
+    };
     handlers_.refuseFile = [](const std::string& path) { return RefuseFile(path); };
-    handlers_.reopen = [this] { Reopen(); };
-    handlers_.activate = [this] { Reopen(); };
-    handlers_.activateAction = [this](const QString& action) { return ActivateAction(action); };
+    handlers_.reopen = [this] {
+        if (MustWait())
+            return Hold([this] { Reopen(); });
+        Reopen();
+    };
+    handlers_.activate = handlers_.reopen;
+    handlers_.activateAction = [this](const QString& action) {
+        if (!KnownAction(action))
+            return false;
+        // The front program's selection as it is now, not once the start
+        // has ended.
+        std::optional<std::string> selection;
+        if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection))
+            selection = PrimarySelection::Read();
+        if (!MustWait())
+            return ActivateAction(action, selection);
+        Hold([this, action, selection = std::move(selection)] { ActivateAction(action, selection); });
+        return true;
+    };
     BindServices(handlers_, events_);
+    for (auto* handler : {&handlers_.placeText, &handlers_.newWindowWithText, &handlers_.servicePaste}) {
+        *handler = [this, bound = std::move(*handler)](const std::string& text) {
+            if (!MustWait())
+                return bound(text);
+            Hold([bound, text] { bound(text); });
+            return true;
+        };
+    }
+    // The selection of a window whose text the restore has not put in yet
+    // cannot be told: the caller hears that no window is open yet.
+    handlers_.serviceCopy = [this, bound = std::move(handlers_.serviceCopy)]() -> std::optional<std::string> {
+        if (MustWait())
+            return std::nullopt;
+        return bound();
+    };
     bus_ = std::make_unique<DBusEntryPoints>(handlers_);
+}
+
+bool EntryPoints::MustWait()
+{
+    // This start's own request, carried out at the end of the start, comes
+    // before the calls held meanwhile.
+    if (std::exchange(ownRequest_, false))
+        return false;
+    // In order: once the start has ended the calls held run first, one a
+    // turn, and a call that comes meanwhile waits behind them.
+    return app_.Starting() || !held_.empty() || runningHeld_;
+}
+
+void EntryPoints::Hold(std::function<void()> call)
+{
+    held_.push_back(std::move(call));
+}
+
+void EntryPoints::RunHeld()
+{
+    if (heldScheduled_ || runningHeld_ || held_.empty() || app_.Starting())
+        return;
+    // A quit that goes ahead drops the calls still held; one that asks the
+    // user first holds them until the answer.
+    if (app_.QuitGoesAhead()) {
+        held_.clear();
+        return;
+    }
+    if (app_.IsQuitting())
+        return RunHeldLater(MainApp::kWhileTheQuitAsks);
+    std::function<void()> call = std::move(held_.front());
+    held_.pop_front();
+    runningHeld_ = true;
+    const auto next = qScopeGuard([this] {
+        runningHeld_ = false;
+        RunHeldLater(0);
+    });
+    GuardedHandler("EntryPoints.HeldCall", call);
+}
+
+void EntryPoints::RunHeldLater(int pause)
+{
+    if (held_.empty() || heldScheduled_)
+        return;
+    heldScheduled_ = true;
+    QTimer::singleShot(pause, &turns_, [this] {
+        heldScheduled_ = false;
+        RunHeld();
+    });
 }
 
 EntryPoints::~EntryPoints()
@@ -84,8 +170,13 @@ void EntryPoints::Start(const CommandLine& request)
         // A start without arguments is the program's own opening, not a
         // reopen: its windows are already as the settings left them, the
         // iconized mode among them.
-        if (request.kind != CommandLine::Kind::Reopen)
+        if (request.kind != CommandLine::Kind::Reopen) {
+            ownRequest_ = true;
             bus_->HandleLocally(request);
+            ownRequest_ = false;
+        }
+        // Then what came from outside during the start, in order.
+        RunHeld();
     });
 }
 
@@ -217,7 +308,14 @@ void EntryPoints::Reopen()
     window->activateWindow();
 }
 
-bool EntryPoints::ActivateAction(const QString& action)
+bool EntryPoints::KnownAction(const QString& action)
+{
+    return action == QLatin1String(DBusEntryPoints::kActionNewWindow)
+           || action == QLatin1String(DBusEntryPoints::kActionCleanClipboard)
+           || action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
+}
+
+bool EntryPoints::ActivateAction(const QString& action, const std::optional<std::string>& selection)
 {
     if (action == QLatin1String(DBusEntryPoints::kActionNewWindow)) {
         app_.CreateNewDocument();
@@ -228,7 +326,7 @@ bool EntryPoints::ActivateAction(const QString& action)
         return true;
     }
     if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection)) {
-        events_.CollectSelectedText(PrimarySelection::Read());
+        events_.CollectSelectedText(selection);
         return true;
     }
     return false;

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +67,17 @@ private:
     void OpenNextFile();
     void OpenNextFileLater(int pause);
     void Reopen();
-    bool ActivateAction(const QString& action);
+    static bool KnownAction(const QString& action);
+    bool ActivateAction(const QString& action, const std::optional<std::string>& selection);
+    // The calls from outside that reach the document windows wait while the
+    // program starts (its restore makes the last session's windows, whose
+    // texts no call may take the place of), and run in order after it.
+    // Whether the call coming in must wait; Hold keeps it, RunHeld runs the
+    // next held call (one a turn, none while the start goes on).
+    bool MustWait();
+    void Hold(std::function<void()> call);
+    void RunHeld();
+    void RunHeldLater(int pause);
     void CleanClipboardText();
     ServiceDocument* Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot);
 
@@ -81,5 +92,10 @@ private:
     std::deque<std::string> toOpen_;
     bool opening_ = false;
     bool nextScheduled_ = false;
+    std::deque<std::function<void()>> held_;
+    bool runningHeld_ = false;
+    bool heldScheduled_ = false;
+    // This start's own request is being carried out.
+    bool ownRequest_ = false;
     QObject turns_;
 };

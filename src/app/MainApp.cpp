@@ -38,6 +38,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -59,19 +60,21 @@ namespace {
 
 MainApp* g_app = nullptr;
 
-// SIGTERM reaches the event loop through this pair: the handler only writes
-// one byte, the read end's notifier runs the quit on the GUI thread. The
-// handler also raises the pending request, which long work on that thread
-// looks at to give way.
+// SIGTERM and SIGHUP (the terminal or the session gone) reach the event loop
+// through this pair: the handler only writes the signal's number as one byte,
+// the read end's notifier runs the quit on the GUI thread. The handler also
+// raises the pending request, which long work on that thread looks at to
+// give way.
 int g_signalPipe[2] = {-1, -1};
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP};
 
-void OnSigterm(int)
+void OnSigterm(int signal)
 {
     // The code the signal interrupted may be about to read errno, which a
     // write that fails (the socket full of signals not answered yet) sets.
     const int interrupted = errno;
     TerminationRequest::Raise();
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     if (g_signalPipe[1] >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
     }
@@ -139,7 +142,8 @@ MainApp::~MainApp()
             delete window.data();
     }
     if (g_signalPipe[0] >= 0) {
-        std::signal(SIGTERM, SIG_DFL);
+        for (const int signal : kQuitSignals)
+            std::signal(signal, SIG_DFL);
         ::close(g_signalPipe[0]);
         ::close(g_signalPipe[1]);
         g_signalPipe[0] = g_signalPipe[1] = -1;
@@ -172,6 +176,8 @@ void MainApp::_Startup()
 
 void MainApp::Event_Open()
 {
+    starting_ = true;
+    PresetsAlertsOver::Hold();
     Guarded("MainApp.Open", [this] {
         // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first.
         std::error_code ignored;
@@ -201,7 +207,8 @@ void MainApp::Event_Open()
         auto handedOver = std::make_shared<bool>(false);
         hooks.RestoreSession = [this, handedOver](const SavedSession& session, std::function<void()> restored) {
             *handedOver = true;
-            // What the user is told about the session comes over its windows.
+            // What the user is told about the session comes over its windows,
+            // once they are there.
             SessionWindows::Restore(*this, session,
                                     [this, restored = std::move(restored), warning = Utf8ToQString(session.warning)] {
                                         restored();
@@ -237,6 +244,8 @@ void MainApp::FinishOpen()
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
         if (vettoreFinestre.empty())
             CreateNewDocument();
+        starting_ = false;
+        ShowStartWarnings();
         // 11: the Find item shows only while the Find window is open.
         MenuItem* find = MenuAccessors::MenuWindowFindWindow();
         if (!find)
@@ -253,12 +262,31 @@ void MainApp::FinishOpen()
 
 void MainApp::ShowStartWarning(const QString& warning)
 {
-    // Once, and without holding up the start: the windows come up behind it.
     qWarning("Sivlo: %s", qPrintable(warning));
-    auto* box = new QMessageBox(QMessageBox::Warning, applicationDisplayName(), warning, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    startWarnings_.push_back(warning);
+    ShowStartWarnings();
+}
+
+void MainApp::ShowStartWarnings()
+{
+    // Once each, and without holding up the start, over the window in front
+    // (the drop window in the iconized mode): a box that is its window's
+    // stays in front of it, however late the window manager carries out the
+    // restore's raising and activating of the windows.
+    if (starting_)
+        return;
+    QWidget* front = Globals::isIconized && IconizeWD::IsOpen() ? static_cast<QWidget*>(IconizeWD::Shared())
+                                                                 : FrontDocumentWindow();
+    for (const QString& warning : std::exchange(startWarnings_, {})) {
+        // Titled by its message's first line, as every alert.
+        auto* box = new QMessageBox(QMessageBox::Warning, QString(), warning, QMessageBox::Ok, ModalParent(front));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+    // What the first window found wrong with the presets files as it read
+    // them.
+    PresetsAlertsOver::ShowHeld(front);
 }
 
 void MainApp::InstallQuitPaths()
@@ -283,7 +311,8 @@ void MainApp::InstallQuitPaths()
         action.sa_handler = OnSigterm;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
+        for (const int signal : kQuitSignals)
+            ::sigaction(signal, &action, nullptr);
     }
 }
 
@@ -293,8 +322,8 @@ void MainApp::OnTerminationSignal()
     [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
     // Answered now: the work that gave way may run in full again.
     TerminationRequest::Clear();
-    GuardedHandler("MainApp.Terminate", [this] {
-        qWarning("Sivlo: SIGTERM received, saving and quitting");
+    GuardedHandler("MainApp.Terminate", [this, byte] {
+        qWarning("Sivlo: %s received, saving and quitting", byte == SIGHUP ? "SIGHUP" : "SIGTERM");
         DoQuit(QuitCause::Environment);
     });
 }
@@ -541,9 +570,19 @@ bool MainApp::QuitGoesAhead() const
 
 bool MainApp::DoQuit(QuitCause cause)
 {
-    if (isQuitting)
+    if (isQuitting) {
+        // The desktop ends the program while the user is asked what to do
+        // about a save that failed: its word is final. The question closes,
+        // and the quit that asked it goes on to the end.
+        if (cause == QuitCause::Environment && askingUser_ && !environmentEnds_) {
+            environmentEnds_ = true;
+            if (quitQuestion_)
+                quitQuestion_->reject();
+        }
         return true;
+    }
     isQuitting = true;
+    environmentEnds_ = cause == QuitCause::Environment;
     try {
         // An open Preferences window commits first, so that its values are
         // the ones saved; the save comes before any window closes, so the
@@ -559,31 +598,24 @@ bool MainApp::DoQuit(QuitCause cause)
         }
         AutoSaveCloser::HoldWrites();
         CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
-        const Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
+        Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
         ++quitSaves_;
-        if (!saved) {
-            const QString error = Utf8ToQString(saved.error);
-            if (cause == QuitCause::User) {
-                const bool quitAnyway = AskQuitWithoutSaving ? AskQuitWithoutSaving(error) : [&] {
-                    QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
-                                    tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
-                                    ModalParent(activeWindow()));
-                    box.setInformativeText(error);
-                    QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
-                    box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
-                    box.exec();
-                    return box.clickedButton() == quit;
-                }();
-                if (!quitAnyway) {
-                    isQuitting = false;
-                    AutoSaveCloser::ReleaseWrites();
-                    return false;
-                }
-            } else {
-                // Nobody is there to ask: the desktop is ending the program.
-                qWarning("Sivlo: the settings and the session could not be saved at quit: %s",
-                         qPrintable(error));
+        if (!saved && !environmentEnds_) {
+            const bool quitAnyway = AskUserToQuitWithoutSaving(Utf8ToQString(saved.error));
+            if (environmentEnds_) {
+                // The session ended while the user was asked: whatever can
+                // be saved now is (the disk may have room again).
+                saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
+                ++quitSaves_;
+            } else if (!quitAnyway) {
+                isQuitting = false;
+                AutoSaveCloser::ReleaseWrites();
+                return false;
             }
+        }
+        if (!saved && environmentEnds_) {
+            // Nobody is there to ask: the desktop is ending the program.
+            qWarning("Sivlo: the settings and the session could not be saved at quit: %s", saved.error.c_str());
         }
         if (Globals::isStatVisible && CloseStatisticsWindow)
             CloseStatisticsWindow();
@@ -600,6 +632,13 @@ bool MainApp::DoQuit(QuitCause cause)
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {
+        if (environmentEnds_) {
+            // The desktop is ending the program: it ends, whatever failed.
+            qWarning("Sivlo: the quit failed on its way; the program ends all the same");
+            MainWindow::appQuitting = true;
+            GuardedApplication::QuitApplication(0);
+            return true;
+        }
         // A quit that failed on its way leaves the program running; the next
         // quit starts again from the beginning.
         isQuitting = false;
@@ -608,6 +647,23 @@ bool MainApp::DoQuit(QuitCause cause)
         qWarning("Sivlo: the quit failed on its way and was abandoned");
         return false;
     }
+}
+
+bool MainApp::AskUserToQuitWithoutSaving(const QString& error)
+{
+    askingUser_ = true;
+    const auto asked = qScopeGuard([this] { askingUser_ = false; });
+    if (AskQuitWithoutSaving)
+        return AskQuitWithoutSaving(error);
+    QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
+                    tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
+                    ModalParent(activeWindow()));
+    box.setInformativeText(error);
+    QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+    box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
+    quitQuestion_ = &box;
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 void MainApp::showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption)

@@ -16,6 +16,7 @@
 
 class CFPreferencesMBS;
 class MainWindow;
+class QMessageBox;
 class WindowMenu;
 
 // The running program: one object, reached through App(). It makes, numbers
@@ -97,14 +98,18 @@ public:
 
     // Who asked for the quit: the user (File > Quit, closing the last
     // window) may be asked what to do when the save fails; the desktop (the
-    // session ending, SIGTERM) is not, and the failure is logged.
+    // session ending, SIGTERM, SIGHUP) is not, and the failure is logged.
     enum class QuitCause { User, Environment };
-    // Quits once: saves the settings and the session while every window is
-    // still open (the one write of the settings file: nothing that closes
-    // after it writes again), closes the statistics window, closes the
-    // document windows as a quit, then leaves the event loop. False when the
-    // quit did not go ahead (a failed save the user chose to stay after, or
-    // a failure).
+    // The one owner of every quit: quits once, whoever asks. Saves the
+    // settings and the session while every window is still open (the one
+    // write of the settings file: nothing that closes after it writes
+    // again), closes the statistics window, closes the document windows as a
+    // quit, then leaves the event loop. False when the quit did not go ahead:
+    // the user chose to stay after a failed save, or the user's quit failed
+    // on its way. The desktop's quit always ends the program: when it comes
+    // while the user is asked about a failed save, the question closes and
+    // that quit goes on (saving once more what it can); a failure on its way
+    // is logged and the program ends all the same.
     void DoQuit() { DoQuit(QuitCause::User); }
     bool DoQuit(QuitCause cause);
     bool IsQuitting() const { return isQuitting; }
@@ -121,8 +126,12 @@ public:
 
     // Every quit path of the running program runs DoQuit once: closing the
     // last visible document window, the desktop session ending, the end of
-    // the event loop and SIGTERM.
+    // the event loop, SIGTERM and SIGHUP.
     void InstallQuitPaths();
+
+    // From the Open event until the session's windows are all there and the
+    // start-up's last step runs: the calls from outside wait till then.
+    bool Starting() const { return starting_; }
 
     // The document windows front first (the front one is the last activated),
     // windows never brought to the front after them in creation order.
@@ -213,8 +222,13 @@ private:
     void Forget(MainWindow* window);
     bool _MenuFileOpen_Action();
     void ShowStartWarning(const QString& warning);
-    // The start-up's steps after the session's windows are all there.
+    // The start-up's steps after the session's windows are all there; the
+    // warnings gathered on the way are shown then, over the window in front.
     void FinishOpen();
+    void ShowStartWarnings();
+    // The question after a failed save at the user's quit: true quits
+    // without saving.
+    bool AskUserToQuitWithoutSaving(const QString& error);
     bool IsLastVisibleWindow(const QWidget* closing) const;
     void OnTerminationSignal();
 
@@ -223,6 +237,14 @@ private:
     bool refusedToStart_ = false;
     bool lastCloseQuits_ = false;
     int quitSaves_ = 0;
+    // The quit under way asks the user, with this box (null under a hook).
+    bool askingUser_ = false;
+    QPointer<QMessageBox> quitQuestion_;
+    // The quit under way is the desktop's (from the start, or since it came
+    // while the user was asked).
+    bool environmentEnds_ = false;
+    bool starting_ = false;
+    std::vector<QString> startWarnings_;
 };
 
 // The running application object; null before it is made and after it goes.

@@ -14,6 +14,7 @@
 #include "splitter/SmartSplitter.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -43,10 +44,16 @@ QSize Chrome(MainWindow& window)
     return window.size() - content->size();
 }
 
+// Lays the window's content out for its size now. A hidden window gets no
+// resize event, so its layout does not know that its size changed: it is
+// told so, and a window made and not shown yet has its content area at its
+// own size too (the session saves it from there).
 void SettleLayout(MainWindow& window)
 {
-    if (QLayout* layout = window.layout())
+    if (QLayout* layout = window.layout()) {
+        layout->invalidate();
         layout->activate();
+    }
 }
 
 // The restore under way: the session's windows made in creation order and
@@ -67,6 +74,7 @@ public:
             shown_[index] = true;
         made_.resize(session_.windows.size());
         hasText_.assign(session_.windows.size(), false);
+        laidOut_.assign(session_.windows.size(), false);
     }
 
     bool Active() const { return !done_; }
@@ -96,18 +104,21 @@ public:
             if (!made_[k]) {
                 if (k >= next_)
                     s.windows.push_back(Pending(k));
-            } else if (hasText_[k] || made_[k]->MainFLD()->TextLength() > 0) {
-                ours.insert(made_[k]);
-                s.windows.push_back(Capture(*made_[k]));
             } else {
-                // Made, its text waiting for its layout: the saved text.
                 ours.insert(made_[k]);
                 SessionWindow w = Capture(*made_[k]);
                 const SessionWindow& saved = session_.windows[k];
-                w.MainWDLastTextModified = saved.MainWDLastTextModified;
-                w.MainWDFieldSelStart = saved.MainWDFieldSelStart;
-                w.MainWDFieldSelLength = saved.MainWDFieldSelLength;
-                w.MainWDFieldScrollPos = saved.MainWDFieldScrollPos;
+                // Made, and still to be laid out and shown: its side panel
+                // has not been given the session's place yet.
+                if (shown_[k] && !laidOut_[k])
+                    w.MainWDSplitter = saved.MainWDSplitter;
+                // Its text waiting for its layout: the saved text.
+                if (!hasText_[k]) {
+                    w.MainWDLastTextModified = saved.MainWDLastTextModified;
+                    w.MainWDFieldSelStart = saved.MainWDFieldSelStart;
+                    w.MainWDFieldSelLength = saved.MainWDFieldSelLength;
+                    w.MainWDFieldScrollPos = saved.MainWDFieldScrollPos;
+                }
                 s.windows.push_back(std::move(w));
             }
         }
@@ -223,36 +234,74 @@ private:
         next_ = k + 1;
         if (!shown_[k])
             PutText(k);
+        else
+            made_[k]->installEventFilter(this);
     }
 
-    // Lays out and shows window k in front of those shown before it, then
-    // puts its text in. The iconized mode, entered meanwhile, shows it when
-    // it ends.
-    void Show(std::size_t k)
+    // A window still to be shown that something else brings up first (its
+    // Window-menu entry, the end of the iconized mode) is laid out and takes
+    // its text before it reaches the screen: nobody ever sees it empty, nor
+    // types into it a text that its own would then have to give way to.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !done_) {
+            for (std::size_t k = 0; k < made_.size(); ++k)
+                if (made_[k] && made_[k].data() == watched && !laidOut_[k]) {
+                    GuardedHandler("Globals.RestoreSession", [&] { LayOut(k, false); });
+                    break;
+                }
+        }
+        return false;
+    }
+
+    // Window k's side panel, first at the first pass's place, then (the
+    // window shown meanwhile, when `show`) at the session's; then its text.
+    void LayOut(std::size_t k, bool show)
     {
         MainWindow* window = made_[k];
-        if (!window)
-            return;
+        laidOut_[k] = true;
+        window->removeEventFilter(this);
         app_.LayOutSidePanel(window, kFirstPassPosition);
-        if (!Globals::isIconized) {
-            // Only the front window is activated, at the end: the focus
-            // passing through every window on its way would repaint each
-            // twice and reach the window manager late, out of step.
-            window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-            window->show();
-            window->setAttribute(Qt::WA_ShowWithoutActivating, false);
-            window->raise();
-        }
+        if (show)
+            ShowBehindTheFront(*window);
         SettleLayout(*window);
         app_.LayOutSidePanel(window, session_.windows[k].MainWDSplitter);
         PutText(k);
     }
 
+    // In front of the windows shown before it. Only the front window is
+    // activated, at the end: the focus passing through every window on its
+    // way would repaint each twice and reach the window manager late, out
+    // of step. The iconized mode, entered meanwhile, shows it when it ends.
+    static void ShowBehindTheFront(MainWindow& window)
+    {
+        if (Globals::isIconized)
+            return;
+        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window.show();
+        window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+        window.raise();
+    }
+
+    // Lays out and shows window k in front of those shown before it, then
+    // puts its text in; one already brought up is only put in its place.
+    void Show(std::size_t k)
+    {
+        MainWindow* window = made_[k];
+        if (!window)
+            return;
+        if (laidOut_[k])
+            ShowBehindTheFront(*window);
+        else
+            LayOut(k, true);
+    }
+
     void PutText(std::size_t k)
     {
         SessionWindow& state = session_.windows[k];
-        // Unless the user, bringing it up from the Window menu meanwhile,
-        // has typed a text of his own there.
+        // Nothing reaches the window before its own text (the calls from
+        // outside wait for the restore's end, and a window brought up early
+        // takes its text as it shows); nor would anything be replaced.
         if (made_[k]->MainFLD()->TextLength() == 0)
             SetText(*made_[k], state);
         hasText_[k] = true;
@@ -282,6 +331,9 @@ private:
     std::vector<bool> shown_;
     std::vector<QPointer<MainWindow>> made_;
     std::vector<bool> hasText_;
+    // Whether each window has had its side panel laid out at the session's
+    // place (the windows to show only, once each).
+    std::vector<bool> laidOut_;
     // The next window to make, and how many of showOrder_ are shown.
     std::size_t next_ = 0;
     std::size_t shownCount_ = 0;
@@ -341,17 +393,20 @@ std::vector<ScreenArea> Screens(std::size_t& primary)
 
 void Apply(MainWindow& window, const SessionWindow& state)
 {
+    // The toolbar first: the frame around the content area is measured
+    // with it as it will be, so that a window saved without its toolbar
+    // does not grow by the toolbar's height at every start.
+    if (window.Toolbar())
+        window.Toolbar()->setVisible(state.ToolbarVisible);
     SettleLayout(window);
     const QSize chrome = Chrome(window);
     std::size_t primary = 0;
     const std::vector<ScreenArea> screens = Screens(primary);
     const int width = std::max<int>(state.MainWDWidth, 1) + chrome.width();
     const int height = std::max<int>(state.MainWDHeight, 1) + chrome.height();
-    const ScreenArea placed = KeepOnScreen({state.MainWDLeft, state.MainWDTop, width, height}, screens, primary);
-    window.resize(width, height);
+    const ScreenArea placed = KeepSizedOnScreen({state.MainWDLeft, state.MainWDTop, width, height}, screens, primary);
+    window.resize(placed.width, placed.height);
     window.move(placed.left, placed.top);
-    if (window.Toolbar())
-        window.Toolbar()->setVisible(state.ToolbarVisible);
     window.OptionsTAB()->setValue(state.MainWDOptionsTab);
     SettleLayout(window);
 }

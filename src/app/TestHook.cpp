@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 
 namespace TestHook {
 
@@ -299,11 +300,15 @@ void When(MainApp& app, std::function<bool()> ready, QDeadlineTimer deadline, st
 
 void Start(MainApp& app, EntryPoints& entryPoints)
 {
-    if (qEnvironmentVariable("SIVLO_TEST_FAIL_SAVE") == QLatin1String("1")) {
+    const QString failSave = qEnvironmentVariable("SIVLO_TEST_FAIL_SAVE");
+    if (failSave == QLatin1String("1")) {
         CFPreferencesMBS::Shared().SetWriter([](const std::filesystem::path&, std::string_view, std::string& error) {
             error = "Permission denied (the settings folder cannot be written)";
             return false;
         });
+    } else if (failSave == QLatin1String("memory")) {
+        CFPreferencesMBS::Shared().SetWriter(
+            [](const std::filesystem::path&, std::string_view, std::string&) -> bool { throw std::bad_alloc(); });
     }
     // Limits lowered, so that a test meets them without gigabytes or
     // hundreds of windows, and windows slowed, to act while they come.

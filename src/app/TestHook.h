@@ -8,7 +8,8 @@ class MainApp;
 // by one through the event loop after start-up, as a user's would. Without
 // the variable nothing happens. SIVLO_TEST_FAIL_SAVE=1 makes every save of
 // the settings fail as a folder that cannot be written does (file
-// permissions do not stop root). SIVLO_TEST_SETTINGS_LIMIT=BYTES lowers the
+// permissions do not stop root), SIVLO_TEST_FAIL_SAVE=memory as memory
+// running out on its way does. SIVLO_TEST_SETTINGS_LIMIT=BYTES lowers the
 // largest settings file the program reads and writes (1 GB),
 // SIVLO_TEST_MAX_WINDOWS=N the most windows a session restores (500), and
 // SIVLO_TEST_WINDOW_PAUSE=MS makes a restore, and the opening of files

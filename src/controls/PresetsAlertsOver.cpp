@@ -10,7 +10,23 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 namespace {
+
+// A plain message box over `window` (the whole program's when it is none),
+// not waiting for an answer.
+void ShowOver(QWidget* window, const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, ModalParent(window));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    box->show();
+}
+
+bool g_holding = false;
+std::vector<QString> g_held;
 
 // Shows a message over a window once the window is on the screen, then goes.
 class OnceShown : public QObject
@@ -28,13 +44,7 @@ protected:
             // After the window's own showing is done; not waiting for an
             // answer, so that whatever comes next at start goes on.
             QTimer::singleShot(0, window_, [window = window_, text = text_] {
-                GuardedHandler("PresetsAlertsOver.Show", [&] {
-                    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
-                                                ModalParent(window));
-                    box->setAttribute(Qt::WA_DeleteOnClose);
-                    box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-                    box->show();
-                });
+                GuardedHandler("PresetsAlertsOver.Show", [&] { ShowOver(window, text); });
             });
             window_->removeEventFilter(this);
             deleteLater();
@@ -64,6 +74,10 @@ PresetsAlertsOver::PresetsAlertsOver(QWidget* near)
 void PresetsAlertsOver::Show(QWidget* near, const PresetsAlert& alert)
 {
     const QString text = TableText(alert.text());
+    if (g_holding) {
+        g_held.push_back(text);
+        return;
+    }
     QWidget* window = near ? near->window() : FrontWindow();
     if (window && !window->isVisible()) {
         new OnceShown(window, text);
@@ -75,4 +89,16 @@ void PresetsAlertsOver::Show(QWidget* near, const PresetsAlert& alert)
 void PresetsAlertsOver::Install()
 {
     PresetsAlerts::SetHandler([](const PresetsAlert& alert) { Show(nullptr, alert); });
+}
+
+void PresetsAlertsOver::Hold()
+{
+    g_holding = true;
+}
+
+void PresetsAlertsOver::ShowHeld(QWidget* front)
+{
+    g_holding = false;
+    for (const QString& text : std::exchange(g_held, {}))
+        ShowOver(front, text);
 }

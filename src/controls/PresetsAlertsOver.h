@@ -22,6 +22,13 @@ public:
     // of whatever asked without a window show over the window in front, and
     // never only on the error stream.
     static void Install();
+    // While the program starts, its windows come one by one and the last
+    // shown ends in front: a message over the window that asked (the first
+    // one made) would end behind the others. The messages wait (Hold) and
+    // show once the start is over, over the window in front then
+    // (ShowHeld; the whole program's when there is none).
+    static void Hold();
+    static void ShowHeld(QWidget* front);
 
 private:
     PresetsAlerts::ScopedHandler handler_;

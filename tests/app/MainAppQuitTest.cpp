@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -539,4 +540,91 @@ TEST_F(Quit, AQuitDuringTheRestoreSavesTheWindowsNotMadeYet)
     });
     SessionWindows::SetPauseBetweenWindows(0);
     ASSERT_TRUE(RestoreEnds());
+}
+
+// The desktop's quit (SIGTERM, SIGHUP, the session's end) ends the program in
+// every case: coming while the user is asked about a failed save, it answers
+// for him (the save tried once more), and a failure on its way does not stop
+// it. The user's own quit that fails on its way leaves the program running.
+TEST_F(Quit, TheDesktopsQuitEndsTheProgramWhatever)
+{
+    struct Row
+    {
+        const char* name;
+        bool throwing;            // the save runs out of memory rather than failing
+        bool desktopWhileAsked;   // the desktop's quit comes while the user is asked
+        MainApp::QuitCause cause;
+        bool expectedQuit;
+        int expectedSaves;
+    };
+    const Row rows[] = {
+        {"desktop_while_the_user_is_asked", false, true, MainApp::QuitCause::User, true, 2},
+        {"desktop_quit_failing_on_its_way", true, false, MainApp::QuitCause::Environment, true, 0},
+        {"user_quit_failing_on_its_way", true, false, MainApp::QuitCause::User, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CloseEverything();
+        CFPreferencesMBS::ResetShared();
+        App()->prefSV = &CFPreferencesMBS::Shared();
+        if (row.throwing)
+            App()->prefSV->SetWriter(
+                [](const std::filesystem::path&, std::string_view, std::string&) -> bool { throw std::bad_alloc(); });
+        else
+            App()->prefSV->SetWriter(FailingWriter);
+        New("kept text");
+        int questions = 0;
+        App()->AskQuitWithoutSaving = [&](const QString&) {
+            ++questions;
+            if (row.desktopWhileAsked) {
+                EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));
+            }
+            return false;  // "Don't Quit"
+        };
+        const auto quitOnce = [&] {
+            EXPECT_EQ(App()->DoQuit(row.cause), row.expectedQuit);
+            EXPECT_EQ(App()->QuitSaves(), row.expectedSaves);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(App()->IsQuitting(), row.expectedQuit);
+            if (row.expectedQuit) {
+                EXPECT_TRUE(App()->QuitGoesAhead());
+            } else {
+                ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
+                EXPECT_EQ(App()->vettoreFinestre[0]->MainFLD()->Text(), "kept text");
+            }
+        };
+        if (row.expectedQuit)
+            InAProcessOfItsOwn(quitOnce);
+        else
+            quitOnce();
+        App()->prefSV->SetWriter(nullptr);
+    }
+}
+
+// A window still to be shown that something else brings up first (its
+// Window-menu entry, the end of the iconized mode) has its text and its
+// splitter when it shows, and keeps both: nothing typed there can take the
+// place of its text.
+TEST_F(Quit, AWindowBroughtUpBeforeItsTurnHasItsTextAtOnce)
+{
+    SavedSession s = FiveWindows();
+    for (std::size_t i = 0; i < s.windows.size(); ++i)
+        s.windows[i].MainWDSplitter = 640 + static_cast<std::int32_t>(i);
+    SessionWindows::SetPauseBetweenWindows(300);
+    SessionWindows::Restore(*App(), s);
+    // Window 1 ("Sivlo 3" saved) is shown third, back to front.
+    ASSERT_TRUE(QTest::qWaitFor([] { return App()->vettoreFinestre.size() >= 2; }, 10000));
+    MainWindow* early = App()->vettoreFinestre[1];
+    ASSERT_TRUE(SessionWindows::Restoring(*App()));
+    ASSERT_FALSE(early->isVisible());
+    EXPECT_EQ(early->MainFLD()->TextLength(), 0);
+    early->show();
+    EXPECT_EQ(early->MainFLD()->Text(), "text of Sivlo 3");
+    EXPECT_EQ(early->theSplitter()->position(), 641);
+    early->MainFLD()->ReplaceAsOneStep(0, 0, "typed ");
+    SessionWindows::SetPauseBetweenWindows(0);
+    ASSERT_TRUE(RestoreEnds());
+    EXPECT_EQ(early->MainFLD()->Text(), "typed text of Sivlo 3");
+    EXPECT_EQ(early->theSplitter()->position(), 641);
+    EXPECT_TRUE(early->isVisible());
 }

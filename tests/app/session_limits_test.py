@@ -21,7 +21,7 @@ import sys
 import time
 
 from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, running, shown_windows,
-                           wait_end, wait_for, work_folder, write_steps, xvfb_display)
+                           wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("session-limits-")
@@ -70,17 +70,24 @@ def wait_until(what, ready, timeout):
     return False
 
 
+def session_window(title, text, **keys):
+    """One window's twelve keys, as a settings file holds them."""
+    window = {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
+              "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
+              "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
+    window.update(keys)
+    return window
+
+
 def write_session(titles_and_texts, order, settings=None):
-    """A settings file with these windows (window 0 first) and this stacking
-    order (front first), written by Python's own writer."""
-    def window(title, text):
-        return {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
-                "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
-                "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
+    """A settings file with these windows (window 0 first: (title, text) or
+    a dictionary of its keys) and this stacking order (front first), written
+    by Python's own writer."""
+    windows = [w if isinstance(w, dict) else session_window(*w) for w in titles_and_texts]
     domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
     domain.update(settings or {})
-    domain.update(window(*titles_and_texts[0]))
-    domain["OpenDocuments"] = [window(*w) for w in titles_and_texts[1:]]
+    domain.update(windows[0])
+    domain["OpenDocuments"] = windows[1:]
     domain["OrderOpenDocuments"] = order
     os.makedirs(FOLDER, exist_ok=True)
     with open(PLIST, "wb") as f:
@@ -90,6 +97,15 @@ def write_session(titles_and_texts, order, settings=None):
 def saved_setting(key):
     with open(PLIST, "rb") as f:
         return plistlib.load(f).get(key)
+
+
+def saved_windows():
+    """The windows of the settings file (window 0 first), with their twelve
+    keys, and the stacking order."""
+    with open(PLIST, "rb") as f:
+        domain = plistlib.load(f)
+    first = {key: domain.get(key) for key in session_window("", "")}
+    return [first] + domain.get("OpenDocuments", []), domain.get("OrderOpenDocuments")
 
 
 def title(n):
@@ -223,8 +239,224 @@ def case_open_many_files():
             check("exit", proc.returncode, 0)
 
 
+def case_sizes_held_to_the_screen():
+    # Windows saved larger than any screen (a hand-edited or damaged file):
+    # each comes back no larger than the screen's available area (1600 by
+    # 1200 here, no panel), where it was saved; the quit keeps them so.
+    write_session([session_window("Sivlo", "huge", MainWDWidth=2147483647, MainWDHeight=2147483647),
+                   session_window("Sivlo 1", "wide", MainWDLeft=100, MainWDWidth=2147483647),
+                   session_window("Sivlo 2", "usual", MainWDLeft=200, MainWDTop=150)],
+                  ["Sivlo 2", "Sivlo 1", "Sivlo"])
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        code, err = run(display, [f"dump {after}", "quit"], "first")
+        check("exit", code, 0)
+        windows, _ = read_dump(after) if os.path.exists(after) else ({}, None)
+        check("every window shown with its text", {n: (w["text"], w["visible"]) for n, w in windows.items()},
+              {0: (b"huge", "1"), 1: (b"wide", "1"), 2: (b"usual", "1")})
+        saved, _ = saved_windows()
+        check("within the screen, where they were saved",
+              [(w["MainWDLeft"], w["MainWDTop"], w["MainWDWidth"] <= 1600, w["MainWDHeight"] <= 1200) for w in saved],
+              [(60, 60, True, True), (100, 60, True, True), (200, 150, True, True)])
+        check("a window that fits keeps its size", (saved[2]["MainWDWidth"], saved[2]["MainWDHeight"]), (960, 760))
+        check("a window as high as it can be", saved[0]["MainWDHeight"] > 760, True)
+
+
+def case_text_placed_during_restore():
+    # Six windows, shown back to front as "Sivlo 1" to "Sivlo 4", "Sivlo",
+    # then "Sivlo 5" in front, one step every 1.5 s: window 0 is made at once
+    # and shown late, its text put in then. A text placed from outside while
+    # they come waits for the last, then goes into the front window as one
+    # undoable change.
+    count = 6
+    write_session([(title(n), f"saved text {n}") for n in range(count)],
+                  ["Sivlo 5", "Sivlo", "Sivlo 4", "Sivlo 3", "Sivlo 2", "Sivlo 1"])
+    after, fronted, go, undone = (os.path.join(WORK, name) for name in ("after.dump", "front.dump", "go", "undone"))
+    # After Ctrl+Z, the windows dumped again and again until the key has come.
+    looks = 50
+    actions = os.path.join(WORK, "placed.actions")
+    write_steps(actions, [f"dump {after}", "front 5", f"dump {fronted}"]
+                + [step for n in range(looks) for step in (f"wait {go}{n}", f"dump {undone}{n}")] + ["quit"])
+    with xvfb_display() as display:
+        env = program_env(display, actions, {"SIVLO_TEST_WINDOW_PAUSE": "1500"})
+        with running([SIVLO], env) as proc:
+            # The restore under way: the first window on the screen, window
+            # 0 made and not shown yet.
+            if not wait_until("a restore under way", lambda: len(shown_documents(display)) >= 1, TIMEOUT):
+                return
+            second = subprocess.run([SIVLO, "--text", "placed text"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=TIMEOUT)
+            shown = shown_documents(display)
+            check("the second start handed the text over", (second.returncode, second.stderr), (0, ""))
+            check(f"handed over while window 0 was still to come (shown: {shown})", "Sivlo" in shown, False)
+            if wait_for(after, TIMEOUT, proc):
+                windows, order = read_dump(after)
+                check("no saved text taken; the placed text in the front window",
+                      {n: w["text"] for n, w in windows.items()},
+                      {**{n: f"saved text {n}".encode() for n in range(count - 1)}, count - 1: b"placed text"})
+                check("the front window", order.split("|")[0] if order else None, "Sivlo 5")
+            if wait_for(fronted, TIMEOUT, proc):
+                xdotool(display, "key", "ctrl+z")
+                text = None
+                for n in range(looks):
+                    with open(f"{go}{n}", "w"):
+                        pass
+                    if not wait_for(f"{undone}{n}", TIMEOUT, proc):
+                        break
+                    text = read_dump(f"{undone}{n}")[0].get(count - 1, {}).get("text")
+                    if text != b"placed text":
+                        break
+                check("the front window's own text one undo away", text, b"saved text 5")
+                for n in range(looks):
+                    with open(f"{go}{n}", "w"):
+                        pass
+            wait_end(proc, "first", TIMEOUT)
+            check("exit", proc.returncode, 0)
+
+
+def case_quit_while_windows_wait():
+    # Six windows, each with a place, size, splitter, tab, toolbar and
+    # selection of its own, shown back to front from "Sivlo 5" to "Sivlo":
+    # every one of them is made before the first is shown. SIGTERM once the
+    # first is on the screen, the others made and waiting to be laid out and
+    # shown: the quit saves every window as the session held it.
+    count = 6
+    windows = [session_window(title(n), f"window {n} text", MainWDLeft=40 + 30 * n, MainWDTop=50 + 20 * n,
+                              MainWDWidth=980 + 10 * n, MainWDHeight=770 + 5 * n, MainWDSplitter=600 + 20 * n,
+                              ToolbarVisible=n % 2 == 0, MainWDOptionsTab=n % 3, MainWDFieldSelStart=n,
+                              MainWDFieldSelLength=2)
+               for n in range(count)]
+    order = [title(n) for n in range(count)]
+    write_session(windows, order)
+    env = {"SIVLO_TEST_WINDOW_PAUSE": "700"}
+    with xvfb_display() as display:
+        with running([SIVLO], program_env(display, None, env)) as proc:
+            if not wait_until("the back-most window on the screen", lambda: title(count - 1) in shown_documents(display),
+                              TIMEOUT):
+                return
+            proc.send_signal(signal.SIGTERM)
+            shown = shown_documents(display)
+            check(f"SIGTERM while the other windows waited (shown: {shown})", len(shown) < count, True)
+            wait_end(proc, "first", TIMEOUT)
+            check("exit", proc.returncode, 0)
+    saved, saved_order = saved_windows()
+    for n in range(count):
+        got = saved[n] if n < len(saved) else {}
+        check(f"window {n} as the session held it",
+              {k: v for k, v in got.items() if k != "MainWDLastTextModifiedFile"}, windows[n])
+    check("the stacking order", saved_order, order)
+
+
+def case_first_window_left_of_the_edge():
+    # The first window saved left of the screen's edge opens where a new one
+    # does, 50, 100, 960 by 760, toolbar shown, first tab, nothing selected;
+    # its splitter, text and title come back. A further window keeps its place.
+    write_session([session_window("Sivlo", "first", MainWDLeft=-20, MainWDTop=300, MainWDWidth=1000,
+                                  MainWDHeight=800, MainWDSplitter=640, ToolbarVisible=False, MainWDOptionsTab=2,
+                                  MainWDFieldSelStart=1, MainWDFieldSelLength=3),
+                   session_window("Sivlo 1", "second", MainWDLeft=-20, MainWDTop=300)], ["Sivlo", "Sivlo 1"])
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        code, err = run(display, [f"dump {after}", "quit"], "first")
+        check("exit", code, 0)
+    windows, _ = read_dump(after) if os.path.exists(after) else ({}, None)
+    check("window 0 at the default tab, nothing selected, its splitter and text",
+          {k: windows.get(0, {}).get(k) for k in ("sel", "tab", "splitter", "text")},
+          {"sel": "0,0", "tab": "0", "splitter": "640", "text": b"first"})
+    saved, _ = saved_windows()
+    check("window 0 saved at the default place",
+          {k: saved[0][k] for k in ("MainWDLeft", "MainWDTop", "MainWDWidth", "MainWDHeight", "ToolbarVisible")},
+          {"MainWDLeft": 50, "MainWDTop": 100, "MainWDWidth": 960, "MainWDHeight": 760, "ToolbarVisible": True})
+    check("window 1 where it was", (saved[1]["MainWDLeft"], saved[1]["MainWDTop"]) if len(saved) > 1 else None,
+          (-20, 300))
+
+
+def case_warnings_over_the_front_window():
+    # Under a window manager (openbox), what the start has to tell about the
+    # session, a damaged settings file or a damaged presets file stands over
+    # the window in front once the restore has shown it, and stays there.
+    def xprop(display, *args):
+        return subprocess.run(["xprop", *args], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                              text=True, timeout=30).stdout
+
+    def seven_windows():
+        write_session([(title(n), f"text {n}") for n in range(7)], [title(n) for n in (5, 2, 0, 1, 3, 4, 6)])
+
+    def damaged_settings():
+        os.makedirs(FOLDER, exist_ok=True)
+        with open(PLIST, "wb") as f:
+            f.write(b"bplist00 cut short")
+
+    def damaged_presets():
+        # Read by window 0 as it is made, which is shown first, at the back.
+        write_session([(title(n), f"text {n}") for n in range(3)], [title(n) for n in (2, 1, 0)])
+        presets = os.path.join(os.environ["XDG_DATA_HOME"], "Korvia", "Sivlo")
+        os.makedirs(presets, exist_ok=True)
+        with open(os.path.join(presets, "Commands Presets"), "wb") as f:
+            f.write(bytes.fromhex("01870B010000"))
+
+    starts = (("the session limit", seven_windows, {"SIVLO_TEST_MAX_WINDOWS": "4"}, "The last session has", "Sivlo 2"),
+              ("a damaged settings file", damaged_settings, {}, "The settings file", "Sivlo"),
+              ("a damaged presets file", damaged_presets, {"SIVLO_TEST_WINDOW_PAUSE": "300"},
+               "Your Command Presets file seems to be corrupted.", "Sivlo 2"))
+    for n, (name, prepare, env, message, front_title) in enumerate(starts):
+        prepare()
+        stop = os.path.join(WORK, f"stop{n}")
+        actions = os.path.join(WORK, "warnings.actions")
+        write_steps(actions, [f"wait {stop}", "quit"])
+        with xvfb_display() as display:
+            wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            try:
+                wait_until("openbox managing the screen",
+                           lambda: "window id" in xprop(display, "-root", "_NET_SUPPORTING_WM_CHECK"), TIMEOUT)
+                with running([SIVLO], program_env(display, actions, env)) as proc:
+                    def find(prefix):
+                        return next((int(w) for w, t in shown_windows(display).items() if t.startswith(prefix)), None)
+
+                    def find_box():
+                        return next((int(w) for w in shown_windows(display)
+                                     if "DIALOG" in xprop(display, "-id", w, "_NET_WM_WINDOW_TYPE")), None)
+                    box = front = None
+                    if wait_until(f"{name}: the warning", find_box, TIMEOUT):
+                        box = find_box()
+                        check(f"{name}: the warning's title", shown_windows(display).get(str(box), "").startswith(message),
+                              True)
+                    if wait_until(f"{name}: the front window", lambda: find(front_title), TIMEOUT):
+                        front = find(front_title)
+                    if box and front:
+                        check(f"{name}: the warning stands over the front window",
+                              xprop(display, "-id", str(box), "WM_TRANSIENT_FOR").strip(),
+                              f"WM_TRANSIENT_FOR(WINDOW): window id # {hex(front)}")
+
+                        def above_every_document_window():
+                            stacked = [int(w, 16) for w in
+                                       re.findall(r"0x[0-9a-f]+", xprop(display, "-root", "_NET_CLIENT_LIST_STACKING"))]
+                            documents = [int(w) for w, t in shown_windows(display).items()
+                                         if re.fullmatch(r"Sivlo( [0-9]+)?", t)]
+                            return box in stacked and all(w in stacked and stacked.index(w) < stacked.index(box)
+                                                          for w in documents)
+                        wait_until(f"{name}: the warning in front of every document window",
+                                   above_every_document_window, 20)
+                        # And it stays there once the windows have settled.
+                        time.sleep(1)
+                        check(f"{name}: still in front", above_every_document_window(), True)
+                    with open(stop, "w"):
+                        pass
+                    wait_end(proc, name, TIMEOUT)
+                    check(f"{name}: exit", proc.returncode, 0)
+            finally:
+                wm.terminate()
+                wm.wait()
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
-         "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files}
+         "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
+         "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
+         "text_placed_during_restore": case_text_placed_during_restore,
+         "quit_while_windows_wait": case_quit_while_windows_wait,
+         "first_window_left_of_the_edge": case_first_window_left_of_the_edge,
+         "warnings_over_the_front_window": case_warnings_over_the_front_window}
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
 CASES[CASE]()

@@ -18,8 +18,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, wait_end, wait_for,
-                           work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report, wait_end,
+                           wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 
@@ -198,6 +198,52 @@ with xvfb_display() as DISPLAY:
             check("previous settings file left whole", f.read() == saved, True)
         code, err = run([f"dump {after}", "quit"], "third")
         expect_two_back(after)
+    elif CASE == "sigterm_during_quit_question":
+        # The user's quit meets a failed save and asks "Quit Without Saving"
+        # or "Don't Quit"; the desktop's SIGTERM meanwhile closes the question
+        # and ends the program at once, the save tried once more.
+        code, err = run(TYPE_TWO + ["quit"], "first")
+        check("first exit", code, 0)
+        saved = read_bytes(PLIST)
+        asking = os.path.join(WORK, "asking.dump")
+        proc = start([f"text 0 {enc(b'lost text')}", "choose MenuFileQuit", f"dump {asking}"], "second",
+                     env_extra={"SIVLO_TEST_FAIL_SAVE": "1"})
+        if wait_for(asking, 60, proc):
+            check("the question up", "could not be saved" in read_program(asking).get("modal", ""), True)
+            proc.send_signal(signal.SIGTERM)
+            sent = time.monotonic()
+            code, err = finish(proc, "second", 30)
+            took = time.monotonic() - sent
+            check(f"ended at once ({took:.1f} s)", took < 10, True)
+            check("second exit", code, 0)
+            check("the failure logged once", err.count("could not be saved at quit"), 1)
+        else:
+            finish(proc, "second", 1)
+            failures.append("the question never came")
+        check("previous settings file left whole", read_bytes(PLIST) == saved, True)
+        code, err = run([f"dump {after}", "quit"], "third")
+        expect_two_back(after)
+    elif CASE == "signal_after_failed_quit":
+        # The user's quit fails on its way (memory runs out while it saves):
+        # the program runs on, as it does. Then the desktop ends it, SIGTERM
+        # or SIGHUP: that quit fails the same way and the program ends all
+        # the same.
+        for name, sent_signal in (("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)):
+            ready = os.path.join(WORK, f"ready-{name}.dump")
+            proc = start(["quit", f"dump {ready}"], name, env_extra={"SIVLO_TEST_FAIL_SAVE": "memory"})
+            if not wait_for(ready, 60, proc):
+                finish(proc, name, 1)
+                failures.append(f"{name}: the program did not run on after the failed quit")
+                continue
+            proc.send_signal(sent_signal)
+            sent = time.monotonic()
+            code, err = finish(proc, name, 30)
+            took = time.monotonic() - sent
+            check(f"{name}: ended at once ({took:.1f} s)", took < 10, True)
+            check(f"{name}: exit", code, 0)
+            check(f"{name}: the user's quit abandoned", "the quit failed on its way and was abandoned" in err, True)
+            check(f"{name}: named", f"{name} received" in err, True)
+            check(f"{name}: the desktop's quit ended it", "the program ends all the same" in err, True)
     elif CASE == "truncated_settings":
         code, err = run(TYPE_TWO + ["quit"], "first")
         check("first exit", code, 0)

@@ -125,6 +125,13 @@ TextFromFile ReadTextFile(const fs::path& folder, const PrefRef& name)
     return {SessionText(std::make_shared<const std::string>(std::move(read.bytes))), {}};
 }
 
+// What the first window still takes from the settings when it opens at the
+// default place.
+bool IsKeptAtTheDefaultPlace(std::string_view key)
+{
+    return key == "MainWDSplitter" || key == kTextKey || key == "MainWDTitle";
+}
+
 PrefRef ToPref(const SessionWindow& w, const WindowKey& k)
 {
     return std::visit(
@@ -366,8 +373,18 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
     };
 
     SessionWindow& first = session.windows.emplace_back();
+    // The first window saved at a place left of the screen's edge, or on it,
+    // opens where a new one would: its geometry, toolbar, tab, selection and
+    // scroll position are not read at all (its splitter, text and title are).
+    ReadKey(first, kWindowKeys.front(), prefs.CopyAppValue(std::string(kWindowKeys.front().key), app), std::string(),
+            mends);
+    const bool defaultPlace = first.MainWDLeft <= 0;
+    if (defaultPlace)
+        first = SessionWindow{};
     for (const WindowKey& k : kWindowKeys) {
-        if (k.key == kTextKey && mode != 0)
+        if (k.key == kWindowKeys.front().key || (k.key == kTextKey && mode != 0))
+            continue;
+        if (defaultPlace && !IsKeptAtTheDefaultPlace(k.key))
             continue;
         ReadKey(first, k, prefs.CopyAppValue(std::string(k.key), app), std::string(), mends);
     }

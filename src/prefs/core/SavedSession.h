@@ -120,8 +120,11 @@ struct SavedSession
     // table (SettingsTable::kWindowNumbers): places to the X server's plane,
     // keeping their sign, sizes to its largest screen, a selection, scroll
     // position, size or splitter position below zero to 0, a tab that is
-    // none to the first. The first window's text is the stored one in mode 0 and
-    // empty in the others (mode 2 sets firstWindowTakesClipboard). An element
+    // none to the first. A first window saved with "MainWDLeft" 0 or below
+    // opens at the default place: its size, toolbar, tab, selection and
+    // scroll position are not read. The first window's text is the stored
+    // one in mode 0 and empty in the others (mode 2 sets
+    // firstWindowTakesClipboard). An element
     // of "OpenDocuments" that is no dictionary, or of "OrderOpenDocuments"
     // that is no text, is left out; so are the windows past maxWindows, with
     // a warning. A text kept in a file of its own is read from it; a file

@@ -49,6 +49,22 @@ ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screen
     return window;
 }
 
+ScreenArea KeepSizedOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary)
+{
+    if (screens.empty())
+        return window;
+    const ScreenArea* home = &screens[primary < screens.size() ? primary : 0];
+    std::int64_t most = 0;
+    for (const ScreenArea& screen : screens)
+        if (const std::int64_t area = OverlapArea(window, screen); area > most) {
+            most = area;
+            home = &screen;
+        }
+    window.width = std::min(window.width, home->width);
+    window.height = std::min(window.height, home->height);
+    return KeepOnScreen(window, screens, primary);
+}
+
 ScreenArea KeepWholeOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary)
 {
     if (screens.empty())

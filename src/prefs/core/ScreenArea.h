@@ -22,6 +22,12 @@ struct ScreenArea
 // it can never come back out of reach. No screens: the window as it is.
 ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
 
+// A window brought back from the settings: no larger than the available area
+// of the screen it lies on most (the primary one when it lies on none), since
+// a window larger than any screen shows nothing more and its pixels alone can
+// take gigabytes; then placed as KeepOnScreen places it.
+ScreenArea KeepSizedOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
+
 // A window the program places itself (a new document window over the front
 // one) lies whole on one screen: the one that holds its centre, else the one
 // it overlaps most, else screens[primary]. It is moved onto that screen's

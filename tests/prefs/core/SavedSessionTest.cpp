@@ -106,7 +106,7 @@ TEST_F(Session, EveryAwkwardTextComesBackByteForByteInEitherPlace)
         SCOPED_TRACE(row.name);
         SetUp();
         SavedSession open;
-        open.windows = {Window(-1200, -40, row.text, "Sivlo"), Window(30, 60, row.text, "Sivlo 1")};
+        open.windows = {Window(30, 60, row.text, "Sivlo"), Window(-1200, -40, row.text, "Sivlo 1")};
         open.order = {"Sivlo 1", "Sivlo"};
         const Globals::LoadReport report = SaveAndRestart(open, 0);
         ASSERT_EQ(report.session.windows.size(), 2u);
@@ -121,7 +121,7 @@ TEST_F(Session, ModeZeroKeepsEveryWindowWithTextAndTheStackingOrder)
 {
     SavedSession open;
     open.windows = {
-        Window(-1200, -40, "first\r\n", "Sivlo"),
+        Window(1200, 40, "first\r\n", "Sivlo"),
         Window(100, 100, "", "Sivlo 1"), // empty: listed in the order, not kept
         Window(-5, 20, "\xF0\x9F\x98\x80", "Sivlo 2"),
         Window(2500, 1400, FromWindowsLatin1(kLatin1File), "Sivlo 3"),
@@ -166,7 +166,7 @@ TEST_F(Session, TheOtherModesKeepTheTopLevelWindowOfTheLastSaveInModeZero)
         SCOPED_TRACE(row.name);
         SetUp();
         SavedSession before;
-        before.windows = {Window(-300, 15, "kept\rtext", "Sivlo"), Window(1, 2, "two", "Sivlo 1")};
+        before.windows = {Window(300, 15, "kept\rtext", "Sivlo"), Window(1, 2, "two", "Sivlo 1")};
         before.order = {"Sivlo", "Sivlo 1"};
         SaveAndRestart(before, 0);
 
@@ -195,6 +195,54 @@ TEST_F(Session, ModeZeroWithNoWindowWritesTheDefaultWindow)
     const Globals::LoadReport report = SaveAndRestart(open, 0);
     ASSERT_EQ(report.session.windows.size(), 1u);
     EXPECT_EQ(report.session.windows[0], SessionWindow{});
+}
+
+// The first window saved at 0 or left of it opens at 50, 100, 960 by 760
+// with its toolbar, the first tab, no selection and no scroll, whatever else
+// was saved for it (those keys may even be missing); its splitter, text and
+// title come back. The further windows keep any place.
+TEST_F(Session, AFirstWindowSavedAtZeroOrLeftOfItOpensAtTheDefaultPlace)
+{
+    struct Row
+    {
+        const char* name;
+        std::int32_t left;
+        bool defaultPlace;
+    };
+    const Row rows[] = {{"left_of_the_edge", -20, true}, {"on_the_edge", 0, true}, {"one_pixel_in", 1, false},
+                        {"far_left", -32768, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        SavedSession open;
+        open.windows = {Window(row.left, 300, "first text", "Sivlo 5"), Window(-20, 300, "second", "Sivlo 1")};
+        open.order = {"Sivlo 1", "Sivlo 5"};
+        const Globals::LoadReport report = SaveAndRestart(open, 0);
+        ASSERT_EQ(report.session.windows.size(), 2u);
+        SessionWindow expected = open.windows[0];
+        if (row.defaultPlace) {
+            expected = SessionWindow{};
+            expected.MainWDSplitter = 640;
+            expected.MainWDLastTextModified = "first text";
+            expected.MainWDTitle = "Sivlo 5";
+        }
+        EXPECT_EQ(report.session.windows[0], expected);
+        EXPECT_EQ(report.session.windows[1], open.windows[1]);
+        EXPECT_TRUE(report.mends.empty());
+    }
+    // Its other place and size keys missing: nothing is missed.
+    SetUp();
+    SaveAndRestart({{Window(-20, 300, "text", "Sivlo")}, {"Sivlo"}, false, {}}, 0);
+    for (const char* key : {"MainWDTop", "MainWDWidth", "MainWDHeight", "ToolbarVisible", "MainWDOptionsTab",
+                            "MainWDFieldSelStart", "MainWDFieldSelLength", "MainWDFieldScrollPos"})
+        Prefs().SetAppValue(key, nullptr, app);
+    ASSERT_TRUE(Prefs().AppSynchronize(app));
+    Restart();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    ASSERT_EQ(report.session.windows.size(), 1u);
+    EXPECT_EQ(report.session.windows[0].MainWDLeft, 50);
+    EXPECT_EQ(report.session.windows[0].MainWDWidth, 960);
+    EXPECT_TRUE(report.mends.empty());
 }
 
 TEST(SessionShowOrder, WindowsAreShownBackToFrontByTitle)

@@ -54,3 +54,19 @@ TEST(KeepWholeOnScreen, AWindowTheProgramPlacesLiesWholeOnTheScreenOfItsCentre)
         EXPECT_EQ(KeepWholeOnScreen(row.window, screens), row.expected) << row.name;
     EXPECT_EQ(KeepWholeOnScreen({-5, -5, 10, 10}, {}), (ScreenArea{-5, -5, 10, 10}));
 }
+
+TEST(KeepSizedOnScreen, AWindowBroughtBackIsNoLargerThanItsScreen)
+{
+    const Row rows[] = {
+        {"fits_stays_as_saved", {50, 100, 960, 760}, {50, 100, 960, 760}},
+        {"on_the_left_screen_keeps_its_place", {-1200, 10, 960, 760}, {-1200, 10, 960, 760}},
+        {"wider_than_the_primary", {50, 100, 16384, 760}, {50, 100, 1920, 760}},
+        {"larger_than_every_screen", {60, 60, 2147483647, 2147483647}, {60, 60, 1920, 1053}},
+        {"mostly_on_the_left_screen_takes_its_size", {-1270, 0, 1400, 5000}, {-1270, 0, 1280, 1024}},
+        {"on_no_screen_takes_the_primarys_size_and_place", {5000, 5000, 8000, 8000}, {0, 27, 1920, 1053}},
+        {"held_and_then_on_no_screen", {-30000, -30000, 16384, 16384}, {0, 27, 1920, 1053}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(KeepSizedOnScreen(row.window, screens), row.expected) << row.name;
+    EXPECT_EQ(KeepSizedOnScreen({-5, -5, 99999, 10}, {}), (ScreenArea{-5, -5, 99999, 10}));
+}
