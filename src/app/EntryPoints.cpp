@@ -10,6 +10,7 @@
 #include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
+#include "platform/core/CFPreferencesMBS.h"
 #include "platform/PrimarySelection.h"
 #include "prefs/core/GlobalsSettings.h"
 
@@ -54,6 +55,9 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
     handlers_.reopen = [this] { Reopen(); };
     handlers_.activate = [this] { Reopen(); };
     handlers_.activateAction = [this](const QString& action) { return ActivateAction(action); };
+    // Off the bus, another start may become the program's one instance and
+    // save its session: this one's settings never go over that newer file.
+    handlers_.offTheBus = [this] { (app_.prefSV ? *app_.prefSV : CFPreferencesMBS::Shared()).KeepNewerFile(); };
     BindServices(handlers_, events_);
     bus_ = std::make_unique<DBusEntryPoints>(handlers_);
 }
@@ -264,7 +268,8 @@ void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& e
     handlers.serviceCopy = [&events]() -> std::optional<std::string> {
         StringPasteboard pasteboard;
         if (!events.ServiceCopy(pasteboard)) return std::nullopt;
-        return pasteboard.unicodeText.value_or(std::string());
+        // A selection may be hundreds of MB: moved, not copied once more.
+        return std::move(pasteboard.unicodeText).value_or(std::string());
     };
     handlers.servicePaste = [&events](const std::string& text) {
         StringPasteboard pasteboard;
