@@ -583,8 +583,9 @@ void BusGate::Dispatch(Call& call)
         call.Refuse(kUnknownMethod, QStringLiteral("No such interface."));
         return;
     }
-    call.Refuse(kUnknownMethod, QStringLiteral("No method %1 (%2)")
-                                    .arg(QString::fromStdString(call.Member()), QString::fromStdString(call.Signature())));
+    const QString member = QString::fromStdString(call.Member());
+    const QString signature = QString::fromStdString(call.Signature());
+    call.Refuse(kUnknownMethod, QStringLiteral("No method %1 (%2)").arg(member, signature));
 }
 
 BusGate::Caller BusGate::CallerOf(DBusMessage* call, std::uint64_t connection)
