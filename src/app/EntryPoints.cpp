@@ -10,6 +10,7 @@
 #include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
+#include "platform/core/CFPreferencesMBS.h"
 #include "platform/PrimarySelection.h"
 #include "prefs/core/GlobalsSettings.h"
 
@@ -76,6 +77,9 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
         Hold([this, action, selection = std::move(selection)] { ActivateAction(action, selection); });
         return true;
     };
+    // Off the bus, another start may become the program's one instance and
+    // save its session: this one's settings never go over that newer file.
+    handlers_.offTheBus = [this] { (app_.prefSV ? *app_.prefSV : CFPreferencesMBS::Shared()).KeepNewerFile(); };
     BindServices(handlers_, events_);
     for (auto* handler : {&handlers_.placeText, &handlers_.newWindowWithText, &handlers_.servicePaste}) {
         *handler = [this, bound = std::move(*handler)](const std::string& text) {
@@ -362,7 +366,8 @@ void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& e
     handlers.serviceCopy = [&events]() -> std::optional<std::string> {
         StringPasteboard pasteboard;
         if (!events.ServiceCopy(pasteboard)) return std::nullopt;
-        return pasteboard.unicodeText.value_or(std::string());
+        // A selection may be hundreds of MB: moved, not copied once more.
+        return std::move(pasteboard.unicodeText).value_or(std::string());
     };
     handlers.servicePaste = [&events](const std::string& text) {
         StringPasteboard pasteboard;

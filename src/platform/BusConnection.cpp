@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <climits>
+#include <string>
 
 BusMessage BusMessage::Share(DBusMessage* message)
 {
@@ -43,6 +44,11 @@ struct WatchNotifiers
     QSocketNotifier* read = nullptr;
     QSocketNotifier* write = nullptr;
 };
+
+std::string Text(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
 
 void SetEnabled(WatchNotifiers* notifiers, bool enabled)
 {
@@ -152,6 +158,12 @@ struct BusConnection::Callbacks
     static DBusHandlerResult Filter(DBusConnection*, DBusMessage* message, void* data)
     {
         auto* self = static_cast<BusConnection*>(data);
+        // libdbus's own word that the connection has ended, whatever ended it.
+        if (dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected") &&
+            Text(dbus_message_get_path(message)) == DBUS_PATH_LOCAL) {
+            emit self->Disconnected();
+            return DBUS_HANDLER_RESULT_HANDLED;
+        }
         if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL || !self->handler_)
             return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
         return self->handler_(message) ? DBUS_HANDLER_RESULT_HANDLED : DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -239,6 +251,11 @@ std::optional<uid_t> BusConnection::PeerUser() const
 bool BusConnection::Send(const BusMessage& message)
 {
     return message && dbus_connection_send(connection_, message.get(), nullptr);
+}
+
+bool BusConnection::IsConnected() const
+{
+    return dbus_connection_get_is_connected(connection_);
 }
 
 void BusConnection::ScheduleDispatch()

@@ -77,6 +77,13 @@ public:
     // Queues `message` for sending (written as the bus takes it); False when
     // libdbus could not queue it.
     bool Send(const BusMessage& message);
+    bool IsConnected() const;
+
+signals:
+    // The bus is gone, or has dropped this connection: nothing more comes or
+    // goes through it. Emitted from inside libdbus's dispatch: connect it
+    // queued, so that the connection may be let go of in the slot.
+    void Disconnected();
 
 private:
     explicit BusConnection(DBusConnection* connection);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BusConnection.h"
+#include "platform/BusGate.h"
 #include "platform/core/CommandLine.h"
 
 #include <QDBusConnection>
@@ -8,11 +8,7 @@
 #include <QString>
 
 #include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,17 +25,9 @@
 //   placeTextBytes(ay) -> b, reopen(), serviceCopy() -> s,
 //   servicePaste(s) -> b, serviceGetTypes() -> as.
 //
-// The calls come on a connection of the program's own (BusConnection), which
-// sees each call before anything of it is decoded: a call that carries more
-// than kMaxTextBytes is refused by its size alone, and so is a large call
-// (kLargeCallBytes or more) while large calls of kMaxWaitingBytes in all
-// wait to be served; every other call is served, one at a time, in order.
-// Only callers running as the same user are served: the bus is asked once
-// per caller, without waiting, and the caller's calls wait for the answer.
-// A caller that has left by then cannot be asked about: on the user's own
-// bus (the bus's end of the socket runs as this user, and such a bus admits
-// only its user) its calls are served all the same; on any other bus they
-// are refused.
+// Which calls are served, when, and how large their answers may be is the
+// gate's (BusGate: sizes, counts, callers, the queue, answer sizes, the
+// connection and the name); here is the table of what each method does.
 // A D-Bus string cannot hold a NUL character: placeTextBytes carries a text
 // that has one (as UTF-8 bytes), and a text that would lose one on its way
 // out is refused. Paths must be readable regular files the program opens; a
@@ -62,22 +50,12 @@ public:
     static constexpr const char* kActionNewWindow = "new-window";
     static constexpr const char* kActionCleanClipboard = "clean-clipboard-text";
     static constexpr const char* kActionCollectSelection = "collect-selected-text";
-    // The largest text a call carries, in bytes of UTF-8 (64 MiB, also the
-    // bus's own limit on a byte array). The bus carries a text of tens of MB
-    // slowly (tens of seconds); a larger text is better opened as a file.
-    static constexpr std::size_t kMaxTextBytes = std::size_t(64) << 20;
-    // A call of this many bytes or more counts as large.
-    static constexpr std::size_t kLargeCallBytes = std::size_t(1) << 20;
-    // The bytes of large calls held at once, received and not yet served
-    // (two of the largest); each is held as it came, undecoded.
-    static constexpr std::size_t kMaxWaitingBytes = 2 * kMaxTextBytes;
+    static constexpr std::size_t kMaxTextBytes = BusGate::kMaxTextBytes;
+    // The refused files an Open's answer names; the others are counted.
+    static constexpr int kNamedRefusals = 5;
 
-    struct Limits
-    {
-        std::size_t maxCallBytes = kMaxTextBytes;
-        std::size_t largeCallBytes = kLargeCallBytes;
-        std::size_t maxWaitingBytes = kMaxWaitingBytes;
-    };
+    using Limits = BusGate::Limits;
+    using Registration = BusGate::Registration;
 
     struct Handlers
     {
@@ -103,21 +81,14 @@ public:
         std::function<std::optional<std::string>()> serviceCopy;
         std::function<bool(const std::string& text)> servicePaste;
         std::function<std::vector<std::string>()> serviceGetTypes;
+        // The bus connection was lost for the first time: another start of
+        // the program may run as its one instance, and save its session,
+        // from then on.
+        std::function<void()> offTheBus;
     };
 
-    enum class Registration
-    {
-        Registered,     // this process is the program's one instance
-        AlreadyRunning, // another instance owns the name: hand it the command line
-        NoBus,          // no session bus: run on without the entry points
-    };
-
-    // `lookUp` is the connection on which the bus is asked who a caller is
-    // (another than the one the calls come on, so that the answer never
-    // waits behind large calls). `limits` are lowered by tests only.
-    explicit DBusEntryPoints(Handlers handlers, QDBusConnection lookUp = QDBusConnection::sessionBus(),
-                             QObject* parent = nullptr);
-    DBusEntryPoints(Handlers handlers, QDBusConnection lookUp, Limits limits, QObject* parent = nullptr);
+    // `limits` are lowered by tests only.
+    explicit DBusEntryPoints(Handlers handlers, Limits limits = {}, QObject* parent = nullptr);
     ~DBusEntryPoints() override;
 
     // Connects, then asks for the name (not queued, not replaceable); the
@@ -138,63 +109,33 @@ public:
     static QString Introspection();
 
 private:
-    // Enough of a call to answer it once the call itself is gone.
-    struct Caller
-    {
-        std::string sender;
-        std::uint32_t serial = 0;
-        bool wantsReply = true;
-        // Set by every answer to this call, so that one whose handler failed
-        // still gets one. The call's own: while a handler runs an event loop
-        // of its own, the calls of others are answered too.
-        mutable bool answered = false;
-    };
-    // A call held as it came, and the bytes it counts among the large calls
-    // held (0 for a small one).
-    struct Call
-    {
-        BusMessage message;
-        std::size_t heldBytes = 0;
-    };
+    using Call = BusGate::Call;
 
-    // Each method call as it comes, undecoded: measured, then refused, queued
-    // or held until the bus says who sent it.
-    bool Receive(DBusMessage* message);
-    // Asks the bus which user runs `sender`; its waiting calls are served or
-    // refused when the answer comes.
-    void LookUpCaller(const std::string& sender);
-    void CallerKnown(const std::string& sender, bool serve, const QString& refusal);
-    void Queue(Call call);
-    void ServeQueued();
-    void Serve(Call call);
-    // Each lets the call as it came go once its arguments are read.
-    bool handleApplication(const Caller& caller, BusMessage& message, bool startingCall);
-    bool handleSivlo(const Caller& caller, BusMessage& message);
-    static Caller CallerOf(DBusMessage* call);
-    // An answer (a method return or an error) to `caller`, to be filled.
-    static BusMessage NewAnswer(const Caller& caller, int type);
-    void Reply(const Caller& caller, const BusMessage& reply);
-    void ReplyError(const Caller& caller, const char* name, const QString& text);
-    void ReplyText(const Caller& caller, const std::string& text);
+    // The table's methods; each lets the call as it came go once its
+    // arguments are read.
+    void Introspect(Call& call);
+    void Activate(Call& call);
+    void Open(Call& call);
+    void ActivateAction(Call& call);
+    void CleanSelection(Call& call);
+    void NewWindowWithSelection(Call& call);
+    void PlaceText(Call& call);
+    void PlaceTextBytes(Call& call);
+    void Reopen(Call& call);
+    void ServiceCopy(Call& call);
+    void ServicePaste(Call& call);
+    void ServiceGetTypes(Call& call);
+    // Takes one text and answers whether `handler` took it.
+    void TakeText(Call& call, const std::function<bool(const std::string&)>& handler, bool asBytes);
+    // Whether this is the call the bus started the program for: the first
+    // call to the program itself (an introspection is none), if the bus
+    // started it at all.
+    bool StartingCall();
 
     Handlers handlers_;
-    QDBusConnection lookUp_;
-    Limits limits_;
-    std::unique_ptr<BusConnection> connection_;
-    // The bus's end of the connection runs as this user.
-    bool ownBus_ = false;
+    BusGate gate_;
     // The bus started this process for a call (the launcher of a desktop
     // that activates programs on the bus calls Activate): until the first
-    // call is served.
+    // call to the program is served.
     bool startedForACall_ = false;
-    // Whether each caller (by its unique name, never reused on a bus) runs
-    // as this user, and the calls of the callers still being looked up.
-    std::map<std::string, bool> callers_;
-    std::map<std::string, std::vector<Call>> waiting_;
-    // The calls to serve, in order, and the bytes of the large calls among
-    // these and the waiting ones.
-    std::deque<Call> queued_;
-    std::size_t heldBytes_ = 0;
-    bool serving_ = false;
-    bool serveScheduled_ = false;
 };

@@ -2,8 +2,9 @@
 sends calls of any size (command-line tools take their arguments from argv,
 which holds no more than 128 KiB) and lets a test send a call without waiting
 for its answer. Only what the tests need: method calls whose arguments are
-strings ("s"), byte arrays ("ay"), arrays of strings ("as") and
-dictionaries of strings ("a{sv}"), and answers made of strings, Booleans,
+strings ("s"), unsigned integers ("u"), byte arrays ("ay"), arrays of
+strings ("as") and dictionaries of strings ("a{sv}") (or a body marshalled
+by the caller), and answers made of strings, Booleans,
 arrays of strings or nothing."""
 
 import os
@@ -30,6 +31,9 @@ def _marshal_body(signature, args):
     for kind, value in zip(signature_items(signature), args):
         if kind == "s":
             _string(body, value)
+        elif kind == "u":
+            _pad(body, 4)
+            body += struct.pack("<I", value)
         elif kind == "ay":
             _pad(body, 4)
             body += struct.pack("<I", len(value)) + bytes(value)
@@ -56,6 +60,11 @@ def _marshal_body(signature, args):
         else:
             raise ValueError(f"cannot send {kind}")
     return bytes(body)
+
+
+def marshal(signature, args):
+    """The body of a message carrying `args` of `signature`."""
+    return _marshal_body(signature, args)
 
 
 def signature_items(signature):
@@ -207,10 +216,12 @@ class Connection:
         del self.buffer[:n]
         return data
 
-    def send(self, destination, path, interface, member, signature="", args=()):
-        """Sends a method call; returns its serial (see answer())."""
+    def send(self, destination, path, interface, member, signature="", args=(), body=None):
+        """Sends a method call; returns its serial (see answer()). `body`, when
+        given, is the arguments already marshalled for `signature`."""
         self.serial += 1
-        body = _marshal_body(signature, args)
+        if body is None:
+            body = _marshal_body(signature, args)
         fields = bytearray()
 
         def field(code, kind, value):

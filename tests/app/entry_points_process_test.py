@@ -16,13 +16,14 @@ import plistlib
 import shutil
 import signal
 import subprocess
+import struct
 import sys
 import tempfile
 import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, run_case, wait_for,
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, run_case, soon, wait_for,
                            work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -103,10 +104,10 @@ class FirstInstance:
             failures.append(f"{self.name}: did not quit")
 
 
-def second(args, stdin=b"", timeout=SECOND_TIMEOUT):
+def second(args, stdin=b"", timeout=SECOND_TIMEOUT, env=None):
     """A second start of the program; returns (exit status, stderr). A start
     that does not end soon is a failure: it must never wait on its input."""
-    proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY), cwd=WORK, stdin=subprocess.PIPE,
+    proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY, None, env), cwd=WORK, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     started.append(proc)
     try:
@@ -504,6 +505,23 @@ def case_oversized_calls():
     check("an Open above 64 MiB: refused by its size", error and error[0], "org.freedesktop.DBus.Error.LimitsExceeded")
     code, answer, err = gdbus("serviceGetTypes")
     check("a small call afterwards", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
+    # Eight million names of one letter: 64 MB on the bus, though their
+    # letters are only 8 MB; refused by their count, and the program stays
+    # on the bus.
+    count = 8_000_000
+    names = b"\1\0\0\0a\0\0\0" * (count - 1) + b"\1\0\0\0a\0"
+    body = struct.pack("<I", len(names)) + names + b"\0\0" + struct.pack("<I", 0)
+    check("the names marshalled as the bus wants them", body[-40:],
+          dbus_wire.marshal("asa{sv}", [["a"] * 5, {}])[-40:])
+    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
+    answer = answer_to(caller, caller.send(BUS_NAME, OBJECT_PATH, "org.freedesktop.Application", "Open", "asa{sv}",
+                                           body=body), "an Open of 8,000,000 names")
+    caller.close()
+    check("an Open of 8,000,000 names: refused", answer and answer.error and answer.error[0],
+          "org.freedesktop.DBus.Error.LimitsExceeded")
+    check("an Open of 8,000,000 names: a short answer", answer is not None and len(answer.error[1]) < 1000, True)
+    code, answer, err = gdbus("serviceGetTypes")
+    check("a small call after the names", (code, answer, err), (0, (["text/plain;charset=utf-8"],), ""))
     check("nothing opened or placed", texts(first.snapshot()), {0: b""})
     first.finish()
 
@@ -595,6 +613,141 @@ def case_other_users():
             check(f"{bus}: nothing placed", texts(first.snapshot()), {0: b"from this user"})
         first.finish()
         os.remove(PLIST)
+
+
+class PrivateBus:
+    """A session bus of the test's own, run by this user, that carries
+    messages of at most `max_message_size` bytes; it can be restarted at the
+    same address."""
+
+    CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:abstract={name}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_message_size">{max_message_size}</limit>
+</busconfig>
+"""
+
+    def __init__(self, name, max_message_size):
+        self.config = os.path.join(WORK, name + ".conf")
+        with open(self.config, "w") as f:
+            f.write(self.CONFIG.format(name=f"sivlo-test-{os.getpid()}-{name}", max_message_size=max_message_size))
+        self.daemon = None
+        self.address = None
+        self.start()
+
+    def start(self):
+        self.daemon = subprocess.Popen(["dbus-daemon", f"--config-file={self.config}", "--nofork", "--print-address"],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        started.append(self.daemon)
+        address = self.daemon.stdout.readline().decode().strip()
+        if not address:
+            raise SystemExit("the private bus did not start")
+        # Without the bus's id: a program that connects again must find the
+        # restarted bus at the same address.
+        self.address = ",".join(p for p in address.split(",") if not p.startswith("guid="))
+
+    def restart(self):
+        self.daemon.terminate()
+        self.daemon.wait()
+        self.start()
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def owner(self):
+        """The unique name that owns the program's name, or None."""
+        proc = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetNameOwner", BUS_NAME],
+                              env=dict(os.environ, **self.env()), stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=SECOND_TIMEOUT)
+        return ast.literal_eval(proc.stdout.strip())[0] if proc.returncode == 0 else None
+
+
+def check_texts(what, got, expected):
+    """check() of the texts of a dump, a long text shown in a failure by its
+    length and start."""
+    def brief(window_texts):
+        if window_texts is None:
+            return None
+        return {n: t if len(t) <= 80 else f"{len(t)} bytes: {t[:40]!r}..." for n, t in window_texts.items()}
+
+    if got != expected:
+        failures.append(f"{what}: expected {brief(expected)}, got {brief(got)}")
+
+
+# What the program says when the bus has dropped it.
+SAID_GONE = "Sivlo: the session bus is gone"
+SAID_TAKEN = "Sivlo: another Sivlo answers as com.korvia.Sivlo"
+# A selection larger than the private buses below carry in one message.
+BIG_SELECTION = b"A line of the selection, as it comes.\n" * (400_000 // 38)
+
+
+def case_bus_lost():
+    """The bus drops the program (an answer larger than this bus carries, then
+    the bus restarting): it connects again, takes its name back, and serves
+    the calls after, a second start's files among them."""
+    bus = PrivateBus("lost", 256 << 10)
+    first = FirstInstance("first", [[f"text 0 {enc(BIG_SELECTION)}", f"select 0 0 {len(BIG_SELECTION)}", "front 0"]]
+                          + [[] for _ in range(3)], env=bus.env())
+    check_texts("at start", texts(first.snapshot()), {0: BIG_SELECTION})
+    code, err = gdbus_on(bus.address, "serviceCopy")
+    check("an answer larger than the bus carries: not answered", code != 0, True)
+    check("the name taken back", soon(bus.owner, STEP_TIMEOUT) is not None, True)
+    code, err = gdbus_on(bus.address, "placeText", "'after the drop'")
+    check("a call after the drop", (code, err), (0, ""))
+    check_texts("the call after the drop served", texts(first.snapshot()), {0: b"after the drop"})
+    bus.restart()
+    check("the name taken back on the restarted bus", soon(bus.owner, STEP_TIMEOUT) is not None, True)
+    code, err = gdbus_on(bus.address, "placeText", "'after the restart'")
+    check("a call after the restart", (code, err), (0, ""))
+    check_texts("the call after the restart served", texts(first.snapshot()), {0: b"after the restart"})
+    write("c.txt", b"a file handed over\n")
+    code, err = second(["c.txt"], env=bus.env())
+    check("a second start hands its file over", (code, err), (0, ""))
+    check_texts("the file opened in the program", texts(first.snapshot()), {0: b"after the restart", 1: b"a file handed over\n"})
+    check("the bus's absence told at most once", first.stderr().count(SAID_GONE) <= 1, True)
+    first.finish()
+
+
+def case_bus_name_taken():
+    """Another start takes the name while the bus has dropped the program:
+    the program says so once, keeps its windows, and its quit saves nothing
+    over the session that the other start saved."""
+    bus = PrivateBus("taken", 256 << 10)
+    older = FirstInstance("older", [[f"text 0 {enc(BIG_SELECTION)}", f"select 0 0 {len(BIG_SELECTION)}", "front 0"],
+                                    []], env=bus.env())
+    check_texts("at start", texts(older.snapshot()), {0: BIG_SELECTION})
+    # Another connection waits in the bus's queue for the name: it has it as
+    # soon as the program is dropped.
+    queued = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=bus.address)
+    check("in the queue for the name", queued.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", "RequestName", "su", [BUS_NAME, 0]).args,
+          (2,))
+    code, err = gdbus_on(bus.address, "serviceCopy")
+    check("an answer larger than the bus carries: not answered", code != 0, True)
+    check("the name passed to the one in the queue", soon(lambda: bus.owner() == queued.unique_name, STEP_TIMEOUT),
+          True)
+    check("the program says another has its name",
+          soon(lambda: SAID_TAKEN in older.stderr(), STEP_TIMEOUT), True)
+    queued.close()
+    # A start now is the program's one instance; its quit saves its session.
+    newer = FirstInstance("newer", [[f"text 0 {enc(b'the newer session')}"]], env=bus.env())
+    check("the newer start", texts(newer.snapshot()), {0: b"the newer session"})
+    newer.finish()
+    check_texts("the older program keeps its windows", texts(older.snapshot()), {0: BIG_SELECTION})
+    older.finish()
+    check("said once", older.stderr().count(SAID_TAKEN), 1)
+    after = FirstInstance("after", [[]], env=bus.env())
+    check("the newer session is the one restored", texts(after.snapshot()), {0: b"the newer session"})
+    after.finish()
 
 
 def case_nul_text():
@@ -837,6 +990,8 @@ CASES = {
     "vanished_callers": case_vanished_callers,
     "oversized_calls": case_oversized_calls,
     "other_users": case_other_users,
+    "bus_lost": case_bus_lost,
+    "bus_name_taken": case_bus_name_taken,
     "nul_text": case_nul_text,
     "nul_path": case_nul_path,
     "answer_before_alert": case_answer_before_alert,

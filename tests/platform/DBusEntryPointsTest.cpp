@@ -4,6 +4,7 @@
 
 #include "platform/DBusEntryPoints.h"
 
+#include "../errors/ErrorTestSupport.h"
 #include "app/EntryPoints.h"
 #include "app/core/AppEvents.h"
 #include "engine/Globals.h"
@@ -20,16 +21,36 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
+#include <dbus/dbus.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
+
+// libdbus's own allocation of a new message, failing as memory runs out for
+// the next so many error answers.
+namespace {
+std::atomic<int> g_failingErrorAnswers{0};
+}
+
+extern "C" DBusMessage* dbus_message_new(int type)
+{
+    using New = DBusMessage* (*)(int);
+    static const New real = reinterpret_cast<New>(::dlsym(RTLD_NEXT, "dbus_message_new"));
+    if (type == DBUS_MESSAGE_TYPE_ERROR && g_failingErrorAnswers.load() > 0) {
+        --g_failingErrorAnswers;
+        return nullptr;
+    }
+    return real(type);
+}
 
 namespace {
 
@@ -170,7 +191,7 @@ protected:
 
 TEST_F(DBusEntryPointsTest, ASecondInstanceFindsTheNameTaken)
 {
-    DBusEntryPoints second(DBusEntryPoints::Handlers{}, Client());
+    DBusEntryPoints second(DBusEntryPoints::Handlers{});
     EXPECT_EQ(second.Register(), DBusEntryPoints::Registration::AlreadyRunning);
 }
 
@@ -370,13 +391,13 @@ bool ServeUntil(F done)
     return true;
 }
 
-QDBusMessage SivloCall(const char* method, const QVariant& argument)
+QDBusMessage SivloCall(const char* method, const QVariant& argument = QVariant())
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
                                                        QString::fromLatin1(DBusEntryPoints::kObjectPath),
                                                        QString::fromLatin1(DBusEntryPoints::kInterface),
                                                        QString::fromLatin1(method));
-    call << argument;
+    if (argument.isValid()) call << argument;
     return call;
 }
 
@@ -386,7 +407,7 @@ TEST_F(DBusEntryPointsTest, ACallOverTheLimitIsRefusedByItsSize)
     server.reset();
     DBusEntryPoints::Limits limits;
     limits.maxCallBytes = 1 << 20;
-    server = std::make_unique<DBusEntryPoints>(handlers, QDBusConnection::sessionBus(), limits);
+    server = std::make_unique<DBusEntryPoints>(handlers, limits);
     ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
     RecordingDocument document;
     host.active = &document;
@@ -429,8 +450,7 @@ TEST_F(DBusEntryPointsTest, LargeCallsHeldAtOnceAreBounded)
 {
     server.reset();
     DBusEntryPoints::Limits limits;
-    limits.largeCallBytes = 1 << 20;
-    limits.maxWaitingBytes = 3 << 20;
+    limits.maxHeldBytes = 3 << 20;
     const int large = (5 << 20) / 4;
     std::vector<std::string> placed;
     std::vector<QDBusPendingCall> sent;
@@ -444,7 +464,7 @@ TEST_F(DBusEntryPointsTest, LargeCallsHeldAtOnceAreBounded)
         refusedInTime = ServeUntil([&] { return sent[2].isFinished(); });
         return true;
     };
-    server = std::make_unique<DBusEntryPoints>(handlers, QDBusConnection::sessionBus(), limits);
+    server = std::make_unique<DBusEntryPoints>(handlers, limits);
     ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
 
     const QDBusMessage first = CallSivlo(QStringLiteral("placeText"), {QStringLiteral("first")});
@@ -480,7 +500,7 @@ TEST_F(DBusEntryPointsTest, AFailedCallIsAnsweredWhateverWasAnsweredWhileItRan)
         refusedInTime = ServeUntil([&] { return refused[0].isFinished(); });
         throw std::invalid_argument("the handler fails");
     };
-    server = std::make_unique<DBusEntryPoints>(handlers, QDBusConnection::sessionBus(), limits);
+    server = std::make_unique<DBusEntryPoints>(handlers, limits);
     ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
 
     const QDBusMessage reopen = QDBusMessage::createMethodCall(
@@ -504,4 +524,174 @@ TEST_F(DBusEntryPointsTest, IntrospectionNamesBothInterfaces)
     EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"org.freedesktop.Application\">"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"com.korvia.Sivlo\">")));
 }
+} // namespace
+
+// What the gate bounds: answers, items, held calls; and serving goes on
+// whatever a call throws.
+namespace {
+
+QDBusMessage OpenCall(const QStringList& uris)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                                       QString::fromLatin1(DBusEntryPoints::kObjectPath),
+                                                       QString::fromLatin1(DBusEntryPoints::kApplicationInterface),
+                                                       QStringLiteral("Open"));
+    call << uris << QVariantMap();
+    return call;
+}
+
+bool NameHasOwner()
+{
+    const QDBusMessage reply = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("sivlo-test-client"))
+                                   .call(QDBusMessage::createMethodCall(
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+                                         << QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                         QDBus::BlockWithGui);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
+// An answer the bus cannot carry (a message above its 128 MiB) would make
+// the bus drop the program: it is refused instead, and the program stays.
+TEST_F(DBusEntryPointsTest, AnAnswerLargerThanTheBusTakesIsRefused)
+{
+    RecordingDocument document;
+    document.selection.assign((129u << 20), 'x');
+    host.active = &document;
+    // The selection is copied a few times on its way: that takes a loaded
+    // machine a while.
+    const QDBusMessage copied = Client().call(SivloCall("serviceCopy"), QDBus::BlockWithGui, 300000);
+    EXPECT_EQ(copied.errorName().toStdString(), "org.freedesktop.DBus.Error.LimitsExceeded")
+        << copied.errorMessage().toStdString();
+    document.selection.clear();
+    document.selection.shrink_to_fit();
+    EXPECT_TRUE(NameHasOwner());
+    const QDBusMessage types = CallSivlo(QStringLiteral("serviceGetTypes"));
+    EXPECT_EQ(types.type(), QDBusMessage::ReplyMessage) << types.errorMessage().toStdString();
+}
+
+// The refusal of an Open names the first few files and counts the rest.
+TEST_F(DBusEntryPointsTest, AnOpenRefusalIsBounded)
+{
+    QStringList uris;
+    for (int n = 0; n < 1000; ++n) uris << QStringLiteral("https://example.org/%1.txt").arg(n);
+    const QDBusMessage reply = Client().call(OpenCall(uris), QDBus::BlockWithGui);
+    EXPECT_EQ(reply.errorName().toStdString(), "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("https://example.org/0.txt")));
+    EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("and 995 more"))) << reply.errorMessage().left(300).toStdString();
+    EXPECT_LT(reply.errorMessage().size(), 2000);
+}
+
+// An Open of very many short names is refused by their count, before any is
+// decoded: each name counts, and so do the list and the platform data.
+TEST_F(DBusEntryPointsTest, ACallOfTooManyItemsIsRefused)
+{
+    const int limit = static_cast<int>(DBusEntryPoints::Limits{}.maxCallItems);
+    struct Row
+    {
+        const char* name;
+        int names;
+        const char* error;
+    } rows[] = {
+        {"at_the_limit", limit - 2, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"one_past_the_limit", limit - 1, "org.freedesktop.DBus.Error.LimitsExceeded"},
+        {"seventy_thousand", 70000, "org.freedesktop.DBus.Error.LimitsExceeded"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QDBusMessage reply = Client().call(OpenCall(QStringList(row.names, QStringLiteral("a"))), QDBus::BlockWithGui);
+        EXPECT_EQ(reply.errorName().toStdString(), row.error) << reply.errorMessage().left(300).toStdString();
+        EXPECT_LT(reply.errorMessage().size(), 1000);
+    }
+    OpenDeferredFiles();
+    EXPECT_TRUE(calls.opened.empty());
+}
+
+// While a call is served (an event loop of its own), the calls after it are
+// held: every one counts its bytes, the small ones too.
+TEST_F(DBusEntryPointsTest, HeldCallsCountTheirBytesWhateverTheirSize)
+{
+    server.reset();
+    DBusEntryPoints::Limits limits;
+    limits.maxHeldBytes = 3 << 20;
+    std::vector<std::string> placed;
+    std::vector<QDBusPendingCall> sent;
+    bool refusedInTime = false;
+    handlers.placeText = [&](const std::string& text) {
+        placed.push_back(text.substr(0, 5));
+        if (placed.size() > 1) return true;
+        for (char letter : {'a', 'b', 'c', 'd', 'e'})
+            sent.push_back(Client().asyncCall(SivloCall("placeText", QString((1 << 20) - 1, QLatin1Char(letter)))));
+        sent.push_back(Client().asyncCall(SivloCall("placeText", QStringLiteral("f"))));
+        refusedInTime = ServeUntil([&] { return sent[4].isFinished(); });
+        return true;
+    };
+    server = std::make_unique<DBusEntryPoints>(handlers, limits);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+
+    EXPECT_EQ(CallSivlo(QStringLiteral("placeText"), {QStringLiteral("first")}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(refusedInTime) << "the calls past the bound wait";
+    ASSERT_TRUE(ServeUntil([&] {
+        return std::all_of(sent.begin(), sent.end(), [](const QDBusPendingCall& call) { return call.isFinished(); });
+    }));
+    std::vector<std::string> errors;
+    for (const QDBusPendingCall& call : sent) errors.push_back(call.reply().errorName().toStdString());
+    const std::string busy = "org.freedesktop.DBus.Error.LimitsExceeded";
+    EXPECT_EQ(errors, (std::vector<std::string>{"", "", busy, busy, busy, ""}));
+    EXPECT_EQ(placed, (std::vector<std::string>{"first", "aaaaa", "bbbbb", "f"}));
+}
+
+// However small, no more than so many calls are held at once.
+TEST_F(DBusEntryPointsTest, HeldCallsAreBoundedInNumber)
+{
+    server.reset();
+    int placed = 0;
+    std::vector<QDBusPendingCall> sent;
+    bool refusedInTime = false;
+    handlers.placeText = [&](const std::string&) {
+        if (++placed > 1) return true;
+        for (int n = 0; n < 1100; ++n)
+            sent.push_back(Client().asyncCall(SivloCall("placeText", QStringLiteral("x"))));
+        refusedInTime = ServeUntil([&] { return sent.back().isFinished(); });
+        return true;
+    };
+    server = std::make_unique<DBusEntryPoints>(handlers);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+
+    EXPECT_EQ(CallSivlo(QStringLiteral("placeText"), {QStringLiteral("first")}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(refusedInTime) << "the calls past the bound wait";
+    ASSERT_TRUE(ServeUntil([&] {
+        return std::all_of(sent.begin(), sent.end(), [](const QDBusPendingCall& call) { return call.isFinished(); });
+    }));
+    const auto refused = std::count_if(sent.begin(), sent.end(), [](const QDBusPendingCall& call) {
+        return call.reply().errorName() == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded");
+    });
+    EXPECT_EQ(refused, 1100 - 1024);
+    EXPECT_EQ(placed, 1 + 1024);
+}
+
+// A call whose handler fails, and whose fallback answer cannot be made
+// either (memory ran out): the error is reported, and the calls after it are
+// served.
+TEST_F(DBusEntryPointsTest, CallsAreServedAfterTheFallbackAnswerFailed)
+{
+    ScopedErrorHooks errors;
+    handlers.reopen = [] {
+        g_failingErrorAnswers = 1;
+        throw std::invalid_argument("the handler fails");
+    };
+    server.reset();
+    server = std::make_unique<DBusEntryPoints>(handlers);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+
+    QDBusPendingCall failing = Client().asyncCall(QDBusMessage::createMethodCall(
+        QString::fromLatin1(DBusEntryPoints::kServiceName), QString::fromLatin1(DBusEntryPoints::kObjectPath),
+        QString::fromLatin1(DBusEntryPoints::kInterface), QStringLiteral("reopen")));
+    const QDBusMessage after = CallSivlo(QStringLiteral("serviceGetTypes"));
+    EXPECT_EQ(after.type(), QDBusMessage::ReplyMessage) << after.errorMessage().toStdString();
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown[0].message, "Out of memory");
+    EXPECT_EQ(g_failingErrorAnswers.load(), 0);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/core/XdgFolders.h"
 
 #include <plist/plist.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -188,6 +189,7 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     std::string why;
     // The saved session holds whole texts; anything past this is no settings file.
     AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit_));
+    d.stamp = StampOf(file);
     if (read.status == AtomicFile::ReadStatus::Missing)
         return;
     if (read.status == AtomicFile::ReadStatus::TooLarge)
@@ -220,6 +222,7 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
         return;
     }
     d.keptAside = aside.aside;
+    d.stamp.reset();
     lastError_ = "The settings file " + file.string() + " was damaged (" + why + ") and was kept as "
                  + aside.aside.string() + ".";
     d.damage = lastError_;
@@ -256,15 +259,42 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
                      + ", more than the " + SizeText(sizeLimit_) + " that are read back.";
         return false;
     }
+    if (keepNewerFile_) {
+        const std::optional<FileStamp> now = StampOf(file);
+        if (now && now != d.stamp) {
+            lastError_ = "Could not write " + file.string() + ": another start of Sivlo has saved its settings and "
+                         "windows there since this one lost its connection to the session bus, and that newer "
+                         "file is kept.";
+            return false;
+        }
+    }
     std::error_code ec;
     fs::create_directories(folder_, ec);
     std::string error;
     if (ec)
         error = ec.message();
-    else if (writer_(file, bytes, error))
+    else if (writer_(file, bytes, error)) {
+        d.stamp = StampOf(file);
         return true;
+    }
     lastError_ = "Could not write " + file.string() + ": " + error;
     return false;
+}
+
+void CFPreferencesMBS::KeepNewerFile()
+{
+    std::lock_guard lock(mutex_);
+    keepNewerFile_ = true;
+}
+
+std::optional<CFPreferencesMBS::FileStamp> CFPreferencesMBS::StampOf(const fs::path& file)
+{
+    struct stat status{};
+    if (::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 std::uint64_t CFPreferencesMBS::SizeLimit() const

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,14 @@ public:
     // An upper bound of the size of the file AppSynchronize would write now.
     std::uint64_t FileSizeBound(const std::string& appID) const;
 
+    // From now on the domain's file is written only while it is still the
+    // file this handle last read or wrote: a file that another process has
+    // written since is newer and stays (AppSynchronize then fails and says
+    // so). The program asks for this once it has been cut off from the
+    // session bus, since another start of it may have run as its one
+    // instance and saved its session meanwhile.
+    void KeepNewerFile();
+
     // Puts the domain's bytes into its file: AtomicFile::Write. Tests put a
     // failing writer in its place, since file permissions do not stop root.
     using Writer = std::function<bool(const std::filesystem::path& file, std::string_view bytes,
@@ -69,10 +78,23 @@ public:
     void SetWriter(Writer writer);
 
 private:
+    // Which file a path names, and how it was when last seen: a file
+    // written anew (a rename over it) or changed in place differs.
+    struct FileStamp
+    {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+
     struct Domain
     {
         bool loaded = false;
         bool existed = false;
+        // The file as this handle last read or wrote it; none when there was
+        // none.
+        std::optional<FileStamp> stamp;
         std::filesystem::path keptAside;
         std::string damage;
         PrefValue::Dictionary values;
@@ -83,6 +105,7 @@ private:
     std::filesystem::path folder_;
     Writer writer_;
     std::uint64_t sizeLimit_ = kMaxFileBytes;
+    bool keepNewerFile_ = false;
     mutable std::mutex mutex_;
     mutable std::map<std::string, Domain> domains_;
     mutable std::string lastError_;

@@ -408,3 +408,53 @@ TEST(PrefValueConversions, LenientReadersTakeWhatFits)
     EXPECT_EQ(PrefValue::MakeString("true")->toBoolean(), std::nullopt);
     EXPECT_EQ(PrefValue::MakeInteger(3)->toReal(), 3.0);
 }
+
+// Once the program has been off the session bus, another start of it may
+// have written the file: this handle writes only over the file it last read
+// or wrote itself, and keeps a newer one.
+TEST_F(PreferencesStore, AFileWrittenElsewhereIsKeptOnceAskedTo)
+{
+    enum class Elsewhere { Nothing, Written, Removed };
+    struct Row
+    {
+        const char* name;
+        bool fileAtFirstRead;
+        bool ownWriteFirst;
+        Elsewhere elsewhere;
+        bool written;
+    } rows[] = {
+        {"own_file", true, true, Elsewhere::Nothing, true},
+        {"written_elsewhere_after_an_own_write", true, true, Elsewhere::Written, false},
+        {"written_elsewhere_after_the_read", true, false, Elsewhere::Written, false},
+        {"none_at_the_read_then_written_elsewhere", false, false, Elsewhere::Written, false},
+        {"none_at_the_read_and_none_now", false, false, Elsewhere::Nothing, true},
+        {"removed_elsewhere", true, true, Elsewhere::Removed, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        if (row.fileAtFirstRead) {
+            CFPreferencesMBS first;
+            first.SetAppValue("Key", PrefValue::MakeString("first"), app);
+            ASSERT_TRUE(first.AppSynchronize(app));
+        }
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Key", PrefValue::MakeString("own"), app);
+        prefs.KeepNewerFile();
+        if (row.ownWriteFirst) {
+            ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+        }
+        if (row.elsewhere == Elsewhere::Written) {
+            CFPreferencesMBS other;
+            other.SetAppValue("Key", PrefValue::MakeString("newer"), app);
+            ASSERT_TRUE(other.AppSynchronize(app));
+        }
+        if (row.elsewhere == Elsewhere::Removed) fs::remove(file);
+        prefs.SetAppValue("Key", PrefValue::MakeString("own again"), app);
+        EXPECT_EQ(prefs.AppSynchronize(app), row.written);
+        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("Key", app)->stringValue(), row.written ? "own again" : "newer");
+        if (!row.written) {
+            EXPECT_NE(prefs.LastError().find("newer file is kept"), std::string::npos) << prefs.LastError();
+        }
+    }
+}
