@@ -47,6 +47,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -88,6 +89,31 @@ PreferencesEnvironment CurrentEnvironment()
     }
     return env;
 }
+
+// Hands every key and mouse button the user presses to `pressed`.
+class UserPresses : public QObject
+{
+public:
+    UserPresses(QObject* parent, std::function<void(QWidget*)> pressed)
+        : QObject(parent)
+        , pressed_(std::move(pressed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (event->spontaneous() && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                pressed_(widget);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> pressed_;
+};
 
 const char* const kVersionMessage = "Sorry, this application require at least Mac OS X 10.6";
 
@@ -343,10 +369,50 @@ std::vector<MainWindow*> MainApp::StackingOrder() const
 
 void MainApp::NoteFront(MainWindow* window)
 {
+    if (!window)
+        return;
+    awaitedFront_ = window;
+    if (!userPresses_) {
+        userPresses_ = new UserPresses(this, [this](QWidget* widget) {
+            GuardedHandler("MainApp.UserPressed", [&] { UserPressed(widget); });
+        });
+        installEventFilter(userPresses_);
+    }
+    RecordFront(window);
+}
+
+void MainApp::RecordFront(MainWindow* window)
+{
     std::erase_if(frontOrder_, [window](const QPointer<MainWindow>& w) { return w.isNull() || w == window; });
     frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(window));
-    if (window && window->myMenu)
+    if (window->myMenu)
         Globals::FinestraSelezionata(window->myMenu);
+}
+
+void MainApp::DocumentActivated(MainWindow* window)
+{
+    // The window system carries activations out in the order they were
+    // asked for: while the window the program put in front waits for its
+    // own, an activation of another window comes from before it (the
+    // previous new window's, the one under a dialog that closed) and would
+    // send text and commands to a window the user no longer sees in front.
+    MainWindow* awaited = awaitedFront_;
+    if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized())
+        return;
+    awaitedFront_ = nullptr;
+    RecordFront(window);
+}
+
+void MainApp::UserPressed(QWidget* widget)
+{
+    MainWindow* awaited = awaitedFront_;
+    if (!awaited || !widget || widget->window() == awaited)
+        return;
+    // The user works elsewhere (a window manager may refuse the program's
+    // activation): the window system's active window is the front one again.
+    awaitedFront_ = nullptr;
+    if (auto* active = qobject_cast<MainWindow*>(activeWindow()))
+        RecordFront(active);
 }
 
 const std::vector<const char*>& MainApp::BoundItemNames()
@@ -456,6 +522,9 @@ void MainApp::CreateNewDocument()
         Enlist(window, first);
         made.release();
         window->show();
+        // The new window is the front one from now on: text and commands
+        // that come before the window system has activated it go to it.
+        NoteFront(window);
     });
 }
 
@@ -511,14 +580,8 @@ void MainApp::Enlist(MainWindow* window, bool first, bool check)
         if (check)
             Globals::FinestraSelezionata(entry);
     }
-    QPointer<WindowMenu> mine(entry);
-    connect(window, &MainWindow::Activated, this, [this, mine](MainWindow* w) {
-        GuardedHandler("MainWindow.Activate", [&] {
-            std::erase_if(frontOrder_, [w](const QPointer<MainWindow>& p) { return p.isNull() || p == w; });
-            frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(w));
-            if (mine)
-                Globals::FinestraSelezionata(mine);
-        });
+    connect(window, &MainWindow::Activated, this, [this](MainWindow* w) {
+        GuardedHandler("MainWindow.Activate", [&] { DocumentActivated(w); });
     });
     window->installEventFilter(this);
     connect(window, &MainWindow::Closed, this, [this](MainWindow* w) { Forget(w); });
@@ -632,7 +695,7 @@ bool MainApp::_MenuWindowSV_Action(int index)
         window->show();
         window->raise();
         window->activateWindow();
-        Globals::FinestraSelezionata(entry);
+        NoteFront(window);
         return true;
     }, false);
 }
