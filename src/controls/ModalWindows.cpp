@@ -68,7 +68,8 @@ bool ModalWindows::eventFilter(QObject* watched, QEvent* event)
 
 void ModalWindows::Shown(QWidget* window)
 {
-    if (!window->windowFlags().testFlag(Qt::Popup) && !window->windowFlags().testFlag(Qt::ToolTip))
+    // A window of the program's own, not a floating tool window or a menu.
+    if (const Qt::WindowType type = window->windowType(); type == Qt::Window || type == Qt::Dialog)
         shownLast_ = window;
     // Before the window reaches the screen: the window manager reads its
     // title once it is mapped.
