@@ -347,6 +347,11 @@ def case_submenu_keeps_edit_items(program):
     program.do(click(shown.points["MenuEditUndo"]))
     look = program.look_until("Undo chosen: the typing undone", lambda look: look.text != b"hello")
     check("Undo chosen: the focus", look.focus, "MainFLD")
+    # The program quits in order (its exit status is checked) with the
+    # submenu open and holding the focus.
+    edit_menu_as_shown(program, points)
+    program.do(keys("Up", "Up", "Right"))
+    program.look_until("the Find submenu open at the end", lambda look: look.menu_open("MENUEditFindQuick"))
 
 
 def case_open_in_front(program):
