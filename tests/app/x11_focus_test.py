@@ -24,7 +24,7 @@ from sivlo_process import check, failures, program_env, read_dump, report, soon,
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
 # Generous for a sanitized build on a busy machine.
-START_TIMEOUT = 60
+START_TIMEOUT = 120
 LOOK_TIMEOUT = 30
 # How long the program may take to show what the keys and clicks sent to it
 # do: the X server has them once xdotool returns, the program takes them when
