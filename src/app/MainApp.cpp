@@ -391,13 +391,16 @@ void MainApp::RecordFront(MainWindow* window)
 
 void MainApp::DocumentActivated(MainWindow* window)
 {
-    // The window system carries activations out in the order they were
-    // asked for: while the window the program put in front waits for its
-    // own, an activation of another window comes from before it (the
-    // previous new window's, the one under a dialog that closed) and would
+    // The window system hands its events over in the order it made them:
+    // an activation of another window that comes before the window the
+    // program put in front is even on the screen was made before it (the
+    // previous new window's, the one under a dialog that closed), and would
     // send text and commands to a window the user no longer sees in front.
+    // Once the window is on the screen, another activation is the user's
+    // (a click, Alt+Tab) or the window manager's choice, and counts.
     MainWindow* awaited = awaitedFront_;
-    if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized())
+    if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized()
+        && !(awaited->windowHandle() && awaited->windowHandle()->isExposed()))
         return;
     awaitedFront_ = nullptr;
     RecordFront(window);

@@ -132,10 +132,11 @@ public:
     std::vector<MainWindow*> StackingOrder() const;
     // The program puts `window` in front: it is the front document window
     // now, checked in the Window menu. Activations of other windows that
-    // the window system still delivers from before (an earlier window's own
-    // activation, the window under a closing dialog) do not take its place;
-    // its own activation, the user's next click or key elsewhere, or its
-    // going away end that wait.
+    // the window system still delivers from before it is on the screen (an
+    // earlier window's own activation, the window under a closing dialog)
+    // do not take its place; its own activation, its showing on the screen,
+    // the user's next click or key elsewhere, or its going away end that
+    // wait.
     void NoteFront(MainWindow* window);
     // A modal alert (icon 1: caution); an empty caption keeps the default
     // button's.

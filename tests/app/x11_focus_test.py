@@ -25,7 +25,7 @@ SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
 # Generous for a sanitized build on a busy machine.
 START_TIMEOUT = 120
-LOOK_TIMEOUT = 30
+LOOK_TIMEOUT = 90
 # How long the program may take to show what the keys and clicks sent to it
 # do: the X server has them once xdotool returns, the program takes them when
 # it comes to them.
