@@ -49,6 +49,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -92,6 +93,31 @@ PreferencesEnvironment CurrentEnvironment()
     }
     return env;
 }
+
+// Hands every key and mouse button the user presses to `pressed`.
+class UserPresses : public QObject
+{
+public:
+    UserPresses(QObject* parent, std::function<void(QWidget*)> pressed)
+        : QObject(parent)
+        , pressed_(std::move(pressed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (event->spontaneous() && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                pressed_(widget);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> pressed_;
+};
 
 const char* const kVersionMessage = "Sorry, this application require at least Mac OS X 10.6";
 
@@ -373,10 +399,53 @@ std::vector<MainWindow*> MainApp::StackingOrder() const
 
 void MainApp::NoteFront(MainWindow* window)
 {
+    if (!window)
+        return;
+    awaitedFront_ = window;
+    if (!userPresses_) {
+        userPresses_ = new UserPresses(this, [this](QWidget* widget) {
+            GuardedHandler("MainApp.UserPressed", [&] { UserPressed(widget); });
+        });
+        installEventFilter(userPresses_);
+    }
+    RecordFront(window);
+}
+
+void MainApp::RecordFront(MainWindow* window)
+{
     std::erase_if(frontOrder_, [window](const QPointer<MainWindow>& w) { return w.isNull() || w == window; });
     frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(window));
-    if (window && window->myMenu)
+    if (window->myMenu)
         Globals::FinestraSelezionata(window->myMenu);
+}
+
+void MainApp::DocumentActivated(MainWindow* window)
+{
+    // The window system hands its events over in the order it made them:
+    // an activation of another window that comes before the window the
+    // program put in front is even on the screen was made before it (the
+    // previous new window's, the one under a dialog that closed), and would
+    // send text and commands to a window the user no longer sees in front.
+    // Once the window is on the screen, another activation is the user's
+    // (a click, Alt+Tab) or the window manager's choice, and counts.
+    MainWindow* awaited = awaitedFront_;
+    if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized()
+        && !(awaited->windowHandle() && awaited->windowHandle()->isExposed()))
+        return;
+    awaitedFront_ = nullptr;
+    RecordFront(window);
+}
+
+void MainApp::UserPressed(QWidget* widget)
+{
+    MainWindow* awaited = awaitedFront_;
+    if (!awaited || !widget || widget->window() == awaited)
+        return;
+    // The user works elsewhere (a window manager may refuse the program's
+    // activation): the window system's active window is the front one again.
+    awaitedFront_ = nullptr;
+    if (auto* active = qobject_cast<MainWindow*>(activeWindow()))
+        RecordFront(active);
 }
 
 const std::vector<const char*>& MainApp::BoundItemNames()
@@ -486,6 +555,9 @@ void MainApp::CreateNewDocument()
         Enlist(window, first);
         made.release();
         window->show();
+        // The new window is the front one from now on: text and commands
+        // that come before the window system has activated it go to it.
+        NoteFront(window);
     });
 }
 
@@ -541,14 +613,8 @@ void MainApp::Enlist(MainWindow* window, bool first, bool check)
         if (check)
             Globals::FinestraSelezionata(entry);
     }
-    QPointer<WindowMenu> mine(entry);
-    connect(window, &MainWindow::Activated, this, [this, mine](MainWindow* w) {
-        GuardedHandler("MainWindow.Activate", [&] {
-            std::erase_if(frontOrder_, [w](const QPointer<MainWindow>& p) { return p.isNull() || p == w; });
-            frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(w));
-            if (mine)
-                Globals::FinestraSelezionata(mine);
-        });
+    connect(window, &MainWindow::Activated, this, [this](MainWindow* w) {
+        GuardedHandler("MainWindow.Activate", [&] { DocumentActivated(w); });
     });
     window->installEventFilter(this);
     connect(window, &MainWindow::Closed, this, [this](MainWindow* w) { Forget(w); });
@@ -687,7 +753,7 @@ bool MainApp::_MenuWindowSV_Action(int index)
         if (!window)
             throw NilObjectException("the Window-menu entry holds no document window");
         WindowShowing::BringToFront(window);
-        Globals::FinestraSelezionata(entry);
+        NoteFront(window);
         return true;
     }, false);
 }

@@ -133,9 +133,19 @@ public:
     // start-up's last step runs: the calls from outside wait till then.
     bool Starting() const { return starting_; }
 
-    // The document windows front first (the front one is the last activated),
-    // windows never brought to the front after them in creation order.
+    // The document windows front first, windows never in front after them in
+    // creation order. The front one is the window the program made or
+    // brought to the front last (known at once, before the window manager
+    // has carried the activation out), or one the window manager activated
+    // after that: the user's click, Alt+Tab.
     std::vector<MainWindow*> StackingOrder() const;
+    // The program puts `window` in front: it is the front document window
+    // now, checked in the Window menu. Activations of other windows that
+    // the window system still delivers from before it is on the screen (an
+    // earlier window's own activation, the window under a closing dialog)
+    // do not take its place; its own activation, its showing on the screen,
+    // the user's next click or key elsewhere, or its going away end that
+    // wait.
     void NoteFront(MainWindow* window);
     // A modal alert (icon 1: caution); an empty caption keeps the default
     // button's.
@@ -232,8 +242,17 @@ private:
     bool IsLastVisibleWindow(const QWidget* closing) const;
     void OnTerminationSignal();
 
+    // A document window became active, through the window system.
+    void DocumentActivated(MainWindow* window);
+    void RecordFront(MainWindow* window);
+    // The user pressed a key or a mouse button in `widget`.
+    void UserPressed(QWidget* widget);
+
     MenuHandlerTable handlers_;
     std::vector<QPointer<MainWindow>> frontOrder_;
+    // The window the program put in front whose activation has not come yet.
+    QPointer<MainWindow> awaitedFront_;
+    QObject* userPresses_ = nullptr;
     bool refusedToStart_ = false;
     bool lastCloseQuits_ = false;
     int quitSaves_ = 0;

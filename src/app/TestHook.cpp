@@ -67,9 +67,13 @@ void Dump(MainApp& app, const QString& path)
             continue;
         const SessionWindow s = SessionWindows::Capture(*w);
         const QString entry = w->myMenu ? w->myMenu->Text() : QString();
-        out.write(QStringLiteral("window %1 visible=%2 title=%3 menu=%4 sel=%5,%6 splitter=%7 tab=%8 text=")
+        out.write(QStringLiteral("window %1 visible=%2 active=%3 checked=%4 ")
                       .arg(w->numeroFinestra)
                       .arg(w->isVisible() ? 1 : 0)
+                      .arg(QApplication::activeWindow() == w ? 1 : 0)
+                      .arg(w->myMenu && w->myMenu->Checked() ? 1 : 0)
+                      .toUtf8());
+        out.write(QStringLiteral("title=%3 menu=%4 sel=%5,%6 splitter=%7 tab=%8 text=")
                       .arg(QString::fromUtf8(QByteArray::fromStdString(s.MainWDTitle).toPercentEncoding()))
                       .arg(QString::fromUtf8(entry.toUtf8().toPercentEncoding()))
                       .arg(s.MainWDFieldSelStart)
@@ -164,6 +168,10 @@ void Where(MainWindow& window, const QString& path)
                   .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
                        focus && !focus->objectName().isEmpty() ? focus->objectName() : QStringLiteral("-"))
                   .toUtf8());
+    // The menu title the bar shows highlighted, "-" for none.
+    const QAction* highlighted = window.menuBar() ? window.menuBar()->activeAction() : nullptr;
+    const MenuItem* title = MenuItem::FromAction(highlighted);
+    out.write(QStringLiteral("highlighted %1\n").arg(title ? title->Name() : QStringLiteral("-")).toUtf8());
     if (const MenuItem* edit = Menu::Shared()->Child(Menu::kEditMenuName)) {
         for (int row = 0; row < edit->Count(); ++row) {
             const MenuItem* item = edit->Item(row);

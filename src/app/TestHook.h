@@ -41,10 +41,15 @@ class MainApp;
 //                            its menu titles, of the items of an open menu,
 //                            of its search field and of its first quick
 //                            replace field ("point NAME X Y"); then the
-//                            focused control ("focus CLASS NAME") and each
+//                            focused control ("focus CLASS NAME"), the
+//                            menu title the bar shows highlighted
+//                            ("highlighted NAME", "-" for none) and each
 //                            Edit item's enabled state ("enabled NAME 0|1")
-//   dump PATH                writes every window's state to PATH (whole:
-//                            the file appears only once it is complete),
+//   dump PATH                writes every window's state to PATH (whether
+//                            it is shown, active and checked in the Window
+//                            menu, its title, entry, selection, bar, tab and
+//                            text; whole: the file appears only once it is
+//                            complete),
 //                            then a line "program iconized=0|1 drop=0|1
 //                            statistics=0|1 statpos=X,Y modal=TEXT": the
 //                            iconized mode, whether the drop window and the

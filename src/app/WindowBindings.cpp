@@ -92,8 +92,10 @@ void MainApp::BindSecondaryWindows()
                 last = window;
             }
             // The last one made ends up in front, and the program with it.
-            if (last)
+            if (last) {
                 WindowShowing::BringToFront(last);
+                app->NoteFront(last);
+            }
         };
         hooks.hideStatisticsWindow = [] {
             if (StatWD* stats = StatWD::Existing())

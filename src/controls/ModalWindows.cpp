@@ -68,6 +68,9 @@ bool ModalWindows::eventFilter(QObject* watched, QEvent* event)
 
 void ModalWindows::Shown(QWidget* window)
 {
+    // A window of the program's own, not a floating tool window or a menu.
+    if (const Qt::WindowType type = window->windowType(); type == Qt::Window || type == Qt::Dialog)
+        shownLast_ = window;
     // Before the window reaches the screen: the window manager reads its
     // title once it is mapped.
     if (auto* box = qobject_cast<QMessageBox*>(window); box && box->windowTitle().isEmpty())
@@ -100,8 +103,9 @@ void ModalWindows::Hidden(QWidget* window)
     }
     const std::vector<QWidget*> below = WindowsBelow(window);
     QPointer<QWidget> parent = below.empty() ? nullptr : below.front();
+    shownLast_ = nullptr;
     // Once the window is off the screen and Qt has taken its leave of it.
-    QTimer::singleShot(0, this, [back, parent] {
+    QTimer::singleShot(0, this, [this, back, parent] {
         GuardedHandler("ModalWindows.Closed", [&] {
             const auto usable = [](QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
             QWidget* active = QApplication::activeWindow();
@@ -110,6 +114,13 @@ void ModalWindows::Hidden(QWidget* window)
                 // its editor): it takes the keys.
                 if (active != modal)
                     modal->activateWindow();
+                return;
+            }
+            // A window that the answer put up (File > Open's new window)
+            // is where the user goes on, not the one under the dialog.
+            if (QWidget* shown = shownLast_; usable(shown)) {
+                if (active != shown)
+                    shown->activateWindow();
                 return;
             }
             if (usable(active))

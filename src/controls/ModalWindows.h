@@ -16,8 +16,9 @@ class QWidget;
 //   minimize it, and minimizes the window it stands over with it, leaving
 //   every window of the program blocked with nothing to answer. Whatever of
 //   it was minimized is shown again, the modal window in front;
-// - when it closes, the window it stood over (or the one that was active
-//   when it opened) becomes active again, so that the next click and key
+// - when it closes, a window shown in answer to it becomes active, else the
+//   window it stood over (or the one that was active when it opened) becomes
+//   active again, so that the next click and key
 //   reach that window's controls even without a window manager to give the
 //   focus back (the document window turns its lists and tabs off while it is
 //   inactive).
@@ -44,4 +45,6 @@ private:
 
     // The window that was active when each modal window opened.
     std::map<QObject*, QPointer<QWidget>> returnTo_;
+    // The window shown last since a modal window closed.
+    QPointer<QWidget> shownLast_;
 };

@@ -131,11 +131,14 @@ Menu::Menu()
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this, &Menu::FocusChanged);
+        focusWatch_ = connect(app, &QApplication::focusChanged, this, &Menu::FocusChanged);
 }
 
 Menu::~Menu()
 {
+    // The menus go with the items, after this object is no Menu any more: a
+    // focus they give up on the way must not reach it.
+    disconnect(focusWatch_);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     if (g_shared == this)
@@ -337,21 +340,30 @@ MenuTarget* Menu::ApplicationTarget() const
 
 void Menu::FocusChanged(QWidget* old, QWidget* now)
 {
-    // A menu bar takes the focus for its keyboard navigation and gives it
-    // back to the control it came from; until then that control is the one
-    // the keys are meant for.
-    if (qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenuBar*>(old))
-        beforeBar_ = old;
+    (void)old;
+    // A menu bar takes the focus for its keyboard navigation, and an open
+    // menu takes it from the menu it was opened from; the control that had
+    // it last is the one the keys and the commands are meant for meanwhile.
+    if (now && !IsMenuWidget(now))
+        lastControl_ = now;
+}
+
+bool Menu::IsMenuWidget(const QWidget* widget)
+{
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget)
+           || (widget && qobject_cast<const QMenu*>(widget->window()));
 }
 
 QWidget* Menu::KeyReceiver() const
 {
     QWidget* focus = QApplication::focusWidget();
-    const auto* bar = qobject_cast<QMenuBar*>(focus);
-    if (!bar)
+    if (!IsMenuWidget(focus))
         return focus;
-    QWidget* back = beforeBar_;
-    return back && back->window() == bar->window() ? back : nullptr;
+    // The bar's own window, or, for an open menu, the window it was opened
+    // over (it stays the active one while its menus are open).
+    QWidget* window = qobject_cast<QMenuBar*>(focus) ? focus->window() : QApplication::activeWindow();
+    QWidget* back = lastControl_;
+    return back && window && back->window() == window && back->isVisible() ? back : nullptr;
 }
 
 std::vector<MenuTarget*> Menu::AnsweringTargets() const
@@ -470,6 +482,10 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyPress:
+        lastShortcutEvent_ = nullptr;
+        if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape && EscapeOutOfMenu(watched))
+            return true;
+        break;
     case QEvent::KeyRelease:
         lastShortcutEvent_ = nullptr;
         break;
@@ -477,6 +493,27 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return MenuItem::eventFilter(watched, event);
+}
+
+bool Menu::EscapeOutOfMenu(QObject* watched)
+{
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || menu != QApplication::activePopupWidget())
+        return false;
+    bool ofTheBar = false;
+    for (int row = 0; row < Count() && !ofTheBar; ++row)
+        ofTheBar = Item(row)->Submenu() == menu;
+    if (!ofTheBar)
+        return false;
+    // Escape out of a menu of the bar ends the menus: the keys typed next go
+    // to the control that had them before (the bar keeps no keyboard
+    // navigation that would swallow them, a blank reopening the menu). A
+    // submenu's Escape only goes back to the menu it was opened from.
+    QPointer<QWidget> receiver = KeyReceiver();
+    menu->hide();
+    if (receiver && receiver != QApplication::focusWidget())
+        receiver->setFocus(Qt::PopupFocusReason);
+    return true;
 }
 
 void Menu::DispatchChoice(MenuItem* item)

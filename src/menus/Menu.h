@@ -76,9 +76,9 @@ public:
     MenuTarget* ApplicationTarget() const;
 
     // The control that takes the keys: the focus widget, or, while a menu bar
-    // holds the focus for its keyboard navigation (after Escape out of one of
-    // its menus, or Alt), the control of that window it gives the focus back
-    // to; null when there is none.
+    // holds the focus for its keyboard navigation or an open menu holds it
+    // (a submenu takes it from the menu it opens from), the control of that
+    // window that had it last; null when there is none.
     QWidget* KeyReceiver() const;
 
     // Who answers now, in order: the control that takes the keys (the
@@ -116,11 +116,18 @@ private:
     void ResetToAutoEnable();
     void AddMenuWith(const QString& titleName, bool autoEnable, const QString& caption);
     void FocusChanged(QWidget* old, QWidget* now);
+    // Escape typed in one of the bar's menus: true when it closed the menu
+    // and gave the keys back.
+    bool EscapeOutOfMenu(QObject* watched);
+    // A menu bar, a menu, or a widget inside a menu.
+    static bool IsMenuWidget(const QWidget* widget);
 
     std::vector<QPointer<QMenuBar>> bars_;
     MenuTarget* applicationTarget_ = nullptr;
-    // The control that had the focus when a menu bar took it.
-    QPointer<QWidget> beforeBar_;
+    // The control that had the focus last, before any menu bar or menu took
+    // it.
+    QPointer<QWidget> lastControl_;
+    QMetaObject::Connection focusWatch_;
     const QEvent* lastShortcutEvent_ = nullptr;
     bool building_ = true;
 };

@@ -17,20 +17,29 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import check, failures, program_env, read_dump, report, wait_for, work_folder, write_steps, \
-    xvfb_display
+import dbus_wire
+from sivlo_process import check, failures, program_env, read_dump, report, soon, wait_for, work_folder, \
+    write_steps, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
 # Generous for a sanitized build on a busy machine.
-START_TIMEOUT = 60
-LOOK_TIMEOUT = 30
+START_TIMEOUT = 120
+LOOK_TIMEOUT = 90
+# How long the program may take to show what the keys and clicks sent to it
+# do: the X server has them once xdotool returns, the program takes them when
+# it comes to them.
+STATE_TIMEOUT = 30
 # Time for a menu to open or close after a click or key.
 SETTLE = "0.2"
 EDIT_ITEMS = ["MenuEditUndo", "MenuEditRedo", "MenuEditCut", "MenuEditCopy", "MenuEditCopyAll", "MenuEditPaste",
               "MenuEditPasteOver", "MenuEditClear", "MenuEditSelectAll"]
 MENUS = ["UntitledMenu8", "UntitledMenu3", "MenuView", "MenuHistory", "MenuWindow", "MenuHelp"]
 EDIT = "UntitledMenu3"
+# The first item of each menu: seen on the screen while that menu is open.
+FIRST_ITEMS = {"UntitledMenu8": "MenuFileNewText", "UntitledMenu3": "MenuEditUndo", "MenuView": "MenuViewBigger",
+               "MenuHistory": "MenuHistoryBack", "MenuWindow": "MenuWindowMinimize",
+               "MenuHelp": "MenuHelpOnlineManual"}
 
 
 class Look:
@@ -38,12 +47,14 @@ class Look:
     the screen points by name, and the front window's text and selection."""
 
     def __init__(self, where_path, dump_path):
-        self.focus, self.enabled, self.points = None, {}, {}
+        self.focus, self.enabled, self.points, self.highlighted = None, {}, {}, None
         with open(where_path) as f:
             for line in f:
                 words = line.split()
                 if words[0] == "focus":
                     self.focus = words[2]
+                elif words[0] == "highlighted":
+                    self.highlighted = words[1]
                 elif words[0] == "enabled":
                     self.enabled[words[1]] = words[2] == "1"
                 elif words[0] == "point":
@@ -52,8 +63,12 @@ class Look:
                     self.points["tab" + words[1]] = (int(words[2]), int(words[3]))
                 elif words[0] == "text":
                     self.points["text"] = (int(words[2]), int(words[3]))
-        windows, _ = read_dump(dump_path)
-        self.window = windows.get(0, {"text": None, "sel": None})
+        self.windows, self.order = read_dump(dump_path)
+        self.window = self.windows.get(0, {"text": None, "sel": None})
+
+    def menu_open(self, item):
+        """Whether the menu holding `item` is the one open."""
+        return item in self.points
 
     @property
     def text(self):
@@ -67,7 +82,7 @@ class Program:
     """The program's first start, kept running; every look() lets it write
     what it shows now. After the last look it serves until finish()."""
 
-    LOOKS = 80
+    LOOKS = 5000
 
     def __init__(self, display):
         self.display = display
@@ -96,6 +111,19 @@ class Program:
         if not wait_for(self._path("dump", n), START_TIMEOUT if n == 0 else LOOK_TIMEOUT, self.proc):
             raise SystemExit(f"the program wrote no look {n} (exit status {self.proc.poll()})")
         return Look(self._path("where", n), self._path("dump", n))
+
+    def look_until(self, what, ready):
+        """Looks again until `ready(look)` holds; a failure named `what`
+        after STATE_TIMEOUT seconds. Returns the last look."""
+        deadline = time.monotonic() + STATE_TIMEOUT
+        while True:
+            look = self.look()
+            if ready(look):
+                return look
+            if time.monotonic() > deadline:
+                failures.append(f"{what}: not seen within {STATE_TIMEOUT} s")
+                return look
+            time.sleep(0.1)
 
     def do(self, *actions):
         """Runs the actions (from click, keys and typed) as one xdotool
@@ -132,7 +160,7 @@ def keys(*names):
     return ["key", "--delay", "40", *names, "sleep", SETTLE]
 
 
-KEY_NAMES = {"!": "exclam", "?": "question"}
+KEY_NAMES = {"!": "exclam", "?": "question", " ": "space"}
 
 
 def typed(text, settle=True):
@@ -143,35 +171,59 @@ def typed(text, settle=True):
     return ["key", "--delay", "40", *names] + (["sleep", SETTLE] if settle else [])
 
 
-def with_program(case):
+def with_program(case, window_manager=False):
     with xvfb_display() as display:
+        wm = None
+        if window_manager:
+            wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            # Once openbox manages the screen.
+            managed = soon(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, DISPLAY=display),
+                capture_output=True, text=True, timeout=30).stdout, START_TIMEOUT)
+            if not managed:
+                raise SystemExit("openbox did not start")
         program = Program(display)
         try:
             case(program)
         finally:
             program.finish()
+            if wm:
+                wm.terminate()
+                wm.wait()
+
+
+def no_menu_open(look):
+    return not any(look.menu_open(item) for item in [*FIRST_ITEMS.values(), "MENUEditFindQuick"])
 
 
 def edit_menu_as_shown(program, points, *before):
-    """Runs `before`, then opens the Edit menu with the mouse and reads its
-    items; the menu stays open."""
-    program.do(*before, click(points[EDIT]))
-    look = program.look()
-    if look.points.get("MenuEditUndo") is None:
-        failures.append("the Edit menu did not open")
-    return look
+    """Runs `before`, then, once no menu is open, opens the Edit menu with
+    the mouse and reads its items; the menu stays open. (A click sent while
+    a menu the program is closing still holds the pointer would go to that
+    menu.)"""
+    if before:
+        program.do(*before)
+        program.look_until("no menu open", no_menu_open)
+    program.do(click(points[EDIT]))
+    return program.look_until("the Edit menu open", lambda look: look.menu_open("MenuEditUndo"))
+
+
+def menus_closed(look):
+    """No menu open, no menu title highlighted and the text area focused."""
+    return not look.menu_open("MenuEditUndo") and look.highlighted == "-" and look.focus == "MainFLD"
 
 
 def case_escape_out_of_menus(program):
     points = program.look().points
     program.do(click(points["text"]), typed("one"), keys("Return"), typed("two"))
-    text = program.look().text
-    check("typed", text, b"one\ntwo")
+    text = b"one\ntwo"
+    program.look_until("typed", lambda look: look.text == text)
     # What Ctrl+Z gives with nothing in between (the typing's own steps).
     program.do(keys("ctrl+z"))
-    undone = program.look().text
+    undone = program.look_until("Ctrl+Z", lambda look: look.text != text).text
     program.do(keys("ctrl+shift+z"))
-    check("redone", program.look().text, text)
+    program.look_until("redone", lambda look: look.text == text)
 
     # Each row: what is done in the text first, the menu left by Escape,
     # then the Edit item's shortcut (or, for an item without one, a click on
@@ -192,16 +244,22 @@ def case_escape_out_of_menus(program):
         # The Edit menu as it shows with the text focused, then closed again
         # (the first Escape leaves the bar its keys, the second the text).
         shown = edit_menu_as_shown(program, points, *before)
-        program.do(keys("Escape", "Escape"))
-        check(f"{what}: the focus before", program.look().focus, "MainFLD")
+        program.do(keys("Escape"))
+        program.look_until(f"{what}: the menus closed before, the text focused", menus_closed)
 
-        after = edit_menu_as_shown(program, points, click(points[menu]), keys("Escape"))
+        program.do(click(points[menu]))
+        program.look_until(f"{what}: {menu} open", lambda look: look.menu_open(FIRST_ITEMS[menu]))
+        after = edit_menu_as_shown(program, points, keys("Escape"))
         check(f"{what}: the Edit items", after.edit_items(), shown.edit_items())
         if item.startswith("Menu"):
             program.do(click(after.points[item]))
         else:
             program.do(keys("Escape"), keys(item))
-        seen = program.look()
+
+        def arrived(look):
+            return all((program.clipboard() if key == "clipboard" else look.window[key]) == value
+                       for key, value in expected.items())
+        seen = program.look_until(f"{what}: the command's effect", arrived)
         for key, value in expected.items():
             got = program.clipboard() if key == "clipboard" else seen.window[key]
             check(f"{what}: {key}", got, value)
@@ -210,18 +268,19 @@ def case_escape_out_of_menus(program):
 
 def case_menu_click_back_into_text(program):
     points = program.look().points
-    shown = edit_menu_as_shown(program, points, click(points["text"]), typed("abc"))
-    program.do(keys("Escape", "Escape"))
+    program.do(click(points["text"]), typed("abc"))
+    program.look_until("typed", lambda look: look.text == b"abc")
+    shown = edit_menu_as_shown(program, points)
+    program.do(keys("Escape"))
     for menu in MENUS:
         what = f"{menu} clicked, then the text"
         after = edit_menu_as_shown(program, points, click(points[menu]), click(points["text"]))
         check(f"{what}: the Edit items", after.edit_items(), shown.edit_items())
-        program.do(keys("Escape", "Escape"), keys("ctrl+z"))
-        look = program.look()
+        program.do(keys("Escape"), keys("ctrl+z"))
+        look = program.look_until(f"{what}: Ctrl+Z", lambda look: look.text == b"")
         check(f"{what}: the focus", look.focus, "MainFLD")
-        check(f"{what}: Ctrl+Z", look.text, b"")
         program.do(keys("ctrl+shift+z"))
-        check(f"{what}: Ctrl+Shift+Z", program.look().text, b"abc")
+        program.look_until(f"{what}: Ctrl+Shift+Z", lambda look: look.text == b"abc")
 
 
 def case_keys_after_tab_switch(program):
@@ -245,7 +304,126 @@ def case_keys_after_tab_switch(program):
     check("a second later the text takes keys", program.look().text, text + b"y")
 
 
-with_program({"escape_out_of_menus": case_escape_out_of_menus,
-              "menu_click_back_into_text": case_menu_click_back_into_text,
-              "keys_after_tab_switch": case_keys_after_tab_switch}[CASE])
+def case_escape_keys_back_to_text(program):
+    """Escape out of a menu opened with the mouse: the menu is gone and every
+    key typed next, a blank, BackSpace and Return among them, goes to the
+    text as before the menu opened."""
+    points = program.look().points
+    text = b"hello"
+    program.do(click(points["text"]), typed("hello"))
+    program.look_until("typed", lambda look: look.text == text)
+    for menu in MENUS:
+        program.do(click(points[menu]))
+        program.look_until(f"{menu} open", lambda look: look.menu_open(FIRST_ITEMS[menu]))
+        program.do(keys("Escape"), typed(" worlx", settle=False), keys("BackSpace", "d", "Return"))
+        text += b" world\n"
+        look = program.look_until(f"after Escape out of {menu}: the keys in the text",
+                                  lambda look: look.text == text)
+        check(f"after Escape out of {menu}: the text", look.text, text)
+        check(f"after Escape out of {menu}: the focus", look.focus, "MainFLD")
+        check(f"after Escape out of {menu}: a menu title highlighted", look.highlighted, "-")
+        check(f"after Escape out of {menu}: a menu open", look.menu_open(FIRST_ITEMS[menu]), False)
+        if failures:
+            return
+
+
+def case_submenu_keeps_edit_items(program):
+    """The Edit menu's items stay as the text area enables them while the
+    Find submenu is open, opened by the keys or by the pointer, and after it
+    closes; Undo then undoes."""
+    points = program.look().points
+    program.do(click(points["text"]), typed("hello"))
+    program.look_until("typed", lambda look: look.text == b"hello")
+    shown = edit_menu_as_shown(program, points)
+    check("the Edit items for the typed text", shown.edit_items()["MenuEditUndo"], True)
+    for way, opening in (("Up Up Right", keys("Up", "Up", "Right")),
+                         ("the pointer over Find", ["mousemove", *map(str, shown.points["MenuEditFind"])])):
+        program.do(opening)
+        sub = program.look_until(f"{way}: the Find submenu open", lambda look: look.menu_open("MENUEditFindQuick"))
+        check(f"{way}: the Edit items with the submenu open", sub.edit_items(), shown.edit_items())
+        program.do(keys("Left"))
+        back = program.look_until(f"{way}: back in the Edit menu", lambda look: look.menu_open("MenuEditUndo"))
+        check(f"{way}: the Edit items after Left", back.edit_items(), shown.edit_items())
+    program.do(click(shown.points["MenuEditUndo"]))
+    look = program.look_until("Undo chosen: the typing undone", lambda look: look.text != b"hello")
+    check("Undo chosen: the focus", look.focus, "MainFLD")
+    # The program quits in order (its exit status is checked) with the
+    # submenu open and holding the focus.
+    edit_menu_as_shown(program, points)
+    program.do(keys("Up", "Up", "Right"))
+    program.look_until("the Find submenu open at the end", lambda look: look.menu_open("MENUEditFindQuick"))
+
+
+def case_open_in_front(program):
+    """File > Open under a window manager: the file's new window is in
+    front, active and checked in the Window menu, and takes the keys."""
+    path = os.path.join(WORK, "opened.txt")
+    with open(path, "wb") as f:
+        f.write(b"opened")
+    points = program.look().points
+    program.do(click(points["text"]), typed("a"), keys("ctrl+o"))
+    program.look_until("the Open dialog", lambda look: look.focus == "fileNameEdit")
+    program.do(["type", "--delay", "40", path])
+    program.do(keys("Return"))
+    look = program.look_until("the new window active", lambda look: look.windows.get(1, {}).get("active") == "1")
+    # A key typed now goes where the window system has the keys once the
+    # program's own requests are carried out.
+    program.do(keys("End"), typed("b"))
+    look = program.look_until("the key in the new window",
+                              lambda look: b"b" in look.windows.get(1, {}).get("text", b"")
+                              or look.window["text"] != b"a")
+    new = look.windows.get(1, {})
+    check("the new window's text", new.get("text"), b"opened" + b"b")
+    check("the first window's text", look.window["text"], b"a")
+    check("the new window active", new.get("active"), "1")
+    check("the new window checked", new.get("checked"), "1")
+    check("the first window checked", look.window.get("checked"), "0")
+    check("the front window", look.order.split("|")[0], "Sivlo 1")
+    active = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True, text=True,
+                            env=dict(os.environ, DISPLAY=program.display), timeout=30).stdout.strip()
+    check("the window manager's active window", active, "Sivlo 1")
+
+
+def case_text_to_the_window_made(program):
+    """A new window from outside, then at once the text event: the text goes
+    to the window just made, each time, whatever the window manager has
+    activated meanwhile; the last one made takes the keys."""
+    program.look()
+    owned = soon(lambda: "true" in subprocess.run(
+        ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+         "--method", "org.freedesktop.DBus.NameHasOwner", "com.korvia.Sivlo"], capture_output=True, text=True,
+        timeout=LOOK_TIMEOUT).stdout, LOOK_TIMEOUT)
+    if not owned:
+        raise SystemExit("the program did not take its bus name")
+    tries = 3
+    bus = dbus_wire.Connection(timeout=LOOK_TIMEOUT)
+    for n in range(tries):
+        # Both sent at once, as a caller that does not wait for the first
+        # answer does: the second comes long before the window system has
+        # activated the window the first one made.
+        calls = [bus.send("com.korvia.Sivlo", "/com/korvia/Sivlo", "com.korvia.Sivlo", method, "s", [text])
+                 for method, text in (("newWindowWithSelectionService", f"N{n}"), ("placeText", f"P{n}"))]
+        for serial in calls:
+            answer = bus.answer(serial)
+            check(f"try {n}: the answer", (answer.error, answer.args), (None, (True,)))
+    bus.close()
+    last = program.look_until("the last window made active",
+                              lambda look: look.windows.get(tries, {}).get("active") == "1")
+    program.do(keys("End"), typed("z"))
+    look = program.look_until("the key in the last window made",
+                              lambda look: b"z" in b"".join(w["text"] for w in look.windows.values()))
+    check("the texts", {n: w["text"] for n, w in look.windows.items()},
+          {0: b"", **{n + 1: f"P{n}".encode() for n in range(tries - 1)}, tries: f"P{tries - 1}z".encode()})
+    check("the last window made checked", [n for n, w in look.windows.items() if w["checked"] == "1"], [tries])
+    check("the front window", look.order.split("|")[0], f"Sivlo {tries}")
+    del last
+
+
+with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
+               "menu_click_back_into_text": (case_menu_click_back_into_text,),
+               "keys_after_tab_switch": (case_keys_after_tab_switch,),
+               "escape_keys_back_to_text": (case_escape_keys_back_to_text,),
+               "submenu_keeps_edit_items": (case_submenu_keeps_edit_items,),
+               "open_in_front": (case_open_in_front, True),
+               "text_to_the_window_made": (case_text_to_the_window_made, True)}[CASE])
 report(CASE)

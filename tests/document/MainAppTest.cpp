@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,6 +117,10 @@ TEST_F(Windows, CheckMarkFollowsActivationAndChoiceAndNeverOutlivesItsEntry)
     New();
     New();
     ASSERT_EQ(Entries(), (std::vector<std::string>{"Sivlo", "Sivlo 1", "*Sivlo 2"}));
+    // The user activates another window once the new one is on the screen
+    // (an activation delivered before that is an older one, and the new
+    // window stays in front).
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Numbered(2)));
     Numbered(0)->Event_Activate();
     EXPECT_EQ(Entries(), (std::vector<std::string>{"*Sivlo", "Sivlo 1", "Sivlo 2"}));
     EXPECT_EQ(App()->MenuWDChecked->Tag(), Numbered(0));

@@ -216,6 +216,44 @@ TEST_F(MenuDispatch, AMenuBarHoldingTheFocusAnswersForTheControlItTookItFrom)
     EXPECT_EQ(QApplication::focusWidget(), window.inner) << "the command gives the keys back";
 }
 
+TEST_F(MenuDispatch, AnOpenMenuHoldingTheFocusAnswersForTheControlOfItsWindow)
+{
+    // A submenu opened from a menu takes the focus from it: the Edit items
+    // are still the control's.
+    const QString copy = QStringLiteral("MenuEditCopy");
+    window.control->enables = {copy};
+    QMenuBar* menuBar = window.menuBar();
+    QAction* edit = bar.Child(Menu::kEditMenuName)->SharedAction();
+    menuBar->setActiveAction(edit);
+    QMenu* editMenu = edit->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == editMenu; }));
+    QMenu* find = bar.Lookup(QStringLiteral("MenuEditFind"))->Submenu();
+    find->popup(editMenu->mapToGlobal(QPoint(editMenu->width(), 0)));
+    find->setFocus(Qt::PopupFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), find);
+    EXPECT_EQ(bar.KeyReceiver(), window.inner);
+
+    bar.Lookup(copy)->SetEnabled(false);
+    emit find->aboutToShow();
+    EXPECT_TRUE(bar.Lookup(copy)->Enabled());
+    find->hide();
+    editMenu->hide();
+}
+
+TEST_F(MenuDispatch, EscapeOutOfAMenuOfTheBarGivesTheKeysBack)
+{
+    QMenuBar* menuBar = window.menuBar();
+    QAction* help = bar.Child(Menu::kHelpMenuName)->SharedAction();
+    menuBar->setActiveAction(help);
+    QMenu* helpMenu = help->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == helpMenu; }));
+    QTest::keyClick(helpMenu, Qt::Key_Escape);
+    EXPECT_FALSE(helpMenu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(menuBar->activeAction(), nullptr) << "no title left highlighted";
+    EXPECT_EQ(QApplication::focusWidget(), window.inner);
+}
+
 TEST_F(MenuDispatch, OpeningAMenuRunsTheEnablingPass)
 {
     window.control->enables = {QStringLiteral("MenuEditFindNext")};
