@@ -11,13 +11,14 @@ its tabs and list elements are on the screen, and `wait` holds it while the
 script clicks and types."""
 
 import os
+import plistlib
 import shutil
 import subprocess
 import sys
 import time
 import urllib.parse
 
-from sivlo_process import (check, failures, program_env, read_dump, read_program, report, soon, wait_for,
+from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, soon, wait_for,
                            work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -27,6 +28,8 @@ PRESETS = os.path.join(os.environ["XDG_DATA_HOME"], "Korvia", "Sivlo")
 # Generous for a sanitized build on a busy machine.
 START_TIMEOUT = 60
 STEP_TIMEOUT = 20
+# For a step over a text of tens of megabytes: reading it, a filter over it.
+LARGE_TIMEOUT = 600
 
 
 def hex_bytes(text):
@@ -114,9 +117,9 @@ class X:
         return self.soon(lambda shown: next((w for w, t in shown.items() if t == title), None),
                          f"window titled {title!r}")
 
-    def new_window(self, before):
+    def new_window(self, before, timeout=STEP_TIMEOUT):
         """The program's window that shows up that was not among `before`."""
-        return self.soon(lambda shown: next((w for w in shown if w not in before), None), "new window")
+        return self.soon(lambda shown: next((w for w in shown if w not in before), None), "new window", timeout)
 
     def gone(self, window):
         """True once the window is no longer on the screen."""
@@ -163,7 +166,7 @@ class Program:
         self.phase += 1
         open(self.file("go", self.phase), "w").close()
 
-    def where(self):
+    def where(self, timeout=None):
         """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)}),
         the first element of each name, kept in self.elements as well; the
         point of the text area below its text goes to self.text_point."""
@@ -171,7 +174,7 @@ class Program:
         tabs, elements = {}, {}
         self.elements = elements
         self.text_point = None
-        if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
+        if not wait_for(path, timeout or (START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT), self.proc):
             failures.append(f"no where in phase {self.phase}")
             return tabs, elements
         with open(path) as f:
@@ -188,9 +191,9 @@ class Program:
                     elements.setdefault(urllib.parse.unquote(name), (int(x), int(y)))
         return tabs, elements
 
-    def dump(self):
+    def dump(self, timeout=STEP_TIMEOUT):
         path = self.file("dump", self.phase)
-        if not wait_for(path, STEP_TIMEOUT, self.proc):
+        if not wait_for(path, timeout, self.proc):
             failures.append(f"no dump in phase {self.phase}")
             return {}, {}
         return read_dump(path)[0], read_program(path)
@@ -425,7 +428,94 @@ def case_drop_from_another_program():
             program.finish()
 
 
+# The longest line the text area takes, in UTF-16 units (SelectAllTextArea::kLongestLine).
+LONGEST_LINE = 68174080
+
+
+def case_line_too_long():
+    """A line one character longer than the text area can lay out: File >
+    Open of it is refused with an alert and opens no window; Remove returns
+    clicked on a text of many lines, which it would make one such line,
+    is refused with an alert, the text and its undo as they were; a session
+    whose window holds one restores that window empty, with an alert, and
+    keeps the text for the next session."""
+    long_line = b"x" * (LONGEST_LINE + 1)
+    # Lines of a million: few lines for the document to make, each laid
+    # out at once when shown, the first of them only.
+    lines = (b"y" * 1000000 + b"\n") * (LONGEST_LINE // 1000000 + 1)
+    with open(os.path.join(WORK, "long.txt"), "wb") as f:
+        f.write(long_line)
+    with open(os.path.join(WORK, "lines.txt"), "wb") as f:
+        f.write(lines)
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [[f"open {WORK}/lines.txt", "where 1 {where}"], ["dump {dump}"],
+                                    ["menu MenuEditUndo", "dump {dump}"], [f"open {WORK}/long.txt", "dump {dump}"]])
+        try:
+            _, elements = program.where(LARGE_TIMEOUT)
+            if "Remove returns" not in elements:
+                failures.append(f"no Remove returns in the list: {sorted(elements)}")
+                return
+            before = x.program_windows()
+            x.click(*elements["Remove returns"])
+            alert = x.new_window(before, LARGE_TIMEOUT)
+            program.go()
+            windows, shown = program.dump(LARGE_TIMEOUT)
+            check("the filter's alert", "too long" in shown.get("modal", ""), True)
+            check("the text as it was", windows.get(1, {}).get("text") == lines, True)
+            x.xdotool("key", "Return")
+            check("the alert closed", alert is not None and x.gone(alert), True)
+            # The change undone is the one before the refused result: the
+            # text opened into the new window.
+            program.go()
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            check("undone: the opened text", windows.get(1, {}).get("text"), b"")
+            before = x.program_windows()
+            program.go()
+            alert = x.new_window(before, LARGE_TIMEOUT)
+            if alert is not None:
+                x.xdotool("key", "Return")
+                check("the open's alert closed", x.gone(alert), True)
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            check("no window for the long line", sorted(windows), [0, 1])
+        finally:
+            program.finish()
+    check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in
+          open(os.path.join(WORK, "stderr"), "rb").read().decode("utf-8", "replace"), True)
+
+    # The session's first window holds the long line.
+    with open(PLIST, "rb") as f:
+        settings = plistlib.load(f)
+    settings["NewSessionsOpenWindowWith"] = 0
+    settings["MainWDLastTextModified"] = long_line.decode()
+    settings["OpenDocuments"] = []
+    with open(PLIST, "wb") as f:
+        plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+    for name in os.listdir(WORK):
+        if name.startswith(("where", "dump", "go", "stop")):
+            os.remove(os.path.join(WORK, name))
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["dump {dump}"], ["dump {dump}"]])
+        try:
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            check("restored empty", windows.get(0, {}).get("text"), b"")
+            alert = x.soon(lambda shown: next((w for w, t in shown.items() if t != "Sivlo"), None), "restore's alert",
+                           LARGE_TIMEOUT)
+            program.go()
+            _, shown = program.dump(LARGE_TIMEOUT)
+            check("the restore's alert", "too long" in shown.get("modal", ""), True)
+            if alert is not None:
+                x.xdotool("key", "Return")
+                check("the restore's alert closed", x.gone(alert), True)
+        finally:
+            program.finish()
+    with open(PLIST, "rb") as f:
+        check("the session keeps the text", plistlib.load(f).get("MainWDLastTextModified") == long_line.decode(), True)
+
+
 CASES = {
+    "line_too_long": case_line_too_long,
     "drop_from_another_program": case_drop_from_another_program,
     "damaged_presets_at_start": case_damaged_presets_at_start,
     "first_click_after_alert": case_first_click_after_alert,
