@@ -434,54 +434,30 @@ LONGEST_LINE = 68174080
 
 def case_line_too_long():
     """A line one character longer than the text area can lay out: File >
-    Open of it is refused with an alert and opens no window; Remove returns
-    clicked on a text of many lines, which it would make one such line,
-    is refused with an alert, the text and its undo as they were; a session
-    whose window holds one restores that window empty, with an alert, and
-    keeps the text for the next session."""
+    Open of it is refused with an alert and opens no window; a session whose
+    window holds one restores that window empty, with an alert, and keeps the
+    text for the next session. (A filter's result: FilterListsTest.)"""
     long_line = b"x" * (LONGEST_LINE + 1)
-    # Lines of a million: few lines for the document to make, each laid
-    # out at once when shown, the first of them only.
-    lines = (b"y" * 1000000 + b"\n") * (LONGEST_LINE // 1000000 + 1)
     with open(os.path.join(WORK, "long.txt"), "wb") as f:
         f.write(long_line)
-    with open(os.path.join(WORK, "lines.txt"), "wb") as f:
-        f.write(lines)
     with xvfb_display() as display:
         x = X(display)
-        program = Program(display, [[f"open {WORK}/lines.txt", "where 1 {where}"], ["dump {dump}"],
-                                    ["menu MenuEditUndo", "dump {dump}"], [f"open {WORK}/long.txt", "dump {dump}"]])
+        program = Program(display, [["dump {dump}"], [f"open {WORK}/long.txt", "dump {dump}"]])
         try:
-            _, elements = program.where(LARGE_TIMEOUT)
-            if "Remove returns" not in elements:
-                failures.append(f"no Remove returns in the list: {sorted(elements)}")
-                return
-            before = x.program_windows()
-            x.click(*elements["Remove returns"])
-            alert = x.new_window(before, LARGE_TIMEOUT)
-            program.go()
-            windows, shown = program.dump(LARGE_TIMEOUT)
-            check("the filter's alert", "too long" in shown.get("modal", ""), True)
-            check("the text as it was", windows.get(1, {}).get("text") == lines, True)
-            x.xdotool("key", "Return")
-            check("the alert closed", alert is not None and x.gone(alert), True)
-            # The change undone is the one before the refused result: the
-            # text opened into the new window.
-            program.go()
-            windows, _ = program.dump(LARGE_TIMEOUT)
-            check("undone: the opened text", windows.get(1, {}).get("text"), b"")
+            program.dump(LARGE_TIMEOUT)
             before = x.program_windows()
             program.go()
             alert = x.new_window(before, LARGE_TIMEOUT)
             if alert is not None:
+                check("the open's alert", "too long" in x.title(alert), True)
                 x.xdotool("key", "Return")
                 check("the open's alert closed", x.gone(alert), True)
             windows, _ = program.dump(LARGE_TIMEOUT)
-            check("no window for the long line", sorted(windows), [0, 1])
+            check("no window for the long line", {n: w["text"] for n, w in windows.items()}, {0: b""})
         finally:
             program.finish()
-    check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in
-          open(os.path.join(WORK, "stderr"), "rb").read().decode("utf-8", "replace"), True)
+    with open(os.path.join(WORK, "stderr"), "rb") as f:
+        check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in f.read().decode(), True)
 
     # The session's first window holds the long line.
     with open(PLIST, "rb") as f:
