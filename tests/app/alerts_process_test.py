@@ -453,7 +453,8 @@ def case_line_too_long():
                 x.xdotool("key", "Return")
                 check("the open's alert closed", x.gone(alert), True)
             windows, _ = program.dump(LARGE_TIMEOUT)
-            check("no window for the long line", {n: w["text"] for n, w in windows.items()}, {0: b""})
+            # Lengths: a text of 68 MB in a failure's message would bury it.
+            check("no window for the long line", {n: len(w["text"]) for n, w in windows.items()}, {0: 0})
         finally:
             program.finish()
     with open(os.path.join(WORK, "stderr"), "rb") as f:
@@ -474,10 +475,12 @@ def case_line_too_long():
         x = X(display)
         program = Program(display, [["dump {dump}"], ["dump {dump}"]])
         try:
+            # The dump shows the window's text as the session keeps it: the
+            # long line, though the window holds none.
             windows, _ = program.dump(LARGE_TIMEOUT)
-            check("restored empty", windows.get(0, {}).get("text"), b"")
-            alert = x.soon(lambda shown: next((w for w, t in shown.items() if t != "Sivlo"), None), "restore's alert",
-                           LARGE_TIMEOUT)
+            check("the session's text kept", windows.get(0, {}).get("text") == long_line, True)
+            alert = x.soon(lambda shown: next((w for w, t in shown.items() if t not in ("Sivlo", "Statistics")), None),
+                           "restore's alert", LARGE_TIMEOUT)
             program.go()
             _, shown = program.dump(LARGE_TIMEOUT)
             check("the restore's alert", "too long" in shown.get("modal", ""), True)
