@@ -198,12 +198,12 @@ class Program:
             return {}, {}
         return read_dump(path)[0], read_program(path)
 
-    def finish(self):
+    def finish(self, timeout=60):
         open(self.file("stop", 0), "w").close()
         try:
             # A test that failed may leave a modal window up, which holds
             # the quit: no need to wait long then.
-            check("exit status", self.proc.wait(timeout=10 if failures else 60), 0)
+            check("exit status", self.proc.wait(timeout=10 if failures else timeout), 0)
         except subprocess.TimeoutExpired:
             failures.append("the program did not quit")
             self.proc.kill()
@@ -456,7 +456,8 @@ def case_line_too_long():
             # Lengths: a text of 68 MB in a failure's message would bury it.
             check("no window for the long line", {n: len(w["text"]) for n, w in windows.items()}, {0: 0})
         finally:
-            program.finish()
+            # The quit writes the session, the long line in it.
+            program.finish(LARGE_TIMEOUT)
     with open(os.path.join(WORK, "stderr"), "rb") as f:
         check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in f.read().decode(), True)
 
@@ -488,7 +489,8 @@ def case_line_too_long():
                 x.xdotool("key", "Return")
                 check("the restore's alert closed", x.gone(alert), True)
         finally:
-            program.finish()
+            # The quit writes the session, the long line in it.
+            program.finish(LARGE_TIMEOUT)
     with open(PLIST, "rb") as f:
         check("the session keeps the text", plistlib.load(f).get("MainWDLastTextModified") == long_line.decode(), True)
 
