@@ -139,14 +139,19 @@ TEST_F(Lists, AResultWithALineTooLongChangesNothing)
     field.ReplaceAsOneStep(0, 0, "z");
     QSignalSpy refused(&field, &SelectAllTextArea::LineTooLong);
     const auto element = Element(QStringLiteral("Remove returns"));
+    // The text's revision, not the text: two copies of 69 MB compared
+    // would cost more than the press.
+    const quint64 revision = field.ExactText().Revision();
     Press(element);
     EXPECT_EQ(refused.size(), 1);
-    EXPECT_TRUE(field.Text() == "z" + text) << "the text changed";
+    EXPECT_EQ(field.ExactText().Revision(), revision) << "the text changed";
     EXPECT_EQ(field.History().Actions().size(), 1u);
     EXPECT_EQ(lists.FilterUsageCount(element.get()), 0);
     EXPECT_FALSE(element->selected);
     Undo();
-    EXPECT_TRUE(field.Text() == text) << "the step before the refused one was not undone";
+    EXPECT_EQ(field.TextLength(), static_cast<std::int64_t>(text.size()))
+        << "the step before the refused one was not undone";
+    EXPECT_EQ(field.TextMid(0, 2), "yy");
 }
 
 // A part of the text is cleaned and stays selected; a preset's one change is
