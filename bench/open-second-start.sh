@@ -9,6 +9,8 @@
 #
 #   -s  size of the generated English-like text with line feeds, in
 #       megabytes of 10^6 bytes (default 100)
+#   -n  the size in bytes instead (the longest line the text area takes,
+#       and one byte more)
 #   -t  the text's shape (sivlo_gentext --shape): lines (default), spaced
 #       (the same text as one line, a space for every line end) or unbroken
 #       (one line of hex digits without a break opportunity)
@@ -113,18 +115,22 @@ if [[ ${1-} == --one ]]; then
     put peak "$(((hwm - before) / 1024))"
     put resident "$(((rss - before) / 1024))"
     put before "$((before / 1024))"
+    # A file with a line longer than the text area takes is refused.
+    if grep -q 'not opened: a line of' "$out.log"; then put refused 1; else put refused 0; fi
     exit 0
 fi
 
 size=100
+bytes=''
 shape=lines
 runs=3
 build=build
 sivlo=''
 modes=second,menu,menu-nostats
-while getopts 's:t:r:b:p:m:h' opt; do
+while getopts 's:n:t:r:b:p:m:h' opt; do
     case $opt in
     s) size=$OPTARG ;;
+    n) bytes=$OPTARG ;;
     t) shape=$OPTARG ;;
     r) runs=$OPTARG ;;
     b) build=$OPTARG ;;
@@ -161,7 +167,8 @@ run_one() {
 }
 
 text=$work/text.txt
-"$build/sivlo_gentext" --shape "$shape" $((size * 1000 * 1000)) > "$text" || exit 2
+[[ -n $bytes ]] || bytes=$((size * 1000 * 1000))
+"$build/sivlo_gentext" --shape "$shape" "$bytes" > "$text" || exit 2
 results=$work/results
 : > "$results"
 echo "$size MB text, $shape ($(stat -c %s "$text") bytes), $runs run(s) of each way, best of them"
@@ -182,11 +189,11 @@ awk -v modes="$modes" '
       if (!(k in best) || v < best[k]) best[k] = v }
     END {
         n = split(modes, m, ",")
-        printf "%-14s %9s %9s %14s %14s\n", "way", "idle s", "cpu s", "peak rise MB", "resident MB"
+        printf "%-14s %9s %9s %14s %14s %8s\n", "way", "idle s", "cpu s", "peak rise MB", "resident MB", "refused"
         for (i = 1; i <= n; ++i)
             if ((m[i], "idle") in best)
-                printf "%-14s %9.2f %9.2f %14d %14d\n", m[i], best[m[i], "idle"], best[m[i], "cpu"],
-                       best[m[i], "peak"], best[m[i], "resident"]
+                printf "%-14s %9.2f %9.2f %14d %14d %8s\n", m[i], best[m[i], "idle"], best[m[i], "cpu"],
+                       best[m[i], "peak"], best[m[i], "resident"], best[m[i], "refused"] ? "yes" : "no"
         for (i = 1; i <= n; ++i) {
             if (m[i] == "second" || !((m[i], "idle") in best) || !(("second", "idle") in best)) continue
             printf "second / %-12s %6.2f %9.2f %14.2f %14.2f\n", m[i],

@@ -8,6 +8,7 @@
 #                            [-p SIVLO[,SIVLO...]] [-m MODES] [-t SECONDS] [-l MEGABYTES]
 #
 #   -w  the window counts of the windows-N ways (default 100,1000,10000)
+#   -H  the counts of hidden windows of the hidden-N ways (default 0,1,2)
 #   -s  size of the generated English-like text with line feeds of the
 #       text ways, in megabytes of 10^6 bytes (default 100)
 #   -a  accented text: every "e" of the text's "the" becomes "é", so that the
@@ -29,6 +30,10 @@
 #         text-file     the session of one empty window, and the text's file
 #                       named on the command line (`sivlo FILE`), which opens
 #                       it in a new window
+#         hidden        a session of one empty window shown and N windows
+#                       that the restore leaves hidden, each holding one
+#                       line of -s megabytes without a break opportunity
+#                       (hex digits), for each N of -H
 #   -t  the longest a start may take before it counts as hung and is killed
 #       (default 300 s)
 #   -l  the most resident memory a start may take before it is killed
@@ -111,6 +116,7 @@ if [[ ${1-} == --one ]]; then
 fi
 
 sizes=100,1000,10000
+hidden_counts=0,1,2
 size=100
 runs=3
 build=build
@@ -119,9 +125,10 @@ modes=windows,empty,text-session,text-file
 timeout=300
 limit=6000
 accented=0
-while getopts 'w:s:ar:b:p:m:t:l:h' opt; do
+while getopts 'w:H:s:ar:b:p:m:t:l:h' opt; do
     case $opt in
     w) sizes=$OPTARG ;;
+    H) hidden_counts=$OPTARG ;;
     s) size=$OPTARG ;;
     a) accented=1 ;;
     r) runs=$OPTARG ;;
@@ -149,6 +156,7 @@ ways=()
 for mode in ${modes//,/ }; do
     case $mode in
     windows) for n in ${sizes//,/ }; do ways+=("windows-$n"); done ;;
+    hidden) for n in ${hidden_counts//,/ }; do ways+=("hidden-$n"); done ;;
     empty | text-session | text-file) ways+=("$mode") ;;
     *) echo "$bench_name: unknown way $mode" >&2; exit 2 ;;
     esac
@@ -160,12 +168,17 @@ if [[ $modes == *text* ]]; then
         sed -i 's/\bthe\b/thé/g' "$text" || exit 2
     fi
 fi
+line=$work/line.txt
+if [[ $modes == *hidden* ]]; then
+    "$build/sivlo_gentext" --shape unbroken $((size * 1000 * 1000)) > "$line" || exit 2
+fi
 settings_of() {
     local way=$1 file=$work/$1.plist
     if [[ ! -e $file ]]; then
         case $way in
         windows-*) python3 "$bench_top/bench/session_plist.py" "$file" "${way#windows-}" ;;
         text-session) python3 "$bench_top/bench/session_plist.py" "$file" 1 "$text" ;;
+        hidden-*) python3 "$bench_top/bench/session_plist.py" "$file" $((${way#hidden-} + 1)) --hidden "$line" ;;
         *) python3 "$bench_top/bench/session_plist.py" "$file" 1 ;;
         esac || exit 2
     fi

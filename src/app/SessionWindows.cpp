@@ -372,7 +372,9 @@ SessionWindow Capture(MainWindow& window)
     s.MainWDFieldSelLength = static_cast<std::int32_t>(field->SelLength());
     s.MainWDFieldScrollPos = field->verticalScrollBar()->value();
     // The text area's own UTF-8 of its text, shared: no copy of a large text.
-    s.MainWDLastTextModified = SessionText(field->SharedText());
+    // A text the window could not show stays in the session while the
+    // window is left empty.
+    s.MainWDLastTextModified = SessionText(window.HeldText() ? window.HeldText() : field->SharedText());
     s.MainWDTitle = QStringToUtf8(window.windowTitle());
     return s;
 }
@@ -414,6 +416,14 @@ void Apply(MainWindow& window, const SessionWindow& state)
 void SetText(MainWindow& window, const SessionWindow& state)
 {
     UndoableTextArea* field = window.MainFLD();
+    const qint64 longest = SelectAllTextArea::LongestLine(state.MainWDLastTextModified);
+    if (longest > SelectAllTextArea::kLongestLine) {
+        // Not shown, and not lost: the session keeps it.
+        if (field->TextLength() > 0)
+            field->SetText({});
+        window.HoldRefusedText(state.MainWDLastTextModified.Shared(), longest);
+        return;
+    }
     // The whole text in place of the whole text, as the plain setter puts
     // it, the session's own string kept by the text area: no copy of it.
     if (!state.MainWDLastTextModified.empty()) {

@@ -249,6 +249,26 @@ bool ExactTextDocument::InsideLineEnd(qint64 codePoint) const
     return std::clamp<qint64>(codePoint, 0, Length()) - where.codePointStart > where.entry.codePoints;
 }
 
+qint64 ExactTextDocument::LongestLineAfter(qint64 start, qint64 length, const TextBlockIndex::LineSpans& text) const
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    const qint64 end = std::clamp<qint64>(start + length, start, total);
+    // What stays of the line the change starts in, before it; between a CR
+    // and its LF the CR has ended that line, and the change starts a new one.
+    const TextBlockIndex::Where from = Index().LocateCodePoint(start);
+    const qint64 fromOffset = start - from.codePointStart;
+    const qint64 before = fromOffset > from.entry.codePoints ? 0 : unitsIn(from.block, from.entry, fromOffset);
+    // What stays of the line it ends in, after it; between a CR and its LF
+    // the LF ends the line at once.
+    const TextBlockIndex::Where to = Index().LocateCodePoint(end);
+    const qint64 toOffset = end - to.codePointStart;
+    const qint64 after = toOffset > to.entry.codePoints ? 0 : to.entry.units - unitsIn(to.block, to.entry, toOffset);
+    if (!text.broken)
+        return before + text.first + after;
+    return std::max<qint64>({before + text.first, text.inner, text.last + after});
+}
+
 QString ExactTextDocument::withLineEnds(QString raw, qint64 firstBlock) const
 {
     const qsizetype breaks = raw.count(QChar(kBlockBreak));

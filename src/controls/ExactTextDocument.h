@@ -106,6 +106,10 @@ public:
     qint64 FromDocument(int position) const;
     // Whether the code point position falls between a CR and its LF.
     bool InsideLineEnd(qint64 codePoint) const;
+    // The longest line, in UTF-16 units, that putting a text whose lines
+    // measure `text` in place of `length` code points at `start` would make
+    // of the lines it touches (the lines it joins, and its own).
+    qint64 LongestLineAfter(qint64 start, qint64 length, const TextBlockIndex::LineSpans& text) const;
 
     // Puts `text` in place of `length` code points at `start`. Returns the
     // code point range the text now covers.

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct EditKey;
 class QEvent;
@@ -40,6 +42,12 @@ public:
 
     // The Edit menu of the control's context menu, enabled as the menu bar's.
     QMenu* CreateEditMenu(QWidget* parent);
+
+    // Whether the control takes `text` in place of `length` code points at
+    // `start`. Every change of the text is asked first, before anything of
+    // it is recorded or made; a control that refuses one says why itself.
+    virtual bool AcceptsText(std::int64_t, std::int64_t, std::string_view) { return true; }
+    virtual bool AcceptsText(std::int64_t, std::int64_t, const QString&) { return true; }
 
 protected:
     virtual bool MenuEditClear();

@@ -77,6 +77,37 @@ void SelectAllTextArea::SetText(std::string_view text)
     replaceText(0, exact_->Length(), in, 0, 0, valid ? std::make_shared<const std::string>(text) : nullptr);
 }
 
+qint64 SelectAllTextArea::LongestLine(std::string_view utf8)
+{
+    // No line is longer than the whole text, which has at most a unit a byte.
+    if (static_cast<qint64>(utf8.size()) <= kLongestLine)
+        return static_cast<qint64>(utf8.size());
+    return TextBlockIndex::Spans(utf8).Longest();
+}
+
+bool SelectAllTextArea::AcceptsText(std::int64_t start, std::int64_t length, std::string_view utf8)
+{
+    // A text that stays within the limit as a whole needs no look at its lines.
+    if (exact_->Index().Units() + static_cast<qint64>(utf8.size()) <= kLongestLine)
+        return true;
+    return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(utf8)));
+}
+
+bool SelectAllTextArea::AcceptsText(std::int64_t start, std::int64_t length, const QString& text)
+{
+    if (exact_->Index().Units() + text.size() <= kLongestLine)
+        return true;
+    return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(AsU16(text))));
+}
+
+bool SelectAllTextArea::acceptsLine(qint64 units)
+{
+    if (units <= kLongestLine)
+        return true;
+    emit LineTooLong(units);
+    return false;
+}
+
 std::int64_t SelectAllTextArea::TextLength() const
 {
     return exact_->Length();
@@ -477,6 +508,12 @@ void SelectAllTextArea::dropEvent(QDropEvent* e)
             return;
         }
         const qint64 at = exact_->FromDocument(cursorForPosition(e->position().toPoint()).position());
+        // A text the area would refuse is not taken at all: a program that
+        // offered it as a move keeps it.
+        if (!(dragFromHere_ && e->dropAction() != Qt::CopyAction) && !AcceptsText(at, 0, data->text())) {
+            e->ignore();
+            return;
+        }
         UserEdit edit;
         if (dragFromHere_ && e->dropAction() != Qt::CopyAction) {
             // The selection dragged within the area: a move.

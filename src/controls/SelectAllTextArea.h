@@ -51,6 +51,21 @@ public:
     void SetSelText(std::string_view text) override;
     void SetSelSharedText(const SharedUtf8& text) override;
 
+    // The longest line, in UTF-16 units, the area takes. Qt's text engine
+    // lays a line out in one block of memory that holds, for 1.5 times the
+    // line's units, 21 bytes each, and counts those bytes in an int: a longer
+    // line gets no layout at all (its text is not shown, nor can the caret
+    // reach it), and from 136,348,161 units on the count wraps round and the
+    // engine writes outside the memory it took. Every change that would make
+    // a longer line is refused, with LineTooLong, before anything changes.
+    static constexpr qint64 kLongestLine = 68'174'080;
+    // The longest line of a text, in UTF-16 units.
+    static qint64 LongestLine(std::string_view utf8);
+    // Whether the area takes the change: false, after LineTooLong, when it
+    // would make a line longer than kLongestLine.
+    bool AcceptsText(std::int64_t start, std::int64_t length, std::string_view utf8) override;
+    bool AcceptsText(std::int64_t start, std::int64_t length, const QString& text) override;
+
     const ExactTextDocument& ExactText() const { return *exact_; }
     // What the area gives up once its large text has been quiet a moment.
     QuietMoment& Quiet() const { return *quiet_; }
@@ -64,6 +79,9 @@ signals:
     void TextChange();
     // Files dropped onto the area from outside: for the window to open.
     void FilesDropped(const QList<QUrl>& urls);
+    // A change was refused: it would have made a line of `units` UTF-16
+    // units, more than kLongestLine.
+    void LineTooLong(qint64 units);
 
 protected:
     void PerformUserEdit(const UserEdit& edit) override;
@@ -129,6 +147,8 @@ private:
         quint64 revision = ~quint64{0};
     };
     Selection currentSelection() const;
+    // Whether a line of `units` is taken; LineTooLong when not.
+    bool acceptsLine(qint64 units);
     void platformSelectionChanged();
     void finishEdit();
     void startDrag();

@@ -272,6 +272,8 @@ void SpellChecker::AddSuggestions(QMenu* menu, const QPoint& position)
                             return;
                         const qint64 start = area->ExactText().FromDocument(docStart);
                         const qint64 end = area->ExactText().FromDocument(docEnd);
+                        if (!area->AcceptsText(start, end - start, suggestion))
+                            return;
                         area->SetSelStart(start);
                         area->SetSelLength(end - start);
                         area->SetSelText(QStringToUtf8(suggestion));

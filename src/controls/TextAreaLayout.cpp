@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -168,15 +169,45 @@ TextAreaLayout::TextAreaLayout(QTextDocument* document) : QPlainTextDocumentLayo
 
 void TextAreaLayout::SetView(QWidget* viewport)
 {
+    if (view_)
+        view_->removeEventFilter(this);
     view_ = viewport;
+    if (view_)
+        view_->installEventFilter(this);
+}
+
+bool TextAreaLayout::onScreen() const
+{
+    const auto* edit = view_ ? qobject_cast<const QPlainTextEdit*>(view_->parentWidget()) : nullptr;
+    return edit && edit->document() == document() && view_->isVisible();
+}
+
+QTextLayout* TextAreaLayout::longestLine() const
+{
+    // The line that holds most of the text holds the middle of the text.
+    QTextDocument* doc = document();
+    const QTextBlock block = doc->findBlock(doc->characterCount() / 2);
+    if (!block.isValid() || block.length() < kLongLine || qint64(block.length()) * 2 <= doc->characterCount())
+        return nullptr;
+    return block.layout();
+}
+
+bool TextAreaLayout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Hide) {
+        ForgetShapes();
+    } else if (watched == view_ && event->type() == QEvent::Show && onScreen()) {
+        // Laid out while hidden (a restored window), the line kept nothing:
+        // its next drawing shapes it once more and keeps the shapes.
+        if (QTextLayout* layout = longestLine(); layout && layout->lineCount() > 0)
+            layout->setCacheEnabled(true);
+    }
+    return QPlainTextDocumentLayout::eventFilter(watched, event);
 }
 
 void TextAreaLayout::ForgetShapes()
 {
-    // The line that keeps its shapes holds most of the text, so the middle
-    // of the text.
-    QTextDocument* doc = document();
-    QTextLayout* layout = doc->findBlock(doc->characterCount() / 2).layout();
+    QTextLayout* layout = longestLine();
     if (!layout || !layout->cacheEnabled())
         return;
     layout->setCacheEnabled(false);
@@ -310,9 +341,11 @@ void TextAreaLayout::layOut(const QTextBlock& block, qreal lineWidth)
         // and shapes the whole line again for every caret move, click and
         // repaint: seconds on a line of megabytes. The line that holds most
         // of the text (one a document at most) keeps it while the document
-        // is shown (see ForgetShapes): the memory its layout took at its
-        // peak anyway.
-        layout->setCacheEnabled(qint64(block.length()) * 2 > doc->characterCount());
+        // is on screen (see ForgetShapes): the memory its layout took at its
+        // peak anyway. A document laid out while hidden (a window the
+        // session restores without showing it) keeps none: shapes of tens of
+        // megabytes a window that nobody looks at.
+        layout->setCacheEnabled(qint64(block.length()) * 2 > doc->characterCount() && onScreen());
     }
     qreal height = 0;
     layout->beginLayout();

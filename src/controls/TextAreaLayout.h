@@ -48,6 +48,12 @@ public:
     // lays it out anew.
     void ForgetShapes();
 
+protected:
+    // The view shown keeps the shapes of the long line, hidden it frees them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
 protected:
@@ -65,6 +71,11 @@ private:
     // Lays the block out as Qt's plain-text layout does, without measuring
     // the other blocks; a long line as LongLineBreaks says.
     void layOut(const QTextBlock& block, qreal lineWidth);
+    // Whether the document is on screen: its view shows it and is visible.
+    bool onScreen() const;
+    // The line that keeps its shapes while the document is on screen: a long
+    // line holding most of the text; none without one.
+    QTextLayout* longestLine() const;
 
     // The block count after the last change, as Qt's layout knows it; -1
     // until the first change has gone through Qt's layout.

@@ -55,24 +55,26 @@ void UndoableEditing<Base, Name>::ChangeRecorded(const std::shared_ptr<UndoChang
 }
 
 template <class Base, GuardLocation::Name Name>
-void UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
+bool UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
                                                    UndoAttachmentRef attachment, SelectAfter after)
 {
-    replaceAsOneStep(start, length, text, nullptr, std::move(attachment), after);
+    return replaceAsOneStep(start, length, text, nullptr, std::move(attachment), after);
 }
 
 template <class Base, GuardLocation::Name Name>
-void UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, const SharedUtf8& text,
+bool UndoableEditing<Base, Name>::ReplaceAsOneStep(std::int64_t start, std::int64_t length, const SharedUtf8& text,
                                                    UndoAttachmentRef attachment, SelectAfter after)
 {
-    replaceAsOneStep(start, length, text.View(), &text, std::move(attachment), after);
+    return replaceAsOneStep(start, length, text.View(), &text, std::move(attachment), after);
 }
 
 template <class Base, GuardLocation::Name Name>
-void UndoableEditing<Base, Name>::replaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
+bool UndoableEditing<Base, Name>::replaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
                                                    const SharedUtf8* shared, UndoAttachmentRef attachment,
                                                    SelectAfter after)
 {
+    if (!this->AcceptsText(start, length, text))
+        return false;
     const std::int64_t newLength = CodePoints::Count(text);
     // A whole new text goes in as one (the text area keeps its UTF-8 and
     // shows a new document when most of a large text changes).
@@ -100,6 +102,7 @@ void UndoableEditing<Base, Name>::replaceAsOneStep(std::int64_t start, std::int6
         this->SetSelStart(0);
         this->SetSelLength(0);
     }
+    return true;
 }
 
 template <class Base, GuardLocation::Name Name>
@@ -149,6 +152,9 @@ bool UndoableEditing<Base, Name>::KeyDown(const QKeyEvent&, const UserEdit* edit
     return Guarded(At<"KeyDown">(), [&]() -> bool {
         if (!edit)
             return false;
+        // A key whose edit the control refuses is kept from it.
+        if (!acceptsEdit(*edit))
+            return true;
         changedByMouse = false;
         workingUnderTheHood = false;
         changedByKeys = true;
@@ -162,6 +168,8 @@ bool UndoableEditing<Base, Name>::KeyDown(const QKeyEvent&, const UserEdit* edit
 template <class Base, GuardLocation::Name Name>
 void UndoableEditing<Base, Name>::PerformUserEdit(const UserEdit& edit)
 {
+    if (!acceptsEdit(edit))
+        return;
     RecordOwnEdit(*this, edit);
     ForgetRecordedChange();
     {
@@ -171,6 +179,23 @@ void UndoableEditing<Base, Name>::PerformUserEdit(const UserEdit& edit)
     if (edit.kind == UserEdit::Kind::Moved) {
         RecordMove(*this, edit);
         ForgetRecordedChange();
+    }
+}
+
+template <class Base, GuardLocation::Name Name>
+bool UndoableEditing<Base, Name>::acceptsEdit(const UserEdit& edit)
+{
+    switch (edit.kind) {
+    case UserEdit::Kind::DraggedAway:
+        return this->AcceptsText(edit.start, edit.length, std::string_view());
+    case UserEdit::Kind::Moved: {
+        // Asked as the text put in where it lands, before it leaves where it
+        // stood: never less than the line it lands in will hold.
+        const std::int64_t at = edit.start >= edit.oldStart ? edit.start + edit.length : edit.start;
+        return this->AcceptsText(at, 0, edit.text);
+    }
+    default:
+        return this->AcceptsText(edit.start, edit.length, edit.text);
     }
 }
 
@@ -246,7 +271,8 @@ bool UndoableEditing<Base, Name>::MenuHandler(const QString& itemName)
 template <class Base, GuardLocation::Name Name>
 bool UndoableEditing<Base, Name>::recordSelectionDeleted()
 {
-    if (this->SelLength() == 0)
+    // Deleting a line end joins two lines, which may then be too long.
+    if (this->SelLength() == 0 || !this->AcceptsText(this->SelStart(), this->SelLength(), std::string_view()))
         return false;
     TextDeleted(this->SelStart(), this->SelText(), false, nullptr);
     return true;
@@ -304,8 +330,8 @@ void UndoableEditing<Base, Name>::doPaste()
             return;
         changedByMouse = false;
         const std::string text = QStringToUtf8(EditMenuSupport::ClipboardText());
-        ReplaceAsOneStep(this->SelStart(), this->SelLength(), text, std::make_shared<AttachmentShouldRedoAttach>());
-        this->RaiseResetFilters();
+        if (ReplaceAsOneStep(this->SelStart(), this->SelLength(), text, std::make_shared<AttachmentShouldRedoAttach>()))
+            this->RaiseResetFilters();
     });
 }
 

@@ -52,13 +52,15 @@ public:
     // its own, carrying `attachment`: neither merged into the edit before it
     // nor continued by the one after it, and recorded here, not again by the
     // change of the text. The selection then goes where `after` says. Every
-    // change the program itself makes to a text goes this way.
-    void ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
+    // change the program itself makes to a text goes this way. False, with
+    // nothing recorded or changed, when the control refuses the text
+    // (AcceptsText).
+    bool ReplaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text,
                           UndoAttachmentRef attachment = nullptr, SelectAfter after = SelectAfter::Caret);
     // The same with a text the caller hands over shared (a filter's result):
     // the text area keeps that very string as its new text's UTF-8 instead
     // of copying it.
-    void ReplaceAsOneStep(std::int64_t start, std::int64_t length, const SharedUtf8& text,
+    bool ReplaceAsOneStep(std::int64_t start, std::int64_t length, const SharedUtf8& text,
                           UndoAttachmentRef attachment = nullptr, SelectAfter after = SelectAfter::Caret);
     void checkUndoLimits();
     void resetUndoActions();
@@ -138,8 +140,10 @@ private:
     // Records that the selection is about to be deleted (Clear, Cut); false
     // when there is nothing to delete.
     bool recordSelectionDeleted();
-    void replaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text, const SharedUtf8* shared,
+    bool replaceAsOneStep(std::int64_t start, std::int64_t length, std::string_view text, const SharedUtf8* shared,
                           UndoAttachmentRef attachment, SelectAfter after);
+    // Whether the control takes a user's edit (AcceptsText).
+    bool acceptsEdit(const UserEdit& edit);
     // Takes one step back (or forward) in the history. False when there is
     // no step to take, so the menu item goes on to others.
     bool stepHistory(bool redo);

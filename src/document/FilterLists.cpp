@@ -132,8 +132,7 @@ bool FilterLists::CleanWith(const Transform& transform, const LineFeedTransform&
             return false;
         cleaned = cleaner_.Clean(text.View(), transform, onLineFeeds);
     }
-    Cleaner_CleaningDone(std::move(cleaned), element, range);
-    return true;
+    return Cleaner_CleaningDone(std::move(cleaned), element, range);
 }
 
 SharedUtf8 FilterLists::Cleaner_BeforeCleaning(TextCleaner::Range& range)
@@ -151,9 +150,13 @@ SharedUtf8 FilterLists::Cleaner_BeforeCleaning(TextCleaner::Range& range)
     return text;
 }
 
-void FilterLists::Cleaner_CleaningDone(std::string text, const std::shared_ptr<FilterSelectorElement>& element,
+bool FilterLists::Cleaner_CleaningDone(std::string text, const std::shared_ptr<FilterSelectorElement>& element,
                                        const TextCleaner::Range& range)
 {
+    // A result the text area refuses (a line too long to show) leaves the
+    // text, its undo and the element's count as they were.
+    if (!field_.AcceptsText(range.start, range.length, text))
+        return false;
     increaseFilterUsageCount(element.get());
     UndoAttachmentRef attachment;
     if (element)
@@ -165,6 +168,7 @@ void FilterLists::Cleaner_CleaningDone(std::string text, const std::shared_ptr<F
                             partial ? SelectAfter::NewText : SelectAfter::Caret);
     QScrollBar* bar = field_.verticalScrollBar();
     bar->setValue(bar->value());
+    return true;
 }
 
 std::int32_t FilterLists::increaseFilterUsageCount(const FilterSelectorElement* element)

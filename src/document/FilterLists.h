@@ -46,8 +46,9 @@ public:
     // Puts the cleaned text in place of `range` as one undo step carrying
     // `element`, counts the element's use, selects the new text when only a
     // part was cleaned and keeps the scroll position.
-    // The text is kept as the text area's new UTF-8, not copied.
-    void Cleaner_CleaningDone(std::string text, const std::shared_ptr<FilterSelectorElement>& element,
+    // The text is kept as the text area's new UTF-8, not copied. False, with
+    // nothing changed or counted, when the text area refuses the text.
+    bool Cleaner_CleaningDone(std::string text, const std::shared_ptr<FilterSelectorElement>& element,
                               const TextCleaner::Range& range);
 
     // How many changes of `element` are applied to the text now.

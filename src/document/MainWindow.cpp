@@ -617,6 +617,8 @@ void MainWindow::updatedPrefs()
 void MainWindow::MainFLD_TextChange()
 {
     GuardedHandler("MainWindow.MainFLD.TextChange", [this] {
+        // The window holds a text of its own now.
+        heldText_.reset();
         manageDragPasteTextMessage();
         if (Globals::isStatVisible)
             statsTimer_->start();
@@ -916,6 +918,11 @@ void MainWindow::OpenTextFeatures()
                 [this](const UndoAttachmentRef& attachment) { lists_->MainFLD_Redone(attachment); });
         connect(mainField_, &UndoableTextArea::ResetFilters, this, [this] { lists_->MainFLD_ResetFilters(); });
         connect(mainField_, &UndoableTextArea::AddToRecents, this, [this] { history_->MainFLD_AddToRecents(); });
+        // Told once the refused edit's own event is over: a drop from
+        // another program is not kept waiting by the alert, nor is a key
+        // handler left inside a box.
+        connect(mainField_, &SelectAllTextArea::LineTooLong, this, &MainWindow::MainFLD_LineTooLong,
+                Qt::QueuedConnection);
         connect(toolbar_, &MainToolbar::Action, this,
                 [this](MainToolbar*, ToolItem* item) { Toolbar_Action(item ? item->Name() : QString()); });
         connect(toolbar_, &MainToolbar::DropDownMenuAction, this, [this](MainToolbar*, ToolItem* item, MenuItem* chosen) {

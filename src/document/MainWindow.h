@@ -170,6 +170,11 @@ public:
     // place of the whole text, or, `append`ing, after the text and two of its
     // own line ends. False when it failed.
     bool placeText(const std::string& text, bool append);
+    // A text the session had for the window that the text area refuses (a
+    // line too long to show): the window stays empty, an alert says why, and
+    // the session keeps the text (HeldText) until the window's text changes.
+    void HoldRefusedText(std::shared_ptr<const std::string> text, qint64 longestLine);
+    const std::shared_ptr<const std::string>& HeldText() const { return heldText_; }
     // Writes the window's text to `path` (UTF-8 with its mark, atomically);
     // a failure gets the alert and leaves the previous file untouched.
     bool SaveTextIn(const QString& path);
@@ -235,6 +240,7 @@ private:
     void text_Open();
     void MainFLD_Open();
     void MainFLD_DropObject(const QList<QUrl>& items);
+    void MainFLD_LineTooLong(qint64 units);
     void menuPageSetup();
     void menuPrint();
     void FakeTabPANEL_Change();
@@ -295,8 +301,12 @@ private:
     std::unique_ptr<DocumentHistory> history_;
 
     QString fileFolder_;
+    std::shared_ptr<const std::string> heldText_;
     MenuHandlerTable handlers_;
     double textSize_ = 0;
+    // The alert about a refused line is up: the refusals meanwhile (a key
+    // held down) add none.
+    bool tellingLineTooLong_ = false;
     bool closed_ = false;
     bool opened_ = false;
 };

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -56,6 +59,15 @@ bool AskOpenLarge(QWidget* parent, const QString& path)
     return box.clickedButton() == open;
 }
 
+// The alert's explanation for a line of `units` UTF-16 units that the text
+// area refused, and what became of it.
+std::string LineTooLongExplanation(qint64 units, const QString& outcome)
+{
+    const QLocale locale;
+    return QStringToUtf8(MainWindow::tr("A line can hold at most %1 characters; this one would have %2. %3")
+                             .arg(locale.toString(SelectAllTextArea::kLongestLine), locale.toString(units), outcome));
+}
+
 } // namespace
 
 bool MainWindow::OpenTextIn(const QString& path, bool undoable)
@@ -91,6 +103,16 @@ std::optional<std::string> MainWindow::ReadTextFile(QWidget* near, const std::fi
         if (hooks().alert)
             hooks().alert(near, Locales::kMainWDCantOpenTextFileMESSAGE(),
                           WithPath(Locales::kMainWDCantOpenTextFileEXPLANATION(), path));
+        return std::nullopt;
+    }
+    // Refused before any window takes it: a line longer than the text area
+    // can lay out.
+    if (const qint64 longest = SelectAllTextArea::LongestLine(result.text);
+        longest > SelectAllTextArea::kLongestLine) {
+        qWarning("Sivlo: %s not opened: a line of %lld characters", qPrintable(path), static_cast<long long>(longest));
+        if (hooks().alert)
+            hooks().alert(near, QStringToUtf8(tr("The file \"%1\" has a line too long to show.").arg(path)),
+                          LineTooLongExplanation(longest, tr("The file was not opened.")));
         return std::nullopt;
     }
     return std::move(result.text);
@@ -135,15 +157,40 @@ bool MainWindow::placeText(const std::string& text, bool append)
 {
     return GuardedHandler("MainWindow.placeText", [&] {
         UndoableTextArea& field = *MainFLD();
-        if (!append) {
-            field.ReplaceAsOneStep(0, field.TextLength(), text);
-            return true;
-        }
+        if (!append)
+            return field.ReplaceAsOneStep(0, field.TextLength(), text);
         // Two of the text's own line ends, then the text, at the end.
         const std::string lineEnd = QStringToUtf8(field.OwnLineEnd());
-        field.ReplaceAsOneStep(field.TextLength(), 0, lineEnd + lineEnd + text);
-        return true;
+        return field.ReplaceAsOneStep(field.TextLength(), 0, lineEnd + lineEnd + text);
     }, false);
+}
+
+void MainWindow::HoldRefusedText(std::shared_ptr<const std::string> text, qint64 longestLine)
+{
+    heldText_ = std::move(text);
+    // Told once the restore has moved on, over the window once it shows.
+    QTimer::singleShot(0, this, [this, longestLine] {
+        GuardedHandler("MainWindow.HoldRefusedText", [&] {
+            if (tellingLineTooLong_ || !hooks().alert)
+                return;
+            const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
+            hooks().alert(this, QStringToUtf8(tr("The text of %1 has a line too long to show.").arg(windowTitle())),
+                          LineTooLongExplanation(longestLine,
+                                                 tr("The window was left empty; the text stays in the session "
+                                                    "until the window's text is changed.")));
+        });
+    });
+}
+
+void MainWindow::MainFLD_LineTooLong(qint64 units)
+{
+    GuardedHandler("MainWindow.MainFLD.LineTooLong", [&] {
+        if (tellingLineTooLong_ || !hooks().alert)
+            return;
+        const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
+        hooks().alert(this, QStringToUtf8(tr("The text would have a line too long to show.")),
+                      LineTooLongExplanation(units, tr("The text was left as it was.")));
+    });
 }
 
 bool MainWindow::SaveTextIn(const QString& path)

@@ -11,13 +11,14 @@ its tabs and list elements are on the screen, and `wait` holds it while the
 script clicks and types."""
 
 import os
+import plistlib
 import shutil
 import subprocess
 import sys
 import time
 import urllib.parse
 
-from sivlo_process import (check, failures, program_env, read_dump, read_program, report, soon, wait_for,
+from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, soon, wait_for,
                            work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -27,6 +28,8 @@ PRESETS = os.path.join(os.environ["XDG_DATA_HOME"], "Korvia", "Sivlo")
 # Generous for a sanitized build on a busy machine.
 START_TIMEOUT = 60
 STEP_TIMEOUT = 20
+# For a step over a text of tens of megabytes: reading it, a filter over it.
+LARGE_TIMEOUT = 600
 
 
 def hex_bytes(text):
@@ -114,9 +117,9 @@ class X:
         return self.soon(lambda shown: next((w for w, t in shown.items() if t == title), None),
                          f"window titled {title!r}")
 
-    def new_window(self, before):
+    def new_window(self, before, timeout=STEP_TIMEOUT):
         """The program's window that shows up that was not among `before`."""
-        return self.soon(lambda shown: next((w for w in shown if w not in before), None), "new window")
+        return self.soon(lambda shown: next((w for w in shown if w not in before), None), "new window", timeout)
 
     def gone(self, window):
         """True once the window is no longer on the screen."""
@@ -163,7 +166,7 @@ class Program:
         self.phase += 1
         open(self.file("go", self.phase), "w").close()
 
-    def where(self):
+    def where(self, timeout=None):
         """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)}),
         the first element of each name, kept in self.elements as well; the
         point of the text area below its text goes to self.text_point."""
@@ -171,7 +174,7 @@ class Program:
         tabs, elements = {}, {}
         self.elements = elements
         self.text_point = None
-        if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
+        if not wait_for(path, timeout or (START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT), self.proc):
             failures.append(f"no where in phase {self.phase}")
             return tabs, elements
         with open(path) as f:
@@ -188,19 +191,19 @@ class Program:
                     elements.setdefault(urllib.parse.unquote(name), (int(x), int(y)))
         return tabs, elements
 
-    def dump(self):
+    def dump(self, timeout=STEP_TIMEOUT):
         path = self.file("dump", self.phase)
-        if not wait_for(path, STEP_TIMEOUT, self.proc):
+        if not wait_for(path, timeout, self.proc):
             failures.append(f"no dump in phase {self.phase}")
             return {}, {}
         return read_dump(path)[0], read_program(path)
 
-    def finish(self):
+    def finish(self, timeout=60):
         open(self.file("stop", 0), "w").close()
         try:
             # A test that failed may leave a modal window up, which holds
             # the quit: no need to wait long then.
-            check("exit status", self.proc.wait(timeout=10 if failures else 60), 0)
+            check("exit status", self.proc.wait(timeout=10 if failures else timeout), 0)
         except subprocess.TimeoutExpired:
             failures.append("the program did not quit")
             self.proc.kill()
@@ -425,7 +428,75 @@ def case_drop_from_another_program():
             program.finish()
 
 
+# The longest line the text area takes, in UTF-16 units (SelectAllTextArea::kLongestLine).
+LONGEST_LINE = 68174080
+
+
+def case_line_too_long():
+    """A line one character longer than the text area can lay out: File >
+    Open of it is refused with an alert and opens no window; a session whose
+    window holds one restores that window empty, with an alert, and keeps the
+    text for the next session. (A filter's result: FilterListsTest.)"""
+    long_line = b"x" * (LONGEST_LINE + 1)
+    with open(os.path.join(WORK, "long.txt"), "wb") as f:
+        f.write(long_line)
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["dump {dump}"], [f"open {WORK}/long.txt", "dump {dump}"]])
+        try:
+            program.dump(LARGE_TIMEOUT)
+            before = x.program_windows()
+            program.go()
+            alert = x.new_window(before, LARGE_TIMEOUT)
+            if alert is not None:
+                check("the open's alert", "too long" in x.title(alert), True)
+                x.xdotool("key", "Return")
+                check("the open's alert closed", x.gone(alert), True)
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            # Lengths: a text of 68 MB in a failure's message would bury it.
+            check("no window for the long line", {n: len(w["text"]) for n, w in windows.items()}, {0: 0})
+        finally:
+            # The quit writes the session, the long line in it.
+            program.finish(LARGE_TIMEOUT)
+    with open(os.path.join(WORK, "stderr"), "rb") as f:
+        check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in f.read().decode(), True)
+
+    # The session's first window holds the long line.
+    with open(PLIST, "rb") as f:
+        settings = plistlib.load(f)
+    settings["NewSessionsOpenWindowWith"] = 0
+    settings["MainWDLastTextModified"] = long_line.decode()
+    settings["OpenDocuments"] = []
+    with open(PLIST, "wb") as f:
+        plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+    for name in os.listdir(WORK):
+        if name.startswith(("where", "dump", "go", "stop")):
+            os.remove(os.path.join(WORK, name))
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [["dump {dump}"], ["dump {dump}"]])
+        try:
+            # The dump shows the window's text as the session keeps it: the
+            # long line, though the window holds none.
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            check("the session's text kept", windows.get(0, {}).get("text") == long_line, True)
+            alert = x.soon(lambda shown: next((w for w, t in shown.items() if t not in ("Sivlo", "Statistics")), None),
+                           "restore's alert", LARGE_TIMEOUT)
+            program.go()
+            _, shown = program.dump(LARGE_TIMEOUT)
+            check("the restore's alert", "too long" in shown.get("modal", ""), True)
+            if alert is not None:
+                x.xdotool("key", "Return")
+                check("the restore's alert closed", x.gone(alert), True)
+        finally:
+            # The quit writes the session, the long line in it.
+            program.finish(LARGE_TIMEOUT)
+    with open(PLIST, "rb") as f:
+        check("the session keeps the text", plistlib.load(f).get("MainWDLastTextModified") == long_line.decode(), True)
+
+
 CASES = {
+    "line_too_long": case_line_too_long,
     "drop_from_another_program": case_drop_from_another_program,
     "damaged_presets_at_start": case_damaged_presets_at_start,
     "first_click_after_alert": case_first_click_after_alert,

@@ -668,3 +668,48 @@ TEST(ExactTextDocument, ForeignChangeIsNoticed)
 }
 
 } // namespace
+
+// The longest line a change would make, asked before the change, is the
+// longest line of the text it makes wherever that line is one the change
+// touches: every line of the texts here is of two units at most, and so is
+// every line the change leaves alone. Line ends of every kind, a change
+// starting or ending between a CR and its LF, and a new text whose ends
+// join those around it (a CR before an LF) included.
+TEST(ExactTextDocument, LongestLineAfterAChange)
+{
+    std::mt19937 rng(20240716);
+    const std::u16string pieces[] = {u"a", u"\u00E9", u"\U0001F600", u"\n", u"\r", u"\r\n", u"\u2029"};
+    const auto randomText = [&](int most, bool shortLines) {
+        std::u16string text;
+        int line = 0;
+        const int length = static_cast<int>(rng() % most);
+        for (int k = 0; k < length; ++k) {
+            const std::u16string& piece = pieces[rng() % std::size(pieces)];
+            const bool end = piece[0] == u'\n' || piece[0] == u'\r' || piece[0] == u'\u2029';
+            if (shortLines && !end && line + static_cast<int>(piece.size()) > 2)
+                continue;
+            line = end ? 0 : line + static_cast<int>(piece.size());
+            text += piece;
+        }
+        return text;
+    };
+    for (int round = 0; round < 400; ++round) {
+        Document d;
+        const std::u16string before = randomText(16, true);
+        d.exact.SetText(QString::fromStdU16String(before));
+        const qint64 length = d.exact.Length();
+        const qint64 start = static_cast<qint64>(rng() % (length + 1));
+        const qint64 removed = static_cast<qint64>(rng() % (length - start + 1));
+        const std::u16string text = randomText(12, false);
+        const qint64 asked = d.exact.LongestLineAfter(start, removed, TextBlockIndex::Spans(std::u16string_view(text)));
+        d.exact.Replace(start, removed, QString::fromStdU16String(text));
+        qint64 longest = 0;
+        for (const TextBlockIndex::Entry& line : TextBlockIndex::Split(AsU16(d.exact.Text())))
+            longest = std::max<qint64>(longest, line.units);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << start << "+" << removed);
+        if (longest > 2)
+            ASSERT_EQ(asked, longest);
+        else
+            ASSERT_LE(asked, 2);
+    }
+}

@@ -239,6 +239,31 @@ TEST(TextAreaLayout, OnlyTheShownLongLineKeepsItsShapes)
     EXPECT_FALSE(shapesKept(area.document()));
 }
 
+// A long line laid out while its area is hidden (a window the session
+// restores without showing it, its caret and scroll position set) keeps no
+// shapes: tens of megabytes for a window nobody looks at. Shown, it keeps
+// them; hidden again, it frees them.
+TEST(TextAreaLayout, ShapesAreKeptOnlyOnScreen)
+{
+    SelectAllTextArea area;
+    area.resize(300, 400);
+    area.SetText(std::string(200000, 'x'));
+    area.SetSelStart(150000);
+    // The caret's place asks for the line's screen lines.
+    (void)area.cursorRect();
+    const QTextLayout* line = area.document()->firstBlock().layout();
+    ASSERT_GT(line->lineCount(), 0);
+    EXPECT_FALSE(line->cacheEnabled()) << "a hidden area keeps shapes";
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QApplication::processEvents();
+    line = area.document()->firstBlock().layout();
+    EXPECT_TRUE(line->cacheEnabled()) << "the area shown keeps no shapes";
+    area.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(area.document()->firstBlock().layout()->cacheEnabled()) << "the area hidden keeps its shapes";
+}
+
 // The quiet moment after a resize frees the layouts Qt made for every line
 // of a text of many lines; a text of a few lines keeps them, so that a long
 // line among them is not laid out a second time after the resize.

@@ -5,6 +5,7 @@
 #include "controls/ExactTextDocument.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/strings/CodePoints.h"
+#include "errors/QtTextConversion.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -121,6 +122,34 @@ public:
 
     std::unique_ptr<DragArea> area;
 };
+
+// A text that would make a line longer than the area can lay out is refused
+// before anything changes, with LineTooLong, whichever way it comes: pasted,
+// put in by Qt (a middle click), dropped from another program (the drop not
+// taken, so a move leaves it there), or put in by the program itself.
+TEST_F(TextArea, RefusesALineTooLongToLayOut)
+{
+    Keys("ab");
+    QSignalSpy refused(area.get(), &SelectAllTextArea::LineTooLong);
+    // With "a" before it and "b" after it, one unit more than the limit.
+    const QString text(SelectAllTextArea::kLongestLine - 1, QChar(u'x'));
+    const QList<QVariant> tooLong{QVariant::fromValue(SelectAllTextArea::kLongestLine + 1)};
+    Select(1, 0);
+    QGuiApplication::clipboard()->setText(text);
+    area->doPaste();
+    QGuiApplication::clipboard()->clear();
+    area->InsertFromMime(text);
+    QMimeData dropped;
+    dropped.setText(text);
+    EXPECT_EQ(DropOnto(area->viewport(), PointAt(1), &dropped, Qt::MoveAction), Qt::IgnoreAction);
+    EXPECT_FALSE(area->ReplaceAsOneStep(1, 0, QStringToUtf8(text)));
+    EXPECT_EQ(refused.size(), 4);
+    for (const QList<QVariant>& signal : refused)
+        EXPECT_EQ(signal, tooLong);
+    EXPECT_EQ(area->Text(), "ab");
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(area->SelStart(), 1);
+}
 
 TEST_F(TextArea, TypingThenUndoAndRedo)
 {

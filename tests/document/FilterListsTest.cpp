@@ -125,6 +125,35 @@ TEST_F(Lists, AFailingFilterChangesNothing)
     EXPECT_EQ(lists.FilterUsageCount(listener->getElement().get()), 0);
 }
 
+// A result the text area refuses leaves the text, its undo steps and the
+// element's count and mark as they were, and says why: Remove returns on a
+// text of lines of a million, which it would make one line longer than the
+// area can lay out.
+TEST_F(Lists, AResultWithALineTooLongChangesNothing)
+{
+    std::string text;
+    while (static_cast<qint64>(text.size()) <= SelectAllTextArea::kLongestLine)
+        text += std::string(1000000, 'y') + "\n";
+    field.SetText(text);
+    field.resetUndoActions();
+    field.ReplaceAsOneStep(0, 0, "z");
+    QSignalSpy refused(&field, &SelectAllTextArea::LineTooLong);
+    const auto element = Element(QStringLiteral("Remove returns"));
+    // The text's revision, not the text: two copies of 69 MB compared
+    // would cost more than the press.
+    const quint64 revision = field.ExactText().Revision();
+    Press(element);
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(field.ExactText().Revision(), revision) << "the text changed";
+    EXPECT_EQ(field.History().Actions().size(), 1u);
+    EXPECT_EQ(lists.FilterUsageCount(element.get()), 0);
+    EXPECT_FALSE(element->selected);
+    Undo();
+    EXPECT_EQ(field.TextLength(), static_cast<std::int64_t>(text.size()))
+        << "the step before the refused one was not undone";
+    EXPECT_EQ(field.TextMid(0, 2), "yy");
+}
+
 // A part of the text is cleaned and stays selected; a preset's one change is
 // made also on an empty text, a filter's is not.
 TEST_F(Lists, WhatAPressCleansAndSelects)

@@ -67,6 +67,96 @@ std::vector<TextBlockIndex::Entry> TextBlockIndex::Split(std::u16string_view tex
     return entries;
 }
 
+namespace {
+
+// Gathers the line lengths of TextBlockIndex::Spans as the lines end.
+struct SpanCounter
+{
+    TextBlockIndex::LineSpans spans;
+    std::int64_t units = 0;
+
+    void EndLine()
+    {
+        // Every line that ends but the first lies between the first and the
+        // last (which ends nothing).
+        if (spans.broken)
+            spans.inner = std::max(spans.inner, units);
+        else
+            spans.first = units;
+        spans.broken = true;
+        units = 0;
+    }
+    TextBlockIndex::LineSpans Finish()
+    {
+        spans.last = units;
+        if (!spans.broken)
+            spans.first = units;
+        return spans;
+    }
+};
+
+} // namespace
+
+TextBlockIndex::LineSpans TextBlockIndex::Spans(std::u16string_view text)
+{
+    SpanCounter counter;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c > u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1') {
+            ++counter.units;
+            continue;
+        }
+        switch (c) {
+        case u'\r':
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            [[fallthrough]];
+        case u'\n':
+        case u'\u2029':
+        case u'\uFDD0':
+        case u'\uFDD1':
+            counter.EndLine();
+            break;
+        default:
+            ++counter.units;
+            break;
+        }
+    }
+    return counter.Finish();
+}
+
+TextBlockIndex::LineSpans TextBlockIndex::Spans(std::string_view utf8)
+{
+    SpanCounter counter;
+    const std::size_t n = utf8.size();
+    const auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(utf8[i]) : 0u; };
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b > '\r' && b < 0x80) {
+            ++counter.units;
+            continue;
+        }
+        if (b == '\n') {
+            counter.EndLine();
+        } else if (b == '\r') {
+            if (at(i + 1) == '\n')
+                ++i;
+            counter.EndLine();
+        } else if (b == 0xE2 && at(i + 1) == 0x80 && at(i + 2) == 0xA9) {
+            i += 2; // U+2029
+            counter.EndLine();
+        } else if (b == 0xEF && at(i + 1) == 0xB7 && (at(i + 2) == 0x90 || at(i + 2) == 0x91)) {
+            i += 2; // U+FDD0, U+FDD1
+            counter.EndLine();
+        } else if ((b & 0xC0) != 0x80) {
+            // A lead byte: one unit, two for a character beyond U+FFFF.
+            counter.units += b >= 0xF0 ? 2 : 1;
+        }
+    }
+    return counter.Finish();
+}
+
 TextBlockIndex::TextBlockIndex()
 {
     Reset({Entry{}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -63,6 +64,23 @@ public:
     // LF, CR, CR LF, U+2029, U+FDD0 and U+FDD1 ends a line; the last line has
     // no end.
     static std::vector<Entry> Split(std::u16string_view text);
+
+    // The lengths in UTF-16 units of a text's lines, split as Split does:
+    // its first line, its last, the longest of those between them, and
+    // whether it ends a line at all (when not, `first` is the whole text and
+    // `last` the same). What a change does to the length of the lines it
+    // touches, without the text's lines themselves.
+    struct LineSpans
+    {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::int64_t inner = 0;
+        bool broken = false;
+        std::int64_t Longest() const { return std::max({first, last, inner}); }
+    };
+    static LineSpans Spans(std::u16string_view text);
+    // The same from UTF-8 (a character beyond U+FFFF takes two units).
+    static LineSpans Spans(std::string_view utf8);
 
     TextBlockIndex(); // one empty line
 

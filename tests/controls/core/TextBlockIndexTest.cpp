@@ -162,3 +162,99 @@ TEST(TextBlockIndex, PositionsAtLineEnds)
 }
 
 } // namespace
+
+namespace {
+
+std::string Show(const TextBlockIndex::LineSpans& s)
+{
+    return std::to_string(s.first) + "/" + std::to_string(s.inner) + "/" + std::to_string(s.last)
+           + (s.broken ? " broken" : "");
+}
+
+// The spans the slow way: the lines Split makes.
+TextBlockIndex::LineSpans SpansOfSplit(std::u16string_view text)
+{
+    const std::vector<Entry> lines = TextBlockIndex::Split(text);
+    TextBlockIndex::LineSpans s;
+    s.first = lines.front().units;
+    s.last = lines.back().units;
+    s.broken = lines.size() > 1;
+    for (std::size_t k = 1; k + 1 < lines.size(); ++k)
+        s.inner = std::max<std::int64_t>(s.inner, lines[k].units);
+    return s;
+}
+
+std::string Utf8(std::u16string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The lengths of a text's lines in UTF-16 units, from UTF-16 and from UTF-8
+// alike: what a change does to the longest line of a text.
+TEST(TextBlockIndex, Spans)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string text;
+        const char* expected; // first/inner/last
+    };
+    const Case cases[] = {
+        {"empty", u"", "0/0/0"},
+        {"one_line", u"abc", "3/0/3"},
+        {"one_end", u"ab\ncde", "2/0/3 broken"},
+        {"ends_with_an_end", u"abc\n", "3/0/0 broken"},
+        {"inner_lines", u"a\nbbbb\ncc\nd", "1/4/1 broken"},
+        {"crlf_is_one_end", u"ab\r\n\r\nc", "2/0/1 broken"},
+        {"two_crs", u"a\r\rb", "1/0/1 broken"},
+        {"separators", u"a\u2029bb\uFDD0ccc\uFDD1d", "1/3/1 broken"},
+        {"line_separator_is_text", u"a\u2028b", "3/0/3"},
+        {"emoji_takes_two_units", u"\U0001F600\nx\U0001F600y", "2/0/4 broken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Show(TextBlockIndex::Spans(std::u16string_view(c.text))), c.expected);
+        EXPECT_EQ(Show(TextBlockIndex::Spans(std::string_view(Utf8(c.text)))), c.expected);
+    }
+
+    // Random texts of every line end agree with the lines Split makes.
+    std::mt19937 rng(20240715);
+    const char16_t pieces[] = {u'a', u'b', u'\n', u'\r', u'\u2029', u'\uFDD0', u'\uFDD1', u'\u00E9', u'\u4E2D'};
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        const int length = static_cast<int>(rng() % 24);
+        for (int k = 0; k < length; ++k) {
+            if (rng() % 10 == 0)
+                text += u"\U0001F600";
+            else
+                text += pieces[rng() % std::size(pieces)];
+        }
+        SCOPED_TRACE(round);
+        const std::string expected = Show(SpansOfSplit(text));
+        ASSERT_EQ(Show(TextBlockIndex::Spans(std::u16string_view(text))), expected);
+        ASSERT_EQ(Show(TextBlockIndex::Spans(std::string_view(Utf8(text)))), expected);
+    }
+}
