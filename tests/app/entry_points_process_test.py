@@ -22,8 +22,8 @@ import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, run_case, wait_for,
-                           work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
+                           settled, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -448,12 +448,28 @@ def wait_for_texts(first, done, what, timeout):
         time.sleep(1)
 
 
-def send_and_leave(method, signature, args):
+def send_and_leave(method, signature, args, address=None):
     """A client that sends one call and closes at once, not waiting for the
-    answer (as a script's fire-and-forget call does)."""
-    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    answer (as a script's fire-and-forget call does); returns the name the
+    bus gave it."""
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
     caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, method, signature, args)
     caller.close()
+    return caller.unique_name
+
+
+def gone(name, address=None):
+    """Waits until the bus no longer knows the connection `name`: it has
+    seen the caller leave."""
+    watcher = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
+
+    def owned():
+        answer = watcher.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "NameHasOwner", "s", [name])
+        return answer.args[0] if answer.error is None and answer.args else None
+
+    settled(owned, lambda has_owner: has_owner is False, f"the bus seeing {name} leave")
+    watcher.close()
 
 
 def case_vanished_callers():
@@ -579,17 +595,21 @@ def case_other_users():
         code, err = gdbus_on(address, "placeText", "'from this user'")
         check(f"{bus}: this user's call served", (code, err), (0, ""))
         check(f"{bus}: only this user's text placed", texts(first.snapshot()), {0: b"from this user"})
-        caller = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
-        caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s", [b"from a caller that left"])
-        caller.close()
         if bus == "own":
+            send_and_leave("placeText", "s", [b"from a caller that left"], address)
             got = wait_for_texts(first, lambda t: t.get(0) == b"from a caller that left", f"{bus}: a caller that left",
                                  STEP_TIMEOUT)
             check(f"{bus}: a caller that left is served", got, {0: b"from a caller that left"})
         else:
-            deadline = time.monotonic() + STEP_TIMEOUT
-            while "left before the bus could say who it was" not in first.stderr() and time.monotonic() < deadline:
-                time.sleep(0.2)
+            # Only a caller that has left by the time the program asks the
+            # bus about it is one it cannot tell: the program is held still
+            # until the bus has seen the caller go (a caller that is slow to
+            # close is looked up, and served, like any other).
+            with held_still(first.proc):
+                name = send_and_leave("placeText", "s", [b"from a caller that left"], address)
+                gone(name, address)
+            settled(first.stderr, lambda err: "left before the bus could say who it was" in err,
+                    f"{bus}: the caller that left reported")
             check(f"{bus}: a caller that left is refused and reported",
                   "left before the bus could say who it was" in first.stderr(), True)
             check(f"{bus}: nothing placed", texts(first.snapshot()), {0: b"from this user"})
