@@ -1,7 +1,11 @@
 // A small program of another kind than Sivlo, for the process tests: a window
 // at the place given whose text is dragged away when the mouse is pressed on
-// it, as a user drags a word out of another program. When the drag ends it
-// writes the action taken ("copy", "move" or "none") to standard output.
+// it, as a user drags a word out of another program. It tells on standard
+// output, one line each, what a user sees: "ready" once it shows, "dragging"
+// once the press has started the drag, "over copy" (or "over none"...) each
+// time the window under the pointer changes its answer, and when the drag
+// ends the action taken ("copy", "move" or "none"), so that a test lets go
+// only once the target has taken the drag.
 //
 // Usage: sivlo_drag_source TEXT X Y
 
@@ -12,6 +16,7 @@
 #include <QMouseEvent>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -27,8 +32,21 @@ protected:
         auto* data = new QMimeData;
         data->setText(text());
         drag->setMimeData(data);
-        const Qt::DropAction action = drag->exec(Qt::CopyAction);
-        std::printf("%s\n", action == Qt::CopyAction ? "copy" : action == Qt::MoveAction ? "move" : "none");
+        QObject::connect(drag, &QDrag::actionChanged,
+                         [](Qt::DropAction action) { Say("over " + Name(action)); });
+        Say("dragging");
+        Say(Name(drag->exec(Qt::CopyAction)));
+    }
+
+private:
+    static std::string Name(Qt::DropAction action)
+    {
+        return action == Qt::CopyAction ? "copy" : action == Qt::MoveAction ? "move" : "none";
+    }
+
+    static void Say(const std::string& line)
+    {
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
 };
