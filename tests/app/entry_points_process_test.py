@@ -46,17 +46,28 @@ class FirstInstance:
     """The program's first start, kept running. `phases` are lists of hook
     steps: phase 0 runs at start, phase N when snapshot() is called for the
     Nth time; each phase ends with a dump of every window, which snapshot()
-    returns. After the last phase the program serves until finish()."""
+    returns. A phase whose last step is WATCH shows the windows until the
+    dump satisfies snapshot()'s `until` (for what comes through the X server,
+    which reaches the program a moment later). After the last phase the
+    program serves until finish()."""
+
+    WATCH = "watch"
 
     def __init__(self, name, phases, args=(), env=None):
         self.name = name
         self.count = 0
+        self.watched = set()
         steps = []
         for n, phase in enumerate(phases):
             if n:
                 steps.append(f"wait {self._go(n)}")
-            steps += phase
-            steps.append(f"dump {self._dump(n)}")
+            if phase and phase[-1] == self.WATCH:
+                self.watched.add(n)
+                steps += phase[:-1]
+                steps.append(f"watch {self._dump(n)} {self._dump(n)}.seen")
+            else:
+                steps += phase
+                steps.append(f"dump {self._dump(n)}")
         actions = os.path.join(WORK, name + ".actions")
         write_steps(actions, steps)
         self.err_path = os.path.join(WORK, name + ".err")
@@ -79,13 +90,19 @@ class FirstInstance:
             open(self._go(n), "w").close()
         return n
 
-    def snapshot(self):
-        """Runs the next phase; returns its dump, or None (a failure noted)."""
+    def snapshot(self, until=None):
+        """Runs the next phase; returns its dump, or None (a failure noted).
+        A WATCH phase's dump is the first for which until(dump) holds (the
+        last one seen, a failure noted, when none does in time)."""
         n = self.go()
         if not wait_for(self._dump(n), START_TIMEOUT if n == 0 else STEP_TIMEOUT, self.proc):
             failures.append(f"{self.name}: no dump {n} (exit status {self.proc.poll()})")
             self.program = {}
             return None
+        if n in self.watched:
+            settled(lambda: read_dump(self._dump(n)), until or (lambda dump: True), f"{self.name}: dump {n}",
+                    while_running=self.proc)
+            open(self._dump(n) + ".seen", "w").close()
         self.program = read_program(self._dump(n))
         return read_dump(self._dump(n))
 
@@ -358,21 +375,28 @@ def xdotool(*args):
 def case_outside_text_undo():
     """Text from outside is one undo step after what the user typed: Ctrl+Z
     takes it away and nothing else."""
-    first = FirstInstance("first", [["front 0"], [], [], [], [f"text 0 {enc(b'abcdef')}", "select 0 5 0"], [], []])
+    watch = FirstInstance.WATCH
+    first = FirstInstance("first", [["front 0"], [watch], [], [watch],
+                                    [f"text 0 {enc(b'abcdef')}", "select 0 5 0"], [], [watch]])
+
+    def shows(expected):
+        return lambda dump: texts(dump) == expected
+
     check("at start", texts(first.snapshot()), {0: b""})
     xdotool("type", "--delay", "50", "abc")
-    check("typed", texts(first.snapshot()), {0: b"abc"})
+    check("typed", texts(first.snapshot(until=shows({0: b"abc"}))), {0: b"abc"})
     code, err = second(["--text", "hello"])
     check("--text's exit status", (code, err), (0, ""))
     check("the text placed", texts(first.snapshot()), {0: b"hello"})
     xdotool("key", "ctrl+z")
-    check("Ctrl+Z brings the typed text back", texts(first.snapshot()), {0: b"abc"})
+    check("Ctrl+Z brings the typed text back", texts(first.snapshot(until=shows({0: b"abc"}))), {0: b"abc"})
     check("a new text, the caret at 5", texts(first.snapshot()), {0: b"abcdef"})
     code, answer, err = gdbus("servicePaste", gv_string("XY"))
     check("servicePaste", (code, answer, err), (0, (True,), ""))
     check("pasted at the caret", texts(first.snapshot()), {0: b"abcdeXYf"})
     xdotool("key", "ctrl+z")
-    check("Ctrl+Z takes the pasted text away", texts(first.snapshot()), {0: b"abcdef"})
+    check("Ctrl+Z takes the pasted text away", texts(first.snapshot(until=shows({0: b"abcdef"}))),
+          {0: b"abcdef"})
     first.finish()
 
 

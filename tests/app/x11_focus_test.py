@@ -17,8 +17,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import check, failures, program_env, read_dump, report, wait_for, work_folder, write_steps, \
-    xvfb_display
+from sivlo_process import check, failures, program_env, read_dump, report, settled, wait_for, work_folder, \
+    write_steps, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
@@ -67,7 +67,7 @@ class Program:
     """The program's first start, kept running; every look() lets it write
     what it shows now. After the last look it serves until finish()."""
 
-    LOOKS = 80
+    LOOKS = 400
 
     def __init__(self, display):
         self.display = display
@@ -90,12 +90,19 @@ class Program:
         n = self.count
         self.count += 1
         if n >= self.LOOKS:
-            raise SystemExit("the script looks more often than the program was told")
+            raise SystemExit("\n".join(failures + ["the script looks more often than the program was told"]))
         if n:
             open(self._path("go", n), "w").close()
         if not wait_for(self._path("dump", n), START_TIMEOUT if n == 0 else LOOK_TIMEOUT, self.proc):
             raise SystemExit(f"the program wrote no look {n} (exit status {self.proc.poll()})")
         return Look(self._path("where", n), self._path("dump", n))
+
+    def look_until(self, done, what):
+        """Looks again and again until done(look) holds: what was typed and
+        clicked reaches the program through the X server a moment after
+        xdotool has sent it. Returns the last look (a failure noted when it
+        never held)."""
+        return settled(self.look, done, what)
 
     def do(self, *actions):
         """Runs the actions (from click, keys and typed) as one xdotool
@@ -162,6 +169,13 @@ def edit_menu_as_shown(program, points, *before):
     return look
 
 
+def edit_menu_opened(program, points, *before):
+    """Runs `before`, then opens the Edit menu with the mouse; the look once
+    the menu shows its items (it stays open)."""
+    program.do(*before, click(points[EDIT]))
+    return program.look_until(lambda look: look.points.get("MenuEditUndo") is not None, "the Edit menu open")
+
+
 def case_escape_out_of_menus(program):
     points = program.look().points
     program.do(click(points["text"]), typed("one"), keys("Return"), typed("two"))
@@ -210,18 +224,19 @@ def case_escape_out_of_menus(program):
 
 def case_menu_click_back_into_text(program):
     points = program.look().points
-    shown = edit_menu_as_shown(program, points, click(points["text"]), typed("abc"))
+    program.do(click(points["text"]), typed("abc"))
+    program.look_until(lambda look: look.text == b"abc", "typed")
+    shown = edit_menu_opened(program, points)
     program.do(keys("Escape", "Escape"))
     for menu in MENUS:
         what = f"{menu} clicked, then the text"
-        after = edit_menu_as_shown(program, points, click(points[menu]), click(points["text"]))
+        after = edit_menu_opened(program, points, click(points[menu]), click(points["text"]))
         check(f"{what}: the Edit items", after.edit_items(), shown.edit_items())
         program.do(keys("Escape", "Escape"), keys("ctrl+z"))
-        look = program.look()
+        look = program.look_until(lambda look: look.text == b"", f"{what}: Ctrl+Z")
         check(f"{what}: the focus", look.focus, "MainFLD")
-        check(f"{what}: Ctrl+Z", look.text, b"")
         program.do(keys("ctrl+shift+z"))
-        check(f"{what}: Ctrl+Shift+Z", program.look().text, b"abc")
+        program.look_until(lambda look: look.text == b"abc", f"{what}: Ctrl+Shift+Z")
 
 
 def case_keys_after_tab_switch(program):
@@ -231,18 +246,20 @@ def case_keys_after_tab_switch(program):
         # A quick replace field takes the focus, then its page goes; the text
         # is clicked and typed into at once.
         program.do(click(points["tab1"]), click(points["ChangeFromFLD0"]))
-        check(f"{tab}: the replace field has the focus", program.look().focus, "ChangeFromFLD")
+        program.look_until(lambda look: look.focus == "ChangeFromFLD", f"{tab}: the replace field has the focus")
         text += b"hello"
         program.do(click(points[tab]), click(points["text"])[:-2], typed("hello"))
-        look = program.look()
-        check(f"{tab}: every key typed at once arrives", look.text, text)
+        look = program.look_until(lambda look, text=text: look.text == text, f"{tab}: every key typed at once arrives")
         check(f"{tab}: the focus", look.focus, "MainFLD")
     # A click into the search field is the user's: for a second after it
     # the text takes no keys, then it does again.
-    program.do(click(points["SearchTB"]), click(points["text"])[:-2], typed("x"))
+    program.do(click(points["SearchTB"]))
+    program.look_until(lambda look: look.focus != "MainFLD", "the search field clicked")
+    program.do(click(points["text"])[:-2], typed("x"))
+    program.look_until(lambda look: look.focus == "MainFLD", "the text clicked after the search field")
     check("right after the search field: the text is still read-only", program.look().text, text)
     program.do(["sleep", "1.5"], typed("y"))
-    check("a second later the text takes keys", program.look().text, text + b"y")
+    program.look_until(lambda look: look.text == text + b"y", "a second later the text takes keys")
 
 
 with_program({"escape_out_of_menus": case_escape_out_of_menus,
