@@ -90,12 +90,16 @@ class FirstInstance:
             open(self._go(n), "w").close()
         return n
 
-    def snapshot(self, until=None):
-        """Runs the next phase; returns its dump, or None (a failure noted).
-        A WATCH phase's dump is the first for which until(dump) holds (the
-        last one seen, a failure noted, when none does in time)."""
+    def snapshot(self, until=None, timeout=None):
+        """Runs the next phase; returns its dump, or None (a failure noted
+        when none came within `timeout` seconds, by default the time of a
+        start or of a step). A WATCH phase's dump is the first for which
+        until(dump) holds (the last one seen, a failure noted, when none does
+        in time)."""
         n = self.go()
-        if not wait_for(self._dump(n), START_TIMEOUT if n == 0 else STEP_TIMEOUT, self.proc):
+        if timeout is None:
+            timeout = START_TIMEOUT if n == 0 else STEP_TIMEOUT
+        if not wait_for(self._dump(n), timeout, self.proc):
             failures.append(f"{self.name}: no dump {n} (exit status {self.proc.poll()})")
             self.program = {}
             return None
@@ -460,10 +464,12 @@ def case_large_calls():
 
 def wait_for_texts(first, done, what, timeout):
     """Takes a snapshot each second until `done(texts)` holds; returns the
-    last texts, or None (a failure noted) when it did not hold in time."""
+    last texts, or None (a failure noted) when it did not hold in time. A
+    snapshot may take its time (the program busy with what came), within
+    the whole `timeout`."""
     deadline = time.monotonic() + timeout
     while True:
-        got = texts(first.snapshot())
+        got = texts(first.snapshot(timeout=max(STEP_TIMEOUT, deadline - time.monotonic())))
         if got is None or done(got):
             return got
         if time.monotonic() > deadline:

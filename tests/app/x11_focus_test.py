@@ -59,6 +59,14 @@ class Look:
     def text(self):
         return self.window["text"]
 
+    def menu_items(self):
+        """The names of the items of the menu that is open, if any."""
+        return sorted(name for name in self.points
+                      if name not in MENUS + [EDIT, "SearchTB", "ChangeFromFLD0", "text"] and not name.startswith("tab"))
+
+    def __repr__(self):
+        return f"<focus {self.focus}, text {self.text!r}, open menu items {self.menu_items()}>"
+
     def edit_items(self):
         return {name: self.enabled.get(name) for name in EDIT_ITEMS}
 
@@ -230,7 +238,14 @@ def case_menu_click_back_into_text(program):
     program.do(keys("Escape", "Escape"))
     for menu in MENUS:
         what = f"{menu} clicked, then the text"
-        after = edit_menu_opened(program, points, click(points[menu]), click(points["text"]))
+        # Each click once the menus show what the one before did, as a
+        # person clicks into the text once the menu is there, and on Edit
+        # once it has gone.
+        program.do(click(points[menu]))
+        program.look_until(lambda look: look.menu_items(), f"{what}: the menu open")
+        program.do(click(points["text"]))
+        program.look_until(lambda look: not look.menu_items(), f"{what}: the menu closed")
+        after = edit_menu_opened(program, points)
         check(f"{what}: the Edit items", after.edit_items(), shown.edit_items())
         program.do(keys("Escape", "Escape"), keys("ctrl+z"))
         look = program.look_until(lambda look: look.text == b"", f"{what}: Ctrl+Z")
