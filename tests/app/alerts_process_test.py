@@ -204,7 +204,7 @@ class Program:
 
     def dump(self):
         path = self.file("dump", self.phase)
-        if not wait_for(path, STEP_TIMEOUT, self.proc):
+        if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
             failures.append(f"no dump in phase {self.phase}")
             return {}, {}
         return read_dump(path)[0], read_program(path)

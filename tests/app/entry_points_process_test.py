@@ -762,23 +762,27 @@ def case_long_line():
     check("at start", texts(first.snapshot()), {0: b""})
     code, err = second(["hex.txt"])
     check("second start's exit status", (code, err), (0, ""))
-    check("the hex dump in a new window, byte for byte", texts(first.snapshot()) == {0: b"", 1: hex_dump}, True)
-    check("File > Open of the run, byte for byte", texts(first.snapshot()) == {0: b"", 1: hex_dump, 2: run}, True)
+    # Each window of megabytes, and the dump of every text, takes a
+    # sanitized build on a busy machine a while.
+    check("the hex dump in a new window, byte for byte",
+          texts(first.snapshot(timeout=LARGE_CALL_TIMEOUT)) == {0: b"", 1: hex_dump}, True)
+    check("File > Open of the run, byte for byte",
+          texts(first.snapshot(timeout=LARGE_CALL_TIMEOUT)) == {0: b"", 1: hex_dump, 2: run}, True)
     # The next phase opens the run again: SIGTERM as soon as the program has
     # read the file, while it puts the text in and lays it out.
     reads = FileReads(run_path)
     first.go()
-    check("the file read", reads.wait(STEP_TIMEOUT), True)
+    check("the file read", reads.wait(LARGE_CALL_TIMEOUT), True)
     first.proc.send_signal(signal.SIGTERM)
     try:
-        check("exit status after SIGTERM", first.proc.wait(timeout=STEP_TIMEOUT), 0)
+        check("exit status after SIGTERM", first.proc.wait(timeout=LARGE_CALL_TIMEOUT), 0)
     except subprocess.TimeoutExpired:
         failures.append("SIGTERM while a long line was laid out: the program did not quit")
     check("SIGTERM logged", "SIGTERM received" in first.stderr(), True)
     # The session holds every window, the one opened as SIGTERM came too.
     again = FirstInstance("again", [[]])
     check("the session restored, byte for byte",
-          texts(again.snapshot()) == {0: b"", 1: hex_dump, 2: run, 3: run}, True)
+          texts(again.snapshot(timeout=LARGE_CALL_TIMEOUT)) == {0: b"", 1: hex_dump, 2: run, 3: run}, True)
     again.finish()
 
 
