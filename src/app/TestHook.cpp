@@ -55,25 +55,22 @@ MainWindow* Numbered(MainApp& app, int number)
     return nullptr;
 }
 
-void Dump(MainApp& app, const QString& path)
+// Every window's state and the program's, as `dump` writes them.
+QByteArray DumpText(MainApp& app)
 {
-    // Written aside and renamed into place, so that a test polling for the
-    // file never reads half of it.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
+    QByteArray out;
     for (const QPointer<MainWindow>& w : app.vettoreFinestre) {
         if (!w)
             continue;
         const SessionWindow s = SessionWindows::Capture(*w);
         const QString entry = w->myMenu ? w->myMenu->Text() : QString();
-        out.write(QStringLiteral("window %1 visible=%2 active=%3 checked=%4 ")
+        out.append(QStringLiteral("window %1 visible=%2 active=%3 checked=%4 ")
                       .arg(w->numeroFinestra)
                       .arg(w->isVisible() ? 1 : 0)
                       .arg(QApplication::activeWindow() == w ? 1 : 0)
                       .arg(w->myMenu && w->myMenu->Checked() ? 1 : 0)
                       .toUtf8());
-        out.write(QStringLiteral("title=%3 menu=%4 sel=%5,%6 splitter=%7 tab=%8 text=")
+        out.append(QStringLiteral("title=%3 menu=%4 sel=%5,%6 splitter=%7 tab=%8 text=")
                       .arg(QString::fromUtf8(QByteArray::fromStdString(s.MainWDTitle).toPercentEncoding()))
                       .arg(QString::fromUtf8(entry.toUtf8().toPercentEncoding()))
                       .arg(s.MainWDFieldSelStart)
@@ -81,16 +78,16 @@ void Dump(MainApp& app, const QString& path)
                       .arg(s.MainWDSplitter)
                       .arg(s.MainWDOptionsTab)
                       .toUtf8());
-        out.write(QByteArray::fromStdString(s.MainWDLastTextModified.str()).toPercentEncoding());
-        out.write("\n");
+        out.append(QByteArray::fromStdString(s.MainWDLastTextModified.str()).toPercentEncoding());
+        out.append("\n");
     }
     QString front;
     for (MainWindow* w : app.StackingOrder())
         front += w->windowTitle() + QLatin1Char('|');
-    out.write(QStringLiteral("order %1\n").arg(front).toUtf8());
+    out.append(QStringLiteral("order %1\n").arg(front).toUtf8());
     const StatWD* stats = StatWD::Existing();
     const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    out.write(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 modal=")
+    out.append(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 modal=")
                   .arg(Globals::isIconized ? 1 : 0)
                   .arg(IconizeWD::IsOpen() && IconizeWD::Shared()->isVisible() ? 1 : 0)
                   .arg(stats && stats->isVisible() ? 1 : 0)
@@ -98,8 +95,19 @@ void Dump(MainApp& app, const QString& path)
                   .arg(stats ? stats->y() : 0)
                   .toUtf8());
     if (box)
-        out.write(box->text().toUtf8().toPercentEncoding());
-    out.write("\n");
+        out.append(box->text().toUtf8().toPercentEncoding());
+    out.append("\n");
+    return out;
+}
+
+void WriteWhole(const QString& path, const QByteArray& data)
+{
+    // Written aside and renamed into place, so that a test polling for the
+    // file never reads half of it.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(data);
     out.commit();
 }
 
@@ -251,7 +259,7 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     } else if (step == "where" && window) {
         Where(*window, QString::fromUtf8(w.value(2)));
     } else if (step == "dump") {
-        Dump(app, QString::fromUtf8(w.value(1)));
+        WriteWhole(QString::fromUtf8(w.value(1)), DumpText(app));
     } else if (step == "iconize") {
         Trigger("MenuWindowIconize");
     } else if (step == "dismiss") {
@@ -359,6 +367,21 @@ void Start(MainApp& app, EntryPoints& entryPoints)
         if (words.value(0) == "wait-modal") {
             When(app, [] { return QApplication::activeModalWidget() != nullptr; }, QDeadlineTimer::Forever,
                  [next] { (*next)(); });
+            return;
+        }
+        if (words.value(0) == "watch") {
+            const QString path = QString::fromUtf8(words.value(1));
+            const QString until = QString::fromUtf8(words.value(2));
+            auto written = std::make_shared<QByteArray>();
+            When(app, [&app, path, until, written] {
+                if (until.isEmpty() || QFileInfo::exists(until))
+                    return true;
+                if (QByteArray now = DumpText(app); now != *written) {
+                    WriteWhole(path, now);
+                    *written = std::move(now);
+                }
+                return false;
+            }, QDeadlineTimer::Forever, [next] { (*next)(); });
             return;
         }
         const Settle settle = GuardedHandler("TestHook.Run", [&] { return Run(app, entryPoints, line); }, Settle{});

@@ -60,6 +60,13 @@ class MainApp;
 //                            can keep the program serving while it calls in)
 //   wait-modal               holds the next steps until a modal box is up
 //                            (one that comes later, from the event loop)
+//   watch PATH UNTIL         holds the next steps until UNTIL exists and
+//                            meanwhile writes what `dump` writes to PATH
+//                            whenever it has changed, looking every 50 ms:
+//                            a test reads PATH until the state it waits for
+//                            shows (keys and drops come through the X server
+//                            a moment later), then makes UNTIL. For small
+//                            texts: each look builds the whole dump
 //   tray-collect             what choosing the tray's "Collect Selected Text"
 //                            does (the item itself is enabled while another
 //                            program holds the PRIMARY selection)

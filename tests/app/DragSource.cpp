@@ -2,9 +2,12 @@
 // at the place given whose text is dragged away when the mouse is pressed on
 // it, as a user drags a word out of another program; or, given --file, a
 // file dragged away as a file manager offers it (its URL alone, as
-// text/uri-list). When the drag ends it writes the action taken to standard
-// output; while it goes on, "over ACTION" to standard error whenever the
-// action a drop would take changes. ACTION is "copy", "move" or "none".
+// text/uri-list). It tells on standard output, one line each, what a user
+// sees: "ready" once it shows, "dragging" once the press has started the
+// drag, "over copy" (or "over none"...) each time the window under the
+// pointer changes its answer, and when the drag ends the action taken
+// ("copy", "move" or "none"), so that a test lets go only once the target
+// has taken the drag.
 //
 // Usage: sivlo_drag_source TEXT X Y
 //        sivlo_drag_source --file PATH X Y
@@ -17,13 +20,10 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
-
-const char* Name(Qt::DropAction action)
-{
-    return action == Qt::CopyAction ? "copy" : action == Qt::MoveAction ? "move" : "none";
-}
 
 class DragSource : public QLabel
 {
@@ -40,18 +40,24 @@ protected:
         else
             data->setText(text());
         drag->setMimeData(data);
-        // What the window under the pointer would do with a drop there, as it
-        // changes: a test lets go once the target has said so.
-        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
-            std::fprintf(stderr, "over %s\n", Name(action));
-            std::fflush(stderr);
-        });
-        const Qt::DropAction action = drag->exec(Qt::CopyAction);
-        std::printf("%s\n", Name(action));
-        std::fflush(stdout);
+        QObject::connect(drag, &QDrag::actionChanged,
+                         [](Qt::DropAction action) { Say("over " + Name(action)); });
+        Say("dragging");
+        Say(Name(drag->exec(Qt::CopyAction)));
     }
 
 private:
+    static std::string Name(Qt::DropAction action)
+    {
+        return action == Qt::CopyAction ? "copy" : action == Qt::MoveAction ? "move" : "none";
+    }
+
+    static void Say(const std::string& line)
+    {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
     bool file_;
 };
 
@@ -60,13 +66,13 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const bool file = argc == 5 && QByteArrayView(argv[1]) == "--file";
+    const bool file = argc == 5 && std::strcmp(argv[1], "--file") == 0;
     if (argc != (file ? 5 : 4))
         return 2;
-    char** rest = argv + (file ? 2 : 1);
-    DragSource source(QString::fromLocal8Bit(rest[0]), file);
+    const int first = file ? 2 : 1;
+    DragSource source(QString::fromLocal8Bit(argv[first]), file);
     source.setWindowTitle(QStringLiteral("Drag source"));
-    source.setGeometry(std::atoi(rest[1]), std::atoi(rest[2]), 160, 80);
+    source.setGeometry(std::atoi(argv[first + 1]), std::atoi(argv[first + 2]), 160, 80);
     source.show();
     std::printf("ready\n");
     std::fflush(stdout);

@@ -43,7 +43,7 @@ TEST_F(LargeTextAccessibility, ADropSendsNoTextEventsToAccessibility)
     UndoableTextArea* field = window->MainFLD();
     // The accessibility bridge turns itself on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON,
     // run-with-accessibility.sh) once the event loop runs.
-    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, kSettleTimeoutMs))
         << "without an active accessibility no event would be sent at all";
     g_textEvents = 0;
     QAccessible::installUpdateHandler(&CountTextEvents);

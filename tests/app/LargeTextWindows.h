@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppWindows.h"
+#include "WaitLimits.h"
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
@@ -46,7 +47,7 @@ protected:
         App()->CreateNewDocument();
         MainWindow* window = App()->vettoreFinestre.back();
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, kSettleTimeoutMs));
         UndoableTextArea* field = window->MainFLD();
         field->SetText(text);
         field->resetUndoActions();

@@ -5,6 +5,7 @@
 // its lists while it is inactive, which it is as soon as its box takes the
 // focus, and the program would then wait on a box that nothing can close.
 #include "AppWindows.h"
+#include "WaitLimits.h"
 #include "app/MainApp.h"
 #include "controls/AutoSaveEditField.h"
 #include "controls/AutoSavePropertyCheckBox.h"
@@ -63,17 +64,21 @@ Seen ShowAndAnswer(const std::function<void()>& show, Qt::Key key)
         if (!QTest::qWaitFor([&] {
                 box = QApplication::activeModalWidget();
                 return box && box->isVisible();
-            }, 5000))
+            }, kSettleTimeoutMs))
             return;
         seen.shown = true;
-        (void)QTest::qWaitForWindowActive(box, 2000);
-        QTest::qWait(50);  // the window behind has been deactivated
+        // Active, so the window behind it no longer is, and its keys go to
+        // one of its controls.
+        (void)QTest::qWaitFor([&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return box->isActiveWindow() && focus && focus->window() == box;
+        }, kSettleTimeoutMs);
         seen.enabled = box->isEnabled();
         const QWidget* parent = box->parentWidget();
         seen.parentHolds = !parent || (parent->isWindow() && parent->isVisible() && parent->isEnabled());
         QPointer<QWidget> watched(box);
         QTest::keyClick(static_cast<QWidget*>(nullptr), key);
-        seen.closedByKey = QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, 2000);
+        seen.closedByKey = QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, kSettleTimeoutMs);
         if (watched && watched->isVisible()) {
             if (auto* dialog = qobject_cast<QDialog*>(watched.data()))
                 dialog->reject();

@@ -18,8 +18,8 @@ import sys
 import time
 import urllib.parse
 
-from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, soon, wait_for,
-                           work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, Lines, check, failures, program_env, read_dump, read_program, report, settled, soon,
+                           wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("alerts-")
@@ -136,11 +136,24 @@ class X:
         out = self.run("xdotool", "getactivewindow").strip()
         return int(out) if out.isdigit() else None
 
+    def focus(self):
+        """The top-level window that has the keyboard focus, or None."""
+        out = self.run("xdotool", "getwindowfocus").strip()
+        return int(out) if out.isdigit() else None
+
+    def focused(self, window, what):
+        """Waits until `window` has the keyboard focus, as a person waits for
+        a window that has just shown to take their keys."""
+        settled(self.focus, lambda now: now == window, f"the keyboard focus in {what}")
+
 
 class Program:
     """The program, started with hook steps in phases: phase 0 runs at start,
     each later one once go() is called; `where` and `dump` steps write files
-    named after the phase."""
+    named after the phase. A phase of one step WATCH shows the windows until
+    watch() has seen what it waits for."""
+
+    WATCH = "{watch}"
 
     def __init__(self, display, phases):
         self.display = display
@@ -149,7 +162,8 @@ class Program:
         for n, phase in enumerate(phases):
             if n:
                 steps.append(f"wait {self.file('go', n)}")
-            steps += [step.format(where=self.file("where", n), dump=self.file("dump", n)) for step in phase]
+            steps += [step.format(where=self.file("where", n), dump=self.file("dump", n),
+                                  watch=f"watch {self.file('dump', n)} {self.file('seen', n)}") for step in phase]
         steps += [f"wait {self.file('stop', 0)}", "quit"]
         actions = os.path.join(WORK, "steps")
         write_steps(actions, steps)
@@ -191,12 +205,31 @@ class Program:
                     elements.setdefault(urllib.parse.unquote(name), (int(x), int(y)))
         return tabs, elements
 
-    def dump(self, timeout=STEP_TIMEOUT):
+    def dump(self, timeout=None):
         path = self.file("dump", self.phase)
+        if timeout is None:
+            timeout = START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT
         if not wait_for(path, timeout, self.proc):
             failures.append(f"no dump in phase {self.phase}")
             return {}, {}
         return read_dump(path)[0], read_program(path)
+
+    def watch(self, done, what):
+        """Runs the next phase, a WATCH, until its windows and program line
+        satisfy done(windows, program) (keys and clicks reach the program
+        through the X server a moment after xdotool has sent them); returns
+        them, the last seen when they never did (a failure noted)."""
+        self.go()
+        path = self.file("dump", self.phase)
+
+        def look():
+            if not os.path.exists(path):
+                return None
+            return read_dump(path)[0], read_program(path)
+
+        seen = settled(look, lambda shown: done(*shown), what, while_running=self.proc)
+        open(self.file("seen", self.phase), "w").close()
+        return seen or ({}, {})
 
     def finish(self, timeout=60):
         open(self.file("stop", 0), "w").close()
@@ -213,12 +246,14 @@ class Program:
 
 def press_bad_preset(x, program):
     """Phase 0 shows the document window's tabs: Macros, then R; answers the
-    window of the alert ("Modify aborted."), once it is up."""
+    window of the alert ("Modify aborted."), once it is up. Phase 1 is a
+    WATCH, phase 2 shows the list of presets."""
     tabs, _ = program.where()
     if 2 not in tabs:
         failures.append(f"no Macros tab: {tabs}")
         return None
     x.click(*tabs[2])
+    program.watch(lambda windows, _: windows.get(0, {}).get("tab") == "2", "the Macros tab shown")
     program.go()
     _, elements = program.where()
     if "R" not in elements:
@@ -237,7 +272,7 @@ def case_first_click_after_alert():
     put_presets("Replace Presets", BAD_PATTERN_PRESETS)
     with xvfb_display() as display:
         x = X(display)
-        program = Program(display, [["where 0 {where}"], ["where 0 {where}"], ["dump {dump}"]])
+        program = Program(display, [["where 0 {where}"], [Program.WATCH], ["where 0 {where}"], [Program.WATCH]])
         try:
             tabs, _ = program.where()
             alert = press_bad_preset(x, program)
@@ -259,10 +294,7 @@ def case_first_click_after_alert():
             check("the second alert closed", x.gone(alert), True)
             time.sleep(0.3)
             x.click(*tabs[0])
-            time.sleep(0.5)
-            program.go()
-            windows, _ = program.dump()
-            check("the tab shown after one click", windows.get(0, {}).get("tab"), "0")
+            program.watch(lambda windows, _: windows.get(0, {}).get("tab") == "0", "the tab shown after one click")
         finally:
             program.finish()
 
@@ -278,7 +310,7 @@ def case_minimized_alert():
                               stderr=subprocess.DEVNULL)
         # Once openbox manages the screen.
         soon(lambda: "window id" in x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT)
-        program = Program(display, [["where 0 {where}"], ["where 0 {where}"]])
+        program = Program(display, [["where 0 {where}"], [Program.WATCH], ["where 0 {where}"]])
         try:
             alert = press_bad_preset(x, program)
             if alert is None:
@@ -292,13 +324,13 @@ def case_minimized_alert():
                 # Time for the window manager to carry it out, then for the
                 # program to answer (a few seconds at most on a busy machine).
                 time.sleep(0.5)
-                soon(lambda: x.state(alert) == x.state(document) == "Normal" and x.active() == alert, 5)
+                soon(lambda: x.state(alert) == x.state(document) == "Normal" and x.active() == alert, STEP_TIMEOUT)
                 check(f"{name} minimized: the alert's state", x.state(alert), "Normal")
                 check(f"{name} minimized: the document window's state", x.state(document), "Normal")
                 check(f"{name} minimized: the alert in front", x.active(), alert)
             x.xdotool("key", "Return")
             check("the alert closed", x.gone(alert), True)
-            soon(lambda: x.active() == document, 5)
+            soon(lambda: x.active() == document, STEP_TIMEOUT)
             check("the document window in front", x.active(), document)
         finally:
             program.finish()
@@ -314,11 +346,12 @@ def case_titles():
         missing = os.path.join(WORK, "missing.txt")
         # The file that cannot be opened opens no window: its alert stands
         # over the document window.
-        program = Program(display, [["where 0 {where}"], ["where 0 {where}"],
+        program = Program(display, [["where 0 {where}"], [Program.WATCH], ["where 0 {where}"],
                                      ["menu MenuPreferences", "dump {dump}"], [f"open {missing}"]])
         try:
             tabs, _ = program.where()
             x.click(*tabs[2])
+            program.watch(lambda windows, _: windows.get(0, {}).get("tab") == "2", "the Macros tab shown")
             program.go()
             _, elements = program.where()
             before = x.program_windows()
@@ -334,16 +367,17 @@ def case_titles():
             if editor is None:
                 return
             check("the new preset's editor", x.title(editor), "Macros for text modifying")
+            x.focused(editor, "the editor")
             x.xdotool("type", "--delay", "50", "Tidy")
-            time.sleep(0.3)
-            check("the editor once named", x.title(editor), "Tidy")
+            settled(lambda: x.title(editor), lambda title: title == "Tidy", "the editor once named")
             x.xdotool("key", "Escape")
             x.gone(editor)
+            x.focused(presets, "the preset list window again")
             x.xdotool("key", "Escape")
             x.gone(presets)
             program.go()
             program.dump()
-            time.sleep(0.5)
+            x.window_titled("Preferences")
             before = x.program_windows()
             program.go()
             # The alert over the document window.
@@ -390,37 +424,41 @@ def case_drop_from_another_program():
     drag_source = os.path.join(os.path.dirname(SIVLO), "sivlo_drag_source")
     with xvfb_display() as display:
         x = X(display)
-        program = Program(display, [["front 0", "where 0 {where}"], ["dump {dump}"], ["dump {dump}"],
-                                    ["dump {dump}"]])
+        program = Program(display, [["front 0", "where 0 {where}"]] + [[Program.WATCH]] * 4)
         source = None
+
+        def text_is(expected):
+            return lambda windows, _: windows.get(0, {}).get("text") == expected
+
         try:
             program.where()
             document = x.window_titled("Sivlo")
             x.xdotool("type", "--delay", "50", "base")
+            program.watch(text_is(b"base"), "typed")
             source = subprocess.Popen([drag_source, "EXT", "1300", "900"], env=program_env(display),
-                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                      text=True)
-            check("the drag source started", source.stdout.readline().strip(), "ready")
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            said = Lines(source.stdout)
+            said.until("ready")
             x.window_titled("Drag source")
             # Pressed on the other program's text, dragged in steps, as a hand
-            # moves, and let go over the text area.
+            # moves, and let go over the text area once it shows that it
+            # takes the text, as a hand waits for the drop caret.
             (fx, fy), (tx, ty) = (1380, 940), program.text_point
             x.xdotool("mousemove", "--sync", str(fx), str(fy))
             x.xdotool("mousedown", "1")
+            said.until("dragging")
             for step in range(1, 11):
                 x.xdotool("mousemove", str(fx + (tx - fx) * step // 10), str(fy + (ty - fy) * step // 10))
                 time.sleep(0.05)
-            time.sleep(0.3)
+            said.until("over copy")
             x.xdotool("mouseup", "1")
-            check("the drop was taken", source.stdout.readline().strip(), "copy")
-            program.go()
-            check("dropped after the typing", program.dump()[0].get(0, {}).get("text"), b"baseEXT")
+            check("the drop was taken", said.until("copy")[-1:], ["copy"])
+            program.watch(text_is(b"baseEXT"), "dropped after the typing")
             # The other program took the focus when it was pressed.
             x.xdotool("windowfocus", "--sync", str(document))
             for expected in (b"base", b""):
                 x.xdotool("key", "ctrl+z")
-                program.go()
-                check("after Ctrl+Z", program.dump()[0].get(0, {}).get("text"), expected)
+                program.watch(text_is(expected), f"after Ctrl+Z, {expected!r}")
         finally:
             if source is not None:
                 source.kill()

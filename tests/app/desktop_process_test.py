@@ -15,10 +15,9 @@ import os
 import re
 import subprocess
 import sys
-import time
 
-from sivlo_process import (check, enc, failures, program_env, read_dump, read_program, run_case, soon, wait_for,
-                           work_folder, write_steps, xvfb_display)
+from sivlo_process import (SETTLE_TIMEOUT, check, enc, failures, program_env, read_dump, read_program, run_case,
+                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("desktop-")
@@ -172,12 +171,9 @@ def case_tray_collect_enabled():
         panel = start_tray(display)
         ready = os.path.join(WORK, "ready")
         before, selected = b"before", "collected words \u00fc"
-        # Dumps on demand after the click: go-N, then dump-N.
-        polls = [os.path.join(WORK, f"poll{n}") for n in range(40)]
-        steps = [f"text 0 {enc(before)}", f"dump {ready}"]
-        for poll in polls:
-            steps += [f"wait {poll}.go", f"dump {poll}"]
-        program = Program(display, "tray", steps)
+        # The windows shown until the collected text has come.
+        watched, seen = os.path.join(WORK, "watched"), os.path.join(WORK, "seen")
+        program = Program(display, "tray", [f"text 0 {enc(before)}", f"dump {ready}", f"watch {watched} {seen}"])
         holder = None
         try:
             if program.dump(ready, START_TIMEOUT) is None:
@@ -211,18 +207,13 @@ def case_tray_collect_enabled():
             # Its one item: a click on a disabled item does nothing.
             tool(display, "xdotool", "mousemove", str(shown["X"] + shown["WIDTH"] // 2),
                  str(shown["Y"] + shown["HEIGHT"] // 2), "click", "1")
-            text = None
-            for poll in polls:
-                open(poll + ".go", "w").close()
-                dump = program.dump(poll)
-                text = dump and dump[0][0]["text"]
-                if text != before:
-                    break
-                time.sleep(0.2)
-            check("the selection appended after two line ends", text, before + b"\n\n" + selected.encode())
+            windows = settled(lambda: read_dump(watched)[0] if os.path.exists(watched) else None,
+                              lambda windows: windows.get(0, {}).get("text") != before, "the selection collected",
+                              while_running=program.proc)
+            check("the selection appended after two line ends", (windows or {}).get(0, {}).get("text"),
+                  before + b"\n\n" + selected.encode())
         finally:
-            for poll in polls:
-                open(poll + ".go", "w").close()
+            open(seen, "w").close()
             program.finish()
             if holder:
                 holder.terminate()
@@ -264,7 +255,7 @@ def case_help_addresses():
                 if dump is None:
                     return
                 check(f"{item}: no alert", dump[1].get("modal"), "")
-                lines = soon(lambda: (lambda got: got if len(got) > n else None)(opened()), 10) or opened()
+                lines = soon(lambda: (lambda got: got if len(got) > n else None)(opened()), SETTLE_TIMEOUT) or opened()
                 check(f"{item}: the address handed to xdg-open", lines[n:], [address])
                 open(f"{WORK}/help{n}.go", "w").close()
         finally:

@@ -23,8 +23,8 @@ import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, run_case, soon, wait_for,
-                           work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
+                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -47,17 +47,28 @@ class FirstInstance:
     """The program's first start, kept running. `phases` are lists of hook
     steps: phase 0 runs at start, phase N when snapshot() is called for the
     Nth time; each phase ends with a dump of every window, which snapshot()
-    returns. After the last phase the program serves until finish()."""
+    returns. A phase whose last step is WATCH shows the windows until the
+    dump satisfies snapshot()'s `until` (for what comes through the X server,
+    which reaches the program a moment later). After the last phase the
+    program serves until finish()."""
+
+    WATCH = "watch"
 
     def __init__(self, name, phases, args=(), env=None):
         self.name = name
         self.count = 0
+        self.watched = set()
         steps = []
         for n, phase in enumerate(phases):
             if n:
                 steps.append(f"wait {self._go(n)}")
-            steps += phase
-            steps.append(f"dump {self._dump(n)}")
+            if phase and phase[-1] == self.WATCH:
+                self.watched.add(n)
+                steps += phase[:-1]
+                steps.append(f"watch {self._dump(n)} {self._dump(n)}.seen")
+            else:
+                steps += phase
+                steps.append(f"dump {self._dump(n)}")
         actions = os.path.join(WORK, name + ".actions")
         write_steps(actions, steps)
         self.err_path = os.path.join(WORK, name + ".err")
@@ -80,13 +91,23 @@ class FirstInstance:
             open(self._go(n), "w").close()
         return n
 
-    def snapshot(self):
-        """Runs the next phase; returns its dump, or None (a failure noted)."""
+    def snapshot(self, until=None, timeout=None):
+        """Runs the next phase; returns its dump, or None (a failure noted
+        when none came within `timeout` seconds, by default the time of a
+        start or of a step). A WATCH phase's dump is the first for which
+        until(dump) holds (the last one seen, a failure noted, when none does
+        in time)."""
         n = self.go()
-        if not wait_for(self._dump(n), START_TIMEOUT if n == 0 else STEP_TIMEOUT, self.proc):
+        if timeout is None:
+            timeout = START_TIMEOUT if n == 0 else STEP_TIMEOUT
+        if not wait_for(self._dump(n), timeout, self.proc):
             failures.append(f"{self.name}: no dump {n} (exit status {self.proc.poll()})")
             self.program = {}
             return None
+        if n in self.watched:
+            settled(lambda: read_dump(self._dump(n)), until or (lambda dump: True), f"{self.name}: dump {n}",
+                    while_running=self.proc)
+            open(self._dump(n) + ".seen", "w").close()
         self.program = read_program(self._dump(n))
         return read_dump(self._dump(n))
 
@@ -359,21 +380,28 @@ def xdotool(*args):
 def case_outside_text_undo():
     """Text from outside is one undo step after what the user typed: Ctrl+Z
     takes it away and nothing else."""
-    first = FirstInstance("first", [["front 0"], [], [], [], [f"text 0 {enc(b'abcdef')}", "select 0 5 0"], [], []])
+    watch = FirstInstance.WATCH
+    first = FirstInstance("first", [["front 0"], [watch], [], [watch],
+                                    [f"text 0 {enc(b'abcdef')}", "select 0 5 0"], [], [watch]])
+
+    def shows(expected):
+        return lambda dump: texts(dump) == expected
+
     check("at start", texts(first.snapshot()), {0: b""})
     xdotool("type", "--delay", "50", "abc")
-    check("typed", texts(first.snapshot()), {0: b"abc"})
+    check("typed", texts(first.snapshot(until=shows({0: b"abc"}))), {0: b"abc"})
     code, err = second(["--text", "hello"])
     check("--text's exit status", (code, err), (0, ""))
     check("the text placed", texts(first.snapshot()), {0: b"hello"})
     xdotool("key", "ctrl+z")
-    check("Ctrl+Z brings the typed text back", texts(first.snapshot()), {0: b"abc"})
+    check("Ctrl+Z brings the typed text back", texts(first.snapshot(until=shows({0: b"abc"}))), {0: b"abc"})
     check("a new text, the caret at 5", texts(first.snapshot()), {0: b"abcdef"})
     code, answer, err = gdbus("servicePaste", gv_string("XY"))
     check("servicePaste", (code, answer, err), (0, (True,), ""))
     check("pasted at the caret", texts(first.snapshot()), {0: b"abcdeXYf"})
     xdotool("key", "ctrl+z")
-    check("Ctrl+Z takes the pasted text away", texts(first.snapshot()), {0: b"abcdef"})
+    check("Ctrl+Z takes the pasted text away", texts(first.snapshot(until=shows({0: b"abcdef"}))),
+          {0: b"abcdef"})
     first.finish()
 
 
@@ -437,10 +465,12 @@ def case_large_calls():
 
 def wait_for_texts(first, done, what, timeout):
     """Takes a snapshot each second until `done(texts)` holds; returns the
-    last texts, or None (a failure noted) when it did not hold in time."""
+    last texts, or None (a failure noted) when it did not hold in time. A
+    snapshot may take its time (the program busy with what came), within
+    the whole `timeout`."""
     deadline = time.monotonic() + timeout
     while True:
-        got = texts(first.snapshot())
+        got = texts(first.snapshot(timeout=max(STEP_TIMEOUT, deadline - time.monotonic())))
         if got is None or done(got):
             return got
         if time.monotonic() > deadline:
@@ -449,12 +479,28 @@ def wait_for_texts(first, done, what, timeout):
         time.sleep(1)
 
 
-def send_and_leave(method, signature, args):
+def send_and_leave(method, signature, args, address=None):
     """A client that sends one call and closes at once, not waiting for the
-    answer (as a script's fire-and-forget call does)."""
-    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    answer (as a script's fire-and-forget call does); returns the name the
+    bus gave it."""
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
     caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, method, signature, args)
     caller.close()
+    return caller.unique_name
+
+
+def gone(name, address=None):
+    """Waits until the bus no longer knows the connection `name`: it has
+    seen the caller leave."""
+    watcher = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
+
+    def owned():
+        answer = watcher.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "NameHasOwner", "s", [name])
+        return answer.args[0] if answer.error is None and answer.args else None
+
+    settled(owned, lambda has_owner: has_owner is False, f"the bus seeing {name} leave")
+    watcher.close()
 
 
 def case_vanished_callers():
@@ -597,17 +643,21 @@ def case_other_users():
         code, err = gdbus_on(address, "placeText", "'from this user'")
         check(f"{bus}: this user's call served", (code, err), (0, ""))
         check(f"{bus}: only this user's text placed", texts(first.snapshot()), {0: b"from this user"})
-        caller = dbus_wire.Connection(timeout=STEP_TIMEOUT, address=address)
-        caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s", [b"from a caller that left"])
-        caller.close()
         if bus == "own":
+            send_and_leave("placeText", "s", [b"from a caller that left"], address)
             got = wait_for_texts(first, lambda t: t.get(0) == b"from a caller that left", f"{bus}: a caller that left",
                                  STEP_TIMEOUT)
             check(f"{bus}: a caller that left is served", got, {0: b"from a caller that left"})
         else:
-            deadline = time.monotonic() + STEP_TIMEOUT
-            while "left before the bus could say who it was" not in first.stderr() and time.monotonic() < deadline:
-                time.sleep(0.2)
+            # Only a caller that has left by the time the program asks the
+            # bus about it is one it cannot tell: the program is held still
+            # until the bus has seen the caller go (a caller that is slow to
+            # close is looked up, and served, like any other).
+            with held_still(first.proc):
+                name = send_and_leave("placeText", "s", [b"from a caller that left"], address)
+                gone(name, address)
+            settled(first.stderr, lambda err: "left before the bus could say who it was" in err,
+                    f"{bus}: the caller that left reported")
             check(f"{bus}: a caller that left is refused and reported",
                   "left before the bus could say who it was" in first.stderr(), True)
             check(f"{bus}: nothing placed", texts(first.snapshot()), {0: b"from this user"})
@@ -865,23 +915,27 @@ def case_long_line():
     check("at start", texts(first.snapshot()), {0: b""})
     code, err = second(["hex.txt"])
     check("second start's exit status", (code, err), (0, ""))
-    check("the hex dump in a new window, byte for byte", texts(first.snapshot()) == {0: b"", 1: hex_dump}, True)
-    check("File > Open of the run, byte for byte", texts(first.snapshot()) == {0: b"", 1: hex_dump, 2: run}, True)
+    # Each window of megabytes, and the dump of every text, takes a
+    # sanitized build on a busy machine a while.
+    check("the hex dump in a new window, byte for byte",
+          texts(first.snapshot(timeout=LARGE_CALL_TIMEOUT)) == {0: b"", 1: hex_dump}, True)
+    check("File > Open of the run, byte for byte",
+          texts(first.snapshot(timeout=LARGE_CALL_TIMEOUT)) == {0: b"", 1: hex_dump, 2: run}, True)
     # The next phase opens the run again: SIGTERM as soon as the program has
     # read the file, while it puts the text in and lays it out.
     reads = FileReads(run_path)
     first.go()
-    check("the file read", reads.wait(STEP_TIMEOUT), True)
+    check("the file read", reads.wait(LARGE_CALL_TIMEOUT), True)
     first.proc.send_signal(signal.SIGTERM)
     try:
-        check("exit status after SIGTERM", first.proc.wait(timeout=STEP_TIMEOUT), 0)
+        check("exit status after SIGTERM", first.proc.wait(timeout=LARGE_CALL_TIMEOUT), 0)
     except subprocess.TimeoutExpired:
         failures.append("SIGTERM while a long line was laid out: the program did not quit")
     check("SIGTERM logged", "SIGTERM received" in first.stderr(), True)
     # The session holds every window, the one opened as SIGTERM came too.
     again = FirstInstance("again", [[]])
     check("the session restored, byte for byte",
-          texts(again.snapshot()) == {0: b"", 1: hex_dump, 2: run, 3: run}, True)
+          texts(again.snapshot(timeout=LARGE_CALL_TIMEOUT)) == {0: b"", 1: hex_dump, 2: run, 3: run}, True)
     again.finish()
 
 

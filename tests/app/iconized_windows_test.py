@@ -192,8 +192,8 @@ class Program:
 
 class DragSource:
     """The other program (sivlo_drag_source), its window on the screen. Its
-    lines (standard output: "ready", then the action a drag took; standard
-    error: "over ACTION" as the target answers) are read as they come."""
+    lines ("ready", "dragging", "over ACTION" as the target answers, then the
+    action a drag took) are read as they come."""
 
     def __init__(self, screen, *args):
         self.screen = screen

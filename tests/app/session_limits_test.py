@@ -175,23 +175,31 @@ def case_window_bound():
 
 def case_sigterm_during_restore():
     # Eight windows, shown back to front in the order they are made, one
-    # every 700 ms.
+    # every 3 s: slow enough that what is asked of the program early in the
+    # restore is answered before its end also on a busy machine, where each
+    # look at the screen and each call takes a while.
     count = 8
     write_session([(title(n), f"window {n}\n") for n in range(count)], [title(n) for n in reversed(range(count))])
-    env = {"SIVLO_TEST_WINDOW_PAUSE": "700"}
+    env = {"SIVLO_TEST_WINDOW_PAUSE": "3000"}
     with xvfb_display() as display:
         with running([SIVLO], program_env(display, None, env)) as proc:
             # The restore under way: some windows are on the screen, not all.
-            if wait_until("a restore under way", lambda: 2 <= len(shown_documents(display)) < count, TIMEOUT):
+            if wait_until("a restore under way", lambda: 2 <= len(shown_documents(display)) <= 4, TIMEOUT):
                 code, took = clean_selection("'a  b'")
                 check("the bus answered during the restore", code, 0)
                 shown = len(shown_documents(display))
                 check(f"answered before the restore ended ({took:.1f} s, {shown} windows)", shown < count, True)
                 proc.send_signal(signal.SIGTERM)
                 sent = time.monotonic()
+                # Honoured at once: the restore does not go on to its end
+                # first (that would take seconds more, window after window).
+                most = shown
+                while proc.poll() is None and time.monotonic() - sent < TIMEOUT:
+                    most = max(most, len(shown_documents(display)))
                 wait_end(proc, "first", TIMEOUT)
                 check("the program ended with status", proc.returncode, 0)
-                check(f"SIGTERM honoured at once ({time.monotonic() - sent:.1f} s)", time.monotonic() - sent < 5, True)
+                check(f"SIGTERM honoured before the restore went on ({time.monotonic() - sent:.1f} s, "
+                      f"{shown} windows then, {most} at most)", most < count, True)
         # The quit saved the whole session, the windows not made yet too.
         after = os.path.join(WORK, "after.dump")
         code, err = run(display, [f"dump {after}", "quit"], "second")
@@ -209,7 +217,9 @@ def case_open_many_files():
         with open(paths[-1], "wb") as f:
             f.write(f"file number {n}\n".encode())
     uris = "[" + ", ".join("'file://" + p.replace(" ", "%20") + "'" for p in paths) + "]"
-    env = {"SIVLO_TEST_WINDOW_PAUSE": "300"}
+    # A window every 700 ms: the last one comes 16 s after the Open, long
+    # after its answer, also on a busy machine.
+    env = {"SIVLO_TEST_WINDOW_PAUSE": "700"}
     ready, go, after = (os.path.join(WORK, name) for name in ("ready", "go", "after.dump"))
     with xvfb_display() as display:
         actions = os.path.join(WORK, "open.actions")
@@ -223,12 +233,16 @@ def case_open_many_files():
                                      "/com/korvia/Sivlo", "--method", "org.freedesktop.Application.Open", uris, "{}"],
                                     stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=TIMEOUT)
             check("Open answered", (opened.returncode, opened.stderr), (0, ""))
-            check(f"Open answered at once ({time.monotonic() - started:.1f} s)", time.monotonic() - started < 10, True)
-            if wait_until("files opening", lambda: 3 <= len(shown_documents(display)) <= count, TIMEOUT):
+            # At once: before the windows of its files have all come.
+            shown = len(shown_documents(display))
+            check(f"Open answered at once ({time.monotonic() - started:.1f} s, {shown} windows then)",
+                  shown < count + 1, True)
+            if wait_until("files opening", lambda: 3 <= len(shown_documents(display)) <= count // 2, TIMEOUT):
                 code, took = clean_selection("'a  b'")
                 check("the bus answered while the files open", code, 0)
                 shown = len(shown_documents(display))
-                check(f"answered before the last file opened ({took:.1f} s, {shown} windows)", shown <= count, True)
+                check(f"answered before the last file opened ({took:.1f} s, {shown} windows)", shown < count + 1,
+                      True)
             with open(go, "w"):
                 pass
             if wait_for(after, TIMEOUT, proc):

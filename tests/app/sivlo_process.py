@@ -7,6 +7,8 @@ bus (CTest does both)."""
 
 import contextlib
 import os
+import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -87,6 +89,97 @@ def soon(what, timeout):
             return value
         time.sleep(0.1)
     return None
+
+
+# How long a test waits for a state that a healthy program reaches in a
+# moment: only a real failure reaches it, also with a sanitized build on a
+# machine whose load average is above 10.
+SETTLE_TIMEOUT = 30
+
+
+def settled(look, done, what, timeout=SETTLE_TIMEOUT, while_running=None):
+    """Looks again and again (look() answers what the program shows now,
+    None when it showed nothing) until done(seen) holds, as a person waits
+    for a key they typed to show: X events, focus changes and the bus reach
+    the program a moment later on a busy machine. Returns the last thing
+    seen; after `timeout` seconds, or once the process `while_running` has
+    ended, a failure is noted with it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        seen = look()
+        if seen is not None and done(seen):
+            return seen
+        if while_running is not None and while_running.poll() is not None:
+            failures.append(f"{what}: the program ended (exit status {while_running.returncode}); "
+                            f"last seen {seen!r}")
+            return seen
+        if time.monotonic() > deadline:
+            failures.append(f"{what}: not within {timeout} s; last seen {seen!r}")
+            return seen
+        time.sleep(0.1)
+
+
+class Lines:
+    """The lines that a helper program writes to its standard output (a
+    pipe), each waited for with a deadline."""
+
+    def __init__(self, pipe):
+        self.fd = pipe.fileno()
+        self.buffer = b""
+
+    def next(self, timeout=SETTLE_TIMEOUT):
+        """The next line without its end; None when none came within
+        `timeout` seconds or the program closed its output."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.fd], [], [], left)[0]:
+                return None
+            chunk = os.read(self.fd, 4096)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, _, self.buffer = self.buffer.partition(b"\n")
+        return line.decode("utf-8", "replace")
+
+    def until(self, wanted, timeout=SETTLE_TIMEOUT):
+        """Reads lines until one is `wanted`; returns the lines read, the
+        wanted one last (a failure noted when it did not come in time)."""
+        deadline = time.monotonic() + timeout
+        read = []
+        while not read or read[-1] != wanted:
+            line = self.next(max(0, deadline - time.monotonic()))
+            if line is None:
+                failures.append(f"no line {wanted!r} within {timeout} s; read {read!r}")
+                break
+            read.append(line)
+        return read
+
+
+def process_state(pid):
+    """The kernel's one-letter state of a process ("R", "S", "T"...), or None
+    once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            # The name in parentheses may hold blanks: the state follows the last ")".
+            return f.read().rpartition(")")[2].split()[0]
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+
+
+@contextlib.contextmanager
+def held_still(proc):
+    """The process stopped (SIGSTOP) for the block, as the scheduler holds a
+    program on a busy machine, so that a test can make what comes from
+    outside happen in a known order while the program reads nothing; it goes
+    on (SIGCONT) after the block."""
+    proc.send_signal(signal.SIGSTOP)
+    try:
+        if not soon(lambda: process_state(proc.pid) in ("T", None), SETTLE_TIMEOUT):
+            raise SystemExit(f"process {proc.pid} did not stop")
+        yield
+    finally:
+        proc.send_signal(signal.SIGCONT)
 
 
 def read_dump(path):

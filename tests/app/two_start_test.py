@@ -403,8 +403,10 @@ with xvfb_display() as DISPLAY:
                                                 MainWDLastTextModified="second window")])
             with open(PLIST, "wb") as f:
                 plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+            # Windows as large as the screen allows take a sanitized build on
+            # a busy machine a while to show and to paint.
             code, err = run([f"dump {after}", "menu MenuEditFindPanel", "iconize", "quit"], name,
-                            env_extra={"UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"})
+                            env_extra={"UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}, timeout=240)
             check(f"{name}: exit", code, 0)
             check(f"{name}: no undefined behaviour", [l for l in err.splitlines() if "runtime error" in l], [])
             if not os.path.exists(after):

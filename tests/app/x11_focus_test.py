@@ -18,7 +18,7 @@ import sys
 import time
 
 import dbus_wire
-from sivlo_process import check, failures, program_env, read_dump, report, soon, wait_for, work_folder, \
+from sivlo_process import check, failures, program_env, read_dump, report, settled, soon, wait_for, work_folder, \
     write_steps, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -113,17 +113,11 @@ class Program:
         return Look(self._path("where", n), self._path("dump", n))
 
     def look_until(self, what, ready):
-        """Looks again until `ready(look)` holds; a failure named `what`
-        after STATE_TIMEOUT seconds. Returns the last look."""
-        deadline = time.monotonic() + STATE_TIMEOUT
-        while True:
-            look = self.look()
-            if ready(look):
-                return look
-            if time.monotonic() > deadline:
-                failures.append(f"{what}: not seen within {STATE_TIMEOUT} s")
-                return look
-            time.sleep(0.1)
+        """Looks again and again until `ready(look)` holds: what was typed
+        and clicked reaches the program through the X server a moment after
+        xdotool has sent it. Returns the last look (a failure named `what`
+        noted when it never held within STATE_TIMEOUT seconds)."""
+        return settled(self.look, ready, what, timeout=STATE_TIMEOUT)
 
     def do(self, *actions):
         """Runs the actions (from click, keys and typed) as one xdotool
@@ -290,18 +284,20 @@ def case_keys_after_tab_switch(program):
         # A quick replace field takes the focus, then its page goes; the text
         # is clicked and typed into at once.
         program.do(click(points["tab1"]), click(points["ChangeFromFLD0"]))
-        check(f"{tab}: the replace field has the focus", program.look().focus, "ChangeFromFLD")
+        program.look_until(f"{tab}: the replace field has the focus", lambda look: look.focus == "ChangeFromFLD")
         text += b"hello"
         program.do(click(points[tab]), click(points["text"])[:-2], typed("hello"))
-        look = program.look()
-        check(f"{tab}: every key typed at once arrives", look.text, text)
+        look = program.look_until(f"{tab}: every key typed at once arrives", lambda look, text=text: look.text == text)
         check(f"{tab}: the focus", look.focus, "MainFLD")
     # A click into the search field is the user's: for a second after it
     # the text takes no keys, then it does again.
-    program.do(click(points["SearchTB"]), click(points["text"])[:-2], typed("x"))
+    program.do(click(points["SearchTB"]))
+    program.look_until("the search field clicked", lambda look: look.focus != "MainFLD")
+    program.do(click(points["text"])[:-2], typed("x"))
+    program.look_until("the text clicked after the search field", lambda look: look.focus == "MainFLD")
     check("right after the search field: the text is still read-only", program.look().text, text)
     program.do(["sleep", "1.5"], typed("y"))
-    check("a second later the text takes keys", program.look().text, text + b"y")
+    program.look_until("a second later the text takes keys", lambda look: look.text == text + b"y")
 
 
 def case_escape_keys_back_to_text(program):

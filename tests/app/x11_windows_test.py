@@ -13,10 +13,9 @@ read with xdotool, as a window manager reads them."""
 import os
 import subprocess
 import sys
-import time
 
-from sivlo_process import (check, failures, program_env, report, running, shown_windows, wait_for, work_folder,
-                           write_steps, xdotool, xvfb_display)
+from sivlo_process import (check, failures, program_env, report, running, settled, shown_windows, wait_for,
+                           work_folder, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("titles-")
@@ -43,14 +42,9 @@ def case_titles():
                 failures.append("the program did not open its windows")
             else:
                 expected = sorted(["Sivlo", "Sivlo 1", "Find & Replace", "Statistics", "About Sivlo"])
-                titles = []
-                deadline = time.monotonic() + 10
                 # The X server maps the last windows a moment after the step.
-                while time.monotonic() < deadline:
-                    titles = shown_titles(display)
-                    if len(titles) >= len(expected):
-                        break
-                    time.sleep(0.2)
+                titles = settled(lambda: shown_titles(display), lambda titles: len(titles) >= len(expected),
+                                 "every window shown")
                 check("window titles", titles, expected)
         finally:
             with open(stop, "w"):
@@ -75,13 +69,8 @@ def case_drop_window_shortcuts():
                 return
 
             def titles_soon(want):
-                deadline = time.monotonic() + 10
-                while time.monotonic() < deadline:
-                    windows = shown_windows(display)
-                    if sorted(windows.values()) == want:
-                        return windows
-                    time.sleep(0.2)
-                return shown_windows(display)
+                return settled(lambda: shown_windows(display), lambda windows: sorted(windows.values()) == want,
+                               f"the windows {want} shown")
 
             windows = titles_soon(["Sivlo"])
             check("shown in the iconized mode", sorted(windows.values()), ["Sivlo"])

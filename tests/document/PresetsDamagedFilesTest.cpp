@@ -6,6 +6,7 @@
 // aside, says where, and never writes over a file kept aside earlier.
 
 #include "DocumentWindowFixture.h"
+#include "WaitLimits.h"
 
 #include "../presets/TestFiles.h"
 #include "controls/FilterSelector.h"
@@ -227,7 +228,7 @@ protected:
     {
         QElapsedTimer waited;
         waited.start();
-        while ((boxes.size() < count || QApplication::activeModalWidget()) && waited.elapsed() < 5000)
+        while ((boxes.size() < count || QApplication::activeModalWidget()) && waited.elapsed() < kSettleTimeoutMs)
             QTest::qWait(20);
         QTest::qWait(200);
     }

@@ -547,21 +547,29 @@ TEST_F(PreferencesWDTest, TheStatusLineShowsTheCheckInTheFormsOfThePreviews)
 {
     // A check that ran just now, and the short forms chosen on the Time and
     // Date page, whose previews show the present moment: the status line
-    // shows the same time and date, in the same locale's forms. (Not in the
-    // last seconds of a minute, which the previews could pass.)
-    while (QTime::currentTime().second() >= 58)
-        QTest::qWait(200);
+    // shows the same time and date, in the same locale's forms. (Not when a
+    // minute ends while the window opens, which the previews would show and
+    // the check's time not: on a busy machine opening can take seconds, and
+    // the window is then opened again.)
     Globals::DateFormat = 0;
     Globals::TimeFormat = 0;
     Globals::PrefWDSelectedPanel = 0;
-    Globals::LastUpdateCheck = PreferencesEnvironment{}.CurrentTime();
-    PreferencesWD* w = Open();
-    const QString time = w->PreviewTEXT(2)->text();
-    const QString date = w->PreviewTEXT(1)->text();
-    ASSERT_FALSE(time.isEmpty());
-    ASSERT_FALSE(date.isEmpty());
-    EXPECT_EQ(w->LastCheckTEXT()->text(),
-              QStringLiteral("Status: version checking was last run at ") + time + QStringLiteral(" on ") + date);
+    for (int attempt = 1;; ++attempt) {
+        const QTime before = QTime::currentTime();
+        Globals::LastUpdateCheck = PreferencesEnvironment{}.CurrentTime();
+        PreferencesWD* w = Open();
+        const QString time = w->PreviewTEXT(2)->text();
+        const QString date = w->PreviewTEXT(1)->text();
+        if (QTime::currentTime().minute() != before.minute() && attempt < 10) {
+            Close(w);
+            continue;
+        }
+        ASSERT_FALSE(time.isEmpty());
+        ASSERT_FALSE(date.isEmpty());
+        EXPECT_EQ(w->LastCheckTEXT()->text(),
+                  QStringLiteral("Status: version checking was last run at ") + time + QStringLiteral(" on ") + date);
+        break;
+    }
 }
 
 // ---- Saving -------------------------------------------------------------------

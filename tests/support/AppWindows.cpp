@@ -1,5 +1,7 @@
 #include "AppWindows.h"
 
+#include "WaitLimits.h"
+
 #include "about/AboutBox.h"
 #include "app/MainApp.h"
 #include "controls/SelectAllTextArea.h"
@@ -46,7 +48,7 @@ bool Activate(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window, 5000);
+    return QTest::qWaitForWindowActive(window, kSettleTimeoutMs);
 }
 
 } // namespace AppWindows

@@ -6,17 +6,20 @@
 # the test. AT_SPI_BUS_LAUNCHER names the launcher.
 set -u
 exec dbus-run-session -- "$(dirname "$0")/run-isolated.sh" sh -c '
-    display=$(mktemp) || exit 1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$display" 2> /dev/null &
+    # Xvfb writes its display number to the pipe once it takes clients (or
+    # closes it when it fails): read as it comes, however long that takes.
+    pipe="$HOME/xvfb-display"
+    mkfifo "$pipe" || exit 1
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$pipe" 2> /dev/null &
     xvfb=$!
-    for i in $(seq 100); do [ -s "$display" ] && break; sleep 0.05; done
-    number=$(cat "$display")
-    rm -f "$display"
+    read -r number < "$pipe"
+    rm -f "$pipe"
     [ -n "$number" ] || { echo "Xvfb did not start" >&2; kill $xvfb; exit 1; }
     export DISPLAY=":$number"
     "${AT_SPI_BUS_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}" --launch-immediately > /dev/null 2>&1 &
     launcher=$!
-    for i in $(seq 100); do
+    # Up to 30 s: only a launcher that fails takes that long.
+    for i in $(seq 600); do
         gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
             --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2> /dev/null | grep -q true && break
         sleep 0.05
