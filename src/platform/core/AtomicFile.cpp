@@ -100,12 +100,11 @@ bool CanNameUnnamedFiles()
 
 // A new file with no name in `folder`, or -1 where the file system (or the
 // folder) allows none.
-int OpenUnnamed(const std::filesystem::path& folder)
+int OpenUnnamed(const std::filesystem::path& folder, mode_t mode)
 {
     if (!CanNameUnnamedFiles())
         return -1;
-    // 0666 lets the user's umask decide the permissions of a new file.
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     // Locked as a named temporary file is, so that once it has its name for
     // the rename, a clean-up in another process leaves it alone. No other
     // process can reach a file without a name: the lock cannot be taken.
@@ -117,11 +116,11 @@ int OpenUnnamed(const std::filesystem::path& folder)
 // A new file under a temporary name of `target`, locked; -1 with `err` set
 // when none could be made.
 int OpenNamed(const std::filesystem::path& folder, const std::filesystem::path& target,
-              std::filesystem::path& temp, int& err)
+              std::filesystem::path& temp, int& err, mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = folder / (TemporaryPrefix(target) + RandomSuffix());
-        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (raw < 0 && errno != EEXIST) {
             err = errno;
             temp.clear();
@@ -236,7 +235,8 @@ bool Write(const std::filesystem::path& path, std::span<const std::string_view> 
     }, error, fault);
 }
 
-bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault)
+bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault,
+           Access access)
 {
     auto injected = [&](Step step) { return fault ? fault(step) : 0; };
     const auto target = WriteTarget(path);
@@ -247,7 +247,14 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
     mode_t mode = 0;
     bool keepMode = false;
     struct stat old{};
-    if (::stat(target.c_str(), &old) == 0) {
+    // 0666 lets the user's umask decide the permissions of a new file.
+    const mode_t createMode = access == Access::OwnerOnly ? 0600 : 0666;
+    if (access == Access::OwnerOnly) {
+        // Set again once written: a umask that takes the owner's own rights
+        // would leave a file its owner cannot write next time.
+        mode = 0600;
+        keepMode = true;
+    } else if (::stat(target.c_str(), &old) == 0) {
         // An old file that was read-only for its owner stays writable after the
         // write, as the program always unlocked a locked presets file.
         mode = (old.st_mode & 07777) | S_IWUSR;
@@ -264,11 +271,11 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
     // The temporary file's name, once it has one: from the start where the
     // file system has no files without a name, else only once it is complete.
     std::filesystem::path temp;
-    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder);
+    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder, createMode);
     const bool unnamed = raw >= 0;
     if (!unnamed) {
         int err = 0;
-        raw = OpenNamed(folder, target, temp, err);
+        raw = OpenNamed(folder, target, temp, err, createMode);
         if (raw < 0) {
             error = SystemError(err);
             return false;
