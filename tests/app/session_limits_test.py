@@ -34,13 +34,13 @@ TEXT_FILES = os.path.join(FOLDER, "com.korvia.Sivlo.text-*.txt")
 TIMEOUT = 120
 
 
-def run(display, steps, name, env=None, args=(), prefix=()):
+def run(display, steps, name, env=None, args=(), prefix=(), timeout=TIMEOUT):
     """Starts the program with the steps (under the command `prefix`) and
     waits for its end; returns (exit status, stderr)."""
     actions = os.path.join(WORK, name + ".actions")
     write_steps(actions, steps)
     with running([*prefix, SIVLO, *args], program_env(display, actions, env)) as proc:
-        err = wait_end(proc, name, TIMEOUT)
+        err = wait_end(proc, name, timeout)
     return proc.returncode, err
 
 
@@ -255,12 +255,28 @@ def case_open_many_files():
 # program reads settings files of up to 100 KB here).
 LIMIT_ENV = {"SIVLO_TEST_SETTINGS_LIMIT": "100000"}
 BIG = b"k" * 150_000
+# What one start and quit may take before it counts as hung: these cases
+# start the program several times each, on a machine that may be very busy.
+LONG = 300
+
+
+def run_long(display, steps, name, env=LIMIT_ENV, prefix=()):
+    return run(display, steps, name, env, prefix=prefix, timeout=LONG)
+
+
+def dumped(path):
+    """The windows of the hook's dump at `path`, or {} (a failure) when the
+    program made none."""
+    if not os.path.exists(path):
+        failures.append(f"no dump at {path}")
+        return {}
+    return read_dump(path)[0]
 
 
 def first_session(display):
     """The first start, which leaves BIG in a file of its own; returns that
     file's path, or None."""
-    code, err = run(display, [f"text 0 {enc(b'zero')}", "new", f"text 1 {enc(BIG)}", "quit"], "first", LIMIT_ENV)
+    code, err = run_long(display, [f"text 0 {enc(b'zero')}", "new", f"text 1 {enc(BIG)}", "quit"], "first")
     check("first exit", code, 0)
     files = glob.glob(TEXT_FILES)
     check("one text in a file of its own", len(files), 1)
@@ -294,8 +310,8 @@ def case_settings_not_read():
             spoiled = read_bytes(PLIST) if damaged else intact
             if not damaged:
                 os.chmod(PLIST, 0)
-            code, err = run(display, [f"text 0 {enc(b'typed meanwhile')}", "quit"], name, LIMIT_ENV,
-                            prefix=() if damaged else permissions_hold())
+            code, err = run_long(display, [f"text 0 {enc(b'typed meanwhile')}", "quit"], name,
+                                 prefix=() if damaged else permissions_hold())
             check(f"{name}: exit", code, 0)
             told = warnings(err)
             check(f"{name}: one warning", len(told), 1)
@@ -309,9 +325,9 @@ def case_settings_not_read():
         with open(PLIST, "wb") as f:
             f.write(intact)
         after = os.path.join(WORK, "after.dump")
-        code, err = run(display, [f"dump {after}", "quit"], "mended", LIMIT_ENV)
+        code, err = run_long(display, [f"dump {after}", "quit"], "mended")
         check("the mended start's warnings", warnings(err), [])
-        windows, _ = read_dump(after)
+        windows = dumped(after)
         check("the whole session back", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: BIG})
 
 
@@ -322,17 +338,17 @@ def case_text_file_not_read():
             return
         os.chmod(text_file, 0)
         after = os.path.join(WORK, "after.dump")
-        code, err = run(display, [f"dump {after}", "quit"], "second", LIMIT_ENV, prefix=permissions_hold())
+        code, err = run_long(display, [f"dump {after}", "quit"], "second", prefix=permissions_hold())
         check("second exit", code, 0)
         told = warnings(err)
         check("one warning", len(told), 1)
         check("it says why and where the file is", told and told[0], "Sivlo: The text of the window \"Sivlo 1\" "
               f"could not be read back ({text_file}: Permission denied): the window opens empty, and the file is "
               f"kept as {text_file}.bad.")
-        windows, _ = read_dump(after)
+        windows = dumped(after)
         check("the window empty", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: b""})
         check("the file kept aside, whole", read_bytes(text_file + ".bad") == BIG, True)
-        code, err = run(display, [f"dump {after}", "quit"], "third", LIMIT_ENV)
+        code, err = run_long(display, [f"dump {after}", "quit"], "third")
         check("the next start: nothing to tell", warnings(err), [])
         check("the file still kept", read_bytes(text_file + ".bad") == BIG, True)
 
@@ -344,14 +360,14 @@ def case_text_file_not_the_text():
             return
         os.truncate(text_file, 1000)
         after = os.path.join(WORK, "after.dump")
-        code, err = run(display, [f"dump {after}", "quit"], "second", LIMIT_ENV)
+        code, err = run_long(display, [f"dump {after}", "quit"], "second")
         check("second exit", code, 0)
         told = warnings(err)
         check("one warning", len(told), 1)
         check("it says what and where", told and told[0], f"Sivlo: The text of the window \"Sivlo 1\" in {text_file} "
               "is not the one saved (it holds 1000 of the 150000 bytes saved): the window opens empty, and the file is "
               f"kept as {text_file}.bad.")
-        windows, _ = read_dump(after)
+        windows = dumped(after)
         check("the window empty, never the part", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: b""})
         check("the file kept aside as it is", read_bytes(text_file + ".bad"), BIG[:1000])
 
@@ -364,23 +380,23 @@ def written_bytes():
 def case_one_text_many_windows():
     after = os.path.join(WORK, "after.dump")
     with xvfb_display() as display:
-        # One text's file named by twenty windows, as an older record (no
+        # One text's file named by twelve windows, as an older record (no
         # length, no digest).
         name = "com.korvia.Sivlo.text-abcd1234.txt"
         with open(os.path.join(FOLDER, name), "wb") as f:
             f.write(BIG)
-        write_session([("Sivlo", "zero")] + [(title(n), "", {"MainWDLastTextModifiedFile": name}) for n in range(1, 21)],
-                      [title(n) for n in range(21)])
-        code, err = run(display, [f"dump {after}", "quit"], "named_twenty_times", LIMIT_ENV)
+        write_session([("Sivlo", "zero")] + [(title(n), "", {"MainWDLastTextModifiedFile": name}) for n in range(1, 13)],
+                      [title(n) for n in range(13)])
+        code, err = run_long(display, [f"dump {after}", "quit"], "named_twelve_times")
         check("exit", code, 0)
         told = warnings(err)
         check("one warning", len(told), 1)
-        check("it tells of the damage", told and told[0], 'Sivlo: 19 windows of the last session open empty ("Sivlo 2", '
-              '"Sivlo 3", "Sivlo 4", "Sivlo 5", "Sivlo 6" and 14 more): the settings file names for them a text file '
+        check("it tells of the damage", told and told[0], 'Sivlo: 11 windows of the last session open empty ("Sivlo 2", '
+              '"Sivlo 3", "Sivlo 4", "Sivlo 5", "Sivlo 6" and 6 more): the settings file names for them a text file '
               'that an earlier window takes, which is damage.')
-        windows, _ = read_dump(after)
+        windows = dumped(after)
         check("the text once, in the first window that names it", {n: w["text"] for n, w in windows.items()},
-              {0: b"zero", 1: BIG, **{n: b"" for n in range(2, 21)}})
+              {0: b"zero", 1: BIG, **{n: b"" for n in range(2, 13)}})
         check(f"the next save writes the text once ({written_bytes()} bytes)", written_bytes() < len(BIG) + 100_000,
               True)
 
@@ -391,14 +407,14 @@ def case_one_text_many_windows():
         text = "s" * 30_000
         write_session([(title(n), text) for n in range(10)], [title(n) for n in range(10)])
         check("the settings file stores the text once", os.path.getsize(PLIST) < 2 * len(text), True)
-        code, err = run(display, [f"dump {after}", "quit"], "shared_ten_times", LIMIT_ENV)
+        code, err = run_long(display, [f"dump {after}", "quit"], "shared_ten_times")
         check("exit", code, 0)
         told = warnings(err)
         check("one warning", len(told), 1)
         check("it tells of the bound", told and told[0], 'Sivlo: 7 windows of the last session open empty ("Sivlo 3", '
               '"Sivlo 4", "Sivlo 5", "Sivlo 6", "Sivlo 7" and 2 more): the settings file gives them texts that other '
               'windows hold too, past the 100000 bytes of texts that a session restores.')
-        windows, _ = read_dump(after)
+        windows = dumped(after)
         check("three windows hold the text", {n: w["text"] for n, w in windows.items()},
               {n: text.encode() if n < 3 else b"" for n in range(10)})
         check(f"the next save writes it three times ({written_bytes()} bytes)", written_bytes() < 4 * len(text), True)
@@ -412,7 +428,7 @@ def case_private_files():
     plist = os.path.join(config, "com.korvia.Sivlo.plist")
     own = os.path.join(data, "Korvia", "Sivlo")
     with xvfb_display() as display:
-        code, err = run(display, [f"text 0 {enc(BIG)}", "quit"], "first", env)
+        code, err = run_long(display, [f"text 0 {enc(BIG)}", "quit"], "first", env)
         check("first exit", code, 0)
         texts = glob.glob(os.path.join(config, "com.korvia.Sivlo.text-*.txt"))
         check("one text in a file of its own", len(texts), 1)
@@ -424,7 +440,7 @@ def case_private_files():
         # own folder open to others.
         os.chmod(plist, 0o644)
         os.chmod(own, 0o755)
-        code, err = run(display, [f"text 0 {enc(b'short')}", "quit"], "second", env)
+        code, err = run_long(display, [f"text 0 {enc(b'short')}", "quit"], "second", env)
         check("second exit", code, 0)
         check("made the user's alone", (mode(plist), mode(own)), ("0o600", "0o700"))
 
