@@ -205,10 +205,11 @@ void MainApp::Event_Open()
     starting_ = true;
     PresetsAlertsOver::Hold();
     Guarded("MainApp.Open", [this] {
-        // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first.
-        std::error_code ignored;
+        // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first,
+        // the user's alone.
+        std::string ignored;
         const std::filesystem::path folder = PresetsFolder::Path();
-        std::filesystem::create_directories(folder, ignored);
+        XdgFolders::CreateOwnFolder(folder, ignored);
         SVFolder = QFile::decodeName(QByteArray::fromStdString(folder.string()));
         // 4-5: the one preferences handle and its application id.
         prefSV = &CFPreferencesMBS::Shared();

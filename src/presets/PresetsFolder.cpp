@@ -15,13 +15,11 @@ std::filesystem::path Path()
 bool Ensure()
 {
     const auto folder = Path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!ec && std::filesystem::is_directory(folder, ec))
+    // The program's own folder: the user's alone.
+    std::string error;
+    if (XdgFolders::CreateOwnFolder(folder, error))
         return true;
-    if (!ec)
-        ec = std::make_error_code(std::errc::not_a_directory);
-    PresetsAlerts::Show(PresetsAlerts::FolderNotCreated(folder, ec.message()));
+    PresetsAlerts::Show(PresetsAlerts::FolderNotCreated(folder, error));
     return false;
 }
 } // namespace PresetsFolder

@@ -3,7 +3,10 @@
 larger than the settings file may be comes back whole, a damaged session
 naming more windows than the program restores, and the windows of a restore
 or of an Open naming many files coming one at a time, the program answering
-the bus and SIGTERM meanwhile.
+the bus and SIGTERM meanwhile. The texts' own files beside the settings
+file: none lost when the settings file cannot be read, one that cannot be
+read or is not the text saved kept aside, one text given to many windows
+restored once or up to the bound, and every file the user's alone.
 
 Usage: session_limits_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program is driven
@@ -31,14 +34,38 @@ TEXT_FILES = os.path.join(FOLDER, "com.korvia.Sivlo.text-*.txt")
 TIMEOUT = 120
 
 
-def run(display, steps, name, env=None, args=()):
-    """Starts the program with the steps and waits for its end; returns (exit
-    status, stderr)."""
+def run(display, steps, name, env=None, args=(), prefix=(), timeout=TIMEOUT):
+    """Starts the program with the steps (under the command `prefix`) and
+    waits for its end; returns (exit status, stderr)."""
     actions = os.path.join(WORK, name + ".actions")
     write_steps(actions, steps)
-    with running([SIVLO, *args], program_env(display, actions, env)) as proc:
-        err = wait_end(proc, name, TIMEOUT)
+    with running([*prefix, SIVLO, *args], program_env(display, actions, env)) as proc:
+        err = wait_end(proc, name, timeout)
     return proc.returncode, err
+
+
+def permissions_hold():
+    """The command prefix under which file permissions hold for the program
+    as for any user, also where the tests run as root: root's way past them
+    is taken away."""
+    if os.geteuid() != 0:
+        return []
+    drop = "-dac_override,-dac_read_search"
+    return ["setpriv", f"--inh-caps={drop}", f"--bounding-set={drop}", "--"]
+
+
+def read_bytes(path):
+    """The file's bytes, or None when there is none; one that only root could
+    read is made readable first."""
+    if not os.path.exists(path):
+        return None
+    os.chmod(path, 0o600)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def mode(path):
+    return oct(os.stat(path).st_mode & 0o777)
 
 
 def warnings(err):
@@ -80,10 +107,12 @@ def session_window(title, text, **keys):
 
 
 def write_session(titles_and_texts, order, settings=None):
-    """A settings file with these windows (window 0 first: (title, text) or
-    a dictionary of its keys) and this stacking order (front first), written
-    by Python's own writer."""
-    windows = [w if isinstance(w, dict) else session_window(*w) for w in titles_and_texts]
+    """A settings file with these windows (window 0 first: (title, text),
+    (title, text, further keys of its record) or a dictionary of its keys)
+    and this stacking order (front first), written by Python's own writer,
+    which stores equal texts once."""
+    windows = [w if isinstance(w, dict) else session_window(w[0], w[1], **(w[2] if len(w) > 2 and w[2] else {}))
+               for w in titles_and_texts]
     domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
     domain.update(settings or {})
     domain.update(windows[0])
@@ -463,6 +492,199 @@ def case_warnings_over_the_front_window():
                 wm.terminate()
                 wm.wait()
 
+# A session of two windows whose second text is in a file of its own (the
+# program reads settings files of up to 100 KB here).
+LIMIT_ENV = {"SIVLO_TEST_SETTINGS_LIMIT": "100000"}
+BIG = b"k" * 150_000
+# What one start and quit may take before it counts as hung: these cases
+# start the program several times each, on a machine that may be very busy.
+LONG = 300
+
+
+def run_long(display, steps, name, env=LIMIT_ENV, prefix=()):
+    return run(display, steps, name, env, prefix=prefix, timeout=LONG)
+
+
+def dumped(path):
+    """The windows of the hook's dump at `path`, or {} (a failure) when the
+    program made none."""
+    if not os.path.exists(path):
+        failures.append(f"no dump at {path}")
+        return {}
+    return read_dump(path)[0]
+
+
+def first_session(display):
+    """The first start, which leaves BIG in a file of its own; returns that
+    file's path, or None."""
+    code, err = run_long(display, [f"text 0 {enc(b'zero')}", "new", f"text 1 {enc(BIG)}", "quit"], "first")
+    check("first exit", code, 0)
+    files = glob.glob(TEXT_FILES)
+    check("one text in a file of its own", len(files), 1)
+    return files[0] if len(files) == 1 else None
+
+
+def case_settings_not_read():
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        with open(PLIST, "rb") as f:
+            intact = f.read()
+
+        def cut():
+            with open(PLIST, "wb") as f:
+                f.write(intact[: len(intact) // 2])
+
+        def flip():
+            # The trailer's last byte: where the table of the file's objects starts.
+            with open(PLIST, "wb") as f:
+                f.write(intact[:-1] + bytes([intact[-1] ^ 0x5A]))
+
+        for name, spoil, damaged in (("cut_in_half", cut, True), ("one_byte_flipped", flip, True),
+                                     ("unreadable", lambda: os.chmod(PLIST, 0), False)):
+            for old in glob.glob(PLIST + ".bad*"):
+                os.remove(old)
+            with open(PLIST, "wb") as f:
+                f.write(intact)
+            spoil()
+            spoiled = read_bytes(PLIST) if damaged else intact
+            if not damaged:
+                os.chmod(PLIST, 0)
+            code, err = run_long(display, [f"text 0 {enc(b'typed meanwhile')}", "quit"], name,
+                                 prefix=() if damaged else permissions_hold())
+            check(f"{name}: exit", code, 0)
+            told = warnings(err)
+            check(f"{name}: one warning", len(told), 1)
+            if told:
+                check(f"{name}: the warning says what it was", "was damaged" in told[0] if damaged
+                      else "could not be read (Permission denied)" in told[0] and "damaged" not in told[0], True)
+            check(f"{name}: the text's file kept", read_bytes(text_file) == BIG, True)
+            check(f"{name}: the settings file kept aside as it was", read_bytes(PLIST + ".bad") == spoiled, True)
+
+        # Mended (a copy put back in its place), the whole session returns.
+        with open(PLIST, "wb") as f:
+            f.write(intact)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "mended")
+        check("the mended start's warnings", warnings(err), [])
+        windows = dumped(after)
+        check("the whole session back", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: BIG})
+
+
+def case_text_file_not_read():
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        os.chmod(text_file, 0)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "second", prefix=permissions_hold())
+        check("second exit", code, 0)
+        told = warnings(err)
+        check("one warning", len(told), 1)
+        check("it says why and where the file is", told and told[0], "Sivlo: The text of the window \"Sivlo 1\" "
+              f"could not be read back ({text_file}: Permission denied): the window opens empty, and the file is "
+              f"kept as {text_file}.bad.")
+        windows = dumped(after)
+        check("the window empty", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: b""})
+        check("the file kept aside, whole", read_bytes(text_file + ".bad") == BIG, True)
+        code, err = run_long(display, [f"dump {after}", "quit"], "third")
+        check("the next start: nothing to tell", warnings(err), [])
+        check("the file still kept", read_bytes(text_file + ".bad") == BIG, True)
+
+
+def case_text_file_not_the_text():
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        os.truncate(text_file, 1000)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "second")
+        check("second exit", code, 0)
+        told = warnings(err)
+        check("one warning", len(told), 1)
+        check("it says what and where", told and told[0], f"Sivlo: The text of the window \"Sivlo 1\" in {text_file} "
+              "is not the one saved (it holds 1000 of the 150000 bytes saved): the window opens empty, and the file is "
+              f"kept as {text_file}.bad.")
+        windows = dumped(after)
+        check("the window empty, never the part", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: b""})
+        check("the file kept aside as it is", read_bytes(text_file + ".bad"), BIG[:1000])
+
+
+def written_bytes():
+    """The bytes of the settings file and of the texts' own files."""
+    return os.path.getsize(PLIST) + sum(os.path.getsize(f) for f in glob.glob(TEXT_FILES))
+
+
+def case_one_text_many_windows():
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        # One text's file named by twelve windows, as an older record (no
+        # length, no digest).
+        name = "com.korvia.Sivlo.text-abcd1234.txt"
+        with open(os.path.join(FOLDER, name), "wb") as f:
+            f.write(BIG)
+        write_session([("Sivlo", "zero")] + [(title(n), "", {"MainWDLastTextModifiedFile": name}) for n in range(1, 13)],
+                      [title(n) for n in range(13)])
+        code, err = run_long(display, [f"dump {after}", "quit"], "named_twelve_times")
+        check("exit", code, 0)
+        told = warnings(err)
+        check("one warning", len(told), 1)
+        check("it tells of the damage", told and told[0], 'Sivlo: 11 windows of the last session open empty ("Sivlo 2", '
+              '"Sivlo 3", "Sivlo 4", "Sivlo 5", "Sivlo 6" and 6 more): the settings file names for them a text file '
+              'that an earlier window takes, which is damage.')
+        windows = dumped(after)
+        check("the text once, in the first window that names it", {n: w["text"] for n, w in windows.items()},
+              {0: b"zero", 1: BIG, **{n: b"" for n in range(2, 13)}})
+        check(f"the next save writes the text once ({written_bytes()} bytes)", written_bytes() < len(BIG) + 100_000,
+              True)
+
+        # One text of 30 KB given to ten windows by a settings file of 33 KB:
+        # three copies fit in the 100 KB the texts of a session come to.
+        for f in glob.glob(TEXT_FILES):
+            os.remove(f)
+        text = "s" * 30_000
+        write_session([(title(n), text) for n in range(10)], [title(n) for n in range(10)])
+        check("the settings file stores the text once", os.path.getsize(PLIST) < 2 * len(text), True)
+        code, err = run_long(display, [f"dump {after}", "quit"], "shared_ten_times")
+        check("exit", code, 0)
+        told = warnings(err)
+        check("one warning", len(told), 1)
+        check("it tells of the bound", told and told[0], 'Sivlo: 7 windows of the last session open empty ("Sivlo 3", '
+              '"Sivlo 4", "Sivlo 5", "Sivlo 6", "Sivlo 7" and 2 more): the settings file gives them texts that other '
+              'windows hold too, past the 100000 bytes of texts that a session restores.')
+        windows = dumped(after)
+        check("three windows hold the text", {n: w["text"] for n, w in windows.items()},
+              {n: text.encode() if n < 3 else b"" for n in range(10)})
+        check(f"the next save writes it three times ({written_bytes()} bytes)", written_bytes() < 4 * len(text), True)
+
+
+def case_private_files():
+    # Folders the program has to make, under the usual umask.
+    os.umask(0o022)
+    config, data = (os.path.join(WORK, part, "deeper") for part in ("config", "data"))
+    env = dict(LIMIT_ENV, XDG_CONFIG_HOME=config, XDG_DATA_HOME=data)
+    plist = os.path.join(config, "com.korvia.Sivlo.plist")
+    own = os.path.join(data, "Korvia", "Sivlo")
+    with xvfb_display() as display:
+        code, err = run_long(display, [f"text 0 {enc(BIG)}", "quit"], "first", env)
+        check("first exit", code, 0)
+        texts = glob.glob(os.path.join(config, "com.korvia.Sivlo.text-*.txt"))
+        check("one text in a file of its own", len(texts), 1)
+        check("the folders made, the files", {p: mode(p) for p in [os.path.dirname(config), config, plist, *texts,
+                                                                   os.path.dirname(own), own]},
+              {p: m for p, m in [(os.path.dirname(config), "0o700"), (config, "0o700"), (plist, "0o600"),
+                                 *[(t, "0o600") for t in texts], (os.path.dirname(own), "0o700"), (own, "0o700")]})
+        # Left so by an earlier version: the settings file and the program's
+        # own folder open to others.
+        os.chmod(plist, 0o644)
+        os.chmod(own, 0o755)
+        code, err = run_long(display, [f"text 0 {enc(b'short')}", "quit"], "second", env)
+        check("second exit", code, 0)
+        check("made the user's alone", (mode(plist), mode(own)), ("0o600", "0o700"))
+
 
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
@@ -470,7 +692,10 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "text_placed_during_restore": case_text_placed_during_restore,
          "quit_while_windows_wait": case_quit_while_windows_wait,
          "first_window_left_of_the_edge": case_first_window_left_of_the_edge,
-         "warnings_over_the_front_window": case_warnings_over_the_front_window}
+         "warnings_over_the_front_window": case_warnings_over_the_front_window,
+         "settings_not_read": case_settings_not_read, "text_file_not_read": case_text_file_not_read,
+         "text_file_not_the_text": case_text_file_not_the_text, "one_text_many_windows": case_one_text_many_windows,
+         "private_files": case_private_files}
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
 CASES[CASE]()

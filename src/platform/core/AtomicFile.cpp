@@ -501,7 +501,7 @@ enum class Kind
 };
 
 bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& source, std::string& error,
-               const FaultHook& fault)
+               const FaultHook& fault, Access access = Access::AsBefore)
 {
     auto injected = [&](Step step) { return fault ? fault(step) : 0; };
     const bool userFile = kind == Kind::UserFile;
@@ -523,13 +523,17 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
     // The user's file keeps its permissions as they were. An old file of the
     // program's own that was read-only for its owner becomes writable, as
     // the program always unlocked a locked presets file.
-    const mode_t mode = exists ? (old.st_mode & 07777) | (userFile ? 0 : S_IWUSR) : 0;
+    // A file that holds the user's texts unasked is the user's alone, whatever
+    // the old one allowed: also set when the umask took the owner's own
+    // rights, which would leave a file its owner cannot write next time.
+    const bool ownerOnly = access == Access::OwnerOnly;
+    const mode_t mode = ownerOnly ? 0600 : exists ? (old.st_mode & 07777) | (userFile ? 0 : S_IWUSR) : 0;
     // A file that replaces another is made private, and gets the old file's
     // owner and permissions before its first byte: a private file's text is
     // never readable by others, not even while it is written. A new file
     // takes what the system gives every new file (the umask, a folder's
     // default permissions) from the start.
-    const mode_t createMode = exists ? 0600 : 0666;
+    const mode_t createMode = exists || ownerOnly ? 0600 : 0666;
 
     if (const int err = injected(Step::CreateTemp)) {
         error = SystemError(err);
@@ -575,7 +579,7 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
         if (inPlace)
             return WriteInPlace(target, old, file, source, error, fault);
     }
-    if (exists && ::fchmod(file.fd.get(), mode) != 0)
+    if ((exists || ownerOnly) && ::fchmod(file.fd.get(), mode) != 0)
         return fail(errno);
 
     if (const int err = injected(Step::WriteBytes))
@@ -614,9 +618,10 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
 }
 } // namespace
 
-bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault)
+bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault,
+           Access access)
 {
-    return WriteFile(WriteTarget(path), Kind::ProgramFile, source, error, fault);
+    return WriteFile(WriteTarget(path), Kind::ProgramFile, source, error, fault, access);
 }
 
 bool WriteUserFile(const std::filesystem::path& path, const Source& source, std::string& error,

@@ -73,7 +73,17 @@ bool Write(const std::filesystem::path& path, std::span<const std::string_view> 
 // text is so written without a whole copy of it in memory.
 using Put = std::function<bool(std::string_view)>;
 using Source = std::function<bool(const Put& put)>;
-bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault);
+// Who may read the new file: as the old one allowed (above), or its owner
+// alone (0600) from the moment it is made, whatever the umask and the old
+// file's mode: for the files that hold the user's texts unasked (the
+// settings, the session's texts).
+enum class Access
+{
+    AsBefore,
+    OwnerOnly,
+};
+bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault,
+           Access access = Access::AsBefore);
 
 // Writes a file of the user's (a saved document) as careful editors do, all
 // or nothing as Write, and keeps what the user expects of the file:

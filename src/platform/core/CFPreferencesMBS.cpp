@@ -9,9 +9,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -125,20 +130,22 @@ PrefRef parseDomain(const std::string& bytes, std::string& why)
     return value;
 }
 
-// A size as the user reads it: "1 GB" for the usual limit.
-std::string SizeText(std::uint64_t bytes)
-{
-    if (bytes % CFPreferencesMBS::kMaxFileBytes == 0)
-        return std::to_string(bytes / CFPreferencesMBS::kMaxFileBytes) + " GB";
-    return std::to_string(bytes) + " bytes";
-}
-
-// The store's own writer: the atomic write without an injected fault.
+// The store's own writer: the atomic write without an injected fault, of a
+// file that holds every window's text: the user's alone.
 CFPreferencesMBS::Writer DefaultWriter()
 {
     return [](const fs::path& path, std::string_view bytes, std::string& error) {
-        return AtomicFile::Write(path, bytes, error);
+        return AtomicFile::Write(path, [bytes](const AtomicFile::Put& put) { return put(bytes); }, error, {},
+                                 AtomicFile::Access::OwnerOnly);
     };
+}
+
+// A name that the store may remove beside the domain file: a plain name,
+// never a path that leads elsewhere.
+bool PlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+           && name.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -186,28 +193,55 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     // A save cut short by a kill left its temporary file, as large as the
     // settings: the first read, at start-up, clears them away.
     AtomicFile::RemoveStaleTemporaries(file);
+    // Why the file is damaged, or why it could not be read at all: the
+    // latter says nothing of what it holds.
     std::string why;
-    // The saved session holds whole texts; anything past this is no settings file.
-    AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit_));
-    d.stamp = StampOf(file);
-    if (read.status == AtomicFile::ReadStatus::Missing)
-        return;
-    if (read.status == AtomicFile::ReadStatus::TooLarge)
-        why = "larger than " + SizeText(sizeLimit_);
-    else if (read.status == AtomicFile::ReadStatus::Failed)
-        why = read.error;
-    const std::string& bytes = read.bytes;
+    std::string unread;
     PrefRef top;
-    if (why.empty()) {
-        top = parseDomain(bytes, why);
-        if (top && top->kind() != PrefValue::Kind::Dictionary) {
-            top = nullptr;
-            why = "the top level is not a dictionary";
+    try {
+        // The saved session holds whole texts; anything past this is no settings file.
+        const AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit_));
+        d.stamp = StampOf(file);
+        if (read.status == AtomicFile::ReadStatus::Missing)
+            return;
+        if (read.status == AtomicFile::ReadStatus::TooLarge)
+            why = "larger than " + SizeText(sizeLimit_);
+        else if (read.status == AtomicFile::ReadStatus::Failed) {
+            // A folder or a device in its place will never be a settings
+            // file; anything else may be readable at the next start.
+            std::error_code ec;
+            const fs::file_status there = fs::status(file, ec);
+            if (!ec && fs::exists(there) && !fs::is_regular_file(there))
+                why = read.error;
+            else
+                unread = read.error;
         }
+        else {
+            top = parseDomain(read.bytes, why);
+            if (top && top->kind() != PrefValue::Kind::Dictionary) {
+                top = nullptr;
+                why = "the top level is not a dictionary";
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        top = nullptr;
+        unread = std::strerror(ENOMEM);
     }
     if (top) {
         d.existed = true;
         d.values = top->dictionaryValue();
+        return;
+    }
+
+    if (!unread.empty()) {
+        // Nothing says the file is damaged: it stays for a start that can
+        // read it, until a write of this handle would take its place.
+        d.existed = true;
+        d.asideAtWrite = true;
+        lastError_ = "The settings file " + file.string() + " could not be read (" + unread
+                     + "). The program starts with its first settings; the file is left as it is until the "
+                       "settings are saved, and then kept beside them under a name ending in \".bad\".";
+        d.damage = lastError_;
         return;
     }
 
@@ -219,6 +253,7 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
                      + ") and could not be kept aside: " + aside.error;
         d.damage = lastError_;
         d.existed = true;
+        d.asideAtWrite = true;
         return;
     }
     d.keptAside = aside.aside;
@@ -246,6 +281,35 @@ void CFPreferencesMBS::SetAppValue(const std::string& key, PrefRef value, const 
         d.values.erase(key);
 }
 
+bool CFPreferencesMBS::setAsideBeforeWrite(const std::string& appID, Domain& d)
+{
+    if (!d.asideAtWrite)
+        return true;
+    const fs::path file = DomainFile(appID);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+        // Gone meanwhile: nothing left to keep.
+        d.asideAtWrite = false;
+        return true;
+    }
+    const SetAside::Result aside = SetAside::Move(file);
+    if (!aside) {
+        lastError_ = "Could not write " + file.string() + ": the file there, which could not be used, could not be "
+                     "kept aside (" + aside.error + ").";
+        return false;
+    }
+    d.keptAside = aside.aside;
+    d.asideAtWrite = false;
+    return true;
+}
+
+void CFPreferencesMBS::removeNoLongerNamed(Domain& d, const std::set<std::string>& named) const
+{
+    for (const std::string& name : d.namedOnDisk)
+        if (!named.contains(name) && !d.kept.contains(name) && PlainName(name))
+            ::unlink((folder_ / name).c_str());
+}
+
 bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
 {
     std::lock_guard lock(mutex_);
@@ -268,17 +332,57 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
             return false;
         }
     }
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
     std::string error;
-    if (ec)
-        error = ec.message();
-    else if (writer_(file, bytes, error)) {
-        d.stamp = StampOf(file);
-        return true;
+    if (!XdgFolders::CreateFolders(folder_, error)) {
+        lastError_ = "Could not write " + file.string() + ": " + error;
+        return false;
     }
-    lastError_ = "Could not write " + file.string() + ": " + error;
-    return false;
+    const bool wasThere = d.asideAtWrite;
+    if (!setAsideBeforeWrite(appID, d))
+        return false;
+    if (!writer_(file, bytes, error)) {
+        lastError_ = "Could not write " + file.string() + ": " + error;
+        // The file that could not be used goes back to its place, for the
+        // next start to try again, as if this write had not begun.
+        if (wasThere && !d.asideAtWrite && !d.keptAside.empty()
+            && ::renameat2(AT_FDCWD, d.keptAside.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0) {
+            d.keptAside.clear();
+            d.asideAtWrite = true;
+        }
+        return false;
+    }
+    d.stamp = StampOf(file);
+    // The file in place now names what the domain names: what the one it
+    // replaced named, and this one does not, is no one's any more.
+    if (d.named) {
+        std::set<std::string> named = d.named(d.values);
+        removeNoLongerNamed(d, named);
+        d.namedOnDisk = std::move(named);
+    }
+    return true;
+}
+
+void CFPreferencesMBS::SetNamedFiles(const std::string& appID, NamedFiles named) const
+{
+    std::lock_guard lock(mutex_);
+    Domain& d = domain(appID);
+    // The first time only: later the domain may hold what no file holds yet.
+    if (!d.named && named)
+        d.namedOnDisk = named(d.values);
+    d.named = std::move(named);
+}
+
+void CFPreferencesMBS::KeepFile(const std::string& appID, const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    domain(appID).kept.insert(name);
+}
+
+std::string CFPreferencesMBS::SizeText(std::uint64_t bytes)
+{
+    if (bytes % kMaxFileBytes == 0)
+        return std::to_string(bytes / kMaxFileBytes) + " GB";
+    return std::to_string(bytes) + " bytes";
 }
 
 void CFPreferencesMBS::KeepNewerFile()

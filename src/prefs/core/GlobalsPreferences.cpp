@@ -51,6 +51,9 @@ void ReadSettings(const CFPreferencesMBS& prefs, const PreferencesEnvironment& e
 
 PreferencesFileState ExaminePreferencesFile(const CFPreferencesMBS& prefs)
 {
+    // Before anything else is read or written: the files the settings file
+    // names beside it are known from the file as read.
+    SavedSession::Attach(prefs);
     PreferencesFileState state;
     state.firstRun = !prefs.DomainFileExisted(App());
     state.warning = prefs.DamageReport(App());
@@ -74,14 +77,17 @@ void SetDefaultPreferences(const PreferencesEnvironment& environment, const Pref
 SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open)
 {
     return Guarded("Globals.SavePreferences", [&] {
+        SavedSession::Attach(prefs);
         WriteSettings(prefs, true);
-        const SavedSession::WriteResult session = open.Write(prefs, NewSessionsOpenWindowWith);
+        // One write with the texts' own files: the settings file written, or
+        // none of the files this save made left.
+        const SavedSession::WriteResult session = open.Write(prefs, NewSessionsOpenWindowWith, [&prefs] {
+            WriteSettings(prefs, false);
+            return prefs.AppSynchronize(App()) ? std::string() : prefs.LastError();
+        });
         if (!session.ok)
             return SaveResult{false, session.error};
-        WriteSettings(prefs, false);
-        if (!prefs.AppSynchronize(App()))
-            return SaveResult{false, prefs.LastError()};
-        SavedSession::RemoveUnusedTextFiles(prefs);
+        SavedSession::RemoveKilledTextWrites(prefs);
         return SaveResult{true, {}};
     }, SaveResult{false, "The settings could not be saved."});
 }
@@ -89,6 +95,7 @@ SaveResult SavePreferences(CFPreferencesMBS& prefs, const SavedSession& open)
 SaveResult SaveSettings(CFPreferencesMBS& prefs)
 {
     return Guarded("Globals.SaveSettings", [&] {
+        SavedSession::Attach(prefs);
         WriteSettings(prefs, true);
         WriteSettings(prefs, false);
         if (!prefs.AppSynchronize(App()))
@@ -101,6 +108,7 @@ LoadReport LoadPreferences(const CFPreferencesMBS& prefs, const PreferencesEnvir
                            const PreferencesHooks& hooks)
 {
     return Guarded("Globals.LoadPreferences", [&] {
+        SavedSession::Attach(prefs);
         auto report = std::make_shared<LoadReport>();
         ReadSettings(prefs, environment, true, report->mends);
         report->session = SavedSession::Read(prefs, NewSessionsOpenWindowWith, &report->mends);

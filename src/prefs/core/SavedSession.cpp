@@ -1,17 +1,24 @@
 #include "prefs/core/SavedSession.h"
 
 #include "engine/strings/CaseFold.h"
+#include "engine/strings/MD5.h"
 #include "engine/strings/Utf8.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/BinaryPlist.h"
 #include "platform/core/CFPreferencesMBS.h"
+#include "platform/core/SetAside.h"
+#include "platform/core/XdgFolders.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <random>
+#include <set>
 #include <unordered_map>
 #include <variant>
 
@@ -55,8 +62,13 @@ static_assert([] {
 }());
 
 constexpr std::string_view kTextKey = "MainWDLastTextModified";
-// Beside the window keys: the file that holds the window's text instead.
+// Beside the window keys: the file that holds the window's text instead, and
+// what it takes to tell that file from one cut short or changed since: the
+// text's length in bytes and its MD5 (lower-case hex). Records written before
+// the last two existed still load, unchecked.
 const std::string kTextFileKey = "MainWDLastTextModifiedFile";
+const std::string kTextFileLengthKey = "MainWDLastTextModifiedFileLength";
+const std::string kTextFileDigestKey = "MainWDLastTextModifiedFileMD5";
 const std::string kOpenDocuments = "OpenDocuments";
 const std::string kOrderOpenDocuments = "OrderOpenDocuments";
 
@@ -101,28 +113,74 @@ std::string NewTextFileName(const fs::path& folder)
     }
 }
 
-// What the name in a domain's file key makes of a window's text: the file's
-// text, or why it could not be read.
-struct TextFromFile
+std::string HexDigest(std::string_view bytes)
 {
-    SessionText text;
-    std::string error;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t b : MD5Digest(bytes)) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
+// What a window's record says of its text's file.
+struct TextFileRecord
+{
+    PrefRef name;
+    PrefRef length;
+    PrefRef digest;
 };
 
-TextFromFile ReadTextFile(const fs::path& folder, const PrefRef& name)
+// What a text's file gives back: the text, or why not. A file that is there
+// but cannot be taken for the text is set aside by the caller.
+struct TextFromFile
 {
-    if (!name->isString() || !IsTextFileName(name->stringValue()))
-        return {{}, "the settings name no text file of the program"};
-    AtomicFile::ReadResult read =
-        AtomicFile::ReadWhole(folder / name->stringValue(), std::numeric_limits<std::size_t>::max());
-    if (read.status == AtomicFile::ReadStatus::Missing)
-        return {{}, (folder / name->stringValue()).string() + " is missing"};
-    if (read.status != AtomicFile::ReadStatus::Ok)
-        return {{}, (folder / name->stringValue()).string() + ": " + read.error};
-    // Written as UTF-8 by the program; anything else became U+FFFD.
-    if (!Utf8::IsValid(read.bytes))
-        read.bytes = Utf8::Sanitize(read.bytes);
-    return {SessionText(std::make_shared<const std::string>(std::move(read.bytes))), {}};
+    enum class Outcome
+    {
+        Text,
+        NoFile,     // the record names no file of ours, or it is missing
+        Unreadable, // there, but it could not be read (permissions, I/O, memory)
+        NotTheText, // it is not the text that was saved (cut short, changed)
+    };
+    Outcome outcome = Outcome::NoFile;
+    SessionText text;
+    std::string why;
+};
+
+TextFromFile ReadTextFile(const fs::path& file, const TextFileRecord& record)
+{
+    using Outcome = TextFromFile::Outcome;
+    // Recorded by the program: anything else is no record, and checks nothing.
+    std::optional<std::uint64_t> length;
+    if (record.length && record.length->isNumber())
+        if (const std::optional<std::int64_t> n = record.length->toInteger(); n && *n >= 0)
+            length = static_cast<std::uint64_t>(*n);
+    const std::string* digest = record.digest && record.digest->isString() ? &record.digest->stringValue() : nullptr;
+    try {
+        // No more than the text saved: a longer file is not it, however long.
+        AtomicFile::ReadResult read = AtomicFile::ReadWhole(
+            file, length && *length < std::numeric_limits<std::size_t>::max() ? static_cast<std::size_t>(*length) + 1
+                                                                               : std::numeric_limits<std::size_t>::max());
+        if (read.status == AtomicFile::ReadStatus::Missing)
+            return {Outcome::NoFile, {}, file.string() + " is missing"};
+        if (read.status == AtomicFile::ReadStatus::TooLarge)
+            return {Outcome::NotTheText, {}, "it is longer than the " + std::to_string(*length) + " bytes saved"};
+        if (read.status != AtomicFile::ReadStatus::Ok)
+            return {Outcome::Unreadable, {}, file.string() + ": " + read.error};
+        if (length && read.bytes.size() != *length)
+            return {Outcome::NotTheText, {},
+                    "it holds " + std::to_string(read.bytes.size()) + " of the " + std::to_string(*length)
+                        + " bytes saved"};
+        if (digest && HexDigest(read.bytes) != *digest)
+            return {Outcome::NotTheText, {}, "its bytes are not those saved"};
+        // Written as UTF-8 by the program; anything else became U+FFFD.
+        if (!Utf8::IsValid(read.bytes))
+            read.bytes = Utf8::Sanitize(read.bytes);
+        return {Outcome::Text, SessionText(std::make_shared<const std::string>(std::move(read.bytes))), {}};
+    } catch (const std::bad_alloc&) {
+        return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(ENOMEM)};
+    }
 }
 
 // What the first window still takes from the settings when it opens at the
@@ -194,11 +252,12 @@ void ReadKey(SessionWindow& w, const WindowKey& k, const PrefRef& stored, const 
 }
 
 // One written window and where its text goes: into the domain, or (a name)
-// into a file of its own.
+// into a file of its own, with the text's length and digest.
 struct Placed
 {
     const SessionWindow* window;
     std::string textFile;
+    std::string textDigest;
 };
 
 PrefRef TextOf(const Placed& p, bool withTexts)
@@ -224,14 +283,22 @@ void PutSession(CFPreferencesMBS& prefs, const std::vector<Placed>& placed, cons
             else
                 d.emplace(k.key, std::move(value));
         }
-        PrefRef file = p.textFile.empty() ? nullptr : PrefValue::MakeString(p.textFile);
-        if (i == 0)
-            prefs.SetAppValue(kTextFileKey, std::move(file), app);
-        else {
-            if (file)
-                d.emplace(kTextFileKey, std::move(file));
-            dictionaries.push_back(PrefValue::MakeDictionary(std::move(d)));
+        const bool inFile = withTexts && !p.textFile.empty();
+        const std::pair<const std::string&, PrefRef> record[] = {
+            {kTextFileKey, inFile ? PrefValue::MakeString(p.textFile) : nullptr},
+            {kTextFileLengthKey,
+             inFile ? PrefValue::MakeInteger(static_cast<std::int64_t>(p.window->MainWDLastTextModified.size()))
+                    : nullptr},
+            {kTextFileDigestKey, inFile ? PrefValue::MakeString(p.textDigest) : nullptr},
+        };
+        for (const auto& [key, value] : record) {
+            if (i == 0)
+                prefs.SetAppValue(key, value, app);
+            else if (value)
+                d.emplace(key, value);
         }
+        if (i != 0)
+            dictionaries.push_back(PrefValue::MakeDictionary(std::move(d)));
     }
     PrefValue::Array titles;
     titles.reserve(order.size());
@@ -269,6 +336,33 @@ std::vector<std::size_t> TextsThatDoNotFit(const std::vector<Placed>& placed, st
     return out;
 }
 
+// The one warning for the windows whose text a restore leaves out.
+std::string LeftOutWarning(const std::vector<std::string>& titles, std::size_t namedTwice, std::size_t pastTheBound,
+                           std::uint64_t bound)
+{
+    const bool one = titles.size() == 1;
+    std::string text = one ? "1 window of the last session opens empty ("
+                           : std::to_string(titles.size()) + " windows of the last session open empty (";
+    constexpr std::size_t kNamed = 5;
+    for (std::size_t i = 0; i < titles.size() && i < kNamed; ++i)
+        text += (i == 0 ? "\"" : ", \"") + titles[i] + "\"";
+    if (titles.size() > kNamed)
+        text += " and " + std::to_string(titles.size() - kNamed) + " more";
+    text += "): the settings file ";
+    const bool both = namedTwice > 0 && pastTheBound > 0;
+    const std::string them = one ? "it" : "them";
+    if (namedTwice > 0)
+        text += "names for " + (both ? std::to_string(namedTwice) + " of them" : them)
+                + " a text file that an earlier window takes, which is damage";
+    if (both)
+        text += ", and ";
+    if (pastTheBound > 0)
+        text += "gives " + (both ? std::to_string(pastTheBound) + " of them" : them)
+                + " texts that other windows hold too, past the " + CFPreferencesMBS::SizeText(bound)
+                + " of texts that a session restores";
+    return text + ".";
+}
+
 } // namespace
 
 const std::string& SessionText::str() const
@@ -277,16 +371,18 @@ const std::string& SessionText::str() const
     return text_ ? *text_ : kEmpty;
 }
 
-SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int32_t mode) const
+SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int32_t mode,
+                                              const std::function<std::string()>& commit) const
 {
     const std::string& app = CFPreferencesMBS::kCurrentApplication;
+    Attach(prefs);
     std::vector<Placed> placed;
     if (mode == 0) {
         static const SessionWindow kNoWindow;
-        placed.push_back({windows.empty() ? &kNoWindow : &windows.front(), {}});
+        placed.push_back({windows.empty() ? &kNoWindow : &windows.front(), {}, {}});
         for (std::size_t i = 1; i < windows.size(); ++i)
             if (!windows[i].MainWDLastTextModified.empty())
-                placed.push_back({&windows[i], {}});
+                placed.push_back({&windows[i], {}, {}});
     }
     // First without the texts: what everything else in the file takes. Each
     // text that moves out adds its file's name to the window.
@@ -296,52 +392,77 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
     const std::uint64_t limit = prefs.SizeLimit();
     const std::uint64_t room = limit > others ? limit - others : 0;
     const fs::path folder = Folder(prefs);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    std::string folderError;
+    XdgFolders::CreateFolders(folder, folderError);
+    // What this write made, taken back when it fails: the domain holds the
+    // whole session again (a later write of the settings file, a window's
+    // close writes it, then loses no text; one too large for the file is
+    // refused there, and the file stays as it is), and no file of this write
+    // is left that nothing names.
+    std::vector<std::string> made;
+    auto withdraw = [&](std::string error) {
+        for (Placed& p : placed)
+            p.textFile.clear();
+        PutSession(prefs, placed, order, true);
+        std::string ignored;
+        for (const std::string& name : made)
+            AtomicFile::Remove(folder / name, ignored);
+        return WriteResult{false, std::move(error)};
+    };
     for (std::size_t i : TextsThatDoNotFit(placed, room)) {
         const std::string name = NewTextFileName(folder);
+        const std::string& text = placed[i].window->MainWDLastTextModified.str();
         std::string error;
-        if (!AtomicFile::Write(folder / name, placed[i].window->MainWDLastTextModified.str(), error)) {
-            // The domain holds the whole session again, this text and those
-            // not tried yet in it: a later write of the settings file (a
-            // window's close writes it) then loses no text. One too large
-            // for the file is refused there, and the file stays as it is.
-            PutSession(prefs, placed, order, true);
-            return {false, "Could not write " + (folder / name).string() + ": " + error};
-        }
+        // It holds a window's text: the user's alone, as the settings file.
+        if (!AtomicFile::Write(folder / name, [&text](const AtomicFile::Put& put) { return put(text); }, error, {},
+                               AtomicFile::Access::OwnerOnly))
+            return withdraw("Could not write " + (folder / name).string() + ": " + error);
+        made.push_back(name);
         placed[i].textFile = name;
+        placed[i].textDigest = HexDigest(text);
     }
     PutSession(prefs, placed, order, true);
+    if (commit)
+        if (std::string error = commit(); !error.empty())
+            return withdraw(std::move(error));
     return {};
 }
 
-void SavedSession::RemoveUnusedTextFiles(const CFPreferencesMBS& prefs)
+std::set<std::string> SavedSession::NamedTextFiles(const PrefValue::Dictionary& values)
 {
-    const std::string& app = CFPreferencesMBS::kCurrentApplication;
-    std::vector<std::string> named;
+    std::set<std::string> named;
     auto note = [&](const PrefRef& file) {
-        if (file && file->isString())
-            named.push_back(file->stringValue());
+        if (file && file->isString() && IsTextFileName(file->stringValue()))
+            named.insert(file->stringValue());
     };
-    note(prefs.CopyAppValue(kTextFileKey, app));
-    if (const PrefRef documents = prefs.CopyAppValue(kOpenDocuments, app);
-        documents && documents->kind() == PrefValue::Kind::Array)
-        for (const PrefRef& d : documents->arrayValue())
+    if (const auto top = values.find(kTextFileKey); top != values.end())
+        note(top->second);
+    if (const auto documents = values.find(kOpenDocuments);
+        documents != values.end() && documents->second && documents->second->kind() == PrefValue::Kind::Array)
+        for (const PrefRef& d : documents->second->arrayValue())
             if (d && d->kind() == PrefValue::Kind::Dictionary)
                 note(d->item(kTextFileKey));
+    return named;
+}
+
+void SavedSession::Attach(const CFPreferencesMBS& prefs)
+{
+    prefs.SetNamedFiles(CFPreferencesMBS::kCurrentApplication, &SavedSession::NamedTextFiles);
+}
+
+void SavedSession::RemoveKilledTextWrites(const CFPreferencesMBS& prefs)
+{
     const fs::path folder = Folder(prefs);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        // ".NAME.tmp-…": a write of a text's file killed on its way; the
+        // write itself, once whole, has a name that the settings name.
         const std::string name = entry.path().filename().string();
-        if (IsTextFileName(name)) {
-            if (std::find(named.begin(), named.end(), name) == named.end())
-                fs::remove(entry.path(), ec);
-        } else if (name.starts_with("." + kTextFilePrefix)) {
-            // ".NAME.tmp-…": a write of a text's file killed on its way.
-            const std::size_t tmp = name.find(".tmp-");
-            if (tmp != std::string::npos && IsTextFileName(name.substr(1, tmp - 1)))
-                AtomicFile::RemoveStaleTemporaries(folder / name.substr(1, tmp - 1));
-        }
+        if (!name.starts_with("." + kTextFilePrefix))
+            continue;
+        const std::size_t tmp = name.find(".tmp-");
+        if (tmp != std::string::npos && IsTextFileName(name.substr(1, tmp - 1)))
+            AtomicFile::RemoveStaleTemporaries(folder / name.substr(1, tmp - 1));
     }
 }
 
@@ -350,6 +471,7 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
 {
     const std::string& app = CFPreferencesMBS::kCurrentApplication;
     const fs::path folder = Folder(prefs);
+    Attach(prefs);
     SavedSession session;
     std::vector<std::string> warnings;
 
@@ -357,19 +479,97 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
         if (mends)
             mends->push_back({key, m});
     };
-    // A text kept in its own file, read back; a file that cannot be read
-    // leaves the window empty, and the user is told.
-    auto textFromFile = [&](SessionWindow& w, const PrefRef& file, const std::string& where) {
-        if (!file)
-            return;
-        TextFromFile read = ReadTextFile(folder, file);
-        if (read.error.empty()) {
+    // A file that is there but cannot be taken for its text is kept for the
+    // user where no save removes it: aside, like a damaged settings file, or
+    // where it is, when it cannot be moved.
+    auto keep = [&](const fs::path& file) -> std::string {
+        const SetAside::Result aside = SetAside::Move(file);
+        if (aside)
+            return "the file is kept as " + aside.aside.string();
+        prefs.KeepFile(app, file.filename().string());
+        return "the file stays where it is (" + aside.error + ")";
+    };
+    // The windows whose text is left out (a text file that another window
+    // takes already, or a text past what a session restores): one warning
+    // for all of them.
+    std::vector<std::string> leftOut;
+    std::size_t namedTwice = 0;
+    std::size_t pastTheBound = 0;
+    std::set<std::string> taken;
+    // A text kept in its own file, read back and checked against its record;
+    // a file that cannot be read or is not the text saved leaves the window
+    // empty, and the user is told where the file is. True when the window
+    // names a file, whatever came of it.
+    auto textFromFile = [&](SessionWindow& w, const TextFileRecord& record, const std::string& where) {
+        if (!record.name)
+            return false;
+        w.MainWDLastTextModified.clear();
+        if (!record.name->isString() || !IsTextFileName(record.name->stringValue())) {
+            note(where + kTextFileKey, Mend::WrongKind);
+            warnings.push_back("The text of the window \"" + w.MainWDTitle
+                               + "\" could not be read back (the settings name no text file of the program): the "
+                                 "window opens empty.");
+            return true;
+        }
+        const std::string& name = record.name->stringValue();
+        // Each file holds one window's text: named again, it is damage, and
+        // read again it would hold the same text once more in memory.
+        if (!taken.insert(name).second) {
+            note(where + kTextFileKey, Mend::OutOfRange);
+            ++namedTwice;
+            leftOut.push_back(w.MainWDTitle);
+            return true;
+        }
+        const fs::path file = folder / name;
+        TextFromFile read = ReadTextFile(file, record);
+        switch (read.outcome) {
+        case TextFromFile::Outcome::Text:
             w.MainWDLastTextModified = std::move(read.text);
+            break;
+        case TextFromFile::Outcome::NoFile:
+            note(where + kTextFileKey, Mend::Absent);
+            warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" could not be read back (" + read.why
+                               + "): the window opens empty.");
+            break;
+        case TextFromFile::Outcome::Unreadable:
+            note(where + kTextFileKey, Mend::Absent);
+            warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" could not be read back (" + read.why
+                               + "): the window opens empty, and " + keep(file) + ".");
+            break;
+        case TextFromFile::Outcome::NotTheText:
+            note(where + kTextFileKey, Mend::WrongKind);
+            warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" in " + file.string()
+                               + " is not the one saved (" + read.why + "): the window opens empty, and "
+                               + keep(file) + ".");
+            break;
+        }
+        return true;
+    };
+    // The texts in the settings file itself come back together up to what
+    // the file may hold: more can only be one text given to many windows
+    // (the format shares it), each of which would hold it once more in
+    // memory and write it once more at the next save.
+    const std::uint64_t bound = prefs.SizeLimit();
+    std::uint64_t restored = 0;
+    std::unordered_map<const std::string*, std::uint64_t> stored;
+    auto holdToTheBound = [&](SessionWindow& w, const std::string& where) {
+        const std::shared_ptr<const std::string>& text = w.MainWDLastTextModified.Shared();
+        if (!text || text->empty())
+            return;
+        auto [size, fresh] = stored.try_emplace(text.get(), 0);
+        if (fresh)
+            size->second = BinaryPlist::StringSize(*text);
+        if (size->second > bound - restored) {
+            w.MainWDLastTextModified.clear();
+            note(where + std::string(kTextKey), Mend::OutOfRange);
+            ++pastTheBound;
+            leftOut.push_back(w.MainWDTitle);
             return;
         }
-        note(where + kTextFileKey, Mend::Absent);
-        warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" could not be read back ("
-                           + read.error + "): the window opens empty.");
+        restored += size->second;
+    };
+    auto recordOf = [](auto&& item) {
+        return TextFileRecord{item(kTextFileKey), item(kTextFileLengthKey), item(kTextFileDigestKey)};
     };
 
     SessionWindow& first = session.windows.emplace_back();
@@ -388,11 +588,14 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             continue;
         ReadKey(first, k, prefs.CopyAppValue(std::string(k.key), app), std::string(), mends);
     }
-    if (mode == 0)
-        textFromFile(first, prefs.CopyAppValue(kTextFileKey, app), std::string());
+    if (mode == 0
+        && !textFromFile(first, recordOf([&](const std::string& key) { return prefs.CopyAppValue(key, app); }),
+                         std::string()))
+        holdToTheBound(first, std::string());
     session.firstWindowTakesClipboard = mode == 2;
 
     const PrefRef documents = prefs.CopyAppValue(kOpenDocuments, app);
+    std::string tooMany;
     if (!documents)
         note(kOpenDocuments, Mend::Absent);
     else if (documents->kind() != PrefValue::Kind::Array)
@@ -411,13 +614,17 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             SessionWindow& w = session.windows.emplace_back();
             for (const WindowKey& k : kWindowKeys)
                 ReadKey(w, k, items[i]->item(std::string(k.key)), where + "/", mends);
-            textFromFile(w, items[i]->item(kTextFileKey), where + "/");
+            if (!textFromFile(w, recordOf([&](const std::string& key) { return items[i]->item(key); }), where + "/"))
+                holdToTheBound(w, where + "/");
         }
         if (named > maxWindows)
-            warnings.insert(warnings.begin(), "The last session has " + std::to_string(named)
-                                                  + " document windows: the first " + std::to_string(maxWindows)
-                                                  + " are restored, the others left out.");
+            tooMany = "The last session has " + std::to_string(named) + " document windows: the first "
+                      + std::to_string(maxWindows) + " are restored, the others left out.";
     }
+    if (!tooMany.empty())
+        warnings.insert(warnings.begin(), tooMany);
+    if (!leftOut.empty())
+        warnings.push_back(LeftOutWarning(leftOut, namedTwice, pastTheBound, bound));
 
     const PrefRef order = prefs.CopyAppValue(kOrderOpenDocuments, app);
     if (!order)

@@ -2,9 +2,13 @@
 
 #include "prefs/core/SettingsTable.h"
 
+#include "platform/core/PrefValue.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +75,19 @@ struct SessionWindow
 // "OpenDocuments", and the titles of all document windows, front-most first,
 // in "OrderOpenDocuments". A text that would make the settings file larger
 // than its reader takes is kept in a file of its own beside it, named under
-// the window's "MainWDLastTextModifiedFile" (its "MainWDLastTextModified" is
-// then empty), so that whatever the session holds, the next start reads it.
+// the window's "MainWDLastTextModifiedFile" with its length in bytes and MD5
+// ("MainWDLastTextModifiedFileLength", "MainWDLastTextModifiedFileMD5"; its
+// "MainWDLastTextModified" is then empty), so that whatever the session
+// holds, the next start reads it, and tells a file cut short or changed from
+// the text.
+//
+// Those files and the settings file are written as one: the settings store
+// knows which of them the file it writes names (NamedTextFiles, given to it
+// by Attach), and removes a text's file only once the settings file that
+// this process read or wrote named it and the one it has just written no
+// longer does. A settings file that could not be read may have named any of
+// them: none is removed after it. A save that fails takes back the files it
+// made. All of them are the user's alone (0600).
 struct SavedSession
 {
     // The most document windows a session brings back: more than a person
@@ -89,13 +104,15 @@ struct SavedSession
     // Loaded in mode 2: the first window takes the clipboard's text.
     bool firstWindowTakesClipboard = false;
     // Loaded: what the user is told about the session once, and why (windows
-    // left out past maxWindows, a text whose file could not be read back).
+    // left out past maxWindows, a text whose file could not be read back or
+    // is not the text saved, texts left out).
     std::string warning;
 
     struct WriteResult
     {
         bool ok = true;
-        // Why a text's own file could not be written, for the user.
+        // Why a text's own file, or the settings file, could not be written,
+        // for the user.
         std::string error;
     };
 
@@ -107,12 +124,19 @@ struct SavedSession
     // write an empty "OpenDocuments". "OrderOpenDocuments" is written in every
     // mode. The texts that would make the file larger than prefs.SizeLimit()
     // go to files of their own, the largest first; writing one can fail.
-    WriteResult Write(CFPreferencesMBS& prefs, std::int32_t mode) const;
+    // Then `commit` writes the settings file, answering why it could not.
+    // When anything fails, the domain holds every text again and the files
+    // this write made are removed.
+    WriteResult Write(CFPreferencesMBS& prefs, std::int32_t mode,
+                      const std::function<std::string()>& commit = {}) const;
 
-    // Removes the texts' own files that the domain names no more (and what a
-    // write of one killed on its way left); called once the domain's file is
-    // written.
-    static void RemoveUnusedTextFiles(const CFPreferencesMBS& prefs);
+    // The texts' own files that a domain's values name.
+    static std::set<std::string> NamedTextFiles(const PrefValue::Dictionary& values);
+    // Tells the settings store which files beside the settings file are the
+    // session's (NamedTextFiles): done before the session is read or written.
+    static void Attach(const CFPreferencesMBS& prefs);
+    // Removes what a write of a text's file killed on its way left.
+    static void RemoveKilledTextWrites(const CFPreferencesMBS& prefs);
 
     // Reads the session back for the mode `mode`. Every window key is read by
     // its own rule: absent or of another kind, it takes the default above
@@ -127,8 +151,16 @@ struct SavedSession
     // firstWindowTakesClipboard). An element
     // of "OpenDocuments" that is no dictionary, or of "OrderOpenDocuments"
     // that is no text, is left out; so are the windows past maxWindows, with
-    // a warning. A text kept in a file of its own is read from it; a file
-    // that cannot be read leaves its window empty, with a warning.
+    // a warning. A text kept in a file of its own is read from it and checked
+    // against its length and digest; a file that is missing, cannot be read
+    // or is not the text saved leaves its window empty, with a warning that
+    // says where the file is kept (aside as ".bad", or where it is when it
+    // cannot be moved; never removed by a save). A file named by a second
+    // window is damage: that window opens empty. The texts of the settings
+    // file itself come back together up to prefs.SizeLimit() (counted as the
+    // file stores them): past it, only a text that the file gives to several
+    // windows can go, and the windows it would pass open empty. One warning
+    // tells of every window left empty so.
     static SavedSession Read(const CFPreferencesMBS& prefs, std::int32_t mode,
                              std::vector<SettingsTable::SettingMend>* mends = nullptr);
 

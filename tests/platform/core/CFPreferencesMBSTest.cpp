@@ -1,17 +1,21 @@
 #include "platform/core/CFPreferencesMBS.h"
 
+#include "FilePermissionsHold.h"
+
 #include "platform/core/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -457,4 +461,136 @@ TEST_F(PreferencesStore, AFileWrittenElsewhereIsKeptOnceAskedTo)
             EXPECT_NE(prefs.LastError().find("newer file is kept"), std::string::npos) << prefs.LastError();
         }
     }
+}
+
+namespace {
+
+// The files a domain names beside its file: the strings under "Files".
+std::set<std::string> FilesNamed(const PrefValue::Dictionary& values)
+{
+    std::set<std::string> named;
+    if (const auto it = values.find("Files"); it != values.end() && it->second->kind() == PrefValue::Kind::Array)
+        for (const PrefRef& name : it->second->arrayValue())
+            named.insert(name->stringValue());
+    return named;
+}
+
+PrefRef Names(std::initializer_list<const char*> names)
+{
+    PrefValue::Array items;
+    for (const char* name : names)
+        items.push_back(PrefValue::MakeString(name));
+    return PrefValue::MakeArray(std::move(items));
+}
+
+} // namespace
+
+// A write removes a file beside the domain file only once the file it
+// replaced (the one this handle read, or last wrote) named it and the new one
+// names it no more: never a file that only a file it could not read named,
+// never one it was told to keep, never one outside the folder.
+TEST_F(PreferencesStore, AWriteRemovesWhatTheFileItReplacedNamedAndNothingElse)
+{
+    for (const char* name : {"a", "b", "c", "d", "unnamed"})
+        writeFile(folder / name, name);
+    writeFile(folder.parent_path() / "outside", "outside");
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Files", Names({"a", "b", "c", "../outside"}), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+    }
+    CFPreferencesMBS prefs;
+    prefs.SetNamedFiles(app, FilesNamed);
+    prefs.SetAppValue("Files", Names({"b", "c", "d"}), app);
+    ASSERT_TRUE(prefs.AppSynchronize(app));
+    EXPECT_FALSE(fs::exists(folder / "a"));
+    for (const char* name : {"b", "c", "d", "unnamed"})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::exists(folder.parent_path() / "outside"));
+    // Kept: not removed when it is named no more.
+    prefs.KeepFile(app, "b");
+    prefs.SetAppValue("Files", Names({}), app);
+    ASSERT_TRUE(prefs.AppSynchronize(app));
+    EXPECT_TRUE(fs::exists(folder / "b"));
+    EXPECT_FALSE(fs::exists(folder / "c"));
+    EXPECT_FALSE(fs::exists(folder / "d"));
+    fs::remove(folder.parent_path() / "outside");
+
+    // A file that could not be read named "b" and "unnamed": neither goes,
+    // though the files written after it name neither.
+    writeFile(file, "damaged, naming b and unnamed");
+    CFPreferencesMBS next;
+    next.SetNamedFiles(app, FilesNamed);
+    next.SetAppValue("Files", Names({"e"}), app);
+    ASSERT_TRUE(next.AppSynchronize(app));
+    next.SetAppValue("Files", Names({}), app);
+    ASSERT_TRUE(next.AppSynchronize(app));
+    EXPECT_TRUE(fs::exists(folder / "b"));
+    EXPECT_TRUE(fs::exists(folder / "unnamed"));
+}
+
+// A settings file that cannot be read is no damage: it stays where it is,
+// the domain starts empty, and it is kept aside when the domain is written;
+// a write that fails puts it back, for the next start to try again.
+TEST_F(PreferencesStore, AFileThatCannotBeReadStaysUntilTheNextWriteKeepsItAside)
+{
+    const fs::path aside = file.string() + ".bad";
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Kept", PrefValue::MakeInteger(1), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+    }
+    const std::string before = readFile(file);
+    fs::permissions(file, fs::perms::none);
+    {
+        CFPreferencesMBS prefs;
+        {
+            const FilePermissionsHold hold;
+            EXPECT_EQ(prefs.CopyAppValue("Kept", app), nullptr);
+        }
+        EXPECT_TRUE(prefs.DomainFileExisted(app));
+        EXPECT_NE(prefs.DamageReport(app).find("could not be read (Permission denied)"), std::string::npos)
+            << prefs.DamageReport(app);
+        EXPECT_EQ(prefs.DamageReport(app).find("damaged"), std::string::npos) << prefs.DamageReport(app);
+        EXPECT_TRUE(prefs.KeptAsideFile(app).empty());
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_FALSE(fs::exists(aside));
+
+        prefs.SetWriter([](const fs::path&, std::string_view, std::string& error) {
+            error = "No space left on device";
+            return false;
+        });
+        prefs.SetAppValue("New", PrefValue::MakeInteger(2), app);
+        EXPECT_FALSE(prefs.AppSynchronize(app));
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_FALSE(fs::exists(aside));
+
+        prefs.SetWriter(nullptr);
+        ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+        EXPECT_EQ(prefs.KeptAsideFile(app), aside);
+        EXPECT_EQ(readFile(aside), before);
+        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("New", app)->integerValue(), 2);
+        // Kept aside once: the next write goes on as any.
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_FALSE(fs::exists(file.string() + ".bad.1"));
+    }
+}
+
+// The settings file holds every window's text: the user's alone whatever the
+// umask and the mode an older file had, in folders made for it 0700.
+TEST_F(PreferencesStore, TheFileIsTheUsersAloneInFoldersMadeForIt)
+{
+    const mode_t umaskBefore = ::umask(0);
+    const fs::path made = folder / "made" / "for it";
+    writeFile(folder / "older" / "com.korvia.Sivlo.plist", "");
+    fs::permissions(folder / "older" / "com.korvia.Sivlo.plist", fs::perms(0666));
+    for (const fs::path& where : {made, folder / "older"}) {
+        CFPreferencesMBS prefs(where);
+        prefs.SetAppValue("Kept", PrefValue::MakeInteger(1), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+        EXPECT_EQ(fs::status(where / "com.korvia.Sivlo.plist").permissions(), fs::perms(0600)) << where;
+    }
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(made.parent_path()).permissions(), fs::perms(0700));
+    ::umask(umaskBefore);
 }

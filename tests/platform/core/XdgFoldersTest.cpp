@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -88,6 +91,36 @@ TEST(XdgFolders, TestsRunInATemporaryHomeOfTheirOwn)
     EXPECT_TRUE(fs::is_directory(homePath));
     EXPECT_EQ(XdgFolders::ConfigHome(), homePath / "config");
     EXPECT_EQ(XdgFolders::DataHome(), homePath / "data");
+}
+
+// The folders the program makes are the user's alone (0700), whatever the
+// umask; a level there already keeps its mode, but for the program's own
+// folder, which is made the user's alone too, never through a link.
+TEST(XdgFolders, TheFoldersTheProgramMakesAreTheUsersAlone)
+{
+    const mode_t umaskBefore = ::umask(0);
+    const fs::path base = fs::path(std::getenv("HOME")) / "folders";
+    fs::create_directories(base / "there");
+    fs::permissions(base / "there", fs::perms(0755));
+    std::string error;
+    ASSERT_TRUE(XdgFolders::CreateFolders(base / "there" / "made" / "too", error)) << error;
+    EXPECT_EQ(fs::status(base / "there").permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(base / "there" / "made").permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(base / "there" / "made" / "too").permissions(), fs::perms(0700));
+
+    ASSERT_TRUE(XdgFolders::CreateOwnFolder(base / "there", error)) << error;
+    EXPECT_EQ(fs::status(base / "there").permissions(), fs::perms(0700));
+    fs::create_directories(base / "shared");
+    fs::permissions(base / "shared", fs::perms(0755));
+    fs::create_directory_symlink(base / "shared", base / "link");
+    ASSERT_TRUE(XdgFolders::CreateOwnFolder(base / "link", error)) << error;
+    EXPECT_EQ(fs::status(base / "shared").permissions(), fs::perms(0755));
+
+    std::ofstream(base / "a file") << "x";
+    EXPECT_FALSE(XdgFolders::CreateFolders(base / "a file", error));
+    EXPECT_EQ(error, "Not a directory");
+    EXPECT_FALSE(XdgFolders::CreateFolders(base / "a file" / "below", error));
+    ::umask(umaskBefore);
 }
 
 } // namespace

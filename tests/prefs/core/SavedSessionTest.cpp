@@ -2,6 +2,7 @@
 // for byte, negative positions, several windows with their stacking order, in
 // the three session modes; and what a damaged session gives.
 
+#include "FilePermissionsHold.h"
 #include "FileSizeLimit.h"
 #include "PrefsTestSupport.h"
 
@@ -9,6 +10,10 @@
 #include "engine/strings/Utf8.h"
 #include "engine/strings/WesternCharsets.h"
 
+#include <plist/plist.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -379,7 +384,8 @@ protected:
     {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().starts_with("com.korvia.Sivlo.text-"))
+            if (const std::string name = entry.path().filename().string();
+                name.starts_with("com.korvia.Sivlo.text-") && name.ends_with(".txt"))
                 files.push_back(entry.path());
         return files;
     }
@@ -543,6 +549,320 @@ TEST_F(LimitedSession, ATextsFileThatCannotBeWrittenLosesNoText)
     const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
     EXPECT_EQ(report.session.windows, saved.windows);
     EXPECT_EQ(report.session.warning, "");
+}
+
+// ---- The texts' own files and the settings file, written as one ------------
+
+namespace {
+
+// Changes one byte of a file in place.
+void FlipByte(const fs::path& p, std::size_t at)
+{
+    std::string bytes = ReadFile(p);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+    WriteFile(p, bytes);
+}
+
+fs::perms Mode(const fs::path& p)
+{
+    return fs::status(p).permissions() & fs::perms::mask;
+}
+
+std::string Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) == std::string::npos ? "\"" + part + "\" not in: " + text : std::string();
+}
+
+} // namespace
+
+// A settings file that could not be read (damaged, or unreadable) may name
+// any text file: none goes, at the start that could not read it nor at the
+// saves after, and putting the file kept aside back in its place brings the
+// session back whole. A file that could not be read is no damage: it stays
+// where it is until the settings are saved, is then kept aside, and the user
+// is told it could not be read.
+TEST_F(LimitedSession, NoTextsFileGoesAfterASettingsFileThatCouldNotBeRead)
+{
+    struct Row
+    {
+        const char* name;
+        void (*spoil)(const fs::path& file);
+        bool damaged;
+    };
+    const Row rows[] = {
+        {"cut_in_half", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, true},
+        // The trailer's last byte: where the table of the file's objects starts.
+        {"one_byte_flipped", [](const fs::path& f) { FlipByte(f, fs::file_size(f) - 1); }, true},
+        {"unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Prefs().SetSizeLimit(kSmallLimit);
+        Globals::SetDefaultPreferences(Desktop());
+        const SavedSession saved = WithTexts({"zero", Text(90000, false)});
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
+        ASSERT_EQ(TextFiles().size(), 1u);
+        const fs::path textFile = TextFiles()[0];
+        const std::string intact = ReadFile(file);
+        row.spoil(file);
+        const std::string spoiled = ReadFile(file);
+
+        // The next start, as the program makes it: the first read, the
+        // first-run save when the file was set aside, the load, and a quit
+        // that saves what the user has typed meanwhile.
+        RestartLimited();
+        Globals::PreferencesFileState state;
+        {
+            const FilePermissionsHold hold;
+            state = Globals::ExaminePreferencesFile(Prefs());
+        }
+        EXPECT_EQ(Contains(state.warning, row.damaged ? "was damaged" : "could not be read (Permission denied)"), "");
+        EXPECT_EQ(state.warning.find("damaged") == std::string::npos, !row.damaged) << state.warning;
+        EXPECT_EQ(state.firstRun, row.damaged);
+        if (state.firstRun) {
+            Globals::SetDefaultPreferences(Desktop());
+            ASSERT_TRUE(Globals::SavePreferences(Prefs(), SavedSession{}).ok);
+        }
+        const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+        ASSERT_EQ(report.session.windows.size(), 1u);
+        EXPECT_TRUE(report.session.windows[0].MainWDLastTextModified.empty());
+        // Not read, it is still in its place until the settings are saved.
+        EXPECT_EQ(fs::exists(file.string() + ".bad"), row.damaged);
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"typed after", Text(95000, false, 'n')})).ok);
+        EXPECT_EQ(ReadFile(textFile), Text(90000, false)) << "the text's file went";
+        ASSERT_EQ(ReadFile(file.string() + ".bad"), spoiled);
+        EXPECT_EQ(TextFiles().size(), 2u);
+
+        // The user puts the file kept aside back (mended, or readable
+        // again): the whole session returns.
+        fs::rename(file.string() + ".bad", file);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        WriteFile(file, intact);
+        RestartLimited();
+        const Globals::LoadReport back = Globals::LoadPreferences(Prefs(), Desktop());
+        EXPECT_EQ(back.session.windows, saved.windows);
+        EXPECT_EQ(back.session.warning, "");
+    }
+}
+
+// A text's file that cannot be read (here its permissions; too little memory
+// or an I/O error alike) leaves its window empty: the file is kept aside,
+// the user told where, and no save removes it.
+TEST_F(LimitedSession, ATextsFileThatCannotBeReadIsKeptAsideAndTheUserToldWhere)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false), "two"})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    const fs::path textFile = TextFiles()[0];
+    fs::permissions(textFile, fs::perms::none);
+
+    RestartLimited();
+    Globals::LoadReport report;
+    {
+        const FilePermissionsHold hold;
+        report = Globals::LoadPreferences(Prefs(), Desktop());
+    }
+    ASSERT_EQ(report.session.windows.size(), 3u);
+    EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified.empty());
+    EXPECT_TRUE(report.session.windows[2].MainWDLastTextModified == "two");
+    const std::string& warning = report.session.warning;
+    EXPECT_EQ(Contains(warning, "The text of the window \"Sivlo 1\" could not be read back (" + textFile.string()
+                                    + ": Permission denied): the window opens empty, and the file is kept as "
+                                    + textFile.string() + ".bad."),
+              "");
+    const std::vector<SettingsTable::SettingMend> mends = {{"OpenDocuments/0/MainWDLastTextModifiedFile", Mend::Absent}};
+    EXPECT_EQ(report.mends, mends);
+    // The quit saves a session without it; the file stays, whole.
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), report.session).ok);
+    EXPECT_FALSE(fs::exists(textFile));
+    EXPECT_EQ(ReadFile(textFile.string() + ".bad"), Text(90000, false));
+    RestartLimited();
+    EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.warning, "");
+    EXPECT_TRUE(fs::exists(textFile.string() + ".bad"));
+}
+
+// A text's file is never taken for its text when it is not the one saved
+// (cut short, longer, changed): the window opens empty, the file is kept
+// aside as it is and the user told. A record written before the length and
+// digest were kept takes the file as it is.
+TEST_F(LimitedSession, ATextsFileThatIsNotTheTextSavedIsKeptAsideAndReported)
+{
+    struct Row
+    {
+        const char* name;
+        void (*spoil)(const fs::path& textFile);
+        const char* why; // empty: taken as the text
+        bool oldRecord = false;
+    };
+    const Row rows[] = {
+        {"cut_short", [](const fs::path& f) { fs::resize_file(f, 1000); }, "it holds 1000 of the 90000 bytes saved"},
+        {"longer", [](const fs::path& f) { WriteFile(f, ReadFile(f) + "more"); },
+         "it is longer than the 90000 bytes saved"},
+        {"one_byte_changed", [](const fs::path& f) { FlipByte(f, 4567); }, "its bytes are not those saved"},
+        {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }, "it holds 0 of the 90000 bytes saved"},
+        {"cut_short_record_without_length_and_digest", [](const fs::path& f) { fs::resize_file(f, 1000); }, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Prefs().SetSizeLimit(kSmallLimit);
+        Globals::SetDefaultPreferences(Desktop());
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false)})).ok);
+        ASSERT_EQ(TextFiles().size(), 1u);
+        const fs::path textFile = TextFiles()[0];
+        const PrefValue::Dictionary record = Prefs().CopyAppValue("OpenDocuments", app)->arrayValue()[0]->dictionaryValue();
+        EXPECT_EQ(record.at("MainWDLastTextModifiedFileLength")->integerValue(), 90000);
+        EXPECT_EQ(record.at("MainWDLastTextModifiedFileMD5")->stringValue().size(), 32u);
+        if (row.oldRecord) {
+            PrefValue::Dictionary older = record;
+            older.erase("MainWDLastTextModifiedFileLength");
+            older.erase("MainWDLastTextModifiedFileMD5");
+            Prefs().SetAppValue("OpenDocuments", PrefValue::MakeArray({PrefValue::MakeDictionary(older)}), app);
+            ASSERT_TRUE(Prefs().AppSynchronize(app));
+        }
+        row.spoil(textFile);
+        const std::string spoiled = ReadFile(textFile);
+
+        RestartLimited();
+        const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+        ASSERT_EQ(report.session.windows.size(), 2u);
+        if (*row.why == '\0') {
+            EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified == spoiled);
+            EXPECT_EQ(report.session.warning, "");
+            continue;
+        }
+        EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified.empty());
+        EXPECT_EQ(report.session.warning, "The text of the window \"Sivlo 1\" in " + textFile.string()
+                                              + " is not the one saved (" + row.why
+                                              + "): the window opens empty, and the file is kept as "
+                                              + textFile.string() + ".bad.");
+        const std::vector<SettingsTable::SettingMend> mends = {
+            {"OpenDocuments/0/MainWDLastTextModifiedFile", Mend::WrongKind}};
+        EXPECT_EQ(report.mends, mends);
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), report.session).ok);
+        EXPECT_EQ(ReadFile(textFile.string() + ".bad"), spoiled);
+        EXPECT_TRUE(TextFiles().empty());
+    }
+}
+
+// One text's file named by many windows is damage: the first window takes
+// the text, the others open empty, with one warning; the text is read once,
+// and the next save writes it once.
+TEST_F(LimitedSession, ATextsFileNamedByManyWindowsGivesItsTextToTheFirstOnly)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false)})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    PrefValue::Array twenty;
+    for (int i = 1; i <= 20; ++i) {
+        PrefValue::Dictionary d = Prefs().CopyAppValue("OpenDocuments", app)->arrayValue()[0]->dictionaryValue();
+        d["MainWDTitle"] = PrefValue::MakeString("Sivlo " + std::to_string(i));
+        twenty.push_back(PrefValue::MakeDictionary(std::move(d)));
+    }
+    Prefs().SetAppValue("OpenDocuments", PrefValue::MakeArray(std::move(twenty)), app);
+    ASSERT_TRUE(Prefs().AppSynchronize(app));
+
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    const SavedSession& s = report.session;
+    ASSERT_EQ(s.windows.size(), 21u);
+    EXPECT_TRUE(s.windows[1].MainWDLastTextModified == Text(90000, false));
+    for (std::size_t i = 2; i < s.windows.size(); ++i)
+        EXPECT_TRUE(s.windows[i].MainWDLastTextModified.empty()) << i;
+    EXPECT_EQ(s.warning, "19 windows of the last session open empty (\"Sivlo 2\", \"Sivlo 3\", \"Sivlo 4\", "
+                         "\"Sivlo 5\", \"Sivlo 6\" and 14 more): the settings file names for them a text file that "
+                         "an earlier window takes, which is damage.");
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), s).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(90000, false));
+    EXPECT_LE(fs::file_size(file), kSmallLimit);
+}
+
+// A settings file may give one text to many windows (the format shares it,
+// and other writers do): the texts of the settings file come back together
+// up to what the file may hold, the windows past it empty, with one warning;
+// the next save then writes no more than that.
+TEST_F(LimitedSession, OneTextGivenToManyWindowsComesBackUpToTheSettingsLimit)
+{
+    const std::string shared = Text(30000, false, 's');
+    // Written by the property-list library, which stores equal strings once.
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "MainWDLeft", plist_new_uint(10));
+    plist_dict_set_item(root, "MainWDTitle", plist_new_string("Sivlo"));
+    plist_dict_set_item(root, "MainWDLastTextModified", plist_new_string(shared.c_str()));
+    plist_t documents = plist_new_array();
+    for (int i = 1; i < 10; ++i) {
+        plist_t d = plist_new_dict();
+        plist_dict_set_item(d, "MainWDTitle", plist_new_string(("Sivlo " + std::to_string(i)).c_str()));
+        plist_dict_set_item(d, "MainWDLastTextModified", plist_new_string(shared.c_str()));
+        plist_array_append_item(documents, d);
+    }
+    plist_dict_set_item(root, "OpenDocuments", documents);
+    plist_dict_set_item(root, "OrderOpenDocuments", plist_new_array());
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    WriteFile(file, std::string(bytes, length));
+    plist_to_bin_free(bytes);
+    plist_free(root);
+    ASSERT_LT(fs::file_size(file), 2 * shared.size());
+
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    const SavedSession& s = report.session;
+    ASSERT_EQ(s.windows.size(), 10u);
+    // 64 KB hold two copies of the text as the file stores them, not three.
+    for (std::size_t i = 0; i < s.windows.size(); ++i)
+        EXPECT_EQ(s.windows[i].MainWDLastTextModified.size(), i < 2 ? shared.size() : 0u) << i;
+    EXPECT_EQ(s.warning, "8 windows of the last session open empty (\"Sivlo 2\", \"Sivlo 3\", \"Sivlo 4\", "
+                         "\"Sivlo 5\", \"Sivlo 6\" and 3 more): the settings file gives them texts that other "
+                         "windows hold too, past the 65536 bytes of texts that a session restores.");
+    EXPECT_EQ(std::count(report.mends.begin(), report.mends.end(),
+                         SettingsTable::SettingMend{"OpenDocuments/1/MainWDLastTextModified", Mend::OutOfRange}),
+              1);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), s).ok);
+    std::uintmax_t written = fs::file_size(file);
+    for (const fs::path& f : TextFiles())
+        written += fs::file_size(f);
+    EXPECT_LT(written, 2 * shared.size() + 4096);
+}
+
+// The settings file and the texts' files hold every window's text: the
+// user's alone whatever the umask, also when an older file let others read,
+// and the folders the program makes for them are the user's alone too.
+TEST_F(LimitedSession, TheSettingsAndTheTextsFilesAreTheUsersAlone)
+{
+    const mode_t umaskBefore = ::umask(022);
+    for (const bool olderFileThere : {false, true}) {
+        SCOPED_TRACE(olderFileThere ? "an older settings file, 0644" : "no settings file, no folder");
+        const fs::path made = folder / (olderFileThere ? "older" : "made") / "here";
+        if (olderFileThere) {
+            fs::create_directories(made);
+            WriteFile(made / "com.korvia.Sivlo.plist", "");
+            fs::permissions(made / "com.korvia.Sivlo.plist", fs::perms(0644));
+        }
+        CFPreferencesMBS prefs(made);
+        prefs.SetSizeLimit(kSmallLimit);
+        Globals::SetDefaultPreferences(Desktop());
+        ASSERT_TRUE(Globals::SavePreferences(prefs, WithTexts({"zero", Text(90000, false)})).ok);
+        if (!olderFileThere) {
+            EXPECT_EQ(Mode(made.parent_path()), fs::perms(0700));
+            EXPECT_EQ(Mode(made), fs::perms(0700));
+        }
+        EXPECT_EQ(Mode(made / "com.korvia.Sivlo.plist"), fs::perms(0600));
+        std::size_t texts = 0;
+        for (const auto& entry : fs::directory_iterator(made))
+            if (entry.path().filename().string().starts_with("com.korvia.Sivlo.text-")) {
+                ++texts;
+                EXPECT_EQ(Mode(entry.path()), fs::perms(0600)) << entry.path();
+            }
+        EXPECT_EQ(texts, 1u);
+    }
+    ::umask(umaskBefore);
 }
 
 // A damaged file may name thousands of windows: the first 500 come back, and
