@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -485,14 +487,103 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
         lastShortcutEvent_ = nullptr;
         if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape && EscapeOutOfMenu(watched))
             return true;
+        if (KeyPastClosedPopup(watched, event))
+            return true;
         break;
     case QEvent::KeyRelease:
         lastShortcutEvent_ = nullptr;
+        if (KeyPastClosedPopup(watched, event))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        if (ClickPastClosedPopup(watched, event))
+            return true;
         break;
     default:
         break;
     }
     return MenuItem::eventFilter(watched, event);
+}
+
+namespace {
+
+// A popup window of the program that has been closed: what the X server
+// sent it while it held the pointer and the keys arrives after it went.
+QWidget* ClosedPopup(QObject* watched)
+{
+    auto* popup = qobject_cast<QWidget*>(watched);
+    if (!popup || popup->windowType() != Qt::Popup || popup->isVisible() || QApplication::activePopupWidget())
+        return nullptr;
+    return popup;
+}
+
+} // namespace
+
+bool Menu::KeyPastClosedPopup(QObject* watched, QEvent* event)
+{
+    // Keys typed right after Escape, before a busy program has closed the
+    // menu that holds the keyboard, reach the hidden menu: they belong to
+    // the control that has the focus once it is gone.
+    QWidget* popup = ClosedPopup(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (!popup || !focus || focus->window() == popup)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    QKeyEvent sent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                   key->nativeModifiers(), key->text(), key->isAutoRepeat(), static_cast<quint16>(key->count()),
+                   key->device());
+    QCoreApplication::sendEvent(focus, &sent);
+    return true;
+}
+
+bool Menu::ClickPastClosedPopup(QObject* watched, QEvent* event)
+{
+    // An open menu holds the pointer: the X server sends it every click,
+    // wherever it lands. A click made just after Escape, before a busy
+    // program has closed the menu and let go of the pointer, still reaches
+    // the menu, now hidden, and Qt drops it there. The user clicked what is
+    // under the pointer (another menu title, the text): it goes there, as it
+    // would have a moment later.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QPointer<QWidget> target;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        // Only the release of a press sent on follows it (the press may
+        // have opened another menu meanwhile); any other stays where it was.
+        auto* popup = qobject_cast<QWidget*>(watched);
+        if (!popup || popup->windowType() != Qt::Popup || popup->isVisible())
+            return false;
+        target = std::exchange(clickedPast_, nullptr);
+    } else {
+        clickedPast_ = nullptr;
+        if (!ClosedPopup(watched))
+            return false;
+        target = QApplication::widgetAt(mouse->globalPosition().toPoint());
+        // Another popup (or this one) under the pointer is not what was
+        // clicked past.
+        if (target && target->window()->windowType() == Qt::Popup)
+            target = nullptr;
+        // A click gives the focus as it would have: to the first control
+        // from the one clicked outwards that takes it by a click.
+        for (QWidget* taker = target; taker; taker = taker->isWindow() ? nullptr : taker->parentWidget()) {
+            if (taker->isEnabled() && (taker->focusPolicy() & Qt::ClickFocus)) {
+                taker->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        }
+    }
+    if (!target)
+        return false;
+    const QPointF global = mouse->globalPosition();
+    QMouseEvent sent(event->type(), target->mapFromGlobal(global), target->window()->mapFromGlobal(global), global,
+                     mouse->button(), mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+    QCoreApplication::sendEvent(target, &sent);
+    // Set once the press has gone through this filter on its way to the
+    // target, which forgets any earlier one.
+    if (event->type() != QEvent::MouseButtonRelease)
+        clickedPast_ = target;
+    return true;
 }
 
 bool Menu::EscapeOutOfMenu(QObject* watched)

@@ -119,6 +119,12 @@ private:
     // Escape typed in one of the bar's menus: true when it closed the menu
     // and gave the keys back.
     bool EscapeOutOfMenu(QObject* watched);
+    // A click that reached a popup already closed: true when it went on to
+    // the widget under the pointer instead.
+    bool ClickPastClosedPopup(QObject* watched, QEvent* event);
+    // A key that reached a popup already closed: true when it went on to
+    // the focused control instead.
+    bool KeyPastClosedPopup(QObject* watched, QEvent* event);
     // A menu bar, a menu, or a widget inside a menu.
     static bool IsMenuWidget(const QWidget* widget);
 
@@ -129,5 +135,7 @@ private:
     QPointer<QWidget> lastControl_;
     QMetaObject::Connection focusWatch_;
     const QEvent* lastShortcutEvent_ = nullptr;
+    // Where ClickPastClosedPopup sent the last press: its release follows.
+    QPointer<QWidget> clickedPast_;
     bool building_ = true;
 };

@@ -2,8 +2,10 @@
 """Where the keys go, with the real program under Xvfb and every click and key
 sent through the X server (xdotool): after Escape out of each menu of the bar
 the Edit items are enabled for the text and their shortcuts act on it, as
-after a click on a menu title and a click back into the text; and the keys
-typed into the text right after a change of the side panel's tab all arrive.
+after a click on a menu title and a click back into the text; the keys
+typed into the text right after a change of the side panel's tab all arrive;
+and a click and keys sent right after Escape, before a busy program has
+closed the menu, do what they would do a moment later.
 
 Usage: x11_focus_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and XDG
 folders and a private session bus (CTest does both). The program is driven
@@ -18,7 +20,7 @@ import sys
 import time
 
 import dbus_wire
-from sivlo_process import check, failures, program_env, read_dump, report, settled, soon, wait_for, work_folder, \
+from sivlo_process import check, failures, held_still, program_env, read_dump, report, settled, soon, wait_for, work_folder, \
     write_steps, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -414,12 +416,51 @@ def case_text_to_the_window_made(program):
     check("the front window", look.order.split("|")[0], f"Sivlo {tries}")
     del last
 
+def case_click_as_the_menu_closes(program):
+    """A click on another menu title, or into the text, made right after
+    Escape, while the program has not yet closed the menu that still holds
+    the pointer (it is held still, as a busy machine holds it): the click
+    does what it would do a moment later, opening that menu or placing the
+    insertion point, rather than being lost with the closing menu."""
+    points = program.look().points
+    text = b"hello"
+    program.do(click(points["text"]), typed("hello"))
+    program.look_until("typed", lambda look: look.text == text)
+    for menu, then in zip(MENUS, MENUS[1:] + MENUS[:1]):
+        what = f"Escape out of {menu} and a click on {then}"
+        program.do(click(points[menu]))
+        program.look_until(f"{what}: {menu} open", lambda look: look.menu_open(FIRST_ITEMS[menu]))
+        with held_still(program.proc):
+            program.do(keys("Escape"), click(points[then]))
+        program.look_until(f"{what}: {then} open", lambda look: look.menu_open(FIRST_ITEMS[then]))
+        program.do(keys("Escape"))
+        program.look_until(f"{what}: the menus closed, the text focused", menus_closed)
+        if failures:
+            return
+    # A click into the text, below its letters, ends the selection made
+    # before the menu opened: the key typed next goes after the text rather
+    # than over it.
+    program.do(keys("ctrl+a"))
+    program.look_until("all selected", lambda look: look.window["sel"] == f"0,{len(text)}")
+    program.do(click(points["MenuHelp"]))
+    program.look_until("Help open", lambda look: look.menu_open(FIRST_ITEMS["MenuHelp"]))
+    with held_still(program.proc):
+        program.do(keys("Escape"), click(points["text"]), typed("!", settle=False))
+    # A look's controls are written a moment before its text: both are
+    # awaited.
+    look = program.look_until("Escape out of Help, a click into the text and a key",
+                              lambda look: look.text == text + b"!" and menus_closed(look))
+    check("Escape out of Help, a click into the text and a key: the text", look.text, text + b"!")
+    check("Escape out of Help, a click into the text and a key: the menu open, a title highlighted, the focus",
+          (look.menu_open(FIRST_ITEMS["MenuHelp"]), look.highlighted, look.focus), (False, "-", "MainFLD"))
+
 
 with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                "menu_click_back_into_text": (case_menu_click_back_into_text,),
                "keys_after_tab_switch": (case_keys_after_tab_switch,),
                "escape_keys_back_to_text": (case_escape_keys_back_to_text,),
                "submenu_keeps_edit_items": (case_submenu_keeps_edit_items,),
+               "click_as_the_menu_closes": (case_click_as_the_menu_closes,),
                "open_in_front": (case_open_in_front, True),
                "text_to_the_window_made": (case_text_to_the_window_made, True)}[CASE])
 report(CASE)
