@@ -12,6 +12,7 @@
 #include "panels/IconizeWD.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "platform/PrimarySelection.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
@@ -305,11 +306,7 @@ void EntryPoints::Reopen()
         app_.CreateNewDocument();
         return;
     }
-    if (window->isMinimized())
-        window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowShowing::BringToFront(window);
 }
 
 bool EntryPoints::KnownAction(const QString& action)
