@@ -212,8 +212,10 @@ def case_sigterm_during_restore():
     env = {"SIVLO_TEST_WINDOW_PAUSE": "3000"}
     with xvfb_display() as display:
         with running([SIVLO], program_env(display, None, env)) as proc:
-            # The restore under way: some windows are on the screen, not all.
-            if wait_until("a restore under way", lambda: 2 <= len(shown_documents(display)) <= 4, TIMEOUT):
+            # The restore under way: some windows are on the screen, not all
+            # (any number short of the last: on a busy machine one look at
+            # the screen may take as long as a few windows do to come).
+            if wait_until("a restore under way", lambda: 2 <= len(shown_documents(display)) < count, TIMEOUT):
                 code, took = clean_selection("'a  b'")
                 check("the bus answered during the restore", code, 0)
                 shown = len(shown_documents(display))
