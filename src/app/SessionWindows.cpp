@@ -56,6 +56,61 @@ void SettleLayout(MainWindow& window)
     }
 }
 
+// A window's text that the session keeps while the window does not hold
+// it, with its selection and scroll position: the text of a window that the
+// restore made without showing it, which goes into the window when it is
+// first shown, so that no window that nobody looks at lays out its text
+// (the shapes of one long line alone take hundreds of megabytes); or a text
+// that stays in its own file, past what a session restores. Either stays in
+// the session until the window's text is changed.
+class WaitingText : public QObject
+{
+public:
+    WaitingText(MainWindow& window, SessionWindow state) : QObject(&window), window_(window), state_(std::move(state))
+    {
+        connect(window.MainFLD(), &SelectAllTextArea::TextChange, this, [this] {
+            if (!puttingIn_)
+                Drop();
+        });
+        if (!state_.MainWDLastTextModified.File())
+            window.installEventFilter(this);
+    }
+
+    static const SessionWindow* Of(const MainWindow& window)
+    {
+        for (const QObject* child : window.children())
+            if (const auto* waiting = dynamic_cast<const WaitingText*>(child);
+                waiting && !waiting->state_.MainWDLastTextModified.empty())
+                return &waiting->state_;
+        return nullptr;
+    }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Show && !state_.MainWDLastTextModified.empty()) {
+            window_.removeEventFilter(this);
+            GuardedHandler("Globals.RestoreSession", [this] {
+                puttingIn_ = true;
+                SetText(window_, state_);
+                puttingIn_ = false;
+            });
+            Drop();
+        }
+        return false;
+    }
+
+    void Drop()
+    {
+        state_.MainWDLastTextModified.clear();
+        deleteLater();
+    }
+
+    MainWindow& window_;
+    SessionWindow state_;
+    bool puttingIn_ = false;
+};
+
 // The restore under way: the session's windows made in creation order and
 // shown back to front, one step per turn of the event loop. It belongs to
 // the application object and goes once done.
@@ -233,9 +288,21 @@ private:
         made_[k] = window.release();
         next_ = k + 1;
         if (!shown_[k])
-            PutText(k);
+            Defer(k);
         else
             made_[k]->installEventFilter(this);
+    }
+
+    // A window that the restore does not show takes its text only when
+    // something shows it (the end of the iconized mode, its Window-menu
+    // entry): until then it lays nothing out.
+    void Defer(std::size_t k)
+    {
+        SessionWindow& state = session_.windows[k];
+        if (!state.MainWDLastTextModified.empty())
+            new WaitingText(*made_[k], state);
+        hasText_[k] = true;
+        state.MainWDLastTextModified.clear();
     }
 
     // A window still to be shown that something else brings up first (its
@@ -372,9 +439,16 @@ SessionWindow Capture(MainWindow& window)
     s.MainWDFieldSelLength = static_cast<std::int32_t>(field->SelLength());
     s.MainWDFieldScrollPos = field->verticalScrollBar()->value();
     // The text area's own UTF-8 of its text, shared: no copy of a large text.
-    // A text the window could not show stays in the session while the
-    // window is left empty.
-    s.MainWDLastTextModified = SessionText(window.HeldText() ? window.HeldText() : field->SharedText());
+    // A text the window could not show, or one that stays in its file,
+    // stays in the session while the window is left empty.
+    if (const SessionWindow* waiting = WaitingText::Of(window)) {
+        s.MainWDLastTextModified = waiting->MainWDLastTextModified;
+        s.MainWDFieldSelStart = waiting->MainWDFieldSelStart;
+        s.MainWDFieldSelLength = waiting->MainWDFieldSelLength;
+        s.MainWDFieldScrollPos = waiting->MainWDFieldScrollPos;
+    } else {
+        s.MainWDLastTextModified = SessionText(window.HeldText() ? window.HeldText() : field->SharedText());
+    }
     s.MainWDTitle = QStringToUtf8(window.windowTitle());
     return s;
 }
@@ -416,6 +490,13 @@ void Apply(MainWindow& window, const SessionWindow& state)
 void SetText(MainWindow& window, const SessionWindow& state)
 {
     UndoableTextArea* field = window.MainFLD();
+    if (state.MainWDLastTextModified.File()) {
+        // Not read, and not lost: the session keeps naming its file.
+        if (field->TextLength() > 0)
+            field->SetText({});
+        new WaitingText(window, state);
+        return;
+    }
     const qint64 longest = SelectAllTextArea::LongestLine(state.MainWDLastTextModified);
     if (longest > SelectAllTextArea::kLongestLine) {
         // Not shown, and not lost: the session keeps it.

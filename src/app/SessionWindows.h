@@ -23,7 +23,11 @@ namespace SessionWindows {
 // windows named by the stacking order are shown back to front, each once it
 // is made and those behind it are shown, the window of the first title last
 // and in front; each lies on a screen, and at least one window ends visible.
-// A window takes its text once it is laid out. Then
+// A window takes its text once it is laid out; one that the restore does not
+// show, only when something shows it (until then its text is the session's,
+// and nothing of it is laid out); one whose text stays in its own file
+// (SessionText::InFile) opens empty, the session naming the file until the
+// window's text changes. Then
 // `restored` runs: at once when window 0 is the only one. A quit meanwhile
 // ends the restore once it goes ahead (a quit that asks the user first holds
 // it until the answer); the windows not made yet are saved as the session
@@ -42,7 +46,8 @@ SavedSession Collect(const MainApp& app);
 // One window's state, and putting it back: geometry, toolbar and tab; the
 // text with its selection and scroll position (SetText), once the window is
 // laid out, so that a large text is laid out once at the window's own width.
-// The splitter goes with the layout.
+// The splitter goes with the layout. Capture gives a text the session keeps
+// for the window (not shown yet, or staying in its file) as it is kept.
 SessionWindow Capture(MainWindow& window);
 void Apply(MainWindow& window, const SessionWindow& state);
 void SetText(MainWindow& window, const SessionWindow& state);

@@ -601,6 +601,71 @@ TEST_F(Quit, TheDesktopsQuitEndsTheProgramWhatever)
     }
 }
 
+// A window the restore makes without showing it holds its text in the
+// session only: nothing of it is laid out (one long line's layout alone
+// takes hundreds of megabytes) until something shows the window, which then
+// has its text, selection and all. Saved meanwhile, the session has it.
+TEST_F(Quit, AWindowTheRestoreDoesNotShowLaysNothingOutUntilItIsShown)
+{
+    SavedSession s;
+    SessionWindow w0;
+    w0.MainWDLastTextModified = "shown";
+    w0.MainWDTitle = "Sivlo";
+    SessionWindow w1;
+    w1.MainWDLastTextModified = std::string(200000, 'x') + " one long line";
+    w1.MainWDTitle = "Sivlo 1";
+    w1.MainWDFieldSelStart = 7;
+    w1.MainWDFieldSelLength = 3;
+    s.windows = {w0, w1};
+    s.order = {"Sivlo"};
+    SessionWindows::Restore(*App(), s);
+    ASSERT_TRUE(RestoreEnds());
+    ASSERT_EQ(App()->vettoreFinestre.size(), 2u);
+    MainWindow* hidden = App()->vettoreFinestre[1];
+    ASSERT_FALSE(hidden->isVisible());
+    EXPECT_EQ(hidden->MainFLD()->TextLength(), 0);
+    EXPECT_EQ(hidden->MainFLD()->document()->characterCount(), 1);
+    const SessionWindow captured = SessionWindows::Capture(*hidden);
+    EXPECT_TRUE(captured.MainWDLastTextModified == w1.MainWDLastTextModified);
+    EXPECT_EQ(captured.MainWDFieldSelStart, 7);
+    EXPECT_EQ(captured.MainWDFieldSelLength, 3);
+    const SavedSession collected = SessionWindows::Collect(*App());
+    ASSERT_EQ(collected.windows.size(), 2u);
+    EXPECT_TRUE(collected.windows[1].MainWDLastTextModified == w1.MainWDLastTextModified);
+
+    hidden->show();
+    EXPECT_EQ(hidden->MainFLD()->Text(), w1.MainWDLastTextModified.str());
+    EXPECT_EQ(hidden->MainFLD()->SelStart(), 7);
+    EXPECT_EQ(hidden->MainFLD()->SelLength(), 3);
+    // Its own text from now on: a change is the window's.
+    hidden->MainFLD()->ReplaceAsOneStep(0, 0, "typed ");
+    EXPECT_TRUE(SessionWindows::Capture(*hidden).MainWDLastTextModified == "typed " + w1.MainWDLastTextModified.str());
+}
+
+// A window whose text stays in its own file (past what a session restores)
+// opens empty; the session names the file until the window's text changes.
+TEST_F(Quit, AWindowWhoseTextStaysInItsFileKeepsNamingItUntilItsTextChanges)
+{
+    SavedSession s;
+    SessionWindow w0;
+    w0.MainWDTitle = "Sivlo";
+    w0.MainWDLastTextModified = SessionText::InFile({"com.korvia.Sivlo.text-abcd1234.txt", 40000, "0123"});
+    s.windows = {w0};
+    s.order = {"Sivlo"};
+    SessionWindows::Restore(*App(), s);
+    ASSERT_TRUE(RestoreEnds());
+    MainWindow* window = App()->vettoreFinestre[0];
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->MainFLD()->TextLength(), 0);
+    const SessionText kept = SessionWindows::Capture(*window).MainWDLastTextModified;
+    ASSERT_TRUE(kept.File());
+    EXPECT_EQ(kept.File()->name, "com.korvia.Sivlo.text-abcd1234.txt");
+    window->MainFLD()->ReplaceAsOneStep(0, 0, "typed");
+    const SessionText now = SessionWindows::Capture(*window).MainWDLastTextModified;
+    EXPECT_FALSE(now.File());
+    EXPECT_TRUE(now == "typed");
+}
+
 // A window still to be shown that something else brings up first (its
 // Window-menu entry, the end of the iconized mode) has its text and its
 // splitter when it shows, and keeps both: nothing typed there can take the

@@ -769,8 +769,8 @@ def case_bus_lost():
 
 def case_bus_name_taken():
     """Another start takes the name while the bus has dropped the program:
-    the program says so once, keeps its windows, and its quit saves nothing
-    over the session that the other start saved."""
+    the program says so once, keeps its windows, and its quit keeps the
+    session that the other start saved, its own windows after it."""
     bus = PrivateBus("taken", 256 << 10)
     older = FirstInstance("older", [[f"text 0 {enc(BIG_SELECTION)}", f"select 0 0 {len(BIG_SELECTION)}", "front 0"],
                                     []], env=bus.env())
@@ -796,7 +796,8 @@ def case_bus_name_taken():
     older.finish()
     check("said once", older.stderr().count(SAID_TAKEN), 1)
     after = FirstInstance("after", [[]], env=bus.env())
-    check("the newer session is the one restored", texts(after.snapshot()), {0: b"the newer session"})
+    check_texts("the newer session first, the older program's window after it", texts(after.snapshot()),
+                {0: b"the newer session", 1: BIG_SELECTION})
     after.finish()
 
 

@@ -15,6 +15,7 @@ src/app/TestHook.h); its windows are read with xdotool, as a window manager
 reads them."""
 
 import glob
+import hashlib
 import os
 import plistlib
 import re
@@ -141,13 +142,21 @@ def title(n):
     return "Sivlo" if n == 0 else f"Sivlo {n}"
 
 
+def text_file_record(name, text):
+    """The keys of a window whose text is in the file `name`, as the program
+    writes them."""
+    return {"MainWDLastTextModifiedFile": name, "MainWDLastTextModifiedFileLength": len(text),
+            "MainWDLastTextModifiedFileMD5": hashlib.md5(text).hexdigest()}
+
+
 def case_past_the_settings_limit():
     # The program reads settings files of up to 100 KB here (1 GB in use).
     limit = 100_000
     env = {"SIVLO_TEST_SETTINGS_LIMIT": str(limit)}
-    # 70 KB of UTF-8 with one accent: the settings file holds such a text as
-    # UTF-16, 140 KB.
-    big = b"x" * 70_000 + "\u00e9".encode()
+    # 60 KB of UTF-8 with one accent: the settings file holds such a text as
+    # UTF-16, 120 KB. With the others, the texts stay within the 100 KB of
+    # texts that a session restores.
+    big = b"x" * 60_000 + "\u00e9".encode()
     middle = b"m" * 30_000
     small = b"small \xf0\x9f\x98\x80"
     write_session([("Sivlo", "")], ["Sivlo"], {"MainWDUndoLevels": 77, "DateFormat": 1})
@@ -495,9 +504,11 @@ def case_warnings_over_the_front_window():
                 wm.wait()
 
 # A session of two windows whose second text is in a file of its own (the
-# program reads settings files of up to 100 KB here).
+# program reads settings files of up to 100 KB here, and restores as much
+# text): 60 KB of UTF-8 with one accent, which the settings file would hold
+# as UTF-16, 120 KB.
 LIMIT_ENV = {"SIVLO_TEST_SETTINGS_LIMIT": "100000"}
-BIG = b"k" * 150_000
+BIG = b"k" * 60_000 + "\u00e9".encode()
 # What one start and quit may take before it counts as hung: these cases
 # start the program several times each, on a machine that may be very busy.
 LONG = 300
@@ -608,7 +619,7 @@ def case_text_file_not_the_text():
         told = warnings(err)
         check("one warning", len(told), 1)
         check("it says what and where", told and told[0], f"Sivlo: The text of the window \"Sivlo 1\" in {text_file} "
-              "is not the one saved (it holds 1000 of the 150000 bytes saved): the window opens empty, and the file is "
+              f"is not the one saved (it holds 1000 of the {len(BIG)} bytes saved): the window opens empty, and the file is "
               f"kept as {text_file}.bad.")
         windows = dumped(after)
         check("the window empty, never the part", {n: w["text"] for n, w in windows.items()}, {0: b"zero", 1: b""})
@@ -623,12 +634,11 @@ def written_bytes():
 def case_one_text_many_windows():
     after = os.path.join(WORK, "after.dump")
     with xvfb_display() as display:
-        # One text's file named by twelve windows, as an older record (no
-        # length, no digest).
+        # One text's file named by twelve windows.
         name = "com.korvia.Sivlo.text-abcd1234.txt"
         with open(os.path.join(FOLDER, name), "wb") as f:
             f.write(BIG)
-        write_session([("Sivlo", "zero")] + [(title(n), "", {"MainWDLastTextModifiedFile": name}) for n in range(1, 13)],
+        write_session([("Sivlo", "zero")] + [(title(n), "", text_file_record(name, BIG)) for n in range(1, 13)],
                       [title(n) for n in range(13)])
         code, err = run_long(display, [f"dump {after}", "quit"], "named_twelve_times")
         check("exit", code, 0)
@@ -688,6 +698,234 @@ def case_private_files():
         check("made the user's alone", (mode(plist), mode(own)), ("0o600", "0o700"))
 
 
+def brief(text):
+    """A text as a failure shows it: its length and first bytes."""
+    return f"{len(text)} bytes: {text[:24]!r}"
+
+
+def older_records():
+    """Takes the length and digest out of every record of the settings file,
+    as a version that did not keep them wrote it."""
+    with open(PLIST, "rb") as f:
+        domain = plistlib.load(f)
+    for record in [domain] + domain["OpenDocuments"]:
+        record.pop("MainWDLastTextModifiedFileLength", None)
+        record.pop("MainWDLastTextModifiedFileMD5", None)
+    with open(PLIST, "wb") as f:
+        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY)
+
+
+def named_text_files():
+    """The texts' own files that the settings file on disk names."""
+    try:
+        with open(PLIST, "rb") as f:
+            domain = plistlib.load(f)
+    except (OSError, plistlib.InvalidFileException, ValueError):
+        return set()
+    records = [domain] + [d for d in domain.get("OpenDocuments", []) if isinstance(d, dict)]
+    return {os.path.join(FOLDER, r["MainWDLastTextModifiedFile"]) for r in records
+            if isinstance(r.get("MainWDLastTextModifiedFile"), str)}
+
+
+def unnamed_text_files():
+    return set(glob.glob(TEXT_FILES)) - named_text_files()
+
+
+def case_text_files_left_behind():
+    after = os.path.join(WORK, "after.dump")
+    # Six more windows, each text in a file of its own: a save that writes
+    # them takes a while.
+    more = [b"%d" % n * 30_000 + "\u00e9".encode() for n in range(6)]
+    with xvfb_display() as display:
+        first_session(display)
+        kept = set(glob.glob(TEXT_FILES))
+
+        # A save that runs out of memory (as the test hook makes every save
+        # of the settings file do) takes back the files it wrote. The quit
+        # fails, and the program goes on: it is ended once it has.
+        tried = os.path.join(WORK, "tried.dump")
+        actions = os.path.join(WORK, "memory.actions")
+        write_steps(actions, ["new", f"text 2 {enc(more[0])}", "quit", f"dump {tried}"])
+        with running([SIVLO], program_env(display, actions, dict(LIMIT_ENV, SIVLO_TEST_FAIL_SAVE="memory"))) as proc:
+            check("out of memory: the quit tried", wait_for(tried, LONG, proc), True)
+        check("out of memory: no file left that nothing names", set(glob.glob(TEXT_FILES)), kept)
+
+        # Killed (SIGKILL) while its quit writes: some files whole, the
+        # settings file not written yet. Tried again until a kill falls
+        # there (the save can be over before the kill, on a fast machine).
+        steps = [step for n, text in enumerate(more) for step in ("new", f"text {n + 2} {enc(text)}")]
+        left = set()
+        for attempt in range(8):
+            ready, go = os.path.join(WORK, f"ready{attempt}"), os.path.join(WORK, f"go{attempt}")
+            actions = os.path.join(WORK, f"killed{attempt}.actions")
+            write_steps(actions, steps + [f"dump {ready}", f"wait {go}", "quit"])
+            with running([SIVLO], program_env(display, actions, LIMIT_ENV)) as proc:
+                if not wait_for(ready, LONG, proc):
+                    failures.append("the windows to save never came")
+                    break
+                with open(go, "w"):
+                    pass
+                while proc.poll() is None:
+                    if unnamed_text_files():
+                        proc.send_signal(signal.SIGSTOP)
+                        left = unnamed_text_files()
+                        proc.kill()
+                        break
+                proc.wait()
+            if left:
+                break
+        check("killed while a file was written that the settings file does not name yet", bool(left), True)
+
+        # The next start restores the last session saved; its quit removes
+        # what the killed save left, and nothing the settings file names.
+        code, err = run_long(display, [f"dump {after}", "quit"], "after_the_kill")
+        check("after the kill: exit", code, 0)
+        windows = dumped(after)
+        check("after the kill: the session last saved", windows.get(1, {}).get("text") == BIG, True)
+        check("after the kill: no file left that nothing names", unnamed_text_files(), set())
+        check("after the kill: the named files there", all(os.path.exists(f) for f in named_text_files()), True)
+
+        # Left by earlier versions, and one that a settings file kept aside
+        # names: only that one stays, for the user.
+        orphan = os.path.join(FOLDER, "com.korvia.Sivlo.text-0rphan00.txt")
+        named_aside = os.path.join(FOLDER, "com.korvia.Sivlo.text-k3ptas1d.txt")
+        for path in (orphan, named_aside):
+            with open(path, "wb") as f:
+                f.write(b"a text nothing names")
+        with open(PLIST + ".bad", "wb") as f:
+            f.write(b"bplist00 damaged, naming com.korvia.Sivlo.text-k3ptas1d.txt")
+        code, err = run_long(display, [f"dump {after}", "quit"], "orphans")
+        check("orphans: exit", code, 0)
+        check("orphans: the one nothing names goes", os.path.exists(orphan), False)
+        check("orphans: the one a settings file kept aside names stays", os.path.exists(named_aside), True)
+        check("orphans: the session whole", dumped(after).get(1, {}).get("text") == BIG, True)
+
+
+def case_two_starts_share_the_settings():
+    # Two starts on two session buses (two desktops of one user), sharing the
+    # settings folder: both restore the same session, then each quits. The
+    # later quit keeps the first one's windows with its own.
+    write_session([("Sivlo", "shared window")], ["Sivlo"])
+    first_text = b"A" * 60_000 + "\u00e9".encode()
+    with xvfb_display() as display:
+        started = []
+        names = ("first", "second")
+        texts = {"first": first_text, "second": b"the second start's text"}
+        procs = {}
+        for name in names:
+            actions = os.path.join(WORK, f"{name}.actions")
+            write_steps(actions, ["new", f"text 1 {enc(texts[name])}", f"dump {os.path.join(WORK, name + '.ready')}",
+                                  f"wait {os.path.join(WORK, name + '.go')}", "quit"])
+            # The second on a session bus of its own.
+            prefix = [] if name == "first" else ["dbus-run-session", "--"]
+            procs[name] = subprocess.Popen([*prefix, SIVLO], env=program_env(display, actions, LIMIT_ENV),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           text=True)
+            started.append(procs[name])
+        try:
+            for name in names:
+                if not wait_for(os.path.join(WORK, name + ".ready"), LONG, procs[name]):
+                    failures.append(f"the {name} start never came up")
+                    return
+            for name in names:
+                with open(os.path.join(WORK, name + ".go"), "w"):
+                    pass
+                err = wait_end(procs[name], name, LONG)
+                check(f"{name}: exit", procs[name].returncode, 0)
+                check(f"{name}: warnings", warnings(err), [])
+        finally:
+            for proc in started:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "next", dict(LIMIT_ENV))
+        check("next start: warnings", warnings(err), [])
+        windows = dumped(after)
+        check("the later quit's windows, then the first one's new window",
+              [brief(w["text"]) for _, w in sorted(windows.items())],
+              [brief(t) for t in (b"shared window", texts["second"], first_text)])
+        check("every window shown", all(w["visible"] == "1" for w in windows.values()), True)
+        check("no file left that nothing names", unnamed_text_files(), set())
+
+
+def case_texts_in_files_past_the_bound():
+    # Four windows, each text in a file of its own of 40 KB: two come back
+    # within the 100 KB that a session restores here, the other two stay in
+    # their files, empty windows; saved again, the files stay named, and a
+    # start that restores more brings them back.
+    texts = [b"%d" % n * 40_000 for n in range(4)]
+    windows = []
+    for n, text in enumerate(texts):
+        name = f"com.korvia.Sivlo.text-bound00{n}.txt"
+        with open(os.path.join(FOLDER, name), "wb") as f:
+            f.write(text)
+        windows.append((title(n), "", text_file_record(name, text)))
+    write_session(windows, [title(n) for n in range(4)])
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        code, err = run_long(display, [f"dump {after}", "quit"], "bounded")
+        check("bounded: exit", code, 0)
+        check("bounded: one warning", warnings(err), [
+            'Sivlo: 2 windows of the last session open empty ("Sivlo 2", "Sivlo 3"): their texts, in files of their '
+            'own beside the settings file, would pass the 100000 bytes of texts that a session restores. The files '
+            'stay for the next start as long as these windows\' texts are left as they are.'])
+        check("bounded: two texts back, two windows empty", {n: w["text"] for n, w in dumped(after).items()},
+              {0: texts[0], 1: texts[1], 2: b"", 3: b""})
+        for n in (2, 3):
+            check(f"bounded: file {n} named and whole",
+                  (os.path.join(FOLDER, f"com.korvia.Sivlo.text-bound00{n}.txt") in named_text_files(),
+                   read_bytes(os.path.join(FOLDER, f"com.korvia.Sivlo.text-bound00{n}.txt")) == texts[n]), (True, True))
+        code, err = run_long(display, [f"dump {after}", "quit"], "more", {"SIVLO_TEST_SETTINGS_LIMIT": "1000000"})
+        check("more: nothing to tell", warnings(err), [])
+        check("more: every text back", {n: w["text"] for n, w in dumped(after).items()},
+              {n: texts[n] for n in range(4)})
+
+
+def case_text_file_records():
+    # A text's file replaced by a link to another file of the user's, or cut
+    # short, under an older record that keeps no length: neither is taken
+    # for the text; the window opens empty, the file is kept aside and the
+    # user told. The linked file is never read, nor copied into the settings.
+    secret = os.path.join(WORK, "secret.txt")
+    with open(secret, "wb") as f:
+        f.write(b"secret " * 1000)
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        os.remove(text_file)
+        os.symlink(secret, text_file)
+        older_records()
+        code, err = run_long(display, [f"dump {after}", "quit"], "link")
+        check("link: exit", code, 0)
+        check("link: one warning", warnings(err), [
+            f'Sivlo: The text of the window "Sivlo 1" is not read from {text_file}, which is no file of the '
+            f"program's (it is a symbolic link): the window opens empty, and the file is kept as {text_file}.bad."])
+        check("link: the window empty", {n: brief(w["text"]) for n, w in dumped(after).items()},
+              {0: brief(b"zero"), 1: brief(b"")})
+        check("link: the linked file nowhere in the settings", b"secret" in read_bytes(PLIST), False)
+        check("link: kept aside as the link it is", os.path.islink(text_file + ".bad"), True)
+
+        for left in (text_file, text_file + ".bad"):
+            if os.path.lexists(left):
+                os.remove(left)
+        text_file = first_session(display)
+        if not text_file:
+            return
+        older_records()
+        os.truncate(text_file, 1000)
+        code, err = run_long(display, [f"dump {after}", "quit"], "older_record")
+        check("older record: exit", code, 0)
+        check("older record: one warning", warnings(err), [
+            f'Sivlo: The text of the window "Sivlo 1" in {text_file} cannot be told from a file cut short or changed '
+            f"(the settings keep no length for it): the window opens empty, and the file is kept as {text_file}.bad."])
+        check("older record: the window empty, never the part", {n: brief(w["text"]) for n, w in dumped(after).items()},
+              {0: brief(b"zero"), 1: brief(b"")})
+        check("older record: the file kept aside as it is", read_bytes(text_file + ".bad") == BIG[:1000], True)
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
          "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
@@ -697,7 +935,10 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "warnings_over_the_front_window": case_warnings_over_the_front_window,
          "settings_not_read": case_settings_not_read, "text_file_not_read": case_text_file_not_read,
          "text_file_not_the_text": case_text_file_not_the_text, "one_text_many_windows": case_one_text_many_windows,
-         "private_files": case_private_files}
+         "private_files": case_private_files, "text_files_left_behind": case_text_files_left_behind,
+         "two_starts_share_the_settings": case_two_starts_share_the_settings,
+         "texts_in_files_past_the_bound": case_texts_in_files_past_the_bound,
+         "text_file_records": case_text_file_records}
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
 CASES[CASE]()

@@ -6,14 +6,18 @@
 #include "platform/core/XdgFolders.h"
 
 #include <plist/plist.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <memory>
 #include <new>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -130,6 +134,60 @@ PrefRef parseDomain(const std::string& bytes, std::string& why)
     return value;
 }
 
+// What reading a domain file gave: its values, or why not. A file that
+// could not be read says nothing of what it holds; a damaged one will never
+// be a settings file.
+struct DomainRead
+{
+    enum class Outcome
+    {
+        Values,
+        Missing,
+        Damaged,
+        Unread,
+    };
+    Outcome outcome = Outcome::Missing;
+    PrefValue::Dictionary values;
+    std::string why;
+};
+
+DomainRead ReadDomain(const fs::path& file, std::uint64_t sizeLimit)
+{
+    using Outcome = DomainRead::Outcome;
+    try {
+        // The saved session holds whole texts; anything past this is no settings file.
+        const AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit));
+        if (read.status == AtomicFile::ReadStatus::Missing)
+            return {};
+        if (read.status == AtomicFile::ReadStatus::TooLarge)
+            return {Outcome::Damaged, {}, "larger than " + CFPreferencesMBS::SizeText(sizeLimit)};
+        if (read.status == AtomicFile::ReadStatus::Failed) {
+            // A folder or a device in its place will never be a settings
+            // file; anything else may be readable at the next start.
+            std::error_code ec;
+            const fs::file_status there = fs::status(file, ec);
+            if (!ec && fs::exists(there) && !fs::is_regular_file(there))
+                return {Outcome::Damaged, {}, read.error};
+            return {Outcome::Unread, {}, read.error};
+        }
+        std::string why;
+        PrefRef top = parseDomain(read.bytes, why);
+        if (top && top->kind() != PrefValue::Kind::Dictionary)
+            return {Outcome::Damaged, {}, "the top level is not a dictionary"};
+        if (!top)
+            return {Outcome::Damaged, {}, why};
+        return {Outcome::Values, top->dictionaryValue(), {}};
+    } catch (const std::bad_alloc&) {
+        return {Outcome::Unread, {}, std::strerror(ENOMEM)};
+    }
+}
+
+// Whether two values under a key are the same (both absent included).
+bool Same(const PrefRef& a, const PrefRef& b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
 // The store's own writer: the atomic write without an injected fault, of a
 // file that holds every window's text: the user's alone.
 CFPreferencesMBS::Writer DefaultWriter()
@@ -151,6 +209,12 @@ bool PlainName(const std::string& name)
 } // namespace
 
 CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder)), writer_(DefaultWriter()) {}
+
+CFPreferencesMBS::~CFPreferencesMBS()
+{
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
 
 fs::path CFPreferencesMBS::DefaultFolder()
 {
@@ -193,52 +257,23 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     // A save cut short by a kill left its temporary file, as large as the
     // settings: the first read, at start-up, clears them away.
     AtomicFile::RemoveStaleTemporaries(file);
-    // Why the file is damaged, or why it could not be read at all: the
-    // latter says nothing of what it holds.
-    std::string why;
-    std::string unread;
-    PrefRef top;
-    try {
-        // The saved session holds whole texts; anything past this is no settings file.
-        const AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit_));
-        d.stamp = StampOf(file);
-        if (read.status == AtomicFile::ReadStatus::Missing)
-            return;
-        if (read.status == AtomicFile::ReadStatus::TooLarge)
-            why = "larger than " + SizeText(sizeLimit_);
-        else if (read.status == AtomicFile::ReadStatus::Failed) {
-            // A folder or a device in its place will never be a settings
-            // file; anything else may be readable at the next start.
-            std::error_code ec;
-            const fs::file_status there = fs::status(file, ec);
-            if (!ec && fs::exists(there) && !fs::is_regular_file(there))
-                why = read.error;
-            else
-                unread = read.error;
-        }
-        else {
-            top = parseDomain(read.bytes, why);
-            if (top && top->kind() != PrefValue::Kind::Dictionary) {
-                top = nullptr;
-                why = "the top level is not a dictionary";
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        top = nullptr;
-        unread = std::strerror(ENOMEM);
-    }
-    if (top) {
+    d.stamp = StampOf(file);
+    DomainRead read = ReadDomain(file, sizeLimit_);
+    if (read.outcome == DomainRead::Outcome::Missing)
+        return;
+    if (read.outcome == DomainRead::Outcome::Values) {
         d.existed = true;
-        d.values = top->dictionaryValue();
+        d.values = std::move(read.values);
+        d.base = d.values;
         return;
     }
 
-    if (!unread.empty()) {
+    if (read.outcome == DomainRead::Outcome::Unread) {
         // Nothing says the file is damaged: it stays for a start that can
         // read it, until a write of this handle would take its place.
         d.existed = true;
         d.asideAtWrite = true;
-        lastError_ = "The settings file " + file.string() + " could not be read (" + unread
+        lastError_ = "The settings file " + file.string() + " could not be read (" + read.why
                      + "). The program starts with its first settings; the file is left as it is until the "
                        "settings are saved, and then kept beside them under a name ending in \".bad\".";
         d.damage = lastError_;
@@ -249,7 +284,7 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     // before, and start afresh.
     const SetAside::Result aside = SetAside::Move(file);
     if (!aside) {
-        lastError_ = "The settings file " + file.string() + " is damaged (" + why
+        lastError_ = "The settings file " + file.string() + " is damaged (" + read.why
                      + ") and could not be kept aside: " + aside.error;
         d.damage = lastError_;
         d.existed = true;
@@ -258,7 +293,7 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     }
     d.keptAside = aside.aside;
     d.stamp.reset();
-    lastError_ = "The settings file " + file.string() + " was damaged (" + why + ") and was kept as "
+    lastError_ = "The settings file " + file.string() + " was damaged (" + read.why + ") and was kept as "
                  + aside.aside.string() + ".";
     d.damage = lastError_;
 }
@@ -310,11 +345,241 @@ void CFPreferencesMBS::removeNoLongerNamed(Domain& d, const std::set<std::string
             ::unlink((folder_ / name).c_str());
 }
 
-bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
+bool CFPreferencesMBS::readNewer(const std::string& appID, Domain& d, std::string& error) const
+{
+    const fs::path file = DomainFile(appID);
+    const std::optional<FileStamp> now = StampOf(file);
+    // As this handle left it, or gone: nothing to take in. Nor in what no
+    // start of the program writes (a folder in its place): the write meets
+    // it and fails.
+    std::error_code ec;
+    if (!now || now == d.stamp || !fs::is_regular_file(file, ec)) {
+        d.newerStamp.reset();
+        d.newer.clear();
+        return true;
+    }
+    if (now == d.newerStamp)
+        return true;
+    d.newerStamp.reset();
+    d.newer.clear();
+    DomainRead read = ReadDomain(file, sizeLimit_);
+    switch (read.outcome) {
+    case DomainRead::Outcome::Missing: return true;
+    case DomainRead::Outcome::Values:
+        d.newer = std::move(read.values);
+        d.newerStamp = now;
+        // The file that could not be read at the start is no longer there:
+        // another start has kept it aside or written over it.
+        d.asideAtWrite = false;
+        return true;
+    case DomainRead::Outcome::Unread:
+        error = "Could not write " + file.string() + ": another start of Sivlo has saved its settings and windows "
+                "there since this one read them, and that file could not be read (" + read.why
+                + "); it is left as it is.";
+        return false;
+    case DomainRead::Outcome::Damaged: break;
+    }
+    // Damaged as a start would find it: kept aside, and the write goes on.
+    const SetAside::Result aside = SetAside::Move(file);
+    if (!aside) {
+        error = "Could not write " + file.string() + ": the file there is damaged (" + read.why
+                + ") and could not be kept aside (" + aside.error + ").";
+        return false;
+    }
+    d.keptAside = aside.aside;
+    return true;
+}
+
+void CFPreferencesMBS::takeInNewer(Domain& d) const
+{
+    if (!d.newerStamp)
+        return;
+    // Every key this handle has not changed since it last read or wrote the
+    // file takes the newer file's value (absent there, it goes); every key
+    // it changed keeps its own.
+    PrefValue::Dictionary merged;
+    auto take = [&](const std::string& key) {
+        if (merged.contains(key))
+            return;
+        auto at = [&key](const PrefValue::Dictionary& values) -> PrefRef {
+            const auto it = values.find(key);
+            return it == values.end() ? nullptr : it->second;
+        };
+        const PrefRef ours = at(d.values);
+        PrefRef kept = Same(ours, at(d.base)) ? at(d.newer) : ours;
+        if (kept)
+            merged.emplace(key, std::move(kept));
+    };
+    for (const auto* values : {&d.values, &d.base, &d.newer})
+        for (const auto& entry : *values)
+            take(entry.first);
+    if (d.merge)
+        d.merge(merged, d.values, d.base, d.newer, d.keptValues, keepNewerFile_);
+    d.values = std::move(merged);
+    // The file this write replaces is the newer one: what it names is named
+    // on disk too.
+    if (d.named)
+        d.namedOnDisk.merge(d.named(d.newer));
+}
+
+bool CFPreferencesMBS::namedByKeptAside(const std::string& appID, Domain& d, std::set<std::string>& named) const
+{
+    const std::string aside = DomainFile(appID).filename().string() + ".bad";
+    std::error_code ec;
+    fs::directory_iterator entries(folder_, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path path = entry.path();
+        if (!path.filename().string().starts_with(aside))
+            continue;
+        const std::optional<FileStamp> stamp = StampOf(path);
+        if (!stamp)
+            return false;
+        if (const auto cached = keptAsideNames_.find(path); cached != keptAsideNames_.end()
+                                                           && cached->second.first == *stamp) {
+            named.insert(cached->second.second.begin(), cached->second.second.end());
+            continue;
+        }
+        // Read a piece at a time, each piece overlapping the one before by
+        // the longest name: a damaged file of any size, in little memory.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        std::set<std::string> found;
+        constexpr std::size_t kPiece = std::size_t(1) << 20;
+        constexpr std::size_t kOverlap = 255;
+        std::string piece;
+        bool failed = false;
+        struct stat info{};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            failed = true;
+        while (!failed) {
+            const std::size_t kept = piece.size() > kOverlap ? kOverlap : piece.size();
+            piece.erase(0, piece.size() - kept);
+            piece.resize(kept + kPiece);
+            const ssize_t got = ::read(fd, piece.data() + kept, kPiece);
+            if (got < 0 && errno == EINTR) {
+                piece.resize(kept);
+                continue;
+            }
+            if (got < 0) {
+                failed = true;
+                break;
+            }
+            piece.resize(kept + static_cast<std::size_t>(got));
+            if (got == 0)
+                break;
+            found.merge(d.namesIn(piece));
+        }
+        ::close(fd);
+        if (failed)
+            return false;
+        named.insert(found.begin(), found.end());
+        keptAsideNames_[path] = {*stamp, std::move(found)};
+    }
+    return true;
+}
+
+void CFPreferencesMBS::removeUnnamed(const std::string& appID, Domain& d, const std::set<std::string>& named) const
+{
+    // A start that could not read the settings file cannot know what it
+    // named.
+    if (!d.own || !d.namesIn || !d.damage.empty())
+        return;
+    std::set<std::string> keep = named;
+    if (!namedByKeptAside(appID, d, keep))
+        return;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (d.own(name) && !keep.contains(name) && !d.kept.contains(name) && PlainName(name))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+CFPreferencesMBS::WriteLock::WriteLock(WriteLock&& other) noexcept
+    : prefs_(std::exchange(other.prefs_, nullptr)), error_(std::move(other.error_))
+{
+}
+
+CFPreferencesMBS::WriteLock::~WriteLock()
+{
+    if (prefs_)
+        prefs_->unlock();
+}
+
+CFPreferencesMBS::WriteLock CFPreferencesMBS::LockForWrite() const
+{
+    if (lockDepth_ > 0) {
+        ++lockDepth_;
+        return WriteLock(this, {});
+    }
+    // The folder itself is locked: no file of the lock's own beside the
+    // settings. Where it cannot be (no folder yet, a file system without
+    // locks), the write goes on alone and meets any failure itself.
+    std::string ignored;
+    XdgFolders::CreateFolders(folder_, ignored);
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return WriteLock(nullptr, {});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockFd_ = fd;
+            lockDepth_ = 1;
+            return WriteLock(this, {});
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            if (!busy)
+                return WriteLock(nullptr, {});
+            return WriteLock(nullptr, "another start of Sivlo has been writing its settings there for "
+                                          + std::to_string(kLockWaitMs / 1000) + " s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void CFPreferencesMBS::unlock() const
+{
+    if (lockDepth_ > 0 && --lockDepth_ == 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+bool CFPreferencesMBS::NewerFile(const std::string& appID, std::optional<Newer>& newer, std::string& error) const
 {
     std::lock_guard lock(mutex_);
     Domain& d = domain(appID);
+    newer.reset();
+    if (!readNewer(appID, d, error))
+        return false;
+    if (d.newerStamp)
+        newer = Newer{d.base, d.newer};
+    return true;
+}
+
+bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
+{
+    const WriteLock writing = LockForWrite();
+    std::lock_guard lock(mutex_);
+    Domain& d = domain(appID);
     const fs::path file = DomainFile(appID);
+    if (!writing) {
+        lastError_ = "Could not write " + file.string() + ": " + writing.Error() + ".";
+        return false;
+    }
+    std::string error;
+    if (!readNewer(appID, d, error)) {
+        lastError_ = error;
+        return false;
+    }
+    takeInNewer(d);
     const std::string bytes = BinaryPlist::Write(*PrefValue::MakeDictionary(d.values));
     if (bytes.size() > sizeLimit_) {
         // The next start would refuse it and lose every setting: the file
@@ -323,16 +588,6 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
                      + ", more than the " + SizeText(sizeLimit_) + " that are read back.";
         return false;
     }
-    if (keepNewerFile_) {
-        const std::optional<FileStamp> now = StampOf(file);
-        if (now && now != d.stamp) {
-            lastError_ = "Could not write " + file.string() + ": another start of Sivlo has saved its settings and "
-                         "windows there since this one lost its connection to the session bus, and that newer "
-                         "file is kept.";
-            return false;
-        }
-    }
-    std::string error;
     if (!XdgFolders::CreateFolders(folder_, error)) {
         lastError_ = "Could not write " + file.string() + ": " + error;
         return false;
@@ -352,17 +607,22 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
         return false;
     }
     d.stamp = StampOf(file);
+    d.base = d.values;
+    d.newerStamp.reset();
+    d.newer.clear();
     // The file in place now names what the domain names: what the one it
-    // replaced named, and this one does not, is no one's any more.
+    // replaced named, and this one does not, is no one's any more; nor is
+    // a file of the owner's that no file names.
     if (d.named) {
         std::set<std::string> named = d.named(d.values);
         removeNoLongerNamed(d, named);
+        removeUnnamed(appID, d, named);
         d.namedOnDisk = std::move(named);
     }
     return true;
 }
 
-void CFPreferencesMBS::SetNamedFiles(const std::string& appID, NamedFiles named) const
+void CFPreferencesMBS::SetNamedFiles(const std::string& appID, NamedFiles named, OwnFile own, NamesIn namesIn) const
 {
     std::lock_guard lock(mutex_);
     Domain& d = domain(appID);
@@ -370,6 +630,32 @@ void CFPreferencesMBS::SetNamedFiles(const std::string& appID, NamedFiles named)
     if (!d.named && named)
         d.namedOnDisk = named(d.values);
     d.named = std::move(named);
+    d.own = std::move(own);
+    d.namesIn = std::move(namesIn);
+}
+
+void CFPreferencesMBS::SetMerge(const std::string& appID, Merge merge) const
+{
+    std::lock_guard lock(mutex_);
+    domain(appID).merge = std::move(merge);
+}
+
+PrefRef CFPreferencesMBS::CopyKeptValue(const std::string& key, const std::string& appID) const
+{
+    std::lock_guard lock(mutex_);
+    const Domain& d = domain(appID);
+    const auto it = d.keptValues.find(key);
+    return it == d.keptValues.end() ? nullptr : it->second;
+}
+
+void CFPreferencesMBS::SetKeptValue(const std::string& key, PrefRef value, const std::string& appID)
+{
+    std::lock_guard lock(mutex_);
+    Domain& d = domain(appID);
+    if (value)
+        d.keptValues[key] = std::move(value);
+    else
+        d.keptValues.erase(key);
 }
 
 void CFPreferencesMBS::KeepFile(const std::string& appID, const std::string& name) const
@@ -389,6 +675,12 @@ void CFPreferencesMBS::KeepNewerFile()
 {
     std::lock_guard lock(mutex_);
     keepNewerFile_ = true;
+}
+
+bool CFPreferencesMBS::NewerFileFirst() const
+{
+    std::lock_guard lock(mutex_);
+    return keepNewerFile_;
 }
 
 std::optional<CFPreferencesMBS::FileStamp> CFPreferencesMBS::StampOf(const fs::path& file)

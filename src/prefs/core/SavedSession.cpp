@@ -9,6 +9,8 @@
 #include "platform/core/SetAside.h"
 #include "platform/core/XdgFolders.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,7 +22,11 @@
 #include <random>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,8 +70,9 @@ static_assert([] {
 constexpr std::string_view kTextKey = "MainWDLastTextModified";
 // Beside the window keys: the file that holds the window's text instead, and
 // what it takes to tell that file from one cut short or changed since: the
-// text's length in bytes and its MD5 (lower-case hex). Records written before
-// the last two existed still load, unchecked.
+// text's length in bytes and its MD5 (lower-case hex). A record without the
+// length (written before it was kept) cannot vouch for its file: the file is
+// taken for damage.
 const std::string kTextFileKey = "MainWDLastTextModifiedFile";
 const std::string kTextFileLengthKey = "MainWDLastTextModifiedFileLength";
 const std::string kTextFileDigestKey = "MainWDLastTextModifiedFileMD5";
@@ -142,42 +149,90 @@ struct TextFromFile
         NoFile,     // the record names no file of ours, or it is missing
         Unreadable, // there, but it could not be read (permissions, I/O, memory)
         NotTheText, // it is not the text that was saved (cut short, changed)
+        NotOurs,    // not a file the program made: a link, no regular file, another user's
+        Unvouched,  // the record keeps no length to tell a file cut short from the text
     };
     Outcome outcome = Outcome::NoFile;
     SessionText text;
     std::string why;
 };
 
+// The length and digest a record keeps, as the program writes them; anything
+// else is no record of them.
+std::optional<std::uint64_t> RecordedLength(const PrefRef& length)
+{
+    if (length && length->isNumber())
+        if (const std::optional<std::int64_t> n = length->toInteger(); n && *n >= 0)
+            return static_cast<std::uint64_t>(*n);
+    return std::nullopt;
+}
+
+std::string RecordedDigest(const PrefRef& digest)
+{
+    return digest && digest->isString() ? digest->stringValue() : std::string();
+}
+
 TextFromFile ReadTextFile(const fs::path& file, const TextFileRecord& record)
 {
     using Outcome = TextFromFile::Outcome;
-    // Recorded by the program: anything else is no record, and checks nothing.
-    std::optional<std::uint64_t> length;
-    if (record.length && record.length->isNumber())
-        if (const std::optional<std::int64_t> n = record.length->toInteger(); n && *n >= 0)
-            length = static_cast<std::uint64_t>(*n);
-    const std::string* digest = record.digest && record.digest->isString() ? &record.digest->stringValue() : nullptr;
-    try {
-        // No more than the text saved: a longer file is not it, however long.
-        AtomicFile::ReadResult read = AtomicFile::ReadWhole(
-            file, length && *length < std::numeric_limits<std::size_t>::max() ? static_cast<std::size_t>(*length) + 1
-                                                                               : std::numeric_limits<std::size_t>::max());
-        if (read.status == AtomicFile::ReadStatus::Missing)
+    const std::optional<std::uint64_t> length = RecordedLength(record.length);
+    const std::string digest = RecordedDigest(record.digest);
+    // The file itself, never what a link in its place leads to, and never
+    // waiting on a FIFO put there: the program made a regular file of the
+    // user's, and anything else is not the text (a link to another file
+    // would read that file into a window and then into the settings).
+    const int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (raw < 0) {
+        const int error = errno;
+        if (error == ENOENT)
             return {Outcome::NoFile, {}, file.string() + " is missing"};
-        if (read.status == AtomicFile::ReadStatus::TooLarge)
-            return {Outcome::NotTheText, {}, "it is longer than the " + std::to_string(*length) + " bytes saved"};
-        if (read.status != AtomicFile::ReadStatus::Ok)
-            return {Outcome::Unreadable, {}, file.string() + ": " + read.error};
-        if (length && read.bytes.size() != *length)
+        if (error == ELOOP)
+            return {Outcome::NotOurs, {}, "it is a symbolic link"};
+        return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(error)};
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{raw};
+    struct stat info{};
+    if (::fstat(raw, &info) != 0)
+        return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(errno)};
+    if (!S_ISREG(info.st_mode))
+        return {Outcome::NotOurs, {}, "it is not a regular file"};
+    if (info.st_uid != ::geteuid())
+        return {Outcome::NotOurs, {}, "it belongs to another user"};
+    if (!length)
+        return {Outcome::Unvouched, {}, "the settings keep no length for it"};
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    if (size > *length)
+        return {Outcome::NotTheText, {}, "it is longer than the " + std::to_string(*length) + " bytes saved"};
+    try {
+        // No more than the text saved: a file that grows meanwhile is not it.
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(raw, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(errno)};
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        if (bytes.size() != *length)
             return {Outcome::NotTheText, {},
-                    "it holds " + std::to_string(read.bytes.size()) + " of the " + std::to_string(*length)
+                    "it holds " + std::to_string(bytes.size()) + " of the " + std::to_string(*length)
                         + " bytes saved"};
-        if (digest && HexDigest(read.bytes) != *digest)
+        if (!digest.empty() && HexDigest(bytes) != digest)
             return {Outcome::NotTheText, {}, "its bytes are not those saved"};
         // Written as UTF-8 by the program; anything else became U+FFFD.
-        if (!Utf8::IsValid(read.bytes))
-            read.bytes = Utf8::Sanitize(read.bytes);
-        return {Outcome::Text, SessionText(std::make_shared<const std::string>(std::move(read.bytes))), {}};
+        if (!Utf8::IsValid(bytes))
+            bytes = Utf8::Sanitize(bytes);
+        return {Outcome::Text, SessionText(std::make_shared<const std::string>(std::move(bytes))), {}};
     } catch (const std::bad_alloc&) {
         return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(ENOMEM)};
     }
@@ -252,13 +307,22 @@ void ReadKey(SessionWindow& w, const WindowKey& k, const PrefRef& stored, const 
 }
 
 // One written window and where its text goes: into the domain, or (a name)
-// into a file of its own, with the text's length and digest.
+// into a file of its own, with the text's length and digest. A text that
+// stays in its file (`held`) keeps that file and its record.
 struct Placed
 {
     const SessionWindow* window;
     std::string textFile;
     std::string textDigest;
+    bool held = false;
 };
+
+Placed PlaceOf(const SessionWindow& w)
+{
+    if (const SessionTextFile* file = w.MainWDLastTextModified.File())
+        return {&w, file->name, file->digest, true};
+    return {&w, {}, {}};
+}
 
 PrefRef TextOf(const Placed& p, bool withTexts)
 {
@@ -267,38 +331,57 @@ PrefRef TextOf(const Placed& p, bool withTexts)
     return PrefValue::MakeString(p.window->MainWDLastTextModified.str());
 }
 
-// Writes the session keys, the texts left out unless `withTexts`.
+// The keys of one window's text file record, for a window written with
+// `withTexts` (without, none: the room they take is counted apart).
+std::array<std::pair<const std::string*, PrefRef>, 3> TextFileRecordOf(const Placed& p, bool withTexts)
+{
+    const bool inFile = withTexts && !p.textFile.empty();
+    PrefRef length;
+    if (inFile) {
+        const SessionTextFile* held = p.held ? p.window->MainWDLastTextModified.File() : nullptr;
+        if (!held)
+            length = PrefValue::MakeInteger(static_cast<std::int64_t>(p.window->MainWDLastTextModified.size()));
+        else if (held->length)
+            length = PrefValue::MakeInteger(static_cast<std::int64_t>(*held->length));
+    }
+    return {{
+        {&kTextFileKey, inFile ? PrefValue::MakeString(p.textFile) : nullptr},
+        {&kTextFileLengthKey, std::move(length)},
+        {&kTextFileDigestKey, inFile && !p.textDigest.empty() ? PrefValue::MakeString(p.textDigest) : nullptr},
+    }};
+}
+
+// One window as a dictionary of "OpenDocuments".
+PrefRef WindowDictionary(const Placed& p, bool withTexts)
+{
+    PrefValue::Dictionary d;
+    for (const WindowKey& k : kWindowKeys)
+        d.emplace(k.key, k.key == kTextKey ? TextOf(p, withTexts) : ToPref(*p.window, k));
+    for (auto& [key, value] : TextFileRecordOf(p, withTexts))
+        if (value)
+            d.emplace(*key, std::move(value));
+    return PrefValue::MakeDictionary(std::move(d));
+}
+
+// Writes the session keys, the texts left out unless `withTexts`. The first
+// window goes to the top level when `firstAtTopLevel`; else the top-level
+// window keys stay as they are.
 void PutSession(CFPreferencesMBS& prefs, const std::vector<Placed>& placed, const std::vector<std::string>& order,
-                bool withTexts)
+                bool withTexts, bool firstAtTopLevel)
 {
     const std::string& app = CFPreferencesMBS::kCurrentApplication;
     PrefValue::Array dictionaries;
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        PrefValue::Dictionary d;
-        for (const WindowKey& k : kWindowKeys) {
-            PrefRef value = k.key == kTextKey ? TextOf(p, withTexts) : ToPref(*p.window, k);
-            if (i == 0)
-                prefs.SetAppValue(std::string(k.key), std::move(value), app);
-            else
-                d.emplace(k.key, std::move(value));
+        if (i != 0 || !firstAtTopLevel) {
+            dictionaries.push_back(WindowDictionary(p, withTexts));
+            continue;
         }
-        const bool inFile = withTexts && !p.textFile.empty();
-        const std::pair<const std::string&, PrefRef> record[] = {
-            {kTextFileKey, inFile ? PrefValue::MakeString(p.textFile) : nullptr},
-            {kTextFileLengthKey,
-             inFile ? PrefValue::MakeInteger(static_cast<std::int64_t>(p.window->MainWDLastTextModified.size()))
-                    : nullptr},
-            {kTextFileDigestKey, inFile ? PrefValue::MakeString(p.textDigest) : nullptr},
-        };
-        for (const auto& [key, value] : record) {
-            if (i == 0)
-                prefs.SetAppValue(key, value, app);
-            else if (value)
-                d.emplace(key, value);
-        }
-        if (i != 0)
-            dictionaries.push_back(PrefValue::MakeDictionary(std::move(d)));
+        for (const WindowKey& k : kWindowKeys)
+            prefs.SetAppValue(std::string(k.key), k.key == kTextKey ? TextOf(p, withTexts) : ToPref(*p.window, k),
+                              app);
+        for (auto& [key, value] : TextFileRecordOf(p, withTexts))
+            prefs.SetAppValue(*key, std::move(value), app);
     }
     PrefValue::Array titles;
     titles.reserve(order.size());
@@ -309,7 +392,8 @@ void PutSession(CFPreferencesMBS& prefs, const std::vector<Placed>& placed, cons
 }
 
 // Which texts leave the domain so that its file stays within the limit: the
-// largest first, until the rest fits in `room` bytes.
+// largest first, until the rest fits in `room` bytes. A text that stays in
+// its file is in none of them.
 std::vector<std::size_t> TextsThatDoNotFit(const std::vector<Placed>& placed, std::uint64_t room)
 {
     // Mostly there is room for twice every text's bytes, more than any text
@@ -323,8 +407,10 @@ std::vector<std::size_t> TextsThatDoNotFit(const std::vector<Placed>& placed, st
     std::uint64_t total = 0;
     for (const Placed& p : placed)
         total += sizes.emplace_back(BinaryPlist::StringSize(p.window->MainWDLastTextModified));
-    std::vector<std::size_t> largest(placed.size());
-    std::iota(largest.begin(), largest.end(), std::size_t(0));
+    std::vector<std::size_t> largest;
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        if (!placed[i].held)
+            largest.push_back(i);
     std::stable_sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     std::vector<std::size_t> out;
     for (std::size_t i : largest) {
@@ -334,6 +420,329 @@ std::vector<std::size_t> TextsThatDoNotFit(const std::vector<Placed>& placed, st
         out.push_back(i);
     }
     return out;
+}
+
+PrefRef At(const PrefValue::Dictionary& values, const std::string& key)
+{
+    const auto it = values.find(key);
+    return it == values.end() ? nullptr : it->second;
+}
+
+TextFileRecord RecordIn(const std::function<PrefRef(const std::string&)>& item)
+{
+    return TextFileRecord{item(kTextFileKey), item(kTextFileLengthKey), item(kTextFileDigestKey)};
+}
+
+// One window as stored (its keys read by `item`), or none when none of its
+// keys is there; a text in its own file stays there, unread.
+std::optional<SessionWindow> StoredWindow(const std::function<PrefRef(const std::string&)>& item)
+{
+    SessionWindow w;
+    bool any = false;
+    for (const WindowKey& k : kWindowKeys)
+        if (PrefRef stored = item(std::string(k.key))) {
+            any = true;
+            ReadKey(w, k, stored, std::string(), nullptr);
+        }
+    const TextFileRecord record = RecordIn(item);
+    if (record.name && record.name->isString() && IsTextFileName(record.name->stringValue())) {
+        any = true;
+        w.MainWDLastTextModified = SessionText::InFile(
+            {record.name->stringValue(), RecordedLength(record.length), RecordedDigest(record.digest)});
+    }
+    if (!any)
+        return std::nullopt;
+    return w;
+}
+
+std::optional<SessionWindow> StoredWindow(const PrefRef& dictionary)
+{
+    if (!dictionary || dictionary->kind() != PrefValue::Kind::Dictionary)
+        return std::nullopt;
+    return StoredWindow([&](const std::string& key) { return dictionary->item(key); });
+}
+
+// The windows of an array of window dictionaries.
+std::vector<SessionWindow> StoredWindows(const PrefRef& array)
+{
+    std::vector<SessionWindow> windows;
+    if (array && array->kind() == PrefValue::Kind::Array)
+        for (const PrefRef& d : array->arrayValue())
+            if (std::optional<SessionWindow> w = StoredWindow(d))
+                windows.push_back(std::move(*w));
+    return windows;
+}
+
+// The windows that a domain's values hold, as stored: window 0 at the top
+// level (when any of its keys is there), then each dictionary of
+// "OpenDocuments".
+std::vector<SessionWindow> WindowsIn(const PrefValue::Dictionary& values)
+{
+    std::vector<SessionWindow> windows;
+    if (std::optional<SessionWindow> first = StoredWindow([&](const std::string& key) { return At(values, key); }))
+        windows.push_back(std::move(*first));
+    for (SessionWindow& w : StoredWindows(At(values, kOpenDocuments)))
+        windows.push_back(std::move(w));
+    return windows;
+}
+
+std::vector<std::string> TitlesIn(const PrefRef& order)
+{
+    std::vector<std::string> titles;
+    if (order && order->kind() == PrefValue::Kind::Array)
+        for (const PrefRef& title : order->arrayValue())
+            if (title && title->isString())
+                titles.push_back(title->stringValue());
+    return titles;
+}
+
+// Whether two texts of sessions are the same text: the same bytes, the same
+// file, or a file whose record vouches for the other's bytes (its length and
+// MD5).
+class SameTexts
+{
+public:
+    bool operator()(const SessionText& a, const SessionText& b)
+    {
+        const SessionTextFile* inA = a.File();
+        const SessionTextFile* inB = b.File();
+        if (!inA && !inB)
+            return a.str() == b.str();
+        if (inA && inB)
+            return inA->name == inB->name
+                   || (inA->length && inA->length == inB->length && !inA->digest.empty()
+                       && inA->digest == inB->digest);
+        const SessionTextFile& file = inA ? *inA : *inB;
+        const std::string& text = inA ? b.str() : a.str();
+        return file.length == text.size() && !file.digest.empty() && digestOf(text) == file.digest;
+    }
+
+private:
+    const std::string& digestOf(const std::string& text)
+    {
+        auto [it, fresh] = digests_.try_emplace(&text);
+        if (fresh)
+            it->second = HexDigest(text);
+        return it->second;
+    }
+    std::unordered_map<const std::string*, std::string> digests_;
+};
+
+// The windows of other starts of the program (sharing the user's folders,
+// each on a session bus of its own) that this one carries in what it
+// writes: a later save never replaces what another start saved. They live
+// in the settings store's kept values between writes, each under a title
+// that no other window has, with their stacking order, front first.
+const std::string kCarriedWindows = "CarriedWindows";
+const std::string kCarriedOrder = "CarriedOrder";
+
+struct Carried
+{
+    std::vector<SessionWindow> windows;
+    std::vector<std::string> order;
+};
+
+Carried CarriedIn(const PrefRef& windows, const PrefRef& order)
+{
+    return {StoredWindows(windows), TitlesIn(order)};
+}
+
+Carried CarriedIn(const PrefValue::Dictionary& kept)
+{
+    return CarriedIn(At(kept, kCarriedWindows), At(kept, kCarriedOrder));
+}
+
+void KeepCarried(PrefValue::Dictionary& kept, const Carried& carried)
+{
+    PrefValue::Array windows;
+    for (const SessionWindow& w : carried.windows)
+        windows.push_back(WindowDictionary(PlaceOf(w), true));
+    PrefValue::Array order;
+    for (const std::string& title : carried.order)
+        order.push_back(PrefValue::MakeString(title));
+    kept[kCarriedWindows] = PrefValue::MakeArray(std::move(windows));
+    kept[kCarriedOrder] = PrefValue::MakeArray(std::move(order));
+}
+
+bool HeldBy(SameTexts& same, const SessionText& text, const std::vector<SessionWindow>& windows)
+{
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const SessionWindow& w) { return same(text, w.MainWDLastTextModified); });
+}
+
+bool HeldBy(SameTexts& same, const SessionText& text, const std::vector<const SessionText*>& texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const SessionText* t) { return same(text, *t); });
+}
+
+// The windows to carry once another start has written the settings file
+// (`theirs`) since this one read or wrote it (`base`): each of its windows
+// with a text that this one does not write itself (`own`), and that either
+// was not in the file before (the other start made or changed it) or is
+// carried already. A window both had, and the other left as it was, is this
+// one's to keep or close; one the other closed goes.
+Carried TakeIn(const PrefValue::Dictionary& theirs, const PrefValue::Dictionary& base, const Carried& before,
+               const std::vector<const SessionText*>& own)
+{
+    const std::vector<SessionWindow> known = WindowsIn(base);
+    SameTexts same;
+    Carried carried;
+    for (SessionWindow& w : WindowsIn(theirs)) {
+        const SessionText& text = w.MainWDLastTextModified;
+        if (text.empty() || HeldBy(same, text, own)
+            || (HeldBy(same, text, known) && !HeldBy(same, text, before.windows)))
+            continue;
+        carried.windows.push_back(std::move(w));
+    }
+    // Their stacking order, each window at the place of its title.
+    std::vector<bool> listed(carried.windows.size(), false);
+    for (const std::string& title : TitlesIn(At(theirs, kOrderOpenDocuments)))
+        for (std::size_t j = 0; j < carried.windows.size(); ++j)
+            if (!listed[j] && CaseFold::Equal(carried.windows[j].MainWDTitle, title)) {
+                listed[j] = true;
+                carried.order.push_back(carried.windows[j].MainWDTitle);
+            }
+    return carried;
+}
+
+// The carried windows whose text this start now writes itself go.
+Carried StillCarried(const Carried& before, const std::vector<const SessionText*>& own)
+{
+    SameTexts same;
+    Carried carried;
+    std::vector<std::string> gone;
+    for (const SessionWindow& w : before.windows)
+        if (HeldBy(same, w.MainWDLastTextModified, own))
+            gone.push_back(w.MainWDTitle);
+        else
+            carried.windows.push_back(w);
+    for (const std::string& title : before.order)
+        if (std::none_of(gone.begin(), gone.end(), [&](const std::string& g) { return CaseFold::Equal(g, title); }))
+            carried.order.push_back(title);
+    return carried;
+}
+
+// Gives every carried window a title that no window of this start's has,
+// nor another carried one: the design title and a number, as the restore
+// names its windows.
+void Retitle(Carried& carried, const std::vector<std::string>& titlesTaken)
+{
+    std::unordered_set<std::string, CaseFold::Hasher, CaseFold::Equals> taken(titlesTaken.begin(),
+                                                                              titlesTaken.end());
+    std::vector<std::string> before;
+    for (SessionWindow& w : carried.windows) {
+        before.push_back(w.MainWDTitle);
+        if (taken.insert(w.MainWDTitle).second)
+            continue;
+        std::string design = w.MainWDTitle;
+        while (!design.empty() && design.back() >= '0' && design.back() <= '9')
+            design.pop_back();
+        while (!design.empty() && design.back() == ' ')
+            design.pop_back();
+        if (design.empty())
+            design = SessionWindow{}.MainWDTitle;
+        std::string title;
+        for (std::size_t n = 1;; ++n)
+            if (title = design + " " + std::to_string(n); !taken.contains(title))
+                break;
+        taken.insert(title);
+        w.MainWDTitle = std::move(title);
+    }
+    std::vector<std::string> order;
+    std::vector<bool> listed(carried.windows.size(), false);
+    for (const std::string& title : carried.order)
+        for (std::size_t j = 0; j < carried.windows.size(); ++j)
+            if (!listed[j] && CaseFold::Equal(before[j], title)) {
+                listed[j] = true;
+                order.push_back(carried.windows[j].MainWDTitle);
+            }
+    carried.order = std::move(order);
+}
+
+// Every key of the session: the window keys and the text file record at the
+// top level, and the two arrays.
+std::vector<std::string> SessionKeys()
+{
+    std::vector<std::string> keys;
+    for (const WindowKey& k : kWindowKeys)
+        keys.emplace_back(k.key);
+    keys.insert(keys.end(), {kTextFileKey, kTextFileLengthKey, kTextFileDigestKey, kOpenDocuments,
+                             kOrderOpenDocuments});
+    return keys;
+}
+
+// The settings store's merge of a newer settings file (see
+// CFPreferencesMBS::SetMerge), for the session's keys: this process's own
+// session as it stands in the domain, with the windows it carries brought up
+// to date by the newer file (TakeIn): those no longer carried go, those
+// newly carried come after the others. A session write has brought them up
+// to date already, and this changes nothing then.
+void MergeSession(PrefValue::Dictionary& merged, const PrefValue::Dictionary& ours,
+                  const PrefValue::Dictionary& base, const PrefValue::Dictionary& theirs, PrefValue::Dictionary& kept,
+                  bool theirsFirst)
+{
+    for (const std::string& key : SessionKeys())
+        if (PrefRef value = At(ours, key))
+            merged[key] = std::move(value);
+        else
+            merged.erase(key);
+    SameTexts same;
+    const Carried before = CarriedIn(kept);
+    const std::vector<SessionWindow> written = WindowsIn(ours);
+    std::vector<const SessionText*> own;
+    for (const SessionWindow& w : written)
+        if (!HeldBy(same, w.MainWDLastTextModified, before.windows))
+            own.push_back(&w.MainWDLastTextModified);
+    Carried now = TakeIn(theirs, base, before, own);
+
+    // The windows of "OpenDocuments" that were carried and are no longer.
+    std::vector<std::string> order = TitlesIn(At(ours, kOrderOpenDocuments));
+    PrefValue::Array documents;
+    if (const PrefRef array = At(ours, kOpenDocuments); array && array->kind() == PrefValue::Kind::Array)
+        for (const PrefRef& d : array->arrayValue()) {
+            const std::optional<SessionWindow> one = StoredWindow(d);
+            if (one && HeldBy(same, one->MainWDLastTextModified, before.windows)
+                && !HeldBy(same, one->MainWDLastTextModified, now.windows)) {
+                std::erase_if(order, [&](const std::string& t) { return CaseFold::Equal(t, one->MainWDTitle); });
+                continue;
+            }
+            documents.push_back(d);
+        }
+    // The windows newly carried.
+    Carried added;
+    for (const SessionWindow& w : now.windows)
+        if (!HeldBy(same, w.MainWDLastTextModified, written))
+            added.windows.push_back(w);
+    for (const std::string& title : now.order)
+        if (std::any_of(added.windows.begin(), added.windows.end(),
+                        [&](const SessionWindow& w) { return CaseFold::Equal(w.MainWDTitle, title); }))
+            added.order.push_back(title);
+    std::vector<std::string> taken = order;
+    for (const SessionWindow& w : written)
+        taken.push_back(w.MainWDTitle);
+    Retitle(added, taken);
+    for (const SessionWindow& w : added.windows)
+        documents.push_back(WindowDictionary(PlaceOf(w), true));
+    order.insert(theirsFirst ? order.begin() : order.end(), added.order.begin(), added.order.end());
+    PrefValue::Array titles;
+    for (const std::string& title : order)
+        titles.push_back(PrefValue::MakeString(title));
+    merged[kOpenDocuments] = PrefValue::MakeArray(std::move(documents));
+    merged[kOrderOpenDocuments] = PrefValue::MakeArray(std::move(titles));
+    KeepCarried(kept, now);
+}
+
+// The names of the texts' own files that some bytes hold (a damaged settings
+// file's, read as it is).
+std::set<std::string> TextFileNamesIn(std::string_view bytes)
+{
+    std::set<std::string> found;
+    const std::size_t length = kTextFilePrefix.size() + kTextFileLetters + kTextFileSuffix.size();
+    for (std::size_t at = bytes.find(kTextFilePrefix); at != std::string_view::npos;
+         at = bytes.find(kTextFilePrefix, at + 1))
+        if (at + length <= bytes.size() && IsTextFileName(bytes.substr(at, length)))
+            found.emplace(bytes.substr(at, length));
+    return found;
 }
 
 // The one warning for the windows whose text a restore leaves out.
@@ -363,7 +772,32 @@ std::string LeftOutWarning(const std::vector<std::string>& titles, std::size_t n
     return text + ".";
 }
 
+// The one warning for the windows whose texts stay in their files.
+std::string StayInFilesWarning(const std::vector<std::string>& titles, std::uint64_t bound)
+{
+    const bool one = titles.size() == 1;
+    std::string text = one ? "1 window of the last session opens empty ("
+                           : std::to_string(titles.size()) + " windows of the last session open empty (";
+    constexpr std::size_t kNamed = 5;
+    for (std::size_t i = 0; i < titles.size() && i < kNamed; ++i)
+        text += (i == 0 ? "\"" : ", \"") + titles[i] + "\"";
+    if (titles.size() > kNamed)
+        text += " and " + std::to_string(titles.size() - kNamed) + " more";
+    return text + (one ? "): its text, in a file of its own beside the settings file, would pass the "
+                       : "): their texts, in files of their own beside the settings file, would pass the ")
+           + CFPreferencesMBS::SizeText(bound) + " of texts that a session restores. "
+           + (one ? "The file stays for the next start as long as the window's text is left as it is."
+                  : "The files stay for the next start as long as these windows' texts are left as they are.");
+}
+
 } // namespace
+
+SessionText SessionText::InFile(SessionTextFile file)
+{
+    SessionText text;
+    text.file_ = std::make_shared<const SessionTextFile>(std::move(file));
+    return text;
+}
 
 const std::string& SessionText::str() const
 {
@@ -375,57 +809,128 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
                                               const std::function<std::string()>& commit) const
 {
     const std::string& app = CFPreferencesMBS::kCurrentApplication;
+    // Another start of the program sharing the user's folders writes its
+    // texts' files and its settings file as one too: never both at once,
+    // and no file that one is writing is taken by the other for one that
+    // nothing names.
+    const CFPreferencesMBS::WriteLock writing = prefs.LockForWrite();
+    if (!writing)
+        return {false, "Could not write " + prefs.DomainFile(app).string() + ": " + writing.Error() + "."};
     Attach(prefs);
-    std::vector<Placed> placed;
-    if (mode == 0) {
-        static const SessionWindow kNoWindow;
-        placed.push_back({windows.empty() ? &kNoWindow : &windows.front(), {}, {}});
-        for (std::size_t i = 1; i < windows.size(); ++i)
-            if (!windows[i].MainWDLastTextModified.empty())
-                placed.push_back({&windows[i], {}, {}});
-    }
-    // First without the texts: what everything else in the file takes. Each
-    // text that moves out adds its file's name to the window.
-    PutSession(prefs, placed, order, false);
-    constexpr std::uint64_t kFileNameRoom = 256;
-    const std::uint64_t others = prefs.FileSizeBound(app) + kFileNameRoom * placed.size();
-    const std::uint64_t limit = prefs.SizeLimit();
-    const std::uint64_t room = limit > others ? limit - others : 0;
-    const fs::path folder = Folder(prefs);
-    std::string folderError;
-    XdgFolders::CreateFolders(folder, folderError);
-    // What this write made, taken back when it fails: the domain holds the
-    // whole session again (a later write of the settings file, a window's
-    // close writes it, then loses no text; one too large for the file is
-    // refused there, and the file stays as it is), and no file of this write
-    // is left that nothing names.
-    std::vector<std::string> made;
-    auto withdraw = [&](std::string error) {
-        for (Placed& p : placed)
-            p.textFile.clear();
-        PutSession(prefs, placed, order, true);
-        std::string ignored;
-        for (const std::string& name : made)
-            AtomicFile::Remove(folder / name, ignored);
-        return WriteResult{false, std::move(error)};
+    // What that other start saved since this one read the settings file:
+    // its windows that this session does not hold are written with it.
+    std::optional<CFPreferencesMBS::Newer> newer;
+    if (std::string error; !prefs.NewerFile(app, newer, error))
+        return {false, std::move(error)};
+
+    // The session's keys as the domain holds them now, put back when the
+    // write fails on its way (memory running out): the domain then names
+    // no file that the failure removes.
+    std::vector<std::pair<std::string, PrefRef>> before;
+    for (const std::string& key : SessionKeys())
+        before.emplace_back(key, prefs.CopyAppValue(key, app));
+    const Carried carriedBefore = CarriedIn(prefs.CopyKeptValue(kCarriedWindows, app),
+                                            prefs.CopyKeptValue(kCarriedOrder, app));
+    Carried carried;
+    auto keepCarried = [&prefs, &app](const Carried& c) {
+        PrefValue::Dictionary kept;
+        KeepCarried(kept, c);
+        for (auto& [key, value] : kept)
+            prefs.SetKeptValue(key, std::move(value), app);
     };
-    for (std::size_t i : TextsThatDoNotFit(placed, room)) {
-        const std::string name = NewTextFileName(folder);
-        const std::string& text = placed[i].window->MainWDLastTextModified.str();
-        std::string error;
-        // It holds a window's text: the user's alone, as the settings file.
-        if (!AtomicFile::Write(folder / name, [&text](const AtomicFile::Put& put) { return put(text); }, error, {},
-                               AtomicFile::Access::OwnerOnly))
-            return withdraw("Could not write " + (folder / name).string() + ": " + error);
-        made.push_back(name);
-        placed[i].textFile = name;
-        placed[i].textDigest = HexDigest(text);
+    const fs::path folder = Folder(prefs);
+    std::vector<fs::path> made;
+    try {
+        std::vector<Placed> placed;
+        if (mode == 0) {
+            static const SessionWindow kNoWindow;
+            placed.push_back(PlaceOf(windows.empty() ? kNoWindow : windows.front()));
+            for (std::size_t i = 1; i < windows.size(); ++i)
+                if (!windows[i].MainWDLastTextModified.empty())
+                    placed.push_back(PlaceOf(windows[i]));
+        }
+        // The windows of other starts: taken in from a newer file, or
+        // carried since an earlier write.
+        std::vector<const SessionText*> own;
+        std::vector<std::string> titles = order;
+        for (const Placed& p : placed) {
+            own.push_back(&p.window->MainWDLastTextModified);
+            titles.push_back(p.window->MainWDTitle);
+        }
+        carried = newer ? TakeIn(newer->theirs, newer->base, carriedBefore, own) : StillCarried(carriedBefore, own);
+        Retitle(carried, titles);
+        const bool theirsFirst = prefs.NewerFileFirst();
+        std::vector<Placed> theirs;
+        for (const SessionWindow& w : carried.windows)
+            theirs.push_back(PlaceOf(w));
+        placed.insert(theirsFirst ? placed.begin() : placed.end(), theirs.begin(), theirs.end());
+        std::vector<std::string> written = order;
+        written.insert(theirsFirst ? written.begin() : written.end(), carried.order.begin(), carried.order.end());
+        // Known to the settings store's own merge inside the write, which
+        // then has nothing to add.
+        keepCarried(carried);
+        const bool firstAtTopLevel = mode == 0;
+        // First without the texts: what everything else in the file takes.
+        // Each text that moves out adds its file's name to the window.
+        PutSession(prefs, placed, written, false, firstAtTopLevel);
+        constexpr std::uint64_t kFileNameRoom = 256;
+        const std::uint64_t others = prefs.FileSizeBound(app) + kFileNameRoom * placed.size();
+        const std::uint64_t limit = prefs.SizeLimit();
+        const std::uint64_t room = limit > others ? limit - others : 0;
+        std::string folderError;
+        XdgFolders::CreateFolders(folder, folderError);
+        // What this write made, taken back when it fails: the domain holds
+        // the whole session again (a later write of the settings file, a
+        // window's close writes it, then loses no text; one too large for
+        // the file is refused there, and the file stays as it is), and no
+        // file of this write is left that nothing names.
+        auto withdraw = [&](std::string error) {
+            for (Placed& p : placed)
+                if (!p.held)
+                    p.textFile.clear();
+            PutSession(prefs, placed, written, true, firstAtTopLevel);
+            std::string ignored;
+            for (const fs::path& file : made)
+                AtomicFile::Remove(file, ignored);
+            made.clear();
+            keepCarried(carriedBefore);
+            return WriteResult{false, std::move(error)};
+        };
+        for (std::size_t i : TextsThatDoNotFit(placed, room)) {
+            const std::string name = NewTextFileName(folder);
+            const std::string& text = placed[i].window->MainWDLastTextModified.str();
+            std::string error;
+            // It holds a window's text: the user's alone, as the settings file.
+            const fs::path& file = made.emplace_back(folder / name);
+            if (!AtomicFile::Write(file, [&text](const AtomicFile::Put& put) { return put(text); }, error, {},
+                                   AtomicFile::Access::OwnerOnly))
+                return withdraw("Could not write " + file.string() + ": " + error);
+            placed[i].textFile = name;
+            placed[i].textDigest = HexDigest(text);
+        }
+        PutSession(prefs, placed, written, true, firstAtTopLevel);
+        if (commit)
+            if (std::string error = commit(); !error.empty())
+                return withdraw(std::move(error));
+        keepCarried(carried);
+        return {};
+    } catch (...) {
+        // Nothing of this write stays: neither its files nor the domain's
+        // naming them. Done with what is at hand, memory being short.
+        for (const fs::path& file : made)
+            ::unlink(file.c_str());
+        for (auto& [key, value] : before) {
+            try {
+                prefs.SetAppValue(key, std::move(value), app);
+            } catch (...) {
+            }
+        }
+        try {
+            keepCarried(carriedBefore);
+        } catch (...) {
+        }
+        throw;
     }
-    PutSession(prefs, placed, order, true);
-    if (commit)
-        if (std::string error = commit(); !error.empty())
-            return withdraw(std::move(error));
-    return {};
 }
 
 std::set<std::string> SavedSession::NamedTextFiles(const PrefValue::Dictionary& values)
@@ -447,7 +952,9 @@ std::set<std::string> SavedSession::NamedTextFiles(const PrefValue::Dictionary& 
 
 void SavedSession::Attach(const CFPreferencesMBS& prefs)
 {
-    prefs.SetNamedFiles(CFPreferencesMBS::kCurrentApplication, &SavedSession::NamedTextFiles);
+    const std::string& app = CFPreferencesMBS::kCurrentApplication;
+    prefs.SetNamedFiles(app, &SavedSession::NamedTextFiles, &IsTextFileName, &TextFileNamesIn);
+    prefs.SetMerge(app, &MergeSession);
 }
 
 void SavedSession::RemoveKilledTextWrites(const CFPreferencesMBS& prefs)
@@ -496,6 +1003,15 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
     std::size_t namedTwice = 0;
     std::size_t pastTheBound = 0;
     std::set<std::string> taken;
+    // The texts of a session come back together up to what the settings
+    // file may hold, those in files of their own included: a session of
+    // more (many texts in files, or one text that the file gives to many
+    // windows, which the format shares) would take several times that in
+    // memory, and be written again at the next save.
+    const std::uint64_t bound = prefs.SizeLimit();
+    std::uint64_t restored = 0;
+    // The windows whose texts stay in their files, past the bound.
+    std::vector<std::string> stayInFiles;
     // A text kept in its own file, read back and checked against its record;
     // a file that cannot be read or is not the text saved leaves the window
     // empty, and the user is told where the file is. True when the window
@@ -521,36 +1037,49 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             return true;
         }
         const fs::path file = folder / name;
+        // Past the bound the text stays in its file, unread, and the session
+        // keeps naming it: the next start, with fewer texts, reads it.
+        if (const std::optional<std::uint64_t> length = RecordedLength(record.length);
+            length && *length > bound - restored) {
+            note(where + kTextFileKey, Mend::OutOfRange);
+            w.MainWDLastTextModified = SessionText::InFile({name, length, RecordedDigest(record.digest)});
+            stayInFiles.push_back(w.MainWDTitle);
+            return true;
+        }
         TextFromFile read = ReadTextFile(file, record);
+        const std::string window = "The text of the window \"" + w.MainWDTitle + "\"";
         switch (read.outcome) {
         case TextFromFile::Outcome::Text:
+            restored += read.text.size();
             w.MainWDLastTextModified = std::move(read.text);
             break;
         case TextFromFile::Outcome::NoFile:
             note(where + kTextFileKey, Mend::Absent);
-            warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" could not be read back (" + read.why
-                               + "): the window opens empty.");
+            warnings.push_back(window + " could not be read back (" + read.why + "): the window opens empty.");
             break;
         case TextFromFile::Outcome::Unreadable:
             note(where + kTextFileKey, Mend::Absent);
-            warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" could not be read back (" + read.why
-                               + "): the window opens empty, and " + keep(file) + ".");
+            warnings.push_back(window + " could not be read back (" + read.why + "): the window opens empty, and "
+                               + keep(file) + ".");
             break;
         case TextFromFile::Outcome::NotTheText:
             note(where + kTextFileKey, Mend::WrongKind);
-            warnings.push_back("The text of the window \"" + w.MainWDTitle + "\" in " + file.string()
-                               + " is not the one saved (" + read.why + "): the window opens empty, and "
-                               + keep(file) + ".");
+            warnings.push_back(window + " in " + file.string() + " is not the one saved (" + read.why
+                               + "): the window opens empty, and " + keep(file) + ".");
+            break;
+        case TextFromFile::Outcome::NotOurs:
+            note(where + kTextFileKey, Mend::WrongKind);
+            warnings.push_back(window + " is not read from " + file.string() + ", which is no file of the program's ("
+                               + read.why + "): the window opens empty, and " + keep(file) + ".");
+            break;
+        case TextFromFile::Outcome::Unvouched:
+            note(where + kTextFileKey, Mend::WrongKind);
+            warnings.push_back(window + " in " + file.string() + " cannot be told from a file cut short or changed ("
+                               + read.why + "): the window opens empty, and " + keep(file) + ".");
             break;
         }
         return true;
     };
-    // The texts in the settings file itself come back together up to what
-    // the file may hold: more can only be one text given to many windows
-    // (the format shares it), each of which would hold it once more in
-    // memory and write it once more at the next save.
-    const std::uint64_t bound = prefs.SizeLimit();
-    std::uint64_t restored = 0;
     std::unordered_map<const std::string*, std::uint64_t> stored;
     auto holdToTheBound = [&](SessionWindow& w, const std::string& where) {
         const std::shared_ptr<const std::string>& text = w.MainWDLastTextModified.Shared();
@@ -588,10 +1117,27 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             continue;
         ReadKey(first, k, prefs.CopyAppValue(std::string(k.key), app), std::string(), mends);
     }
-    if (mode == 0
-        && !textFromFile(first, recordOf([&](const std::string& key) { return prefs.CopyAppValue(key, app); }),
-                         std::string()))
-        holdToTheBound(first, std::string());
+    // The texts of the settings file first: they are in memory already, and
+    // those held once take no more than the file; the texts' own files then
+    // come back in the room left.
+    struct FromFile
+    {
+        std::size_t window;
+        TextFileRecord record;
+        std::string where;
+    };
+    std::vector<FromFile> fromFiles;
+    auto takeText = [&](std::size_t index, const TextFileRecord& record, const std::string& where) {
+        SessionWindow& w = session.windows[index];
+        if (!record.name) {
+            holdToTheBound(w, where);
+            return;
+        }
+        w.MainWDLastTextModified.clear();
+        fromFiles.push_back({index, record, where});
+    };
+    if (mode == 0)
+        takeText(0, recordOf([&](const std::string& key) { return prefs.CopyAppValue(key, app); }), std::string());
     session.firstWindowTakesClipboard = mode == 2;
 
     const PrefRef documents = prefs.CopyAppValue(kOpenDocuments, app);
@@ -614,17 +1160,21 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             SessionWindow& w = session.windows.emplace_back();
             for (const WindowKey& k : kWindowKeys)
                 ReadKey(w, k, items[i]->item(std::string(k.key)), where + "/", mends);
-            if (!textFromFile(w, recordOf([&](const std::string& key) { return items[i]->item(key); }), where + "/"))
-                holdToTheBound(w, where + "/");
+            takeText(session.windows.size() - 1, recordOf([&](const std::string& key) { return items[i]->item(key); }),
+                     where + "/");
         }
         if (named > maxWindows)
             tooMany = "The last session has " + std::to_string(named) + " document windows: the first "
                       + std::to_string(maxWindows) + " are restored, the others left out.";
     }
+    for (const FromFile& f : fromFiles)
+        textFromFile(session.windows[f.window], f.record, f.where);
     if (!tooMany.empty())
         warnings.insert(warnings.begin(), tooMany);
     if (!leftOut.empty())
         warnings.push_back(LeftOutWarning(leftOut, namedTwice, pastTheBound, bound));
+    if (!stayInFiles.empty())
+        warnings.push_back(StayInFilesWarning(stayInFiles, bound));
 
     const PrefRef order = prefs.CopyAppValue(kOrderOpenDocuments, app);
     if (!order)

@@ -4,10 +4,12 @@
 
 #include "platform/core/PrefValue.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,10 +17,24 @@
 
 class CFPreferencesMBS;
 
+// A text that stays in its own file beside the settings file, unread: its
+// plain name there, and what the settings record of it (its length in bytes
+// and MD5 in lower-case hex, when they do).
+struct SessionTextFile
+{
+    std::string name;
+    std::optional<std::uint64_t> length;
+    std::string digest;
+
+    bool operator==(const SessionTextFile&) const = default;
+};
+
 // A window's whole text in the session, shared rather than copied: the text
 // read from the settings file is the very string the domain holds, and the
 // window shows that string; a large text is never copied on its way between
-// the file and the window.
+// the file and the window. A text may also stay in its own file (InFile),
+// unread: the session then keeps naming the file, and the window shows no
+// text.
 class SessionText
 {
 public:
@@ -26,19 +42,36 @@ public:
     SessionText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
     SessionText(const char* text) : SessionText(std::string(text)) {}
     explicit SessionText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+    static SessionText InFile(SessionTextFile file);
 
+    // The text in memory; empty for one that stays in its file.
     const std::string& str() const;
     operator std::string_view() const { return str(); }
-    bool empty() const { return str().empty(); }
+    // No text at all: none in memory, none in a file.
+    bool empty() const { return !file_ && str().empty(); }
     std::size_t size() const { return str().size(); }
-    void clear() { text_.reset(); }
+    void clear()
+    {
+        text_.reset();
+        file_.reset();
+    }
     // The string itself, null for the empty text.
     const std::shared_ptr<const std::string>& Shared() const { return text_; }
+    // The file the text stays in, or null.
+    const SessionTextFile* File() const { return file_.get(); }
 
-    friend bool operator==(const SessionText& a, std::string_view b) { return a.str() == b; }
+    friend bool operator==(const SessionText& a, std::string_view b) { return !a.file_ && a.str() == b; }
+    // Two session texts only: a string compares as the text above.
+    template <class Other>
+        requires std::same_as<Other, SessionText>
+    friend bool operator==(const SessionText& a, const Other& b)
+    {
+        return (a.file_ ? b.file_ && *a.file_ == *b.file_ : !b.file_) && a.str() == b.str();
+    }
 
 private:
     std::shared_ptr<const std::string> text_;
+    std::shared_ptr<const SessionTextFile> file_;
 };
 
 // One document window as the session keeps it: the twelve window keys, named
@@ -78,16 +111,25 @@ struct SessionWindow
 // the window's "MainWDLastTextModifiedFile" with its length in bytes and MD5
 // ("MainWDLastTextModifiedFileLength", "MainWDLastTextModifiedFileMD5"; its
 // "MainWDLastTextModified" is then empty), so that whatever the session
-// holds, the next start reads it, and tells a file cut short or changed from
+// holds, the next start finds it, and tells a file cut short or changed from
 // the text.
 //
-// Those files and the settings file are written as one: the settings store
-// knows which of them the file it writes names (NamedTextFiles, given to it
-// by Attach), and removes a text's file only once the settings file that
-// this process read or wrote named it and the one it has just written no
-// longer does. A settings file that could not be read may have named any of
-// them: none is removed after it. A save that fails takes back the files it
+// Those files and the settings file are written as one, under the settings
+// store's write lock: the store knows which of them the file it writes names
+// (NamedTextFiles, given to it by Attach), and removes a text's file once
+// the settings file that this process read or wrote named it and the one it
+// has just written no longer does; and, at every write that succeeds, every
+// text's file that neither the new settings file nor one kept aside (".bad")
+// names, such as a save killed or failed for memory left. A settings file
+// that could not be read may have named any of them: none is removed after
+// it. A save that fails, or runs out of memory, takes back the files it
 // made. All of them are the user's alone (0600).
+//
+// Another start of the program may share the folder (on another session
+// bus): a write that finds the settings file written by it since this
+// process read it keeps that start's windows (those with a text this one
+// neither had nor writes) after its own, and carries them in every later
+// write of this process (the settings store's kept values).
 struct SavedSession
 {
     // The most document windows a session brings back: more than a person
@@ -121,12 +163,17 @@ struct SavedSession
     // (the default window when none is open) and one dictionary in
     // "OpenDocuments" per further window whose text is not empty; the other
     // modes leave the top-level keys as the last save in mode 0 wrote them and
-    // write an empty "OpenDocuments". "OrderOpenDocuments" is written in every
-    // mode. The texts that would make the file larger than prefs.SizeLimit()
-    // go to files of their own, the largest first; writing one can fail.
-    // Then `commit` writes the settings file, answering why it could not.
-    // When anything fails, the domain holds every text again and the files
-    // this write made are removed.
+    // write no window of their own in "OpenDocuments". The windows of another
+    // start that this process carries come after its own (before them, once
+    // the store keeps a newer file first). "OrderOpenDocuments" is written in
+    // every mode. The texts that would make the file larger than
+    // prefs.SizeLimit() go to files of their own, the largest first; writing
+    // one can fail. A text that stays in its file (SessionText::InFile) keeps
+    // its file and record. Then `commit` writes the settings file, answering
+    // why it could not. When anything fails, the domain holds every text
+    // again and the files this write made are removed; when it throws (memory
+    // running out), the files are removed and the domain's session keys are
+    // put back as they were.
     WriteResult Write(CFPreferencesMBS& prefs, std::int32_t mode,
                       const std::function<std::string()>& commit = {}) const;
 
@@ -155,12 +202,18 @@ struct SavedSession
     // against its length and digest; a file that is missing, cannot be read
     // or is not the text saved leaves its window empty, with a warning that
     // says where the file is kept (aside as ".bad", or where it is when it
-    // cannot be moved; never removed by a save). A file named by a second
-    // window is damage: that window opens empty. The texts of the settings
-    // file itself come back together up to prefs.SizeLimit() (counted as the
-    // file stores them): past it, only a text that the file gives to several
-    // windows can go, and the windows it would pass open empty. One warning
-    // tells of every window left empty so.
+    // cannot be moved; never removed by a save). So does a file that is no
+    // regular file of the user's (a link put in its place is never followed)
+    // and one whose record keeps no length (an older record: a file cut
+    // short could not be told from the text). A file named by a second
+    // window is damage: that window opens empty. The texts come back
+    // together up to prefs.SizeLimit(): those of the settings file first
+    // (counted as the file stores them; past the bound, only a text that the
+    // file gives to several windows can go, and the windows it would pass
+    // open empty), then those in files of their own (counted by their
+    // length), in window order; a window whose file would pass the bound
+    // opens empty, its text staying in its file (SessionText::InFile) for the
+    // next start. One warning tells of every window left empty so.
     static SavedSession Read(const CFPreferencesMBS& prefs, std::int32_t mode,
                              std::vector<SettingsTable::SettingMend>* mends = nullptr);
 

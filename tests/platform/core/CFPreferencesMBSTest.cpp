@@ -416,53 +416,6 @@ TEST(PrefValueConversions, LenientReadersTakeWhatFits)
 // Once the program has been off the session bus, another start of it may
 // have written the file: this handle writes only over the file it last read
 // or wrote itself, and keeps a newer one.
-TEST_F(PreferencesStore, AFileWrittenElsewhereIsKeptOnceAskedTo)
-{
-    enum class Elsewhere { Nothing, Written, Removed };
-    struct Row
-    {
-        const char* name;
-        bool fileAtFirstRead;
-        bool ownWriteFirst;
-        Elsewhere elsewhere;
-        bool written;
-    } rows[] = {
-        {"own_file", true, true, Elsewhere::Nothing, true},
-        {"written_elsewhere_after_an_own_write", true, true, Elsewhere::Written, false},
-        {"written_elsewhere_after_the_read", true, false, Elsewhere::Written, false},
-        {"none_at_the_read_then_written_elsewhere", false, false, Elsewhere::Written, false},
-        {"none_at_the_read_and_none_now", false, false, Elsewhere::Nothing, true},
-        {"removed_elsewhere", true, true, Elsewhere::Removed, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        fs::remove_all(folder);
-        if (row.fileAtFirstRead) {
-            CFPreferencesMBS first;
-            first.SetAppValue("Key", PrefValue::MakeString("first"), app);
-            ASSERT_TRUE(first.AppSynchronize(app));
-        }
-        CFPreferencesMBS prefs;
-        prefs.SetAppValue("Key", PrefValue::MakeString("own"), app);
-        prefs.KeepNewerFile();
-        if (row.ownWriteFirst) {
-            ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
-        }
-        if (row.elsewhere == Elsewhere::Written) {
-            CFPreferencesMBS other;
-            other.SetAppValue("Key", PrefValue::MakeString("newer"), app);
-            ASSERT_TRUE(other.AppSynchronize(app));
-        }
-        if (row.elsewhere == Elsewhere::Removed) fs::remove(file);
-        prefs.SetAppValue("Key", PrefValue::MakeString("own again"), app);
-        EXPECT_EQ(prefs.AppSynchronize(app), row.written);
-        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("Key", app)->stringValue(), row.written ? "own again" : "newer");
-        if (!row.written) {
-            EXPECT_NE(prefs.LastError().find("newer file is kept"), std::string::npos) << prefs.LastError();
-        }
-    }
-}
-
 namespace {
 
 // The files a domain names beside its file: the strings under "Files".
@@ -484,6 +437,157 @@ PrefRef Names(std::initializer_list<const char*> names)
 }
 
 } // namespace
+
+// Another process of the program (a start on another session bus, sharing
+// the user's folders) may write the file after this handle read it: a write
+// then takes that file in rather than writing over it. A key this handle has
+// not changed since it read or wrote the file takes the newer value (or goes
+// with it); a key it changed keeps its own. With no newer file, or the file
+// removed meanwhile, the write is this handle's alone.
+TEST_F(PreferencesStore, AFileWrittenElsewhereSinceIsTakenInKeyByKey)
+{
+    enum class Elsewhere { Nothing, Written, Removed };
+    struct Row
+    {
+        const char* name;
+        bool fileAtFirstRead;
+        bool ownWriteFirst;
+        Elsewhere elsewhere;
+    } rows[] = {
+        {"own_file", true, true, Elsewhere::Nothing},
+        {"written_elsewhere_after_an_own_write", true, true, Elsewhere::Written},
+        {"written_elsewhere_after_the_read", true, false, Elsewhere::Written},
+        {"none_at_the_read_then_written_elsewhere", false, false, Elsewhere::Written},
+        {"none_at_the_read_and_none_now", false, false, Elsewhere::Nothing},
+        {"removed_elsewhere", true, true, Elsewhere::Removed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        if (row.fileAtFirstRead) {
+            CFPreferencesMBS first;
+            for (const char* key : {"Changed", "Unchanged", "GoneThere", "ChangedHere"})
+                first.SetAppValue(key, PrefValue::MakeString("first"), app);
+            ASSERT_TRUE(first.AppSynchronize(app));
+        }
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Mine", PrefValue::MakeString("own"), app);
+        if (row.ownWriteFirst) {
+            ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+        }
+        if (row.elsewhere == Elsewhere::Written) {
+            CFPreferencesMBS other;
+            other.SetAppValue("Changed", PrefValue::MakeString("newer"), app);
+            other.SetAppValue("ChangedHere", PrefValue::MakeString("newer"), app);
+            other.SetAppValue("Theirs", PrefValue::MakeString("newer"), app);
+            other.SetAppValue("GoneThere", nullptr, app);
+            ASSERT_TRUE(other.AppSynchronize(app));
+        }
+        if (row.elsewhere == Elsewhere::Removed)
+            fs::remove(file);
+        prefs.SetAppValue("ChangedHere", PrefValue::MakeString("own again"), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+        CFPreferencesMBS next;
+        auto value = [&](const char* key) {
+            const PrefRef v = next.CopyAppValue(key, app);
+            return v ? v->stringValue() : std::string("(none)");
+        };
+        const bool newer = row.elsewhere == Elsewhere::Written;
+        const bool first = row.fileAtFirstRead;
+        EXPECT_EQ(value("Mine"), "own");
+        EXPECT_EQ(value("ChangedHere"), "own again");
+        EXPECT_EQ(value("Changed"), newer ? "newer" : first ? "first" : "(none)");
+        EXPECT_EQ(value("Unchanged"), first ? "first" : "(none)");
+        EXPECT_EQ(value("GoneThere"), newer || !first ? "(none)" : "first");
+        EXPECT_EQ(value("Theirs"), newer ? "newer" : "(none)");
+        // Written once more: nothing newer now, and nothing changes.
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_EQ(CFPreferencesMBS().CopyAppValue("Changed", app) != nullptr, newer || first);
+    }
+}
+
+// The owner settles its own keys: it is given this handle's values, those it
+// last read or wrote, and the newer file's; what it leaves is written.
+TEST_F(PreferencesStore, TheOwnerSettlesItsOwnKeysOfANewerFile)
+{
+    {
+        CFPreferencesMBS first;
+        first.SetAppValue("List", Names({"a"}), app);
+        ASSERT_TRUE(first.AppSynchronize(app));
+    }
+    CFPreferencesMBS prefs;
+    prefs.SetMerge(app, [](PrefValue::Dictionary& merged, const PrefValue::Dictionary& ours,
+                           const PrefValue::Dictionary& base, const PrefValue::Dictionary& theirs,
+                           PrefValue::Dictionary& kept, bool theirsFirst) {
+        // Both lists, each item once.
+        std::set<std::string> all;
+        for (const PrefValue::Dictionary* values : {&ours, &base, &theirs})
+            for (const PrefRef& item : values->at("List")->arrayValue())
+                all.insert(item->stringValue());
+        PrefValue::Array items;
+        for (const std::string& item : all)
+            items.push_back(PrefValue::MakeString(item));
+        if (theirsFirst)
+            items.push_back(PrefValue::MakeString("theirs first"));
+        merged["List"] = PrefValue::MakeArray(std::move(items));
+        kept["Merged"] = PrefValue::MakeBoolean(true);
+    });
+    prefs.SetAppValue("List", Names({"a", "mine"}), app);
+    {
+        CFPreferencesMBS other;
+        other.SetAppValue("List", Names({"a", "theirs"}), app);
+        ASSERT_TRUE(other.AppSynchronize(app));
+    }
+    std::optional<CFPreferencesMBS::Newer> newer;
+    std::string error;
+    ASSERT_TRUE(prefs.NewerFile(app, newer, error)) << error;
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(*newer->theirs.at("List"), *Names({"a", "theirs"}));
+    EXPECT_EQ(*newer->base.at("List"), *Names({"a"}));
+    prefs.KeepNewerFile();
+    ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+    EXPECT_EQ(*CFPreferencesMBS().CopyAppValue("List", app), *Names({"a", "mine", "theirs", "theirs first"}));
+    // Kept by the owner, never written.
+    ASSERT_TRUE(prefs.CopyKeptValue("Merged", app));
+    EXPECT_EQ(CFPreferencesMBS().CopyAppValue("Merged", app), nullptr);
+    // Written: nothing newer any more.
+    ASSERT_TRUE(prefs.NewerFile(app, newer, error));
+    EXPECT_FALSE(newer);
+}
+
+// A newer file that cannot be read is never written over: the write fails
+// and says why. A damaged one is kept aside, as at a start.
+TEST_F(PreferencesStore, ANewerFileThatCannotBeReadStaysAndADamagedOneIsKeptAside)
+{
+    {
+        CFPreferencesMBS first;
+        first.SetAppValue("Key", PrefValue::MakeString("first"), app);
+        ASSERT_TRUE(first.AppSynchronize(app));
+    }
+    CFPreferencesMBS prefs;
+    prefs.SetAppValue("Key", PrefValue::MakeString("own"), app);
+    writeFile(file, "written elsewhere, and damaged");
+    ASSERT_TRUE(prefs.AppSynchronize(app)) << prefs.LastError();
+    EXPECT_EQ(readFile(file.string() + ".bad"), "written elsewhere, and damaged");
+    EXPECT_EQ(CFPreferencesMBS().CopyAppValue("Key", app)->stringValue(), "own");
+
+    {
+        CFPreferencesMBS other;
+        other.SetAppValue("Key", PrefValue::MakeString("newer"), app);
+        ASSERT_TRUE(other.AppSynchronize(app));
+    }
+    const std::string newer = readFile(file);
+    fs::permissions(file, fs::perms::none);
+    {
+        const FilePermissionsHold hold;
+        EXPECT_FALSE(prefs.AppSynchronize(app));
+    }
+    EXPECT_NE(prefs.LastError().find("could not be read (Permission denied)"), std::string::npos)
+        << prefs.LastError();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(file), newer);
+}
+
 
 // A write removes a file beside the domain file only once the file it
 // replaced (the one this handle read, or last wrote) named it and the new one
@@ -527,6 +631,80 @@ TEST_F(PreferencesStore, AWriteRemovesWhatTheFileItReplacedNamedAndNothingElse)
     ASSERT_TRUE(next.AppSynchronize(app));
     EXPECT_TRUE(fs::exists(folder / "b"));
     EXPECT_TRUE(fs::exists(folder / "unnamed"));
+}
+
+// The owner's files that no settings file names (a write killed after it
+// made them, or one that failed for memory) go at the next write that
+// succeeds; those that a settings file kept aside names stay, and so does
+// every file after a start that could not read the settings file, or while
+// a file kept aside cannot be read.
+TEST_F(PreferencesStore, AWriteRemovesTheOwnersFilesThatNoSettingsFileNames)
+{
+    auto own = [](std::string_view name) { return name.starts_with("own-") && name.size() == 5; };
+    auto namesIn = [](std::string_view bytes) {
+        std::set<std::string> found;
+        for (std::size_t at = bytes.find("own-"); at != std::string_view::npos; at = bytes.find("own-", at + 1))
+            if (at + 5 <= bytes.size())
+                found.emplace(bytes.substr(at, 5));
+        return found;
+    };
+    auto prepare = [&] {
+        fs::remove_all(folder);
+        for (const char* name : {"own-a", "own-b", "own-c", "own-d", "other"})
+            writeFile(folder / name, name);
+        CFPreferencesMBS first;
+        first.SetAppValue("Files", Names({"own-a"}), app);
+        ASSERT_TRUE(first.AppSynchronize(app));
+        // Kept aside earlier, naming own-b among damaged bytes.
+        writeFile(file.string() + ".bad", std::string("bplist00 damaged, naming own-b, cut"));
+    };
+    auto present = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+
+    prepare();
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetNamedFiles(app, FilesNamed, own, namesIn);
+        prefs.SetAppValue("Files", Names({"own-a", "own-d"}), app);
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+        EXPECT_EQ(present(), (std::set<std::string>{"com.korvia.Sivlo.plist", "com.korvia.Sivlo.plist.bad", "other",
+                                                    "own-a", "own-b", "own-d"}));
+        // A failed write removes nothing.
+        writeFile(folder / "own-e", "made meanwhile");
+        prefs.SetWriter([](const fs::path&, std::string_view, std::string& error) {
+            error = "No space left on device";
+            return false;
+        });
+        EXPECT_FALSE(prefs.AppSynchronize(app));
+        EXPECT_TRUE(fs::exists(folder / "own-e"));
+    }
+
+    // A file kept aside that cannot be read may name any of them.
+    prepare();
+    fs::permissions(file.string() + ".bad", fs::perms::none);
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetNamedFiles(app, FilesNamed, own, namesIn);
+        const FilePermissionsHold hold;
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+    }
+    EXPECT_TRUE(fs::exists(folder / "own-c"));
+
+    // After a start that found the settings file damaged: nothing goes.
+    prepare();
+    writeFile(file, "damaged, naming own-c perhaps");
+    {
+        CFPreferencesMBS prefs;
+        prefs.SetNamedFiles(app, FilesNamed, own, namesIn);
+        ASSERT_FALSE(prefs.DamageReport(app).empty());
+        ASSERT_TRUE(prefs.AppSynchronize(app));
+    }
+    EXPECT_TRUE(fs::exists(folder / "own-c"));
+    EXPECT_TRUE(fs::exists(folder / "own-d"));
 }
 
 // A settings file that cannot be read is no damage: it stays where it is,

@@ -12,6 +12,7 @@
 
 #include <plist/plist.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
@@ -414,11 +415,11 @@ TEST_F(LimitedSession, NoSaveWritesAFileLargerThanTheNextStartReadsAndEverything
     };
     const Row rows[] = {
         {"everything_fits", {Text(1000, false), Text(2000, true)}, 0},
-        {"one_text_past_the_limit", {Text(80000, false), "small"}, 1},
+        {"one_text_past_the_limit", {Text(64000, false), "small"}, 1},
         {"utf16_takes_it_past_the_limit", {"small", Text(40000, true)}, 1},
-        {"together_past_the_limit_the_largest_goes", {Text(30000, false, 'a'), Text(40000, false, 'b'),
-                                                      Text(20000, false, 'c')}, 1},
-        {"each_past_the_limit", {Text(70000, true), Text(70000, false, 'y')}, 2},
+        {"together_past_the_limit_the_largest_goes", {Text(25000, false, 'a'), Text(30000, false, 'b'),
+                                                      Text(10000, false, 'c')}, 1},
+        {"each_past_the_limit", {Text(31500, true), Text(32000, true, 'y')}, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -450,18 +451,18 @@ TEST_F(LimitedSession, ATextsOwnFileGoesOnceTheTextFitsAgainOrItsWindowCloses)
 {
     Prefs().SetSizeLimit(kSmallLimit);
     Globals::SetDefaultPreferences(Desktop());
-    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false)})).ok);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true)})).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
     const fs::path first = TextFiles()[0];
     // A save after a write of a text's file was killed left its temporary.
     const fs::path stale = folder / ("." + first.filename().string() + ".tmp-abcdefgh");
     WriteFile(stale, "half a text");
     // The text changed: a new file, the old one goes with the temporary.
-    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(95000, false, 'z')})).ok);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(45000, true, 'z')})).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(stale));
-    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(95000, false, 'z'));
+    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(45000, true, 'z'));
     // The window closed: no file is left.
     ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero"})).ok);
     EXPECT_TRUE(TextFiles().empty());
@@ -471,7 +472,7 @@ TEST_F(LimitedSession, TheOtherModesKeepTheFileOfWindowZerosText)
 {
     Prefs().SetSizeLimit(kSmallLimit);
     Globals::SetDefaultPreferences(Desktop());
-    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({Text(90000, true)})).ok);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({Text(40000, true)})).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
     Globals::NewSessionsOpenWindowWith = 1;
     ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"not saved in this mode"})).ok);
@@ -482,7 +483,7 @@ TEST_F(LimitedSession, TheOtherModesKeepTheFileOfWindowZerosText)
     RestartLimited();
     const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
     ASSERT_EQ(report.session.windows.size(), 1u);
-    EXPECT_TRUE(report.session.windows[0].MainWDLastTextModified == Text(90000, true));
+    EXPECT_TRUE(report.session.windows[0].MainWDLastTextModified == Text(40000, true));
 }
 
 TEST_F(LimitedSession, ATextWhoseFileIsGoneLeavesOnlyItsWindowEmptyAndTheUserIsTold)
@@ -490,7 +491,7 @@ TEST_F(LimitedSession, ATextWhoseFileIsGoneLeavesOnlyItsWindowEmptyAndTheUserIsT
     Prefs().SetSizeLimit(kSmallLimit);
     Globals::SetDefaultPreferences(Desktop());
     Globals::MainWDUndoLevels = 77;
-    const SavedSession open = WithTexts({"zero", Text(90000, false), "two"});
+    const SavedSession open = WithTexts({"zero", Text(40000, true), "two"});
     ASSERT_TRUE(Globals::SavePreferences(Prefs(), open).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
     fs::remove(TextFiles()[0]);
@@ -533,13 +534,13 @@ TEST_F(LimitedSession, ATextsFileThatCannotBeWrittenLosesNoText)
 {
     Prefs().SetSizeLimit(kSmallLimit);
     Globals::SetDefaultPreferences(Desktop());
-    const SavedSession saved = WithTexts({"zero", Text(90000, false)});
+    const SavedSession saved = WithTexts({"zero", Text(40000, true)});
     ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
     {
-        const FileSizeLimit full(kSmallLimit);
+        const FileSizeLimit full(30000);
         ASSERT_TRUE(full.Active());
         const Globals::SaveResult failed =
-            Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(95000, false, 'z'), "two"}));
+            Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(45000, true, 'z'), "two"}));
         EXPECT_FALSE(failed.ok);
         EXPECT_NE(failed.error.find("File too large"), std::string::npos) << failed.error;
     }
@@ -600,7 +601,7 @@ TEST_F(LimitedSession, NoTextsFileGoesAfterASettingsFileThatCouldNotBeRead)
         SetUp();
         Prefs().SetSizeLimit(kSmallLimit);
         Globals::SetDefaultPreferences(Desktop());
-        const SavedSession saved = WithTexts({"zero", Text(90000, false)});
+        const SavedSession saved = WithTexts({"zero", Text(40000, true)});
         ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
         ASSERT_EQ(TextFiles().size(), 1u);
         const fs::path textFile = TextFiles()[0];
@@ -629,8 +630,8 @@ TEST_F(LimitedSession, NoTextsFileGoesAfterASettingsFileThatCouldNotBeRead)
         EXPECT_TRUE(report.session.windows[0].MainWDLastTextModified.empty());
         // Not read, it is still in its place until the settings are saved.
         EXPECT_EQ(fs::exists(file.string() + ".bad"), row.damaged);
-        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"typed after", Text(95000, false, 'n')})).ok);
-        EXPECT_EQ(ReadFile(textFile), Text(90000, false)) << "the text's file went";
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"typed after", Text(45000, true, 'n')})).ok);
+        EXPECT_EQ(ReadFile(textFile), Text(40000, true)) << "the text's file went";
         ASSERT_EQ(ReadFile(file.string() + ".bad"), spoiled);
         EXPECT_EQ(TextFiles().size(), 2u);
 
@@ -653,7 +654,7 @@ TEST_F(LimitedSession, ATextsFileThatCannotBeReadIsKeptAsideAndTheUserToldWhere)
 {
     Prefs().SetSizeLimit(kSmallLimit);
     Globals::SetDefaultPreferences(Desktop());
-    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false), "two"})).ok);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true), "two"})).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
     const fs::path textFile = TextFiles()[0];
     fs::permissions(textFile, fs::perms::none);
@@ -677,43 +678,45 @@ TEST_F(LimitedSession, ATextsFileThatCannotBeReadIsKeptAsideAndTheUserToldWhere)
     // The quit saves a session without it; the file stays, whole.
     ASSERT_TRUE(Globals::SavePreferences(Prefs(), report.session).ok);
     EXPECT_FALSE(fs::exists(textFile));
-    EXPECT_EQ(ReadFile(textFile.string() + ".bad"), Text(90000, false));
+    EXPECT_EQ(ReadFile(textFile.string() + ".bad"), Text(40000, true));
     RestartLimited();
     EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.warning, "");
     EXPECT_TRUE(fs::exists(textFile.string() + ".bad"));
 }
 
 // A text's file is never taken for its text when it is not the one saved
-// (cut short, longer, changed): the window opens empty, the file is kept
-// aside as it is and the user told. A record written before the length and
-// digest were kept takes the file as it is.
+// (cut short, longer, changed), nor when its record cannot tell (written
+// before the length and digest were kept): the window opens empty, the file
+// is kept aside as it is and the user told.
 TEST_F(LimitedSession, ATextsFileThatIsNotTheTextSavedIsKeptAsideAndReported)
 {
     struct Row
     {
         const char* name;
         void (*spoil)(const fs::path& textFile);
-        const char* why; // empty: taken as the text
+        const char* why;
         bool oldRecord = false;
     };
     const Row rows[] = {
-        {"cut_short", [](const fs::path& f) { fs::resize_file(f, 1000); }, "it holds 1000 of the 90000 bytes saved"},
+        {"cut_short", [](const fs::path& f) { fs::resize_file(f, 1000); }, "it holds 1000 of the 40002 bytes saved"},
         {"longer", [](const fs::path& f) { WriteFile(f, ReadFile(f) + "more"); },
-         "it is longer than the 90000 bytes saved"},
+         "it is longer than the 40002 bytes saved"},
         {"one_byte_changed", [](const fs::path& f) { FlipByte(f, 4567); }, "its bytes are not those saved"},
-        {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }, "it holds 0 of the 90000 bytes saved"},
-        {"cut_short_record_without_length_and_digest", [](const fs::path& f) { fs::resize_file(f, 1000); }, "", true},
+        {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }, "it holds 0 of the 40002 bytes saved"},
+        {"cut_short_record_without_length_and_digest", [](const fs::path& f) { fs::resize_file(f, 1000); },
+         "the settings keep no length for it", true},
+        {"whole_record_without_length_and_digest", [](const fs::path&) {}, "the settings keep no length for it", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
         Prefs().SetSizeLimit(kSmallLimit);
         Globals::SetDefaultPreferences(Desktop());
-        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false)})).ok);
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true)})).ok);
         ASSERT_EQ(TextFiles().size(), 1u);
         const fs::path textFile = TextFiles()[0];
         const PrefValue::Dictionary record = Prefs().CopyAppValue("OpenDocuments", app)->arrayValue()[0]->dictionaryValue();
-        EXPECT_EQ(record.at("MainWDLastTextModifiedFileLength")->integerValue(), 90000);
+        EXPECT_EQ(record.at("MainWDLastTextModifiedFileLength")->integerValue(), 40002);
         EXPECT_EQ(record.at("MainWDLastTextModifiedFileMD5")->stringValue().size(), 32u);
         if (row.oldRecord) {
             PrefValue::Dictionary older = record;
@@ -728,15 +731,11 @@ TEST_F(LimitedSession, ATextsFileThatIsNotTheTextSavedIsKeptAsideAndReported)
         RestartLimited();
         const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
         ASSERT_EQ(report.session.windows.size(), 2u);
-        if (*row.why == '\0') {
-            EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified == spoiled);
-            EXPECT_EQ(report.session.warning, "");
-            continue;
-        }
         EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified.empty());
         EXPECT_EQ(report.session.warning, "The text of the window \"Sivlo 1\" in " + textFile.string()
-                                              + " is not the one saved (" + row.why
-                                              + "): the window opens empty, and the file is kept as "
+                                              + (row.oldRecord ? " cannot be told from a file cut short or changed ("
+                                                               : " is not the one saved (")
+                                              + row.why + "): the window opens empty, and the file is kept as "
                                               + textFile.string() + ".bad.");
         const std::vector<SettingsTable::SettingMend> mends = {
             {"OpenDocuments/0/MainWDLastTextModifiedFile", Mend::WrongKind}};
@@ -747,6 +746,260 @@ TEST_F(LimitedSession, ATextsFileThatIsNotTheTextSavedIsKeptAsideAndReported)
     }
 }
 
+// A text's file is read as the file itself, never through a link put in its
+// place (it would read another file into a window, and then into the
+// settings), and only a regular file of the user's: anything else leaves the
+// window empty, is kept aside and reported; the file a link leads to is
+// left as it is.
+TEST_F(LimitedSession, ATextsFileThatIsNoFileOfTheProgramsIsNotRead)
+{
+    const fs::path secret = folder.parent_path() / "secret.txt";
+    WriteFile(secret, Text(40000, true, 's'));
+    struct Row
+    {
+        const char* name;
+        void (*replace)(const fs::path& textFile, const fs::path& secret);
+        const char* why;
+    };
+    const Row rows[] = {
+        {"symbolic_link", [](const fs::path& f, const fs::path& to) { fs::remove(f); fs::create_symlink(to, f); },
+         "it is a symbolic link"},
+        {"fifo", [](const fs::path& f, const fs::path&) { fs::remove(f); ::mkfifo(f.c_str(), 0600); },
+         "it is not a regular file"},
+        {"folder", [](const fs::path& f, const fs::path&) { fs::remove(f); fs::create_directory(f); },
+         "it is not a regular file"},
+        {"another_users_file", [](const fs::path& f, const fs::path&) { ::chown(f.c_str(), 65534, 65534); },
+         "it belongs to another user"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string_view(row.name) == "another_users_file" && ::geteuid() != 0)
+            continue; // only root gives a file away
+        SetUp();
+        Prefs().SetSizeLimit(kSmallLimit);
+        Globals::SetDefaultPreferences(Desktop());
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true, 's')})).ok);
+        ASSERT_EQ(TextFiles().size(), 1u);
+        const fs::path textFile = TextFiles()[0];
+        row.replace(textFile, secret);
+
+        RestartLimited();
+        const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+        ASSERT_EQ(report.session.windows.size(), 2u);
+        EXPECT_TRUE(report.session.windows[1].MainWDLastTextModified.empty());
+        EXPECT_EQ(report.session.warning, "The text of the window \"Sivlo 1\" is not read from " + textFile.string()
+                                              + ", which is no file of the program's (" + row.why
+                                              + "): the window opens empty, and the file is kept as "
+                                              + textFile.string() + ".bad.");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(textFile.string() + ".bad")));
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), report.session).ok);
+        EXPECT_EQ(ReadFile(file).find("sssssssss"), std::string::npos);
+        EXPECT_EQ(ReadFile(secret), Text(40000, true, 's'));
+    }
+}
+
+// The texts of a session come back together up to what the settings file
+// may hold, those in files of their own too: the windows past it open empty,
+// with one warning, and their texts stay in their files, named by every save,
+// until the windows' texts change. A start that may read more brings them
+// back.
+TEST_F(LimitedSession, TextsInFilesComeBackUpToTheBoundAndTheRestStayInTheirFiles)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    const SavedSession saved =
+        WithTexts({"zero", Text(40000, false, 'a'), Text(40000, false, 'b'), Text(40000, false, 'c'),
+                   Text(40000, false, 'd')});
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
+    // Each file's text, by the window's letter.
+    ASSERT_EQ(TextFiles().size(), 3u);
+
+    RestartLimited();
+    Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    const SavedSession& s = report.session;
+    ASSERT_EQ(s.windows.size(), 5u);
+    std::size_t read = 0;
+    std::vector<std::string> stayed;
+    for (std::size_t i = 1; i < s.windows.size(); ++i) {
+        const SessionText& text = s.windows[i].MainWDLastTextModified;
+        if (text.File()) {
+            EXPECT_EQ(text.str(), "");
+            EXPECT_EQ(text.File()->length, 40000u);
+            stayed.push_back(s.windows[i].MainWDTitle);
+        } else {
+            EXPECT_TRUE(text == saved.windows[i].MainWDLastTextModified) << i;
+            ++read;
+        }
+    }
+    // 64 KB of texts: one text inline and one file, or two inline.
+    EXPECT_LE(read * 40000, kSmallLimit);
+    ASSERT_EQ(stayed.size(), 4 - read);
+    ASSERT_FALSE(stayed.empty());
+    EXPECT_NE(s.warning.find("of the last session open empty (\"" + stayed[0] + "\""), std::string::npos)
+        << s.warning;
+    EXPECT_NE(s.warning.find("in files of their own beside the settings file, would pass the 65536 bytes of texts "
+                             "that a session restores. The files stay for the next start as long as these windows' "
+                             "texts are left as they are."),
+              std::string::npos)
+        << s.warning;
+
+    // Saved again as it came back: the files that stayed are named still.
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), s).ok);
+    Restart();
+    Prefs().SetSizeLimit(4 * kSmallLimit);
+    report = Globals::LoadPreferences(Prefs(), Desktop());
+    EXPECT_EQ(report.session.warning, "");
+    EXPECT_EQ(report.session.windows, saved.windows);
+}
+
+// A save that fails for lack of memory (thrown while the settings file is
+// written) leaves none of the texts' files it made, and the domain as it was:
+// the next save writes the session whole.
+TEST_F(LimitedSession, ASaveThatRunsOutOfMemoryLeavesNoTextsFile)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true)})).ok);
+    const std::vector<fs::path> before = TextFiles();
+    ASSERT_EQ(before.size(), 1u);
+    Prefs().SetWriter([](const fs::path&, std::string_view, std::string&) -> bool { throw std::bad_alloc(); });
+    const SavedSession later = WithTexts({"zero", Text(45000, true, 'y'), Text(45000, true, 'z')});
+    // The guard hands the failure on to the caller, as any error.
+    EXPECT_ANY_THROW(Globals::SavePreferences(Prefs(), later));
+    EXPECT_EQ(TextFiles(), before);
+    Prefs().SetWriter(nullptr);
+    // A write of the settings alone (a window's close) keeps what the file names.
+    ASSERT_TRUE(Prefs().AppSynchronize(app));
+    EXPECT_EQ(TextFiles(), before);
+    RestartLimited();
+    EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.windows,
+              WithTexts({"zero", Text(40000, true)}).windows);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), later).ok);
+    EXPECT_EQ(TextFiles().size(), 2u);
+}
+
+// A text's file that no settings file names (a save killed after it wrote
+// the file, or one that failed for lack of memory, left it) goes at the next
+// save; one that a settings file kept aside names stays for the user, and so
+// does a file of another kind.
+TEST_F(LimitedSession, ATextsFileThatNoSettingsFileNamesGoesAtTheNextSave)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    const SavedSession saved = WithTexts({"zero", Text(40000, true)});
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    const fs::path named = TextFiles()[0];
+    const fs::path orphan = folder / "com.korvia.Sivlo.text-0rphan00.txt";
+    const fs::path asideNames = folder / "com.korvia.Sivlo.text-k3ptas1d.txt";
+    const fs::path notOurs = folder / "com.korvia.Sivlo.text-NotOurs0.txt";
+    for (const fs::path& f : {orphan, asideNames, notOurs})
+        WriteFile(f, "left by a save that never ended");
+    WriteFile(folder / "com.korvia.Sivlo.plist.bad.2",
+              "bplist00 cut short, naming com.korvia.Sivlo.text-k3ptas1d.txt and more");
+
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    EXPECT_EQ(report.session.windows, saved.windows);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), report.session).ok);
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(fs::exists(asideNames));
+    EXPECT_TRUE(fs::exists(notOurs));
+    EXPECT_FALSE(fs::exists(named));
+    ASSERT_EQ(TextFiles().size(), 3u);
+    RestartLimited();
+    EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.windows, saved.windows);
+}
+
+// Two starts of the program sharing the settings folder (each on a session
+// bus of its own) read the same session; one saves, then the other: the
+// later save keeps the first one's windows that it does not hold (a window
+// both had and the first left as it was is not doubled), writes its own,
+// and keeps the settings each changed.
+TEST_F(LimitedSession, TwoStartsSharingTheSettingsKeepEachOthersWindows)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    const SavedSession common = WithTexts({"zero", "common", Text(30000, true, 'o')});
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), common).ok);
+    const std::int32_t undoLevels = Globals::MainWDUndoLevels;
+    const std::int32_t dateFormat = Globals::DateFormat;
+
+    for (const bool firstSavesFirst : {true, false}) {
+        SCOPED_TRACE(firstSavesFirst ? "A then B" : "B then A, B cut off from its bus");
+        CFPreferencesMBS a(folder);
+        CFPreferencesMBS b(folder);
+        for (CFPreferencesMBS* p : {&a, &b}) {
+            p->SetSizeLimit(kSmallLimit);
+            SavedSession::Attach(*p);
+        }
+        // Both read the session as a start does.
+        const SavedSession readA = SavedSession::Read(a, 0);
+        const SavedSession readB = SavedSession::Read(b, 0);
+        ASSERT_EQ(readA.windows, common.windows);
+        ASSERT_EQ(readB.windows, common.windows);
+
+        // A: a large text in a new window, the undo levels changed.
+        SavedSession sessionA = readA;
+        sessionA.windows.push_back(Window(10, 20, Text(40000, true, 'A'), "Sivlo 3"));
+        sessionA.order.insert(sessionA.order.begin(), "Sivlo 3");
+        // B: window 0 changed, the large window closed, the date format changed.
+        SavedSession sessionB = readB;
+        sessionB.windows[0].MainWDLastTextModified = "zero, changed by B";
+        sessionB.windows.pop_back();
+        sessionB.order.erase(sessionB.order.begin());
+
+        auto saveA = [&] {
+            Globals::MainWDUndoLevels = undoLevels + 5;
+            Globals::DateFormat = dateFormat;
+            return Globals::SavePreferences(a, sessionA);
+        };
+        auto saveB = [&] {
+            Globals::MainWDUndoLevels = undoLevels;
+            Globals::DateFormat = dateFormat == 1 ? 2 : 1;
+            return Globals::SavePreferences(b, sessionB);
+        };
+        if (firstSavesFirst) {
+            ASSERT_TRUE(saveA().ok);
+            ASSERT_TRUE(saveB().ok);
+        } else {
+            b.KeepNewerFile();
+            ASSERT_TRUE(saveA().ok);
+            ASSERT_TRUE(saveB().ok);
+        }
+
+        RestartLimited();
+        const Globals::LoadReport next = Globals::LoadPreferences(Prefs(), Desktop());
+        std::vector<std::string> texts;
+        for (const SessionWindow& w : next.session.windows)
+            texts.push_back(w.MainWDLastTextModified.str());
+        // B's windows, then A's new one; with B cut off from its bus, the
+        // other start's window first.
+        const std::vector<std::string> expected =
+            firstSavesFirst ? std::vector<std::string>{"zero, changed by B", "common", Text(40000, true, 'A')}
+                            : std::vector<std::string>{Text(40000, true, 'A'), "zero, changed by B", "common"};
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(next.session.warning, "");
+        // Titles of their own, each window shown.
+        EXPECT_EQ(next.session.ShowOrder().size(), 3u);
+        EXPECT_EQ(Globals::MainWDUndoLevels, undoLevels + 5);
+        EXPECT_EQ(Globals::DateFormat, dateFormat == 1 ? 2 : 1);
+        EXPECT_EQ(TextFiles().size(), 1u);
+
+        // Saved again by B: nothing doubled.
+        ASSERT_TRUE(saveB().ok);
+        RestartLimited();
+        EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.windows.size(), 3u);
+
+        // Back to the common session for the next round.
+        Restart();
+        Globals::MainWDUndoLevels = undoLevels;
+        Globals::DateFormat = dateFormat;
+        Prefs().SetSizeLimit(kSmallLimit);
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), common).ok);
+    }
+}
+
 // One text's file named by many windows is damage: the first window takes
 // the text, the others open empty, with one warning; the text is read once,
 // and the next save writes it once.
@@ -754,7 +1007,7 @@ TEST_F(LimitedSession, ATextsFileNamedByManyWindowsGivesItsTextToTheFirstOnly)
 {
     Prefs().SetSizeLimit(kSmallLimit);
     Globals::SetDefaultPreferences(Desktop());
-    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(90000, false)})).ok);
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true)})).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
     PrefValue::Array twenty;
     for (int i = 1; i <= 20; ++i) {
@@ -769,7 +1022,7 @@ TEST_F(LimitedSession, ATextsFileNamedByManyWindowsGivesItsTextToTheFirstOnly)
     const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
     const SavedSession& s = report.session;
     ASSERT_EQ(s.windows.size(), 21u);
-    EXPECT_TRUE(s.windows[1].MainWDLastTextModified == Text(90000, false));
+    EXPECT_TRUE(s.windows[1].MainWDLastTextModified == Text(40000, true));
     for (std::size_t i = 2; i < s.windows.size(); ++i)
         EXPECT_TRUE(s.windows[i].MainWDLastTextModified.empty()) << i;
     EXPECT_EQ(s.warning, "19 windows of the last session open empty (\"Sivlo 2\", \"Sivlo 3\", \"Sivlo 4\", "
@@ -777,7 +1030,7 @@ TEST_F(LimitedSession, ATextsFileNamedByManyWindowsGivesItsTextToTheFirstOnly)
                          "an earlier window takes, which is damage.");
     ASSERT_TRUE(Globals::SavePreferences(Prefs(), s).ok);
     ASSERT_EQ(TextFiles().size(), 1u);
-    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(90000, false));
+    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(40000, true));
     EXPECT_LE(fs::file_size(file), kSmallLimit);
 }
 
@@ -848,7 +1101,7 @@ TEST_F(LimitedSession, TheSettingsAndTheTextsFilesAreTheUsersAlone)
         CFPreferencesMBS prefs(made);
         prefs.SetSizeLimit(kSmallLimit);
         Globals::SetDefaultPreferences(Desktop());
-        ASSERT_TRUE(Globals::SavePreferences(prefs, WithTexts({"zero", Text(90000, false)})).ok);
+        ASSERT_TRUE(Globals::SavePreferences(prefs, WithTexts({"zero", Text(40000, true)})).ok);
         if (!olderFileThere) {
             EXPECT_EQ(Mode(made.parent_path()), fs::perms(0700));
             EXPECT_EQ(Mode(made), fs::perms(0700));
