@@ -107,7 +107,9 @@ TEST_F(UnderAMemoryLimit, ATextsFileTooLargeForTheMemoryIsKeptAside)
 {
     const fs::path textFile = SaveWithATextsFile(2 * kMemory);
     ASSERT_FALSE(textFile.empty());
-    RestartLimited();
+    // Within what a session restores: only the memory stops it.
+    Restart();
+    Prefs().SetSizeLimit(4 * kMemory);
     Globals::LoadReport report;
     {
         const MemoryLimit limit(kMemory);
