@@ -431,6 +431,11 @@ void MainApp::DocumentActivated(MainWindow* window)
     // send text and commands to a window the user no longer sees in front.
     // Once the window is on the screen, another activation is the user's
     // (a click, Alt+Tab) or the window manager's choice, and counts.
+    // A window hidden by now (the iconized mode hides them all, and the
+    // window manager activates each next one as the one before goes) is
+    // not the user's front window.
+    if (!window->isVisible() || Globals::isIconized)
+        return;
     MainWindow* awaited = awaitedFront_;
     if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized()
         && !(awaited->windowHandle() && awaited->windowHandle()->isExposed()))

@@ -207,6 +207,8 @@ public:
         Kick();
     }
 
+    void TookKeys(QWidget* box) { box_ = box; }
+
     void AddFloat(QWidget* window)
     {
         floats_.erase(std::remove(floats_.begin(), floats_.end(), nullptr), floats_.end());
@@ -286,6 +288,24 @@ protected:
                     if (holding_ && keysFor_ && keysFor_->isActiveWindow())
                         Release(keysFor_);
                 });
+            break;
+        case QEvent::Hide:
+            // A box that took the keys closes: they go back to the window it
+            // stood over, whatever the window manager focuses instead.
+            if (watched == box_.data() && box_ && box_->isWindow()) {
+                QWidget* under = box_->parentWidget() ? box_->parentWidget()->window() : nullptr;
+                box_ = nullptr;
+                if (under && OnScreen(under) && !QApplication::activeModalWidget()) {
+                    QPointer<QWidget> back(under);
+                    QTimer::singleShot(0, this, [this, back] {
+                        if (back && OnScreen(back) && !QApplication::activeModalWidget()
+                            && (!front_ || !OnScreen(front_))) {
+                            Ask(back);
+                            Front(back);
+                        }
+                    });
+                }
+            }
             break;
         case QEvent::Show:
             // A window of the program shown (mapped a moment later): the
@@ -490,6 +510,8 @@ private:
 
     std::vector<QPointer<QWidget>> floats_;
     QPointer<QWidget> front_;
+    // The box that took the keys last.
+    QPointer<QWidget> box_;
     QElapsedTimer agreedAt_;
     QDeadlineTimer insistUntil_;
     QElapsedTimer lastAsk_;
@@ -574,8 +596,10 @@ void TakeKeys(QWidget* box)
     box->show();
     box->raise();
     box->activateWindow();
-    if (Owner* owner = Owner::Get())
+    if (Owner* owner = Owner::Get()) {
         owner->Front(box);
+        owner->TookKeys(box);
+    }
 }
 
 void HoldKeys(QWidget* closing)
@@ -600,6 +624,7 @@ int TitleBarHeight()
 
 QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool floating)
 {
+    constexpr int kClearance = 6;
     QScreen* screen = QGuiApplication::screenAt(wanted.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -611,8 +636,10 @@ QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool fl
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == self || !OnScreen(w) || (w->windowType() != Qt::Window && w->windowType() != Qt::Tool))
             continue;
-        const QRect frame = w->frameGeometry();
-        bars.emplace_back(frame.left(), frame.top(), frame.width(), std::max(titleBar, 1));
+        // With a margin: a frame not drawn yet is measured without its
+        // borders.
+        const QRect frame = w->frameGeometry().adjusted(-kClearance, -kClearance, kClearance, kClearance);
+        bars.emplace_back(frame.left(), frame.top(), frame.width(), std::max(titleBar, 1) + 2 * kClearance);
         if (!floating && owner && owner->IsFloat(w))
             over.push_back(frame);
     }

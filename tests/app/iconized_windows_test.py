@@ -11,8 +11,8 @@ window manager decides, under openbox:
   end of the iconized mode, after a window restored by the window manager;
 - floating: the statistics window stays above the document windows, and the
   drop window above every program's windows, whatever the user clicks;
-- order: the stacking order saved after the iconized mode is the one on the
-  screen.
+- order: the windows come back from the iconized mode in the order the user
+  left them, and the stacking order saved after it is the one on the screen.
 
 Usage: iconized_windows_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program runs its
@@ -30,7 +30,7 @@ import sys
 import threading
 import time
 
-from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, soon,
+from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, read_program, report, soon,
                            wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -131,11 +131,7 @@ class Screen:
         return found
 
     def start_openbox(self):
-        wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not soon(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT):
-            failures.append("openbox did not start")
-        return wm
+        return WindowManager(self.display, WORK)
 
 
 class Program:
@@ -300,8 +296,7 @@ def drop_cases(with_openbox):
         finally:
             program.finish()
             if wm is not None:
-                wm.terminate()
-                wm.wait()
+                wm.stop()
 
 
 def case_drop():
@@ -372,8 +367,7 @@ def case_come_back():
             program.dump()
         finally:
             program.finish()
-            wm.terminate()
-            wm.wait()
+            wm.stop()
 
 
 def case_floating():
@@ -413,16 +407,15 @@ def case_floating():
                       (screen.active(), screen.stacking()[:2]), wanted)
         finally:
             program.finish()
-            wm.terminate()
-            wm.wait()
+            wm.stop()
 
 
 def case_order():
     """Four document windows, the first brought to the front, iconized and
-    brought back with the drop window's icon: the last one made is in front,
-    the others behind it in the order they were made, and the quit saves that
-    order. Without a window manager, whose focus on each window it maps would
-    mend the program's record by chance."""
+    brought back with the drop window's icon: the one the user had in front
+    is in front again, the others behind it in the order they stood, and
+    the quit saves that order. Without a window manager, whose focus on each
+    window it maps would mend the program's record by chance."""
     with xvfb_display() as display:
         screen = Screen(display)
         program = Program(display, [["new", "new", "new", "front 0", "iconize", "dump {dump}"], ["dump {dump}"]])
@@ -433,7 +426,7 @@ def case_order():
                 return
             x, y, _, _ = screen.geometry(drop)
             screen.click(x + 20, y + 19)
-            documents = ["Sivlo 3", "Sivlo 2", "Sivlo 1", "Sivlo"]
+            documents = ["Sivlo", "Sivlo 3", "Sivlo 2", "Sivlo 1"]
 
             def on_screen():
                 return [t for t in screen.server_stacking() if t in documents]

@@ -23,8 +23,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, running, shown_windows,
-                           wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
+from sivlo_process import (PLIST, WindowManager, check, enc, failures, program_env, read_dump, report, running,
+                           shown_windows, wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("session-limits-")
@@ -452,11 +452,8 @@ def case_warnings_over_the_front_window():
         actions = os.path.join(WORK, "warnings.actions")
         write_steps(actions, [f"wait {stop}", "quit"])
         with xvfb_display() as display:
-            wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+            wm = WindowManager(display, WORK)
             try:
-                wait_until("openbox managing the screen",
-                           lambda: "window id" in xprop(display, "-root", "_NET_SUPPORTING_WM_CHECK"), TIMEOUT)
                 with running([SIVLO], program_env(display, actions, env)) as proc:
                     def find(prefix):
                         return next((int(w) for w, t in shown_windows(display).items() if t.startswith(prefix)), None)
@@ -493,8 +490,7 @@ def case_warnings_over_the_front_window():
                     wait_end(proc, name, TIMEOUT)
                     check(f"{name}: exit", proc.returncode, 0)
             finally:
-                wm.terminate()
-                wm.wait()
+                wm.stop()
 
 # A session of two windows whose second text is in a file of its own (the
 # program reads settings files of up to 100 KB here).

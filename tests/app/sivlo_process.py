@@ -68,6 +68,10 @@ def xvfb_display():
     try:
         yield display
     finally:
+        # The desktop programs on it go first: none is started again on a
+        # display that is gone.
+        for helper in [h for h in helpers if h.display == display]:
+            helper.stop()
         xvfb.terminate()
         xvfb.wait()
 
