@@ -790,14 +790,15 @@ bool MainApp::_MenuFileOpen_Action()
             // Where the user opened or saved a file last, as Save As does.
             dialog->setDirectory(MainWindow::LastUsedFolder());
             QPointer<QFileDialog> open(dialog);
+            // The keys typed once the file is chosen are its window's, also
+            // those that still reach the dialog (with its answer, before its
+            // loop ends: they would change the name chosen) or the window
+            // under it; the dialog goes once they are handed over.
+            connect(dialog, &QDialog::accepted, dialog, [] { WindowShowing::StartHoldingKeys(); });
             if (dialog->exec() == QDialog::Accepted && open && !dialog->selectedFiles().isEmpty())
                 path = dialog->selectedFiles().constFirst();
-            // The keys typed once the file is chosen are its window's, also
-            // those that still reach the dialog or the window under it; the
-            // dialog goes once they are handed over.
-            if (!path.isEmpty())
-                WindowShowing::HoldKeys(open);
-            else
+            WindowShowing::HoldKeys(path.isEmpty() ? nullptr : open.data());
+            if (path.isEmpty())
                 delete open.data();
         }
         if (path.isEmpty())

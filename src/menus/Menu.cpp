@@ -32,7 +32,9 @@ namespace {
 using CaptionGetter = std::string (*)(std::string_view);
 
 // A plain one-line field of Qt's (the toolbar's search field) answers the
-// Edit items through Qt's own editing, as its own shortcuts do there.
+// Edit items through Qt's own editing, as its own shortcuts do there; Copy
+// All and Paste Over are enabled as in the program's own fields (the window
+// answers them for its text).
 class LineEditTarget final : public MenuTarget
 {
 public:
@@ -51,7 +53,9 @@ public:
         menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected);
         menu.SetEnabled(QStringLiteral("MenuEditCut"), selected && editable);
         menu.SetEnabled(QStringLiteral("MenuEditClear"), f->hasSelectedText() && editable);
+        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), !f->text().isEmpty());
         menu.SetEnabled(QStringLiteral("MenuEditPaste"), editable && data && data->hasText());
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), data && data->hasText());
         menu.SetEnabled(QStringLiteral("MenuEditUndo"), editable && f->isUndoAvailable());
         menu.SetEnabled(QStringLiteral("MenuEditRedo"), editable && f->isRedoAvailable());
     }

@@ -223,20 +223,23 @@ public:
 
     const std::vector<QPointer<QWidget>>& Floats() const { return floats_; }
 
-    void Hold(QWidget* closing)
+    void Hold(QWidget* closing, bool handOverSoon)
     {
-        if (holding_)
-            Release(keysFor_ ? keysFor_.data() : QApplication::activeWindow());
-        holding_ = true;
-        keysFor_ = nullptr;
-        closing_ = closing;
-        holdingSince_.start();
+        if (!holding_) {
+            holding_ = true;
+            keysFor_ = nullptr;
+            held_.clear();
+            holdingSince_.start();
+        }
+        if (closing)
+            closing_ = closing;
         // The window that takes the keys comes in the same turn of the event
         // loop (File > Open's new window) or not at all.
-        QTimer::singleShot(0, this, [this] {
-            if (holding_ && !keysFor_)
-                Release(QApplication::activeWindow());
-        });
+        if (handOverSoon)
+            QTimer::singleShot(0, this, [this] {
+                if (holding_ && !keysFor_)
+                    Release(QApplication::activeWindow());
+            });
         Kick();
     }
 
@@ -605,9 +608,15 @@ void TakeKeys(QWidget* box)
 void HoldKeys(QWidget* closing)
 {
     if (Owner* owner = Owner::Get())
-        owner->Hold(closing);
+        owner->Hold(closing, true);
     else if (closing)
         closing->deleteLater();
+}
+
+void StartHoldingKeys()
+{
+    if (Owner* owner = Owner::Get())
+        owner->Hold(nullptr, false);
 }
 
 int TitleBarHeight()

@@ -57,6 +57,10 @@ void TakeKeys(QWidget* box);
 // it is deleted afterwards. Without such a window by the time the event loop
 // is back, the keys go to the active window.
 void HoldKeys(QWidget* closing = nullptr);
+// The same from inside a dialog's answer (its accepted signal), before its
+// own loop has ended: the keys the X server delivers with the answer are
+// held, and the caller's HoldKeys names the dialog once its loop is over.
+void StartHoldingKeys();
 
 // Where a window the program places itself may go: `wanted` (its frame, in
 // screen coordinates) moved as little as it takes, on the screen's

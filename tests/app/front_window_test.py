@@ -248,7 +248,7 @@ def case_warning_takes_the_keys():
 
     for name, prepare, env, front, text in (
             ("the session limit", too_many, {"SIVLO_TEST_MAX_WINDOWS": "2"}, "Sivlo 1", b"text 1"),
-            ("a damaged settings file", damaged, {}, "Sivlo", b"")):
+            ("a damaged settings file", damaged, {}, "Sivlo", None)):
         prepare()
         with xvfb_display() as display, window_manager(display, WORK):
             program = Program(display, [[], ["dump {dump}"]], env=env)
@@ -266,7 +266,9 @@ def case_warning_takes_the_keys():
                 program.go()
                 windows, _, _ = program.dump()
                 texts = {w["title"]: w["text"] for w in windows.values()}
-                check(f"{name}: the front window's text", texts.get(front), text)
+                check(f"{name}: the keys typed in no window", [t for t, x in texts.items() if b"abc" in x], [])
+                if text is not None:
+                    check(f"{name}: the front window's text", texts.get(front), text)
                 settled(desktop.active_title, lambda t: t == front, f"{name}: the front window active after")
             finally:
                 program.finish()

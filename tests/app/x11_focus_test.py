@@ -416,8 +416,10 @@ def case_edit_items_in_text_fields(program):
     shown = edit_menu_as_shown(program, points)
     check("the search field: the Edit items", shown.edit_items(),
           {"MenuEditUndo": True, "MenuEditRedo": False, "MenuEditCut": True, "MenuEditCopy": True,
-           "MenuEditCopyAll": False, "MenuEditPaste": True, "MenuEditPasteOver": True, "MenuEditClear": True,
+           "MenuEditCopyAll": True, "MenuEditPaste": True, "MenuEditPasteOver": True, "MenuEditClear": True,
            "MenuEditSelectAll": True})
+    if not all(shown.edit_items().values()) or failures:
+        return
     program.do(click(shown.points["MenuEditCopy"]))
     settled(program.clipboard, lambda got: got == b"c", "the search field: Copy chosen")
     shown = edit_menu_as_shown(program, points)
@@ -437,11 +439,15 @@ def case_edit_items_in_text_fields(program):
     shown = edit_menu_as_shown(program, points)
     check("the replace field after typing: Undo, Redo, Select All", (shown.enabled.get("MenuEditUndo"),
           shown.enabled.get("MenuEditRedo"), shown.enabled.get("MenuEditSelectAll")), (True, False, True))
+    if failures:
+        return
     program.do(click(shown.points["MenuEditUndo"]))
     shown = edit_menu_as_shown(program, points)
     check("the replace field, the typing undone in one step: Undo, Redo, Select All",
           (shown.enabled.get("MenuEditUndo"), shown.enabled.get("MenuEditRedo"),
            shown.enabled.get("MenuEditSelectAll")), (False, True, False))
+    if failures:
+        return
     program.do(click(shown.points["MenuEditRedo"]))
     shown = edit_menu_as_shown(program, points)
     program.do(click(shown.points["MenuEditCopy"]) if shown.enabled.get("MenuEditCopy") else keys("Escape"))
