@@ -196,13 +196,13 @@ public:
 
     // The program puts `window` in front with the keys (`box`: a box that
     // must be answered).
-    void Front(QWidget* window)
+    void Front(QWidget* window, bool takesHeldKeys = true)
     {
         front_ = window;
         agreedAt_.invalidate();
         insistUntil_ = QDeadlineTimer(kInsistMs);
         lastAsk_.start();
-        if (holding_ && !keysFor_)
+        if (holding_ && !keysFor_ && takesHeldKeys)
             keysFor_ = window;
         Kick();
     }
@@ -301,10 +301,12 @@ protected:
                 if (under && OnScreen(under) && !QApplication::activeModalWidget()) {
                     QPointer<QWidget> back(under);
                     QTimer::singleShot(0, this, [this, back] {
-                        if (back && OnScreen(back) && !QApplication::activeModalWidget()
+                        // Not while keys wait for a window the answer is
+                        // bringing (File > Open's).
+                        if (back && OnScreen(back) && !QApplication::activeModalWidget() && !holding_
                             && (!front_ || !OnScreen(front_))) {
                             Ask(back);
-                            Front(back);
+                            Front(back, false);
                         }
                     });
                 }
@@ -351,7 +353,7 @@ private:
     static constexpr int kCheckMs = 30;
     static constexpr int kAskAgainMs = 250;
     // Keys are held for a window that never comes no longer than this.
-    static constexpr int kMostHoldingMs = 5000;
+    static constexpr int kMostHoldingMs = 10000;
 
     int HoldMs() const
     {
@@ -374,9 +376,12 @@ private:
     {
         auto* widget = qobject_cast<QWidget*>(watched);
         QWindow* target = qobject_cast<QWindow*>(watched);
-        QWidget* window = widget ? widget->window() : nullptr;
         if (!widget && !target)
             return false;
+        QWidget* window = widget ? widget->window() : nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!window && w->windowHandle() == target)
+                window = w;
         if (keysFor_ && window == keysFor_.data() && keysFor_->isActiveWindow()) {
             // The window has the keys: what was held goes first.
             Release(keysFor_);
@@ -392,8 +397,10 @@ private:
             key->accept();
             return true;
         }
-        if (widget)
-            held_.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
+        // Kept whether it reached a control or a window of the program (a
+        // popup that held the keyboard, the completer of the dialog's file
+        // name among them): it is the user's key for the window to come.
+        held_.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
         return true;
     }
 
@@ -406,7 +413,17 @@ private:
         if (closing_)
             closing_->deleteLater();
         closing_ = nullptr;
-        QWidget* receiver = to ? (to->focusWidget() ? to->focusWidget() : to) : nullptr;
+        // The control with the keys in that window (a window that has just
+        // become active may not have named its focus child yet).
+        QWidget* receiver = nullptr;
+        if (to) {
+            QWidget* focus = QApplication::focusWidget();
+            receiver = focus && focus->window() == to ? focus : to->focusWidget();
+            if (!receiver && to->isActiveWindow())
+                receiver = focus;
+            if (!receiver)
+                receiver = to;
+        }
         QPointer<QWidget> alive(receiver);
         for (std::unique_ptr<QKeyEvent>& key : held) {
             if (!alive)
@@ -503,6 +520,13 @@ private:
             if (!agreedAt_.isValid())
                 agreedAt_.start();
             return true;  // held a moment
+        }
+        // Once the window manager has shown it so, only a loss to no window
+        // at all (a click on the desktop) is taken back: another window made
+        // active is the user's doing.
+        if (agreedAt_.isValid() && view.active != XCB_NONE) {
+            front_ = nullptr;
+            return false;
         }
         if (!lastAsk_.isValid() || lastAsk_.elapsed() > kAskAgainMs) {
             lastAsk_.start();
@@ -664,6 +688,10 @@ QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool fl
         r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height() + 1)));
         return r;
     };
+    // Where it was meant to go, when nothing is in the way (its own
+    // screen rules then apply as ever).
+    if (clear(wanted))
+        return wanted;
     const QRect first = inside(wanted);
     if (clear(first))
         return first;

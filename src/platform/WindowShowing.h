@@ -63,8 +63,9 @@ void HoldKeys(QWidget* closing = nullptr);
 void StartHoldingKeys();
 
 // Where a window the program places itself may go: `wanted` (its frame, in
-// screen coordinates) moved as little as it takes, on the screen's
-// available area, so that it covers the title bar of none of the program's
+// screen coordinates) as it is when nothing is in the way, else moved as
+// little as it takes, on the screen's available area, so that it covers the
+// title bar of none of the program's
 // visible windows and, when it is not a floating window itself, no floating
 // window covers its own title bar. `titleBar` is the height of a title bar
 // (the frame's top edge); `self` is left out of the windows looked at.

@@ -5,7 +5,8 @@ window manager decides, under openbox:
 
 - drop: a text, then a plain-text file (its URL alone, as a file manager
   offers it), dragged from another program onto the drop window open a new
-  document window each and end the iconized mode, without and with openbox;
+  document window each and end the iconized mode, without and with openbox
+  (where the statistics window floats over every document window after);
 - come_back: minimized document windows come back (on screen, un-minimized,
   raised and active) through a Window-menu entry, Bring All to Front and the
   end of the iconized mode, after a window restored by the window manager;
@@ -24,6 +25,7 @@ import contextlib
 import os
 import plistlib
 import queue
+import re
 import shutil
 import subprocess
 import sys
@@ -292,6 +294,16 @@ def drop_cases(with_openbox):
                 check(f"{kind}: every window back", [w["visible"] for w in windows.values()],
                       ["1"] * (number + 1))
                 check(f"{kind}: the mode ended", (shown.get("iconized"), shown.get("drop")), ("0", "0"))
+                if with_openbox:
+                    # The statistics window (a first start shows it) floats
+                    # over every document window again, the new one too.
+                    def stats_over():
+                        titles = screen.stacking()
+                        documents = [n for n, t in enumerate(titles) if re.fullmatch(r"Sivlo( [0-9]+)?", t)]
+                        return "Statistics" in titles and len(documents) == number + 1 \
+                            and titles.index("Statistics") < min(documents)
+                    check(f"{kind}: the statistics window over every document window (front first: "
+                          f"{screen.stacking()})", bool(soon(stats_over, STEP_TIMEOUT)), True)
                 program.go()
         finally:
             program.finish()

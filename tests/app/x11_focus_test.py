@@ -385,6 +385,7 @@ def case_keys_right_after_open(program):
         path = os.path.join(WORK, f"file{n}.txt")
         with open(path, "wb") as f:
             f.write(f"file{n}".encode())
+        before = {k: w["text"] for k, w in program.look().windows.items()}
         program.do(keys("ctrl+o"))
         program.look_until(f"open {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
         program.do(["type", "--delay", "40", path])
@@ -394,11 +395,20 @@ def case_keys_right_after_open(program):
         else:
             program.do(["key", "Return"])
             program.do(["type", "Z"])
-        look = program.look_until(f"open {n}: Z in a window",
-                                  lambda look: sum(w["text"].count(b"Z") for w in look.windows.values()) > n)
-        check(f"open {n} ({'held' if held else 'at once'}): the windows Z went to, the first window's text",
-              ([w["title"] for w in look.windows.values() if b"Z" in w["text"]], look.window["text"]),
-              ([f"Sivlo {k + 1}" for k in range(n + 1)], b"a"))
+        if held:
+            look = program.look_until(f"open {n}: Z in a window",
+                                      lambda look: sum(w["text"].count(b"Z") for w in look.windows.values()) > n)
+        else:
+            # A key the X server sends while no window has the focus (the
+            # window manager between the dialog and the new window) reaches
+            # no program: only where it goes when it comes is checked.
+            look = program.look_until(f"open {n}: the new window active",
+                                      lambda look: look.windows.get(n + 1, {}).get("active") == "1")
+            look = program.look()
+        check(f"open {n} ({'held' if held else 'at once'}): the windows there before",
+              {k: look.windows.get(k, {}).get("text") for k in before}, before)
+        if held:
+            check(f"open {n}: Z in the new window", b"Z" in look.windows.get(n + 1, {}).get("text", b""), True)
         if failures:
             return
 
