@@ -424,6 +424,11 @@ void MainApp::RecordFront(MainWindow* window)
 
 void MainApp::DocumentActivated(MainWindow* window)
 {
+    // A window hidden by now (the iconized mode hides them all, and the
+    // window manager activates each next one as the one before goes) is
+    // not the user's front window.
+    if (!window->isVisible() || Globals::isIconized)
+        return;
     // The window system hands its events over in the order it made them:
     // an activation of another window that comes before the window the
     // program put in front is even on the screen was made before it (the
@@ -431,11 +436,6 @@ void MainApp::DocumentActivated(MainWindow* window)
     // send text and commands to a window the user no longer sees in front.
     // Once the window is on the screen, another activation is the user's
     // (a click, Alt+Tab) or the window manager's choice, and counts.
-    // A window hidden by now (the iconized mode hides them all, and the
-    // window manager activates each next one as the one before goes) is
-    // not the user's front window.
-    if (!window->isVisible() || Globals::isIconized)
-        return;
     MainWindow* awaited = awaitedFront_;
     if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized()
         && !(awaited->windowHandle() && awaited->windowHandle()->isExposed()))

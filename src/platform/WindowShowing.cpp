@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -720,45 +719,49 @@ QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool fl
     return first;
 }
 
+namespace {
+
+// Once framed (the window manager's frame is known a moment after the window
+// is mapped): the whole frame on the available area of its screen.
+void CheckFrame(const QPointer<QWidget>& held, int tries)
+{
+    QWidget* w = held;
+    if (!w || !w->isVisible())
+        return;
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    if (frame == inner && tries < 40) {
+        QTimer::singleShot(50, w, [held, tries] { CheckFrame(held, tries + 1); });
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = w->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.contains(frame))
+        return;
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const int width = std::min(frame.width(), area.width());
+    const int height = std::min(frame.height(), area.height());
+    const int left = std::clamp(frame.left(), area.left(), area.right() - width + 1);
+    const int top = std::clamp(frame.top(), area.top(), area.bottom() - height + 1);
+    if (width != frame.width() || height != frame.height())
+        w->resize(std::max(width - margins.left() - margins.right(), 1),
+                  std::max(height - margins.top() - margins.bottom(), 1));
+    w->move(left, top);
+}
+
+} // namespace
+
 void KeepFrameOnScreen(QWidget* window)
 {
     if (!window)
         return;
     QPointer<QWidget> held(window);
-    // Once framed: the window manager's frame is known a moment after the
-    // window is mapped.
-    auto tries = std::make_shared<int>(0);
-    auto check = std::make_shared<std::function<void()>>();
-    *check = [held, tries, check] {
-        QWidget* w = held;
-        if (!w || !w->isVisible())
-            return;
-        const QRect frame = w->frameGeometry();
-        const QRect inner = w->geometry();
-        if (frame == inner && ++*tries < 40) {
-            QTimer::singleShot(50, w, [check] { (*check)(); });
-            return;
-        }
-        QScreen* screen = QGuiApplication::screenAt(frame.center());
-        if (!screen)
-            screen = w->screen();
-        if (!screen)
-            return;
-        const QRect area = screen->availableGeometry();
-        if (area.contains(frame))
-            return;
-        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                               frame.bottom() - inner.bottom());
-        const int width = std::min(frame.width(), area.width());
-        const int height = std::min(frame.height(), area.height());
-        const int left = std::clamp(frame.left(), area.left(), area.right() - width + 1);
-        const int top = std::clamp(frame.top(), area.top(), area.bottom() - height + 1);
-        if (width != frame.width() || height != frame.height())
-            w->resize(std::max(width - margins.left() - margins.right(), 1),
-                      std::max(height - margins.top() - margins.bottom(), 1));
-        w->move(left, top);
-    };
-    QTimer::singleShot(0, window, [check] { (*check)(); });
+    QTimer::singleShot(0, window, [held] { CheckFrame(held, 0); });
 }
 
 } // namespace WindowShowing

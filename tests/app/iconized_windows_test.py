@@ -324,7 +324,8 @@ def case_come_back():
     (a first start shows it): minimized by Ctrl+M, "Sivlo 1" chosen in the
     Window menu comes back alone; Bring All to Front brings both back; a
     window minimized, restored by the window manager, then iconized comes back
-    with the drop window's icon clicked."""
+    with the drop window's icon clicked, in front and active as the user had
+    it."""
     with xvfb_display() as display:
         screen = Screen(display)
         wm = screen.start_openbox()
@@ -368,7 +369,9 @@ def case_come_back():
                 return
             x, y, _, _ = screen.geometry(drop)
             screen.click(x + 20, y + 19)
-            wanted = (("Normal", "Normal"), second, True)
+            # The window the user had in front (restored by the window
+            # manager) is in front and active again.
+            wanted = (("Normal", "Normal"), first, True)
 
             def now():
                 return states(), screen.active(), stats in screen.shown()
