@@ -312,10 +312,17 @@ protected:
             }
             break;
         case QEvent::Show:
-            // A window of the program shown (mapped a moment later): the
-            // floating windows stay over it.
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && !floats_.empty())
-                Kick();
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+                // Another window of its own shown after the front one (the
+                // Preferences window, the About box) is in front by right.
+                const Qt::WindowType kind = widget->windowType();
+                if (front_ && widget != front_.data() && !widget->parentWidget() && !IsFloat(widget)
+                    && (kind == Qt::Window || kind == Qt::Dialog))
+                    front_ = nullptr;
+                // Mapped a moment later: the floating windows stay over it.
+                if (!floats_.empty())
+                    Kick();
+            }
             break;
         default:
             break;
