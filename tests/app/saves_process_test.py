@@ -144,6 +144,20 @@ def safe_copies(as_nobody):
     return found
 
 
+class ProcessGroup(subprocess.Popen):
+    """A process started in a session of its own, whose kill ends every
+    process of it: under setpriv, the bus's runner, the bus and the program."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, start_new_session=True, **kwargs)
+
+    def kill(self):
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 class Program:
     """The program started with the hook's `steps` and then File > Quit: as
     this user, or as nobody (through setpriv, with nobody's own folders and
@@ -167,7 +181,7 @@ class Program:
         if as_nobody:
             command = ["setpriv", f"--reuid={nobody()}", f"--regid={nogroup()}", "--clear-groups", "--",
                        "dbus-run-session", "--"] + command
-        self.proc = subprocess.Popen(command, env=program_env(display, actions, NOBODY_ENV if as_nobody else None),
+        self.proc = ProcessGroup(command, env=program_env(display, actions, NOBODY_ENV if as_nobody else None),
                                      cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, text=True)
         started.append(self.proc)
@@ -498,18 +512,25 @@ def case_killed():
     for number, (what, path, others, as_nobody, in_place) in enumerate(rows):
         folder = os.path.dirname(path)
         listing = sorted(os.listdir(folder))
+        # Held in the writes to the file itself where it is written in place,
+        # else in those to the new file beside it.
+        held_in = path if in_place else folder + "/"
         mark = os.path.join(NOBODY_ENV["HOME"], f"held-{number}")
         home = NOBODY_ENV["HOME"] if as_nobody else WORK
         copies_before = safe_copies(as_nobody)
         with xvfb_display() as display:
             killed = Program(display, f"killed-{number}", [f"open {new_text}", "front 1", f"save {path}"],
-                             as_nobody, slow=(folder + "/", 1_000_000, mark), quit=False)
+                             as_nobody, slow=(held_in, 1_000_000, mark), quit=False)
             held = wait_for(mark, 4 * START_TIMEOUT, killed.proc)
             check(f"{what}: held in the middle of its write", held, True)
-            killed.kill()
+            killed_err = killed.kill()
+            if not held:
+                print(f"{what}: the killed start's standard error:\n{killed_err}")
+                continue
             with open(path, "rb") as f:
                 content = f.read()
             others_show = [open(o, "rb").read() == content for o in others]
+            beside = sorted(set(os.listdir(folder)) - set(listing))
             copies = {n: c for n, c in safe_copies(as_nobody).items() if n not in copies_before}
             # The next start, its warning looked for on the screen.
             ready, go = os.path.join(home, f"ready-{number}"), os.path.join(home, f"go-{number}")
@@ -534,11 +555,13 @@ def case_killed():
                  else f"torn: {content.count(NEW_LINE) * len(NEW_LINE):,} bytes new, "
                       f"{content.count(OLD_LINE) * len(OLD_LINE):,} old")
         told = [line for line in next_err.splitlines() if "cut short" in line or "kept in" in line]
-        table.append((what, state, ", ".join(f"{n} ({len(c):,} bytes)" for n, c in copies.items()) or "none",
+        table.append((what, state, ", ".join(beside) or "nothing",
+                      ", ".join(f"{n} ({len(c):,} bytes)" for n, c in copies.items()) or "none",
                       "\n".join(told) or "(nothing)"))
 
         check(f"{what}: the other names show the same", others_show, [True] * len(others))
-        check(f"{what}: nothing beside the file", sorted(os.listdir(folder)), listing)
+        check(f"{what}: nothing beside the file after the kill", beside, [])
+        check(f"{what}: nothing beside the file after the later save", sorted(os.listdir(folder)), listing)
         check(f"{what}: saved again", resaved, b"\xef\xbb\xbfsaved again")
         if not in_place:
             check(f"{what}: the file as it was", content == old, True)
@@ -579,9 +602,9 @@ def case_killed():
               "cut short" in err, False)
         check(f"{'nobody' if as_nobody else 'root'}: the records gone", os.listdir(folder), [])
 
-    for what, state, copies, told in table:
-        print(f"{what}:\n    on disk after the kill: {state}\n    safe copies: {copies}\n"
-              f"    the next start says: {told}")
+    for what, state, beside, copies, told in table:
+        print(f"{what}:\n    the file after the kill: {state}\n    beside it: {beside}\n"
+              f"    in the program's safe copies: {copies}\n    the next start says: {told}")
 
 
 CASES = {

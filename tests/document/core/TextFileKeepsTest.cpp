@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -756,6 +757,71 @@ TEST(TextFileKeepsTest, ASafeCopyInUseIsNoLeftover)
     EXPECT_EQ(kept.size(), 2u);
     file.Expect(std::string(kMark) + "half a text, then the rest");
     EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
+}
+
+// What a look for left safe copies (at each start of the program) tells and
+// what it takes away, in the folder as killed writes, stopped machines and
+// the user leave it: only what holds nothing the user could miss goes.
+TEST(TextFileKeepsTest, LeftSafeCopiesTellWhatMayBeMissed)
+{
+    TempFolder folder;
+    const fs::path copies = AtomicFile::SafeCopyFolder();
+    fs::remove_all(copies);
+    fs::create_directories(copies);
+    const struct
+    {
+        const char* name;
+        const char* copy;   // in the folder of safe copies; nullptr: none
+        const char* record; // the same
+        const char* file;   // the file the record names, in `folder`
+        const char* fileContent; // nullptr: no such file
+        bool told;
+        bool kept;
+        bool locked = false;
+    } rows[] = {
+        {"file_torn", "aaaaaaa1-torn.txt", "aaaaaaa1.record", "torn.txt", "half new", true, true},
+        {"file_gone", "aaaaaaa2-gone.txt", "aaaaaaa2.record", "gone.txt", nullptr, true, true},
+        {"file_never_touched", "aaaaaaa3-same.txt", "aaaaaaa3.record", "same.txt", "old text", false, false},
+        {"copy_without_its_record", "aaaaaaa4-early.txt", nullptr, "early.txt", "old text", false, false},
+        {"record_of_a_copy_the_user_removed", nullptr, "aaaaaaa5.record", "removed.txt", "half new", false, false},
+        {"copy_of_a_save_under_way", "aaaaaaa6-busy.txt", "aaaaaaa6.record", "busy.txt", "half new", false, true, true},
+        {"no_name_a_save_makes", "notes.txt", nullptr, "notes.txt", "half new", false, true},
+    };
+    std::vector<int> locks;
+    for (const auto& row : rows) {
+        const fs::path file = folder.file(row.file);
+        if (row.fileContent)
+            WriteBytes(file, row.fileContent);
+        if (row.copy) {
+            WriteBytes(copies / row.copy, "old text");
+            if (row.locked) {
+                locks.push_back(::open((copies / row.copy).c_str(), O_RDONLY));
+                ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        if (row.record)
+            WriteBytes(copies / row.record, file.string());
+    }
+    std::map<std::string, std::string> told;
+    for (const AtomicFile::LeftSafeCopy& left : AtomicFile::LeftSafeCopies())
+        told[left.copy.filename().string()] = left.file.string();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.copy) {
+            EXPECT_EQ(told.contains(row.copy), row.told);
+            if (row.told) {
+                EXPECT_EQ(told[row.copy], folder.file(row.file).string());
+            }
+            EXPECT_EQ(fs::exists(copies / row.copy), row.kept);
+        }
+        if (row.record) {
+            EXPECT_EQ(fs::exists(copies / row.record), row.kept);
+        }
+    }
+    EXPECT_EQ(told.size(), 2u);
+    for (const int lock : locks)
+        ::close(lock);
+    fs::remove_all(copies);
 }
 
 // A file the user may not write is not saved over: the save fails with the
