@@ -363,9 +363,10 @@ int CopyAttributes(const std::filesystem::path& target, int fd)
         // What the new file has already (a security label the system gave
         // it) needs no right to set it again.
         std::string present;
-        if (ReadAttributeBytes([&](char* buffer, std::size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); },
-                               present) == 0
-            && present == value)
+        const auto readPresent = [&](char* buffer, std::size_t size) {
+            return ::fgetxattr(fd, name.c_str(), buffer, size);
+        };
+        if (ReadAttributeBytes(readPresent, present) == 0 && present == value)
             continue;
         if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
             return errno;
@@ -929,10 +930,12 @@ bool SameContent(int a, int b)
     }
 }
 
-// Whether the file `file` holds the content of the open copy `copy`.
+// Whether the file `file` holds the content of the open copy `copy`. The
+// record names the file itself, every link followed: something else put
+// there since (a link, a device) is not looked into.
 bool HoldsCopy(const std::filesystem::path& file, int copy)
 {
-    const int raw = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int raw = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0)
         return false;
     const FileDescriptor fd(raw);
