@@ -253,6 +253,9 @@ void MainApp::Event_Open()
         }
         if (!state.warning.empty())
             ShowStartWarning(Utf8ToQString(state.warning));
+        // Saves that a kill or a crash cut short, and where the old texts are.
+        if (const QString interrupted = MainWindow::InterruptedSaves(); !interrupted.isEmpty())
+            ShowStartWarning(interrupted);
         // 9: the filter registry, before any window.
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
