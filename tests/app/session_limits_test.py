@@ -749,30 +749,28 @@ def case_text_files_left_behind():
         check("out of memory: no file left that nothing names", set(glob.glob(TEXT_FILES)), kept)
 
         # Killed (SIGKILL) while its quit writes: some files whole, the
-        # settings file not written yet. Tried again until a kill falls
-        # there (the save can be over before the kill, on a fast machine).
+        # settings file not written yet. The write shim holds the save still
+        # once two of the texts' files are whole.
         steps = [step for n, text in enumerate(more) for step in ("new", f"text {n + 2} {enc(text)}")]
-        left = set()
-        for attempt in range(8):
-            ready, go = os.path.join(WORK, f"ready{attempt}"), os.path.join(WORK, f"go{attempt}")
-            actions = os.path.join(WORK, f"killed{attempt}.actions")
-            write_steps(actions, steps + [f"dump {ready}", f"wait {go}", "quit"])
-            with running([SIVLO], program_env(display, actions, LIMIT_ENV)) as proc:
-                if not wait_for(ready, LONG, proc):
-                    failures.append("the windows to save never came")
-                    break
-                with open(go, "w"):
-                    pass
-                while proc.poll() is None:
-                    if unnamed_text_files():
-                        proc.send_signal(signal.SIGSTOP)
-                        left = unnamed_text_files()
-                        proc.kill()
-                        break
-                proc.wait()
-            if left:
-                break
-        check("killed while a file was written that the settings file does not name yet", bool(left), True)
+        shim = os.environ.get("SLOW_WRITES_LIBRARY", "")
+        if not os.path.exists(shim):
+            raise SystemExit(f"no write shim at {shim!r} (SLOW_WRITES_LIBRARY)")
+        mark = os.path.join(WORK, "held")
+        actions = os.path.join(WORK, "killed.actions")
+        write_steps(actions, steps + ["quit"])
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        # The shim comes before a sanitized program's own runtime.
+        command = ["env", f"LD_PRELOAD={shim}", f"SLOW_WRITES_PREFIX={FOLDER}/",
+                   f"SLOW_WRITES_AFTER={len(BIG) + len(more[0])}", f"SLOW_WRITES_MARK={mark}",
+                   f"ASAN_OPTIONS={asan}{':' if asan else ''}verify_asan_link_order=0", SIVLO]
+        with running(command, program_env(display, actions, LIMIT_ENV)) as proc:
+            if not wait_for(mark, LONG, proc):
+                failures.append("the save was never held")
+                return
+            proc.kill()
+            proc.wait()
+        left = unnamed_text_files()
+        check(f"killed with files written that the settings file does not name ({len(left)})", bool(left), True)
 
         # The next start restores the last session saved; its quit removes
         # what the killed save left, and nothing the settings file names.
