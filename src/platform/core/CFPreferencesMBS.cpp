@@ -511,10 +511,9 @@ CFPreferencesMBS::WriteLock::~WriteLock()
 
 CFPreferencesMBS::WriteLock CFPreferencesMBS::LockForWrite() const
 {
-    if (lockDepth_ > 0) {
-        ++lockDepth_;
+    writeMutex_.lock();
+    if (lockDepth_++ > 0)
         return WriteLock(this, {});
-    }
     // The folder itself is locked: no file of the lock's own beside the
     // settings. Where it cannot be (no folder yet, a file system without
     // locks), the write goes on alone and meets any failure itself.
@@ -522,21 +521,21 @@ CFPreferencesMBS::WriteLock CFPreferencesMBS::LockForWrite() const
     XdgFolders::CreateFolders(folder_, ignored);
     const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return WriteLock(nullptr, {});
+        return WriteLock(this, {});
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             lockFd_ = fd;
-            lockDepth_ = 1;
             return WriteLock(this, {});
         }
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
-            const bool busy = errno == EWOULDBLOCK;
+        const bool busy = errno == EWOULDBLOCK;
+        if (!busy || std::chrono::steady_clock::now() >= until) {
             ::close(fd);
             if (!busy)
-                return WriteLock(nullptr, {});
+                return WriteLock(this, {});
+            unlock();
             return WriteLock(nullptr, "another start of Sivlo has been writing its settings there for "
                                           + std::to_string(kLockWaitMs / 1000) + " s");
         }
@@ -546,10 +545,11 @@ CFPreferencesMBS::WriteLock CFPreferencesMBS::LockForWrite() const
 
 void CFPreferencesMBS::unlock() const
 {
-    if (lockDepth_ > 0 && --lockDepth_ == 0) {
+    if (--lockDepth_ == 0 && lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
     }
+    writeMutex_.unlock();
 }
 
 bool CFPreferencesMBS::NewerFile(const std::string& appID, std::optional<Newer>& newer, std::string& error) const

@@ -133,8 +133,8 @@ public:
     // Held while the domain's file and the files beside it are written, so
     // that two processes of the program never write them at once, and no
     // file that the other is writing is taken for one that nothing names.
-    // A write waits for the other's (kLockWait at most, then fails and says
-    // why). Writes of one handle may nest.
+    // A write waits for the other's (kLockWaitMs at most, then fails and
+    // says why). Writes of one handle may nest; those of another thread wait.
     class WriteLock
     {
     public:
@@ -234,8 +234,9 @@ private:
     std::uint64_t sizeLimit_ = kMaxFileBytes;
     bool keepNewerFile_ = false;
     mutable std::mutex mutex_;
-    // The write lock: the folder held open and locked, and how many writes
-    // of this handle hold it.
+    // The write lock: held by one thread's writes at a time (they may
+    // nest), the folder held open and locked meanwhile.
+    mutable std::recursive_mutex writeMutex_;
     mutable int lockFd_ = -1;
     mutable int lockDepth_ = 0;
     // What the settings files kept aside name, by file as last seen.
