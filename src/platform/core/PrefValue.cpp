@@ -14,6 +14,10 @@ PrefRef make(PrefValue::Kind kind, T value)
 } // namespace
 
 PrefRef PrefValue::MakeString(std::string utf8) { return make(Kind::String, std::move(utf8)); }
+PrefRef PrefValue::MakeSharedString(std::shared_ptr<const std::string> utf8)
+{
+    return make(Kind::String, std::move(utf8));
+}
 PrefRef PrefValue::MakeInteger(std::int64_t value) { return make(Kind::Integer, value); }
 PrefRef PrefValue::MakeReal(double value) { return make(Kind::Real, value); }
 PrefRef PrefValue::MakeBoolean(bool value) { return make(Kind::Boolean, value); }
@@ -26,8 +30,11 @@ const std::string& PrefValue::stringValue() const
 {
     assert(kind_ == Kind::String || kind_ == Kind::Data);
     static const std::string empty;
-    const auto* s = std::get_if<std::string>(&data_);
-    return s ? *s : empty;
+    if (const auto* s = std::get_if<std::string>(&data_))
+        return *s;
+    if (const auto* shared = std::get_if<std::shared_ptr<const std::string>>(&data_); shared && *shared)
+        return **shared;
+    return empty;
 }
 
 std::int64_t PrefValue::integerValue() const
@@ -132,6 +139,13 @@ bool PrefValue::operator==(const PrefValue& other) const
                 || (ia->second && !(*ia->second == *ib->second)))
                 return false;
         return true;
+    }
+    // Held or shared, a string is its bytes.
+    case Kind::String:
+    case Kind::Data: {
+        const std::string& a = stringValue();
+        const std::string& b = other.stringValue();
+        return &a == &b || a == b;
     }
     default: return data_ == other.data_;
     }

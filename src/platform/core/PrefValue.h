@@ -23,6 +23,10 @@ public:
     using Dictionary = std::map<std::string, PrefRef>;
 
     static PrefRef MakeString(std::string utf8);
+    // A string held by someone else too (a window's text), shared rather
+    // than copied: a session of a gigabyte of texts is not held twice over
+    // while it is written. Null is the empty string.
+    static PrefRef MakeSharedString(std::shared_ptr<const std::string> utf8);
     static PrefRef MakeInteger(std::int64_t value);
     static PrefRef MakeReal(double value);
     static PrefRef MakeBoolean(bool value);
@@ -57,7 +61,8 @@ public:
     bool operator==(const PrefValue& other) const;
 
     struct Private {};
-    using Data = std::variant<std::monostate, std::string, std::int64_t, double, bool, Array, Dictionary>;
+    using Data = std::variant<std::monostate, std::string, std::shared_ptr<const std::string>, std::int64_t, double,
+                              bool, Array, Dictionary>;
     // Made only through the Make functions above.
     template <class T>
     PrefValue(Private, Kind kind, T&& value)

@@ -328,7 +328,8 @@ PrefRef TextOf(const Placed& p, bool withTexts)
 {
     if (!withTexts || !p.textFile.empty())
         return PrefValue::MakeString(std::string());
-    return PrefValue::MakeString(p.window->MainWDLastTextModified.str());
+    // The window's own string: no copy of it while the file is written.
+    return PrefValue::MakeSharedString(p.window->MainWDLastTextModified.Shared());
 }
 
 // The keys of one window's text file record, for a window written with
