@@ -11,6 +11,7 @@
 #include "menus/Menu.h"
 #include "menus/ToolItem.h"
 #include "panels/ProgressWheel.h"
+#include "platform/Lifecycle.h"
 #include "platform/Resources.h"
 #include "platform/WindowControls.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -127,14 +128,12 @@ PreferencesWD* PreferencesWD::Existing()
 
 bool PreferencesWD::CommitIfOpen()
 {
-    appQuitting = true;
     PreferencesWD* window = g_window;
     if (!window || window->closed_)
         return false;
     GuardedHandler("PreferencesWD.Close", [&] {
         Globals::PrefWDSelectedPanel = window->panel_->currentIndex();
         window->CommitControls();
-        window->committedForQuit_ = true;
     });
     return true;
 }
@@ -742,9 +741,10 @@ void PreferencesWD::Event_Close()
         return;
     closed_ = true;
     GuardedHandler("PreferencesWD.Close", [this] {
-        const bool writes = !appQuitting && !committedForQuit_;
-        if (!committedForQuit_)
-            CommitControls();
+        // The quit under way saves once for everyone, with what the window
+        // committed when the quit began; it shows the same values still.
+        const bool writes = !Lifecycle::Program().QuitBegun();
+        CommitControls();
         savePending_ = false;
         if (!writes)
             return;
@@ -764,7 +764,7 @@ bool PreferencesWD::event(QEvent* e)
 
 void PreferencesWD::closeEvent(QCloseEvent* e)
 {
-    if (Event_CancelClose(appQuitting)) {
+    if (Event_CancelClose(Lifecycle::Program().QuitGoesAhead())) {
         e->ignore();
         return;
     }

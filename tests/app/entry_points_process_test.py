@@ -735,7 +735,8 @@ def check_texts(what, got, expected):
 
 # What the program says when the bus has dropped it.
 SAID_GONE = "Sivlo: the session bus is gone"
-SAID_TAKEN = "Sivlo: another Sivlo answers as com.korvia.Sivlo"
+SAID_TAKEN = "Sivlo: another program answers as com.korvia.Sivlo"
+SAID_BACK = "Sivlo: com.korvia.Sivlo is this Sivlo's again"
 # A selection larger than the private buses below carry in one message.
 BIG_SELECTION = b"A line of the selection, as it comes.\n" * (400_000 // 38)
 
@@ -768,12 +769,14 @@ def case_bus_lost():
 
 
 def case_bus_name_taken():
-    """Another start takes the name while the bus has dropped the program:
-    the program says so once, keeps its windows, and its quit saves nothing
-    over the session that the other start saved."""
+    """Another program takes the name while the bus has dropped the program:
+    the program says so once, keeps its windows, and takes its name back as
+    soon as the other leaves, serving the calls after. Meanwhile another
+    start of the program, on a bus of its own with the same settings file,
+    saves its session: the older program's quit saves nothing over it."""
     bus = PrivateBus("taken", 256 << 10)
     older = FirstInstance("older", [[f"text 0 {enc(BIG_SELECTION)}", f"select 0 0 {len(BIG_SELECTION)}", "front 0"],
-                                    []], env=bus.env())
+                                    [], []], env=bus.env())
     check_texts("at start", texts(older.snapshot()), {0: BIG_SELECTION})
     # Another connection waits in the bus's queue for the name: it has it as
     # soon as the program is dropped.
@@ -787,12 +790,21 @@ def case_bus_name_taken():
           True)
     check("the program says another has its name",
           soon(lambda: SAID_TAKEN in older.stderr(), STEP_TIMEOUT), True)
-    queued.close()
-    # A start now is the program's one instance; its quit saves its session.
-    newer = FirstInstance("newer", [[f"text 0 {enc(b'the newer session')}"]], env=bus.env())
+    # A start of the program on another bus is the one instance there; its
+    # quit saves its session into the same settings file.
+    other_bus = PrivateBus("other", 256 << 10)
+    newer = FirstInstance("newer", [[f"text 0 {enc(b'the newer session')}"]], env=other_bus.env())
     check("the newer start", texts(newer.snapshot()), {0: b"the newer session"})
     newer.finish()
-    check_texts("the older program keeps its windows", texts(older.snapshot()), {0: BIG_SELECTION})
+    # The other program leaves: the name is the older program's again at
+    # once, and a call after is served.
+    queued.close()
+    check("the name taken back as soon as the other left",
+          soon(lambda: bus.owner() not in (None, queued.unique_name), STEP_TIMEOUT), True)
+    check("the program says it has its name again", soon(lambda: SAID_BACK in older.stderr(), STEP_TIMEOUT), True)
+    code, err = gdbus_on(bus.address, "placeText", "'after the name came back'")
+    check("a call after the name came back", (code, err), (0, ""))
+    check_texts("the call served", texts(older.snapshot()), {0: b"after the name came back"})
     older.finish()
     check("said once", older.stderr().count(SAID_TAKEN), 1)
     after = FirstInstance("after", [[]], env=bus.env())

@@ -312,7 +312,8 @@ def case_text_placed_during_restore():
     # then "Sivlo 5" in front, one step every 1.5 s: window 0 is made at once
     # and shown late, its text put in then. A text placed from outside while
     # they come waits for the last, then goes into the front window as one
-    # undoable change.
+    # undoable change; the second start that sent it waits for that, and
+    # says that it waits.
     count = 6
     write_session([(title(n), f"saved text {n}") for n in range(count)],
                   ["Sivlo 5", "Sivlo", "Sivlo 4", "Sivlo 3", "Sivlo 2", "Sivlo 1"])
@@ -329,11 +330,15 @@ def case_text_placed_during_restore():
             # 0 made and not shown yet.
             if not wait_until("a restore under way", lambda: len(shown_documents(display)) >= 1, TIMEOUT):
                 return
+            shown_before = shown_documents(display)
             second = subprocess.run([SIVLO, "--text", "placed text"], env=env, stdin=subprocess.DEVNULL,
                                     capture_output=True, text=True, timeout=TIMEOUT)
             shown = shown_documents(display)
-            check("the second start handed the text over", (second.returncode, second.stderr), (0, ""))
-            check(f"handed over while window 0 was still to come (shown: {shown})", "Sivlo" in shown, False)
+            check("the second start handed the text over", second.returncode, 0)
+            check("it said only that it waits", [line for line in second.stderr.splitlines()
+                                                 if "the request waits there for its turn" not in line], [])
+            check(f"sent while window 0 was still to come (shown: {shown_before})", "Sivlo" in shown_before, False)
+            check(f"answered once the restore was over (shown: {shown})", "Sivlo" in shown, True)
             if wait_for(after, TIMEOUT, proc):
                 windows, order = read_dump(after)
                 check("no saved text taken; the placed text in the front window",

@@ -8,6 +8,7 @@
 #include "app/EntryPoints.h"
 #include "app/core/AppEvents.h"
 #include "engine/Globals.h"
+#include "platform/Lifecycle.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -103,7 +104,12 @@ public:
 class DBusEntryPointsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { Globals::InitTextFilterMap(); }
+    static void SetUpTestSuite()
+    {
+        Globals::InitTextFilterMap();
+        // A program whose start is over: every request is served.
+        Lifecycle::Program().Started();
+    }
 
     void SetUp() override
     {
@@ -116,7 +122,10 @@ protected:
         std::ofstream(folder / "settings.pref") << "text";
         ::mkfifo((folder / "pipe").c_str(), 0600);
 
-        handlers.openFiles = [this](const std::vector<std::string>& files) { calls.opened.push_back(files); };
+        handlers.openFiles = [this](const std::vector<std::string>& files, std::function<void()> done) {
+            calls.opened.push_back(files);
+            done();
+        };
         handlers.refuseFile = [](const std::string& path) -> std::optional<std::string> {
             if (path.ends_with(".pref")) return "not a plain text file";
             return std::nullopt;
