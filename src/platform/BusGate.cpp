@@ -749,26 +749,36 @@ BusGate::BusGate(Limits limits)
 
 BusGate::~BusGate()
 {
-    // The bus's thread sends the last answers and closes the connection
-    // (which gives the name back); a thread held by a bus that hangs is
-    // left behind rather than holding up the end of the program.
-    QSemaphore closed;
+    Stop();
+}
+
+bool BusGate::Stop()
+{
+    if (stopped_) return true;
+    // The bus's thread sends the last answers and closes the connection; a
+    // thread held by a bus that hangs is left behind rather than holding up
+    // the end of the program.
+    auto closed = std::make_shared<QSemaphore>();
     Door* door = door_;
     QMetaObject::invokeMethod(
         door,
-        [door, &closed] {
+        [door, closed] {
             door->Shutdown();
-            closed.release();
+            closed->release();
         },
         Qt::QueuedConnection);
-    if (!closed.tryAcquire(1, kShutdownWaitMs)) {
+    if (!closed->tryAcquire(1, kShutdownWaitMs)) {
         qWarning("Sivlo: the session bus does not answer; the program ends without waiting for it");
-        return;
+        return false;
     }
     thread_->quit();
     thread_->wait();
     delete door_;
     delete thread_;
+    door_ = nullptr;
+    thread_ = nullptr;
+    stopped_ = true;
+    return true;
 }
 
 void BusGate::AddMethod(const char* interface, const char* member, const char* signature, Inbox::Kind kind,

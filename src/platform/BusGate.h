@@ -183,7 +183,15 @@ public:
 
     BusGate();
     explicit BusGate(Limits limits);
+    // Stops the bus's thread (Stop); a gate whose thread did not stop must
+    // not be deleted.
     ~BusGate() override;
+
+    // Ends the bus's thread: the last answers go, then the connection, which
+    // gives the name back. False when the thread did not end in time (a bus
+    // that hangs holds it in a connect): the gate must then be left as it
+    // is, never deleted, since that thread still uses it.
+    bool Stop();
 
     // `method` serves the calls of `member` of `interface` whose arguments
     // are `signature` ("" for none), as a request of `kind` of the inbox;
@@ -243,4 +251,5 @@ private:
 
     QThread* thread_ = nullptr;
     Door* door_ = nullptr;
+    bool stopped_ = false;
 };

@@ -62,11 +62,11 @@ QString FileUri(const std::string& path)
 } // namespace
 
 DBusEntryPoints::DBusEntryPoints(Handlers handlers, Limits limits, QObject* parent)
-    : QObject(parent), handlers_(std::move(handlers)), gate_(limits),
+    : QObject(parent), handlers_(std::move(handlers)), gate_(std::make_unique<BusGate>(limits)),
       // The bus names itself to a program it starts for a call.
       startedForACall_(qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
 {
-    gate_.offTheBus = [this] {
+    gate_->offTheBus = [this] {
         if (handlers_.offTheBus) handlers_.offTheBus();
     };
     // Which methods reach the document windows (they wait for the start to
@@ -95,18 +95,27 @@ DBusEntryPoints::DBusEntryPoints(Handlers handlers, Limits limits, QObject* pare
         {kInterface, "serviceGetTypes", "", kPure, &DBusEntryPoints::ServiceGetTypes},
     };
     for (const Entry& entry : kMethods)
-        gate_.AddMethod(entry.interface, entry.member, entry.signature, entry.kind,
+        gate_->AddMethod(entry.interface, entry.member, entry.signature, entry.kind,
                         [this, method = entry.method](Call& call) { (this->*method)(call); });
     // Callers such as gdbus learn the argument types from this; it is no call
     // to the program itself.
-    gate_.AddMethod(DBUS_INTERFACE_INTROSPECTABLE, "Introspect", "", kPure, [this](Call& call) { Introspect(call); });
+    gate_->AddMethod(DBUS_INTERFACE_INTROSPECTABLE, "Introspect", "", kPure, [this](Call& call) { Introspect(call); });
 }
 
-DBusEntryPoints::~DBusEntryPoints() = default;
+DBusEntryPoints::~DBusEntryPoints()
+{
+    // A gate whose bus thread is still held by a bus that hangs is left
+    // behind, as that thread still uses it; the requests waiting in it are
+    // refused first.
+    if (!gate_->Stop()) {
+        gate_->inbox().Close(Inbox::QuitRefusal());
+        static_cast<void>(gate_.release());
+    }
+}
 
 DBusEntryPoints::Registration DBusEntryPoints::Register()
 {
-    return gate_.Register(kServiceName, kObjectPath);
+    return gate_->Register(kServiceName, kObjectPath);
 }
 
 void DBusEntryPoints::HandleLocally(const CommandLine& request, std::function<void()> done)

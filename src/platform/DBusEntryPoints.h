@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ public:
 
     // The program's one inbox, where the calls wait with the program's other
     // requests from outside.
-    Inbox& inbox() { return gate_.inbox(); }
+    Inbox& inbox() { return gate_->inbox(); }
 
     // Hands `request` to the instance that owns the name and waits for its
     // answer, which comes once the request has been carried out (a starting
@@ -150,7 +151,7 @@ private:
     bool StartingCall();
 
     Handlers handlers_;
-    BusGate gate_;
+    std::unique_ptr<BusGate> gate_;
     // The bus started this process for a call (the launcher of a desktop
     // that activates programs on the bus calls Activate): until the first
     // call to the program is served.

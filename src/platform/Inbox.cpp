@@ -15,13 +15,18 @@ Inbox::Inbox(Limits limits, QObject* parent) : QObject(parent), limits_(limits)
     // whatever still waits.
     connect(&Lifecycle::Program(), &Lifecycle::Changed, this, [this](Lifecycle::State now) {
         if (now >= Lifecycle::State::Quitting)
-            Close(tr("Sivlo quit before this request's turn came: nothing of it was done."));
+            Close(QuitRefusal());
         else
             ScheduleServe();
     });
 }
 
 Inbox::~Inbox() = default;
+
+QString Inbox::QuitRefusal()
+{
+    return tr("Sivlo quit before this request's turn came: nothing of it was done.");
+}
 
 Inbox::Admission Inbox::Put(std::unique_ptr<Request>& request, Kind kind, std::size_t bytes, bool ready,
                             std::uint64_t group, Ticket* ticket)

@@ -97,6 +97,8 @@ public:
     // Refuses every request waiting and every later one: the quit goes
     // ahead. Called by the lifecycle's change to Quitting; public for tests.
     void Close(const QString& why);
+    // What the callers of the requests a quit refuses are told.
+    static QString QuitRefusal();
 
 private:
     struct Entry

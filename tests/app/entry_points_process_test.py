@@ -1107,7 +1107,7 @@ def case_stopped_first_instance():
     says so within a few seconds, with what became of its request, and ends
     with a failure; the program carries the request out once it runs
     again."""
-    first = FirstInstance("first", [[], []])
+    first = FirstInstance("first", [[], [FirstInstance.WATCH]])
     check("at start", texts(first.snapshot()), {0: b""})
     with held_still(first.proc):
         started_at = time.monotonic()
@@ -1118,7 +1118,9 @@ def case_stopped_first_instance():
     check("it said what became of the request", err.strip(),
           "sivlo: the running Sivlo does not answer (it may be stopped or hung): the request was handed over, and "
           "is carried out only if that Sivlo runs again")
-    check("carried out once the program runs again", texts(first.snapshot()), {0: b"while stopped"})
+    # The caller has left by then: the program asks the bus who it was first.
+    check("carried out once the program runs again",
+          texts(first.snapshot(until=lambda dump: texts(dump) == {0: b"while stopped"})), {0: b"while stopped"})
     first.finish()
 
 
