@@ -39,7 +39,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
