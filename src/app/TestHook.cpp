@@ -264,7 +264,14 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     } else if (step == "iconize") {
         Trigger("MenuWindowIconize");
     } else if (step == "dismiss") {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        // The modal box up, else a box that is up without holding the other
+        // windows (the start's warnings).
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!box && top->isVisible())
+                box = qobject_cast<QMessageBox*>(top);
+        }
+        if (box)
             box->reject();
     } else if (step == "quit") {
         Trigger(QStringLiteral("MenuFileQuit"));

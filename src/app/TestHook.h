@@ -75,7 +75,9 @@ class MainApp;
 //                            does (the item itself is enabled while another
 //                            program holds the PRIMARY selection)
 //   iconize                  Window > Iconize, through its menu item
-//   dismiss                  the modal box up is answered as Escape does
+//   dismiss                  the modal box up (else a box shown without
+//                            holding the windows, as the start's warnings
+//                            are) is answered as Escape does
 //   quit                     File > Quit, through its menu item
 //   menu NAME                chooses the menu item of that name as a click
 //                            does (answered by the front window, else by
