@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -369,6 +370,18 @@ void Start(MainApp& app, EntryPoints& entryPoints)
             const QString path = QString::fromUtf8(words.value(1));
             When(app, [path] { return path.isEmpty() || QFileInfo::exists(path); }, QDeadlineTimer::Forever,
                  [next] { (*next)(); });
+            return;
+        }
+        if (words.value(0) == "hold") {
+            // The GUI thread kept busy, as a long layout keeps it: no event
+            // loop until PATH exists. PATH.held says that it has begun.
+            const QString path = QString::fromUtf8(words.value(1));
+            QFile held(path + QStringLiteral(".held"));
+            if (!held.open(QIODevice::WriteOnly))
+                qWarning("Sivlo: the hold step could not say that it has begun");
+            while (!path.isEmpty() && !QFileInfo::exists(path))
+                QThread::msleep(20);
+            QTimer::singleShot(0, &app, [next] { (*next)(); });
             return;
         }
         if (words.value(0) == "wait-modal") {

@@ -59,6 +59,9 @@ class MainApp;
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
+//   hold PATH                keeps the GUI thread busy, with no event loop,
+//                            until PATH exists, as a long layout does;
+//                            PATH.held appears once it has begun
 //   wait-modal               holds the next steps until a modal box is up
 //                            (one that comes later, from the event loop)
 //   watch PATH UNTIL         holds the next steps until UNTIL exists and
