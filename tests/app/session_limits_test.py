@@ -25,8 +25,9 @@ import sys
 import time
 
 import dbus_wire
-from sivlo_process import (PLIST, Lines, WindowManager, check, enc, failures, program_env, read_dump, report, running,
-                           shown_windows, wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
+from sivlo_process import (PLIST, Lines, WindowManager, check, enc, failures, program_env, read_dump, read_program,
+                           report, running, shown_windows, wait_end, wait_for, work_folder, write_steps, xdotool,
+                           xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("session-limits-")
@@ -866,12 +867,15 @@ def case_text_files_left_behind():
 
         # A save that runs out of memory (as the test hook makes every save
         # of the settings file do) takes back the files it wrote. The quit
-        # fails, and the program goes on: it is ended once it has.
+        # fails and asks the user, who stays: the program is ended then.
         tried = os.path.join(WORK, "tried.dump")
         actions = os.path.join(WORK, "memory.actions")
-        write_steps(actions, ["new", f"text 2 {enc(more[0])}", "quit", f"dump {tried}"])
+        write_steps(actions, ["new", f"text 2 {enc(more[0])}", "choose MenuFileQuit", f"dump {tried}", "dismiss"])
         with running([SIVLO], program_env(display, actions, dict(LIMIT_ENV, SIVLO_TEST_FAIL_SAVE="memory"))) as proc:
             check("out of memory: the quit tried", wait_for(tried, LONG, proc), True)
+            if os.path.exists(tried):
+                check("out of memory: the user asked", "could not be saved" in read_program(tried).get("modal", ""),
+                      True)
         check("out of memory: no file left that nothing names", set(glob.glob(TEXT_FILES)), kept)
 
         # Killed (SIGKILL) while its quit writes: some files whole, the
