@@ -167,6 +167,10 @@ def main():
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     way = sys.argv[1]
+    for sivlo in sys.argv[2:]:
+        with open(sivlo, "rb") as f:
+            if b"SIVLO_TEST_ACTIONS" not in f.read():
+                raise SystemExit(f"{sivlo} is built without -DSIVLO_TEST_HOOKS=ON, which this needs")
     for n, sivlo in enumerate(sys.argv[2:], 1):
         print(f"{way} program {n}: {run_one(sivlo, way)}", flush=True)
 
