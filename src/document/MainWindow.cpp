@@ -969,7 +969,7 @@ void MainWindow::Toolbar_Action(const QString& itemName)
             mainField_->viewport()->update();
         } else if (is("PasteOver")) {
             mainField_->selectAll();
-            mainField_->doPaste();
+            mainField_->doPaste(true);
             mainField_->viewport()->update();
         } else if (is("CopyAll")) {
             const std::string text = mainField_->Text();
@@ -991,7 +991,7 @@ void MainWindow::Toolbar_Action(const QString& itemName)
             Iconize();
         } else if (is("CleanClipboard")) {
             // The window's own text is not touched; no text, no beep.
-            IconizeWD::FixClipboardText();
+            IconizeWD::FixClipboardText(this);
         }
     });
 }

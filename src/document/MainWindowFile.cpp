@@ -285,7 +285,7 @@ bool MainWindow::_MenuEditPasteOver_Action()
 {
     return GuardedHandler("MainWindow.MenuEditPasteOver", [this] {
         mainField_->selectAll();
-        mainField_->doPaste();
+        mainField_->doPaste(true);
         mainField_->viewport()->update();
         return true;
     }, false);
