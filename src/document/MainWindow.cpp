@@ -923,6 +923,8 @@ void MainWindow::OpenTextFeatures()
         // handler left inside a box.
         connect(mainField_, &SelectAllTextArea::LineTooLong, this, &MainWindow::MainFLD_LineTooLong,
                 Qt::QueuedConnection);
+        connect(mainField_, &SelectAllTextArea::LineNeedsMemory, this, &MainWindow::MainFLD_LineNeedsMemory,
+                Qt::QueuedConnection);
         connect(toolbar_, &MainToolbar::Action, this,
                 [this](MainToolbar*, ToolItem* item) { Toolbar_Action(item ? item->Name() : QString()); });
         connect(toolbar_, &MainToolbar::DropDownMenuAction, this, [this](MainToolbar*, ToolItem* item, MenuItem* chosen) {

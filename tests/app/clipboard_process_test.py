@@ -4,8 +4,9 @@ program under Xvfb: xsel holds the text, keys are typed through the X server
 (xdotool), and the window's text is read back with the test hook's `dump` and
 `watch` (see src/app/TestHook.h). Every way in reads the text whole: Paste
 (Ctrl+V) and Paste Over (Ctrl+Shift+V) as one undoable change, the
-launcher's Clean Clipboard Text, the tray's Collect Selected Text (the
-PRIMARY selection) and a first window that starts with the clipboard's text;
+launcher's Clean Clipboard Text, the drop window's Fix Clipboard Text, the
+tray's Collect Selected Text (the PRIMARY selection) and a first window that
+starts with the clipboard's text;
 a line longer than the text area takes is refused with the alert.
 
 Usage: clipboard_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
@@ -279,6 +280,67 @@ def case_clean_clipboard_large():
                 holder.wait()
 
 
+def drop_window(display):
+    """(x, y) of the drop window (the program's window 40 high), once it shows."""
+    env = dict(os.environ, DISPLAY=display)
+
+    def look():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "sivlo"], env=env,
+                               capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL).stdout.split()
+        for window in found:
+            values = {}
+            info = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True, timeout=60,
+                                  stdin=subprocess.DEVNULL).stdout
+            for line in info.splitlines():
+                key, _, value = line.strip().partition(":")
+                if value.strip().lstrip("-").isdigit():
+                    values[key] = int(value)
+            if values.get("Height") == 40:
+                return values.get("Absolute upper-left X", 0), values.get("Absolute upper-left Y", 0)
+        return None
+
+    return settled(look, lambda found: found is not None, "the drop window", timeout=START_TIMEOUT)
+
+
+def case_fix_clipboard_large():
+    """The drop window's Fix Clipboard Text (as the toolbar's Fix clipboard)
+    over 50 MB of another program's clipboard: the whole text is cleaned
+    and put back, as Ctrl+V in the window then shows, once the window is
+    back from the iconized mode."""
+    data, cleaned = fixed_paragraphs(FIFTY_MB // 30)
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", "dump"], ["iconize", "dump"], ["front 0", "watch"]])
+        holder = None
+        try:
+            program.dump()
+            holder = hold(display, "clipboard", data)
+            _, shown = program.next_dump()
+            check("iconized", shown.get("iconized"), "1")
+            where = drop_window(display)
+            if where is not None:
+                # The upper line, "Fix Clipboard Text", at (40, 3), 16 high.
+                xdotool(display, "mousemove", "--sync", str(where[0] + 60), str(where[1] + 10))
+                xdotool(display, "click", "1")
+            # xsel ends once the program has put the cleaned text in place of its own.
+            try:
+                holder.wait(timeout=LARGE_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                failures.append("the clipboard was not cleaned")
+            if where is not None:
+                # The icon, at (4, 3), 32 wide and high, brings the windows back.
+                xdotool(display, "mousemove", "--sync", str(where[0] + 20), str(where[1] + 19))
+                xdotool(display, "click", "1")
+            windows, _ = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
+                                       lambda windows, _: text_of(windows) not in (None, b""),
+                                       "the cleaned clipboard pasted")
+            check("the cleaned clipboard", text_of(windows) == cleaned, True)
+            check("its length", lengths(windows), {0: len(cleaned)})
+        finally:
+            program.finish()
+            if holder is not None and holder.poll() is None:
+                holder.kill()
+                holder.wait()
+
 def case_collect_large():
     """The tray's Collect Selected Text with 50 MB selected in another
     program (PRIMARY): appended whole after two line ends."""
@@ -326,6 +388,7 @@ CASES = {
     "paste_longest_line": case_paste_longest_line,
     "paste_past_longest_line": case_paste_past_longest_line,
     "clean_clipboard_large": case_clean_clipboard_large,
+    "fix_clipboard_large": case_fix_clipboard_large,
     "collect_large": case_collect_large,
     "start_with_clipboard": case_start_with_clipboard,
 }
