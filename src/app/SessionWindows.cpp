@@ -9,7 +9,9 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
+#include "platform/Lifecycle.h"
 #include "platform/SelectionReader.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/ScreenArea.h"
 #include "splitter/SmartSplitter.h"
@@ -75,6 +77,20 @@ public:
         made_.resize(session_.windows.size());
         hasText_.assign(session_.windows.size(), false);
         laidOut_.assign(session_.windows.size(), false);
+        // A quit that goes ahead saved what was still to come (Collect) and
+        // ends the restore. One that asks the user first (its save failed)
+        // holds it: after "Don't Quit" the windows come on, and the start
+        // goes on once the last is there.
+        connect(&Lifecycle::Program(), &Lifecycle::Changed, this, [this](Lifecycle::State now) {
+            if (done_)
+                return;
+            if (now >= Lifecycle::State::Quitting)
+                Stop();
+            else if (paused_ && now != Lifecycle::State::Asking) {
+                paused_ = false;
+                Later();
+            }
+        });
     }
 
     bool Active() const { return !done_; }
@@ -189,14 +205,15 @@ private:
     // window to make.
     void Next()
     {
-        // A quit that goes ahead saved what was still to come (Collect) and
-        // ends the restore. One that asks the user first (its save failed)
-        // holds it: after "Don't Quit" the windows come on, and the start
-        // goes on once the last is there.
-        if (app_.QuitGoesAhead())
+        if (done_)
+            return;
+        const Lifecycle& life = Lifecycle::Program();
+        if (life.QuitGoesAhead())
             return Stop();
-        if (app_.IsQuitting())
-            return Later(MainApp::kWhileTheQuitAsks);
+        if (life.QuitBegun()) {
+            paused_ = true;
+            return;
+        }
         if (shownCount_ < showOrder_.size() && showOrder_[shownCount_] < next_)
             Show(showOrder_[shownCount_++]);
         else if (next_ < made_.size())
@@ -279,10 +296,9 @@ private:
     {
         if (Globals::isIconized)
             return;
-        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window.show();
-        window.setAttribute(Qt::WA_ShowWithoutActivating, false);
-        window.raise();
+        WindowShowing::ShowWithoutKeys(&window);
+        // Framed by the window manager, the whole frame on the screen.
+        WindowShowing::KeepFrameOnScreen(&window);
     }
 
     // Lays out and shows window k in front of those shown before it, then
@@ -318,8 +334,10 @@ private:
         for (std::size_t index : showOrder_)
             if (MainWindow* window = made_[index])
                 app_.NoteFront(front = window);
+        // In front and active as the window manager shows it, the floating
+        // windows over it, once the last window is on the screen.
         if (front && !Globals::isIconized)
-            front->activateWindow();
+            WindowShowing::BringToFront(front);
         std::function<void()> restored = std::move(restored_);
         Stop();
         if (restored)
@@ -341,6 +359,8 @@ private:
     std::size_t shownCount_ = 0;
     QString designTitle_;
     bool done_ = false;
+    // Held by a quit that asks the user: goes on once it is abandoned.
+    bool paused_ = false;
 };
 
 QPointer<Restorer>& Current()
@@ -408,8 +428,13 @@ void Apply(MainWindow& window, const SessionWindow& state)
     const std::vector<ScreenArea> screens = Screens(primary);
     const int width = std::max<int>(state.MainWDWidth, 1) + chrome.width();
     const int height = std::max<int>(state.MainWDHeight, 1) + chrome.height();
-    const ScreenArea placed = KeepSizedOnScreen({state.MainWDLeft, state.MainWDTop, width, height}, screens, primary);
-    window.resize(placed.width, placed.height);
+    // The whole frame on the screen, the window manager's title bar among
+    // it (measured on a framed window; the frame is checked again once this
+    // one is framed).
+    const int titleBar = WindowShowing::TitleBarHeight();
+    const ScreenArea placed =
+        KeepSizedOnScreen({state.MainWDLeft, state.MainWDTop, width, height + titleBar}, screens, primary);
+    window.resize(placed.width, std::max(placed.height - titleBar, 1));
     window.move(placed.left, placed.top);
     window.OptionsTAB()->setValue(state.MainWDOptionsTab);
     SettleLayout(window);

@@ -3,7 +3,8 @@
 class EntryPoints;
 class MainApp;
 
-// A test hook of the program, for the two-start tests under Xvfb: when the
+// A test hook of the program, built only with -DSIVLO_TEST_HOOKS=ON (the
+// tests' build), for the two-start tests under Xvfb: when the
 // environment names a file of steps in SIVLO_TEST_ACTIONS, the steps run one
 // by one through the event loop after start-up, as a user's would. Without
 // the variable nothing happens. SIVLO_TEST_FAIL_SAVE=1 makes every save of
@@ -58,6 +59,9 @@ class MainApp;
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
+//   hold PATH                keeps the GUI thread busy, with no event loop,
+//                            until PATH exists, as a long layout does;
+//                            PATH.held appears once it has begun
 //   wait-modal               holds the next steps until a modal box is up
 //                            (one that comes later, from the event loop)
 //   watch PATH UNTIL         holds the next steps until UNTIL exists and
@@ -71,7 +75,9 @@ class MainApp;
 //                            does (the item itself is enabled while another
 //                            program holds the PRIMARY selection)
 //   iconize                  Window > Iconize, through its menu item
-//   dismiss                  the modal box up is answered as Escape does
+//   dismiss                  the modal box up (else a box shown without
+//                            holding the windows, as the start's warnings
+//                            are) is answered as Escape does
 //   quit                     File > Quit, through its menu item
 //   menu NAME                chooses the menu item of that name as a click
 //                            does (answered by the front window, else by
@@ -83,6 +89,12 @@ class MainApp;
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {
 
+#ifdef SIVLO_TEST_HOOKS
 void Start(MainApp& app, EntryPoints& entryPoints);
+#else
+// The program users run has no test hook: nothing in their environment
+// steers it.
+inline void Start(MainApp&, EntryPoints&) {}
+#endif
 
 } // namespace TestHook

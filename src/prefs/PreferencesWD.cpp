@@ -1,5 +1,7 @@
 #include "prefs/PreferencesWD.h"
 
+#include "platform/WindowShowing.h"
+
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/AppearanceModule.h"
 #include "controls/GlobalsGraphics.h"
@@ -11,6 +13,7 @@
 #include "menus/Menu.h"
 #include "menus/ToolItem.h"
 #include "panels/ProgressWheel.h"
+#include "platform/Lifecycle.h"
 #include "platform/Resources.h"
 #include "platform/WindowControls.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -137,8 +140,13 @@ PreferencesWD* PreferencesWD::Shared()
         g_window->show();
         if (screen) {
             QRect frame = g_window->frameGeometry();
+            const int bar = WindowShowing::TitleBarHeight();
+            if (frame == g_window->geometry())
+                frame.setTop(frame.top() - bar);  // not framed yet
             frame.moveCenter(screen->availableGeometry().center());
-            g_window->move(frame.topLeft());
+            // Where no floating window (the statistics window) covers its
+            // title bar, and it covers no other window's.
+            g_window->move(WindowShowing::PlaceClear(frame, bar, g_window, false).topLeft());
         }
     }
     return g_window;
@@ -151,14 +159,12 @@ PreferencesWD* PreferencesWD::Existing()
 
 bool PreferencesWD::CommitIfOpen()
 {
-    appQuitting = true;
     PreferencesWD* window = g_window;
     if (!window || window->closed_)
         return false;
     GuardedHandler("PreferencesWD.Close", [&] {
         Globals::PrefWDSelectedPanel = window->panel_->currentIndex();
         window->CommitControls();
-        window->committedForQuit_ = true;
     });
     return true;
 }
@@ -766,9 +772,10 @@ void PreferencesWD::Event_Close()
         return;
     closed_ = true;
     GuardedHandler("PreferencesWD.Close", [this] {
-        const bool writes = !appQuitting && !committedForQuit_;
-        if (!committedForQuit_)
-            CommitControls();
+        // The quit under way saves once for everyone, with what the window
+        // committed when the quit began; it shows the same values still.
+        const bool writes = !Lifecycle::Program().QuitBegun();
+        CommitControls();
         savePending_ = false;
         if (!writes)
             return;
@@ -788,7 +795,7 @@ bool PreferencesWD::event(QEvent* e)
 
 void PreferencesWD::closeEvent(QCloseEvent* e)
 {
-    if (Event_CancelClose(appQuitting)) {
+    if (Event_CancelClose(Lifecycle::Program().QuitGoesAhead())) {
         e->ignore();
         return;
     }
