@@ -4,10 +4,10 @@ program under Xvfb: xsel holds the text, keys are typed through the X server
 (xdotool), and the window's text is read back with the test hook's `dump` and
 `watch` (see src/app/TestHook.h). Every way in reads the text whole: Paste
 (Ctrl+V) and Paste Over (Ctrl+Shift+V) as one undoable change, the
-launcher's Clean Clipboard Text, the drop window's Fix Clipboard Text, the
-tray's Collect Selected Text (the PRIMARY selection) and a first window that
-starts with the clipboard's text;
-a line longer than the text area takes is refused with the alert.
+launcher's Clean Clipboard Text, the drop window's Strip Clipboard Style and
+Fix Clipboard Text, the tray's Collect Selected Text (the PRIMARY selection)
+and a first window that starts with the clipboard's text; a line longer
+than the text area takes is refused with the alert.
 
 Usage: clipboard_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
 and XDG folders and a private session bus (CTest does both)."""
@@ -241,6 +241,11 @@ def case_paste_past_longest_line():
     paste_case(b"x" * (LONGEST_LINE + 1), "ctrl+v", b"[before]", (1, 6), None)
 
 
+# The text in place of which a cleaned clipboard is pasted: a clipboard
+# emptied shows at once.
+BEFORE = b"[before]"
+
+
 def fixed_paragraphs(count):
     """(a text of `count` quoted paragraphs with double blanks, what Fix all
     makes of it): the quoting and the blanks go, each paragraph on one line,
@@ -253,9 +258,10 @@ def case_clean_clipboard_large():
     """The launcher's Clean Clipboard Text (a second start with
     --clean-clipboard-text) over 50 MB of another program's clipboard: the
     whole text is cleaned and put back, as Ctrl+V in the window then shows."""
-    data, cleaned = fixed_paragraphs(FIFTY_MB // 30)
+    data, cleaned = fixed_paragraphs(FIFTY_MB // 26 + 1)
     with xvfb_display() as display:
-        program = Program(display, [["front 0", "dump"], ["watch"]])
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", f"select 0 0 {len(BEFORE)}", "dump"],
+                                    ["watch"]])
         holder = None
         try:
             program.dump()
@@ -269,7 +275,7 @@ def case_clean_clipboard_large():
             except subprocess.TimeoutExpired:
                 failures.append("the clipboard was not cleaned")
             windows, _ = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
-                                       lambda windows, _: text_of(windows) not in (None, b""),
+                                       lambda windows, _: text_of(windows) not in (None, BEFORE),
                                        "the cleaned clipboard pasted")
             check("the cleaned clipboard", text_of(windows) == cleaned, True)
             check("its length", lengths(windows), {0: len(cleaned)})
@@ -302,44 +308,54 @@ def drop_window(display):
     return settled(look, lambda found: found is not None, "the drop window", timeout=START_TIMEOUT)
 
 
-def case_fix_clipboard_large():
-    """The drop window's Fix Clipboard Text (as the toolbar's Fix clipboard)
-    over 50 MB of another program's clipboard: the whole text is cleaned
-    and put back, as Ctrl+V in the window then shows, once the window is
-    back from the iconized mode."""
-    data, cleaned = fixed_paragraphs(FIFTY_MB // 30)
+def case_drop_window_clipboard_large():
+    """The drop window's clipboard commands over 50 MB of another program's
+    clipboard, its lines with accents, an emoji and a byte that is not
+    UTF-8: Strip Clipboard Style puts the whole text back as plain text,
+    then Fix Clipboard Text (as the toolbar's Fix clipboard) cleans the
+    whole of what another program puts there next; Ctrl+V in the window,
+    back from the iconized mode, shows each."""
+    data = lines_text(FIFTY_MB)
+    paragraphs, cleaned = fixed_paragraphs(FIFTY_MB // 26 + 1)
     with xvfb_display() as display:
-        program = Program(display, [["front 0", "dump"], ["iconize", "dump"], ["front 0", "watch"]])
-        holder = None
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", f"select 0 0 {len(BEFORE)}", "dump"],
+                                    ["iconize", "dump"], ["front 0", "watch"], ["iconize", "dump"],
+                                    ["front 0", f"text 0 {enc(BEFORE)}", f"select 0 0 {len(BEFORE)}", "watch"]])
         try:
             program.dump()
-            holder = hold(display, "clipboard", data)
-            _, shown = program.next_dump()
-            check("iconized", shown.get("iconized"), "1")
-            where = drop_window(display)
-            if where is not None:
-                # The upper line, "Fix Clipboard Text", at (40, 3), 16 high.
-                xdotool(display, "mousemove", "--sync", str(where[0] + 60), str(where[1] + 10))
-                xdotool(display, "click", "1")
-            # xsel ends once the program has put the cleaned text in place of its own.
-            try:
-                holder.wait(timeout=LARGE_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                failures.append("the clipboard was not cleaned")
-            if where is not None:
-                # The icon, at (4, 3), 32 wide and high, brings the windows back.
-                xdotool(display, "mousemove", "--sync", str(where[0] + 20), str(where[1] + 19))
-                xdotool(display, "click", "1")
-            windows, _ = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
-                                       lambda windows, _: text_of(windows) not in (None, b""),
-                                       "the cleaned clipboard pasted")
-            check("the cleaned clipboard", text_of(windows) == cleaned, True)
-            check("its length", lengths(windows), {0: len(cleaned)})
+            for line, given, expected in (("strip", data, as_utf8(data)), ("fix", paragraphs, cleaned)):
+                holder = hold(display, "clipboard", given)
+                try:
+                    _, shown = program.next_dump()
+                    check(f"{line}: iconized", shown.get("iconized"), "1")
+                    where = drop_window(display)
+                    if where is None:
+                        return
+                    # Strip Clipboard Style, the lower line, at (40, 20); Fix
+                    # Clipboard Text, the upper one, at (40, 3); 16 high.
+                    xdotool(display, "mousemove", "--sync", str(where[0] + 60),
+                            str(where[1] + (28 if line == "strip" else 10)))
+                    xdotool(display, "click", "1")
+                    # xsel ends once the program has put the text in place of its own.
+                    try:
+                        holder.wait(timeout=LARGE_TIMEOUT)
+                    except subprocess.TimeoutExpired:
+                        failures.append(f"{line}: the clipboard was not put back")
+                    # The icon, at (4, 3), 32 wide and high, brings the windows back.
+                    xdotool(display, "mousemove", "--sync", str(where[0] + 20), str(where[1] + 19))
+                    xdotool(display, "click", "1")
+                    windows, _ = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
+                                               lambda windows, _: text_of(windows) not in (None, BEFORE),
+                                               f"{line}: the clipboard pasted")
+                    check(f"{line}: the clipboard's text", text_of(windows) == expected, True)
+                    check(f"{line}: its length", lengths(windows), {0: len(expected)})
+                finally:
+                    if holder.poll() is None:
+                        holder.kill()
+                        holder.wait()
         finally:
             program.finish()
-            if holder is not None and holder.poll() is None:
-                holder.kill()
-                holder.wait()
+
 
 def case_collect_large():
     """The tray's Collect Selected Text with 50 MB selected in another
@@ -388,7 +404,7 @@ CASES = {
     "paste_longest_line": case_paste_longest_line,
     "paste_past_longest_line": case_paste_past_longest_line,
     "clean_clipboard_large": case_clean_clipboard_large,
-    "fix_clipboard_large": case_fix_clipboard_large,
+    "drop_window_clipboard_large": case_drop_window_clipboard_large,
     "collect_large": case_collect_large,
     "start_with_clipboard": case_start_with_clipboard,
 }
