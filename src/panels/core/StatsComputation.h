@@ -80,6 +80,11 @@ public:
     // equal count in the order they first occur.
     static std::optional<std::vector<FrequencyRow>> WordsFrequency(std::string_view text,
                                                                    std::stop_token stop = {});
+    // The same counted in `parts` parts side by side, a thread each: a long
+    // text's list (WordsFrequency takes parts from a few megabytes on, one
+    // for each processor the process may use, but one, four at most).
+    static std::optional<std::vector<FrequencyRow>> WordsFrequencyInParts(std::string_view text, int parts,
+                                                                          std::stop_token stop = {});
 
     // The words of the selection (selStart and selLength in code points) when
     // it is not empty, else of the text before the caret at selStart.
