@@ -203,6 +203,13 @@ public:
         later.store_.clear();
     }
 
+    template <class Take>
+    void ForEachEntry(Take take) const
+    {
+        for (const Entry& e : slots_)
+            if (!e.key.empty()) take(e);
+    }
+
     // The entries counted more than once.
     std::vector<const Entry*> Repeated() const
     {
@@ -503,20 +510,17 @@ std::size_t PartStart(std::string_view text, std::size_t at)
 
 } // namespace
 
-std::optional<std::vector<StatsComputation::FrequencyRow>> StatsComputation::WordsFrequency(std::string_view text,
-                                                                                           std::stop_token stop)
-{
-    // One processor is left to the figures counted beside the word list.
-    const int parts = text.size() < kBytesInParts ? 1 : std::clamp(UsableProcessors() - 1, 1, kMostParts);
-    return WordsFrequencyInParts(text, parts, stop);
-}
 
-std::optional<std::vector<StatsComputation::FrequencyRow>>
-StatsComputation::WordsFrequencyInParts(std::string_view text, int parts, std::stop_token stop)
+namespace {
+
+// Counts the words of `text` in `parts` parts side by side and adds the
+// parts' counts up; nothing when stopped.
+std::optional<WordCounter> CountInParts(std::string_view text, int parts, const std::stop_token& stop)
 {
     std::vector<std::size_t> starts{0};
     for (int k = 1; k < parts; ++k) {
-        const std::size_t at = PartStart(text, std::max(starts.back(), text.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k)));
+        const std::size_t share = text.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k);
+        const std::size_t at = PartStart(text, std::max(starts.back(), share));
         if (at < text.size() && at > starts.back()) starts.push_back(at);
     }
     starts.push_back(text.size());
@@ -540,11 +544,32 @@ StatsComputation::WordsFrequencyInParts(std::string_view text, int parts, std::s
     for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);
     if (std::find(counted.begin(), counted.end(), 0) != counted.end()) return std::nullopt;
-    WordCounter& counter = counters.front();
     for (std::size_t k = 1; k < count; ++k)
-        counter.Merge(std::move(counters[k]));
+        counters.front().Merge(std::move(counters[k]));
     if (stop.stop_requested()) return std::nullopt;
-    std::vector<const WordCounter::Entry*> repeated = counter.Repeated();
+    return std::move(counters.front());
+}
+
+int PartsFor(std::string_view text)
+{
+    // One processor is left to the figures counted beside the word list.
+    return text.size() < kBytesInParts ? 1 : std::clamp(UsableProcessors() - 1, 1, kMostParts);
+}
+
+} // namespace
+
+std::optional<std::vector<StatsComputation::FrequencyRow>> StatsComputation::WordsFrequency(std::string_view text,
+                                                                                           std::stop_token stop)
+{
+    return WordsFrequencyInParts(text, PartsFor(text), stop);
+}
+
+std::optional<std::vector<StatsComputation::FrequencyRow>>
+StatsComputation::WordsFrequencyInParts(std::string_view text, int parts, std::stop_token stop)
+{
+    std::optional<WordCounter> counter = CountInParts(text, parts, stop);
+    if (!counter) return std::nullopt;
+    std::vector<const WordCounter::Entry*> repeated = counter->Repeated();
     std::sort(repeated.begin(), repeated.end(), [](const WordCounter::Entry* a, const WordCounter::Entry* b) {
         return a->count != b->count ? a->count > b->count : a->order < b->order;
     });
@@ -554,6 +579,52 @@ StatsComputation::WordsFrequencyInParts(std::string_view text, int parts, std::s
     for (const WordCounter::Entry* e : repeated)
         rows.push_back(FrequencyRow{e->count, std::string(e->spelling)});
     return rows;
+}
+
+std::optional<std::vector<StatsComputation::WordEntry>> StatsComputation::WordTable(std::string_view text,
+                                                                                   std::stop_token stop)
+{
+    std::optional<WordCounter> counter = CountInParts(text, PartsFor(text), stop);
+    if (!counter) return std::nullopt;
+    std::vector<WordEntry> table;
+    counter->ForEachEntry([&](const WordCounter::Entry& e) {
+        table.push_back(WordEntry{std::string(e.key), e.count, static_cast<std::size_t>(e.spelling.data() - text.data()),
+                                  e.spelling.size()});
+    });
+    return table;
+}
+
+bool StatsComputation::EachWord(std::string_view text,
+                                const std::function<bool(std::size_t, std::string_view, std::string_view)>& take)
+{
+    // The same words as WordCounter::CountAll finds.
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::string key;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char first = kFold[s[i]];
+        if (first == 0 || (first == kOther && WordCharAt(s, i, n) == 0)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < n) {
+            const unsigned char f = kFold[s[i]];
+            if (f == 0) break;
+            if (f == kOther) {
+                const std::size_t k = WordCharAt(s, i, n);
+                if (k == 0) break;
+                i += k;
+                continue;
+            }
+            ++i;
+        }
+        const std::string_view word = text.substr(start, i - start);
+        key.clear();
+        FoldInto(key, word);
+        if (!take(start, word, key)) return false;
+    }
+    return true;
 }
 
 std::optional<StatsComputation::CursorFigures> StatsComputation::Cursor(std::string_view text, std::int64_t selStart,
