@@ -17,15 +17,17 @@
 #   -r  runs of each way (default 3); the ways take turns run by run and the
 #       best of the runs is printed
 #   -b  an optimised build holding sivlo, sivlo_gentext and repaint_probe
-#       (default build); build it with
-#         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-#         cmake --build build --target sivlo sivlo_gentext repaint_probe
+#       (default build), with the test hook that the menu ways need; build
+#       one with (and give -b build-hooks)
+#         cmake -S . -B build-hooks -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIVLO_TEST_HOOKS=ON
+#         cmake --build build-hooks --target sivlo sivlo_gentext repaint_probe
 #   -p  the sivlo program measured (default BUILD_DIR/sivlo)
 #   -m  the ways, comma-separated (default second,menu,menu-nostats):
 #         second        `sivlo FILE` into the running program, its Statistics
 #                       window open as a first start opens it
 #         menu          File > Open of the file in the running program
-#                       (through the program's test hook), Statistics open
+#                       (through the program's test hook: a build with
+#                       -DSIVLO_TEST_HOOKS=ON), Statistics open
 #         menu-nostats  the same with the Statistics window closed first:
 #                       the window's own open, nothing else following the
 #                       text
@@ -136,12 +138,18 @@ while getopts 's:n:t:r:b:p:m:h' opt; do
     b) build=$OPTARG ;;
     p) sivlo=$OPTARG ;;
     m) modes=$OPTARG ;;
-    *) sed -n 2,49p "$0"; exit 2 ;;
+    *) sed -n 2,51p "$0"; exit 2 ;;
     esac
 done
-bench_programs 19,20 sivlo_gentext repaint_probe
+bench_programs 19,23 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
 [[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; }
+# The menu ways steer the program through its test hook, which only a build
+# with -DSIVLO_TEST_HOOKS=ON has: without it they would wait for nothing.
+if [[ ,$modes, == *,menu* ]] && ! grep -aq SIVLO_TEST_ACTIONS "$sivlo"; then
+    echo "$bench_name: the menu ways need a program built with -DSIVLO_TEST_HOOKS=ON; $sivlo has no test hook" >&2
+    exit 2
+fi
 bench_tools Xvfb dbus-run-session awk
 
 # shellcheck source=bench/x-bench-lib.sh

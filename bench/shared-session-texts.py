@@ -21,8 +21,9 @@ Usage: shared-session-texts.py [-r RUNS] [-m WAYS] [-l GIGABYTES] [-s BYTES] SIV
       (SIVLO_TEST_SETTINGS_LIMIT; the program's own is 1 GB): the bound of
       the texts a session restores, lowered to show it at a smaller scale
 
-Each SIVLO (an optimised build: the build before a change and the one after)
-is measured in turn, run by run. A start whose quit fails (the program says
+Each SIVLO (an optimised build: the build before a change and the one after,
+each built with -DSIVLO_TEST_HOOKS=ON, which the test hook below needs) is
+measured in turn, run by run. A start whose quit fails (the program says
 so, or has not ended after 10 minutes) is ended there, with its peak so far. Every run has an Xvfb display, a session
 bus and a HOME of its own; the program's test hook (SIVLO_TEST_ACTIONS) asks
 for File > Quit once the restore has made every window. The figures move
@@ -231,6 +232,12 @@ def main():
     for tool in ("Xvfb", "dbus-run-session", "prlimit", "/usr/bin/time"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is missing")
+    # The quit comes through the program's test hook, which only a build with
+    # -DSIVLO_TEST_HOOKS=ON has: without it a start would wait for nothing.
+    for sivlo in programs:
+        with open(sivlo, "rb") as f:
+            if b"SIVLO_TEST_ACTIONS" not in f.read():
+                raise SystemExit(f"{sivlo} has no test hook: build it with -DSIVLO_TEST_HOOKS=ON")
     texts = {"file": text_of(FILE_BYTES), "text": text_of(TEXT_BYTES)}
     print(f"Load before: {os.getloadavg()}")
     best = {}

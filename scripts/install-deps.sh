@@ -10,7 +10,7 @@ libgtest-dev libgmock-dev googletest libbenchmark-dev
 xvfb xauth fonts-dejavu-core dbus libdbus-1-dev libglib2.0-bin at-spi2-core
 libhunspell-dev hunspell-en-us imagemagick xdotool xsel libxtst-dev libxdamage-dev
 libxcb1-dev x11-utils openbox trayer stress-ng
-desktop-file-utils appstream poppler-utils"
+desktop-file-utils appstream poppler-utils acl attr"
 
 missing=""
 for p in $packages; do

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds Sivlo as scripts/test.sh does (AddressSanitizer and
-# UndefinedBehaviorSanitizer in ./build-tests, warnings as errors) and runs the
-# tests ROUNDS times while LOAD processes of its own keep every core busy, as
-# on a shared machine whose other users build and test beside us. Each round's
-# result, time, failed tests and load average are printed, and the round's
-# whole ctest output is kept in build-tests/loaded/round-N.log.
+# UndefinedBehaviorSanitizer in ./build-tests, warnings as errors, the test
+# hook built in) and runs the tests ROUNDS times while LOAD processes of its
+# own keep every core busy, as on a shared machine whose other users build and
+# test beside us. Each round's result, time, failed tests and load average are
+# printed, and the round's whole ctest output is kept in
+# build-tests/loaded/round-N.log.
 #
 # Usage: sh scripts/test-loaded.sh [ROUNDS [LOAD]] [-- CTEST-ARGUMENTS...]
 #   ROUNDS  how many times the tests run (3)
@@ -39,7 +40,7 @@ if ! flock -n 9; then
     exit 2
 fi
 
-sh scripts/build.sh build-tests -DSIVLO_SANITIZE=ON -DSIVLO_WERROR=ON \
+sh scripts/build.sh build-tests -DSIVLO_SANITIZE=ON -DSIVLO_WERROR=ON -DSIVLO_TEST_HOOKS=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

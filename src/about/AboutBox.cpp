@@ -1,5 +1,7 @@
 #include "about/AboutBox.h"
 
+#include "platform/WindowShowing.h"
+
 #include "about/CreditsCanvas.h"
 #include "about/CreditsTimer.h"
 #include "errors/QtTextConversion.h"
@@ -136,7 +138,11 @@ void AboutBox::Layout()
     QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(300, 137));
+        // Where no floating window covers its title bar, and it covers no
+        // other window's.
+        const int bar = WindowShowing::TitleBarHeight();
+        const QRect frame(area.center() - QPoint(300, 137 + bar), QSize(600, 275 + bar));
+        move(WindowShowing::PlaceClear(frame, bar, this, false).topLeft());
     }
 }
 

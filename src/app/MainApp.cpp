@@ -253,6 +253,9 @@ void MainApp::Event_Open()
         }
         if (!state.warning.empty())
             ShowStartWarning(Utf8ToQString(state.warning));
+        // Saves that a kill or a crash cut short, and where the old texts are.
+        if (const QString interrupted = MainWindow::InterruptedSaves(); !interrupted.isEmpty())
+            ShowStartWarning(interrupted);
         // 9: the filter registry, before any window.
         if (!Globals::TextFilterMap)
             Globals::InitTextFilterMap();
@@ -305,11 +308,13 @@ void MainApp::ShowStartWarnings()
     QWidget* front = Globals::isIconized && IconizeWD::IsOpen() ? static_cast<QWidget*>(IconizeWD::Shared())
                                                                  : FrontDocumentWindow();
     for (const QString& warning : std::exchange(startWarnings_, {})) {
-        // Titled by its message's first line, as every alert.
+        // Titled by its message's first line, as every alert; it takes the
+        // keys at once (Return answers it), whatever window the restore
+        // activated last.
         auto* box = new QMessageBox(QMessageBox::Warning, QString(), warning, QMessageBox::Ok, ModalParent(front));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
-        box->show();
+        WindowShowing::TakeKeys(box);
     }
     // What the first window found wrong with the presets files as it read
     // them.
@@ -422,6 +427,11 @@ void MainApp::RecordFront(MainWindow* window)
 
 void MainApp::DocumentActivated(MainWindow* window)
 {
+    // A window hidden by now (the iconized mode hides them all, and the
+    // window manager activates each next one as the one before goes) is
+    // not the user's front window.
+    if (!window->isVisible() || Globals::isIconized)
+        return;
     // The window system hands its events over in the order it made them:
     // an activation of another window that comes before the window the
     // program put in front is even on the screen was made before it (the
@@ -555,7 +565,9 @@ void MainApp::CreateNewDocument()
         LayOutSidePanel(window, 706);
         Enlist(window, first);
         made.release();
-        window->show();
+        // In front and active, as the window manager shows it (one that
+        // maps a window it does not focus stacks it under the focused one).
+        WindowShowing::BringToFront(window);
         // The new window is the front one from now on: text and commands
         // that come before the window system has activated it go to it.
         NoteFront(window);
@@ -774,14 +786,23 @@ bool MainApp::_MenuFileOpen_Action()
         if (ChooseFileToOpen) {
             path = ChooseFileToOpen();
         } else {
-            QFileDialog dialog(ModalParent(activeWindow()));
-            dialog.setObjectName(QStringLiteral("OpenDialog"));
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            dialog.setNameFilters(HandledFileTypes::OpenDialogFilters());
+            auto* dialog = new QFileDialog(ModalParent(activeWindow()));
+            dialog->setObjectName(QStringLiteral("OpenDialog"));
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilters(HandledFileTypes::OpenDialogFilters());
             // Where the user opened or saved a file last, as Save As does.
-            dialog.setDirectory(MainWindow::LastUsedFolder());
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                path = dialog.selectedFiles().constFirst();
+            dialog->setDirectory(MainWindow::LastUsedFolder());
+            QPointer<QFileDialog> open(dialog);
+            // The keys typed once the file is chosen are its window's, also
+            // those that still reach the dialog (with its answer, before its
+            // loop ends: they would change the name chosen) or the window
+            // under it; the dialog goes once they are handed over.
+            connect(dialog, &QDialog::accepted, dialog, [] { WindowShowing::StartHoldingKeys(); });
+            if (dialog->exec() == QDialog::Accepted && open && !dialog->selectedFiles().isEmpty())
+                path = dialog->selectedFiles().constFirst();
+            WindowShowing::HoldKeys(path.isEmpty() ? nullptr : open.data());
+            if (path.isEmpty())
+                delete open.data();
         }
         if (path.isEmpty())
             return true;  // cancelled

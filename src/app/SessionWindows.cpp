@@ -9,6 +9,7 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/ScreenArea.h"
 #include "splitter/SmartSplitter.h"
@@ -277,10 +278,9 @@ private:
     {
         if (Globals::isIconized)
             return;
-        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window.show();
-        window.setAttribute(Qt::WA_ShowWithoutActivating, false);
-        window.raise();
+        WindowShowing::ShowWithoutKeys(&window);
+        // Framed by the window manager, the whole frame on the screen.
+        WindowShowing::KeepFrameOnScreen(&window);
     }
 
     // Lays out and shows window k in front of those shown before it, then
@@ -316,8 +316,10 @@ private:
         for (std::size_t index : showOrder_)
             if (MainWindow* window = made_[index])
                 app_.NoteFront(front = window);
+        // In front and active as the window manager shows it, the floating
+        // windows over it, once the last window is on the screen.
         if (front && !Globals::isIconized)
-            front->activateWindow();
+            WindowShowing::BringToFront(front);
         std::function<void()> restored = std::move(restored_);
         Stop();
         if (restored)
@@ -406,8 +408,13 @@ void Apply(MainWindow& window, const SessionWindow& state)
     const std::vector<ScreenArea> screens = Screens(primary);
     const int width = std::max<int>(state.MainWDWidth, 1) + chrome.width();
     const int height = std::max<int>(state.MainWDHeight, 1) + chrome.height();
-    const ScreenArea placed = KeepSizedOnScreen({state.MainWDLeft, state.MainWDTop, width, height}, screens, primary);
-    window.resize(placed.width, placed.height);
+    // The whole frame on the screen, the window manager's title bar among
+    // it (measured on a framed window; the frame is checked again once this
+    // one is framed).
+    const int titleBar = WindowShowing::TitleBarHeight();
+    const ScreenArea placed =
+        KeepSizedOnScreen({state.MainWDLeft, state.MainWDTop, width, height + titleBar}, screens, primary);
+    window.resize(placed.width, std::max(placed.height - titleBar, 1));
     window.move(placed.left, placed.top);
     window.OptionsTAB()->setValue(state.MainWDOptionsTab);
     SettleLayout(window);

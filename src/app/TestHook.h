@@ -3,7 +3,8 @@
 class EntryPoints;
 class MainApp;
 
-// A test hook of the program, for the two-start tests under Xvfb: when the
+// A test hook of the program, built only with -DSIVLO_TEST_HOOKS=ON (the
+// tests' build), for the two-start tests under Xvfb: when the
 // environment names a file of steps in SIVLO_TEST_ACTIONS, the steps run one
 // by one through the event loop after start-up, as a user's would. Without
 // the variable nothing happens. SIVLO_TEST_FAIL_SAVE=1 makes every save of
@@ -83,6 +84,12 @@ class MainApp;
 // Window N is the one numbered N (its Window-menu number).
 namespace TestHook {
 
+#ifdef SIVLO_TEST_HOOKS
 void Start(MainApp& app, EntryPoints& entryPoints);
+#else
+// The program users run has no test hook: nothing in their environment
+// steers it.
+inline void Start(MainApp&, EntryPoints&) {}
+#endif
 
 } // namespace TestHook

@@ -79,22 +79,24 @@ void MainApp::BindSecondaryWindows()
             MainApp* app = App();
             if (!app)
                 return;
-            MainWindow* last = nullptr;
-            for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(app->vettoreFinestre)) {
-                if (!window)
+            // Back in the order the user left them, the front one in front
+            // and active (a window that received text meanwhile is the front
+            // one: the text goes to the front window). Each is noted in front
+            // as it comes, so that the order saved is the one on the screen,
+            // whatever the window manager's focus does with the windows
+            // mapped in a row.
+            std::vector<QPointer<MainWindow>> order;
+            for (MainWindow* window : app->StackingOrder())
+                order.emplace_back(window);
+            for (auto at = order.rbegin(); at != order.rend(); ++at) {
+                if (!*at)
                     continue;
-                WindowShowing::ShowRaised(window);
-                // Each one in front as it comes, so that the order saved is
-                // the one on the screen, not the order the windows had been
-                // activated in before (whatever the window manager's focus
-                // does with the windows mapped in a row).
-                app->NoteFront(window);
-                last = window;
+                WindowShowing::ShowRaised(*at);
+                app->NoteFront(*at);
             }
-            // The last one made ends up in front, and the program with it.
-            if (last) {
-                WindowShowing::BringToFront(last);
-                app->NoteFront(last);
+            if (!order.empty() && order.front()) {
+                WindowShowing::BringToFront(order.front());
+                app->NoteFront(order.front());
             }
         };
         hooks.hideStatisticsWindow = [] {

@@ -1,6 +1,7 @@
 #include "controls/LineLayoutDrop.h"
 
 #include "controls/TextAreaLayout.h"
+#include "platform/core/TestVariables.h"
 
 #include <QByteArray>
 #include <QPlainTextDocumentLayout>
@@ -38,10 +39,9 @@ Function Lookup(const QByteArray& name)
 const TextWidthAccess& WidthAccess()
 {
     static const TextWidthAccess access = [] {
-        // SIVLO_TEST_NO_LAYOUT_WIDTH=1 looks for names no library has, as on
-        // a Qt without these members.
-        const QByteArray missing =
-            qEnvironmentVariableIntValue("SIVLO_TEST_NO_LAYOUT_WIDTH") == 1 ? QByteArray("_missing") : QByteArray();
+        // SIVLO_TEST_NO_LAYOUT_WIDTH=1 (tests' build only) looks for names no
+        // library has, as on a Qt without these members.
+        const QByteArray missing = SIVLO_TEST_VARIABLE("NO_LAYOUT_WIDTH") == "1" ? QByteArray("_missing") : QByteArray();
         const QByteArray real = std::is_same_v<qreal, float> ? "f" : "d";
         TextWidthAccess found;
         found.set = Lookup<decltype(found.set)>("_ZN24QPlainTextDocumentLayout12setTextWidthE" + real + missing);

@@ -2,6 +2,7 @@
 
 #include "controls/WindowTitles.h"
 #include "errors/GuardedHandler.h"
+#include "platform/WindowShowing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,6 +78,8 @@ void ModalWindows::Shown(QWidget* window)
         box->setWindowTitle(WindowTitles::AlertTitle(box->text()));
     if (!IsModalWindow(window))
         return;
+    // It takes the keys at once, whatever window is activated meanwhile.
+    WindowShowing::TakeKeys(window);
     QWidget* active = QApplication::activeWindow();
     if (active && active != window && !returnTo_.contains(window)) {
         returnTo_[window] = active;

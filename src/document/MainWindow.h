@@ -178,6 +178,10 @@ public:
     // Writes the window's text to `path` (UTF-8 with its mark, atomically);
     // a failure gets the alert and leaves the previous file untouched.
     bool SaveTextIn(const QString& path);
+    // What the user is to be told at start about saves that were cut short
+    // while they wrote a file in place (AtomicFile::LeftSafeCopies): each
+    // file and where its previous text is kept; empty when there are none.
+    static QString InterruptedSaves();
     bool _MenuFileSaveAs_Action();
     // What the Save dialog offers, the first chosen at first; the application
     // sets it once its file types are known (none: every file).

@@ -214,6 +214,28 @@ bool MainWindow::SaveTextIn(const QString& path)
     }, false);
 }
 
+QString MainWindow::InterruptedSaves()
+{
+    const std::vector<AtomicFile::LeftSafeCopy> left = AtomicFile::LeftSafeCopies();
+    if (left.empty())
+        return QString();
+    const auto shown = [](const std::filesystem::path& path) {
+        return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    };
+    // The first line titles the box.
+    QStringList lines{tr("A save was cut short before the new text was whole on the disk.")};
+    for (const AtomicFile::LeftSafeCopy& copy : left) {
+        if (copy.file.empty())
+            lines << tr("A file may hold only part of its new text; the text it held before is kept in \"%1\".")
+                         .arg(shown(copy.copy));
+        else
+            lines << tr("\"%1\" may hold only part of its new text; the text it held before is kept in \"%2\".")
+                         .arg(shown(copy.file), shown(copy.copy));
+    }
+    lines << tr("A kept copy stays until you remove it.");
+    return lines.join(QStringLiteral("\n\n"));
+}
+
 bool MainWindow::_MenuFileSaveAs_Action()
 {
     return GuardedHandler("MainWindow.MenuFileSaveAs", [this] {

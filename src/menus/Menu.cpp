@@ -8,7 +8,11 @@
 #include "texts/Locales.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +30,60 @@
 namespace {
 
 using CaptionGetter = std::string (*)(std::string_view);
+
+// A plain one-line field of Qt's (the toolbar's search field) answers the
+// Edit items through Qt's own editing, as its own shortcuts do there; Copy
+// All and Paste Over are enabled as in the program's own fields (the window
+// answers them for its text).
+class LineEditTarget final : public MenuTarget
+{
+public:
+    QPointer<QLineEdit> field;
+
+    void EnableMenuItems(MenuEnabling& menu) override
+    {
+        QLineEdit* f = field;
+        if (!f)
+            return;
+        const bool editable = !f->isReadOnly();
+        const bool selected = f->hasSelectedText() && f->echoMode() == QLineEdit::Normal;
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), f->selectedText().size() != f->text().size());
+        menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected);
+        menu.SetEnabled(QStringLiteral("MenuEditCut"), selected && editable);
+        menu.SetEnabled(QStringLiteral("MenuEditClear"), f->hasSelectedText() && editable);
+        menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), !f->text().isEmpty());
+        menu.SetEnabled(QStringLiteral("MenuEditPaste"), editable && data && data->hasText());
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), data && data->hasText());
+        menu.SetEnabled(QStringLiteral("MenuEditUndo"), editable && f->isUndoAvailable());
+        menu.SetEnabled(QStringLiteral("MenuEditRedo"), editable && f->isRedoAvailable());
+    }
+
+    bool MenuHandler(const QString& itemName) override
+    {
+        QLineEdit* f = field;
+        if (!f)
+            return false;
+        const std::pair<const char*, std::function<void()>> items[] = {
+            {"MenuEditSelectAll", [f] { f->selectAll(); }}, {"MenuEditCopy", [f] { f->copy(); }},
+            {"MenuEditCut", [f] { f->cut(); }},             {"MenuEditClear", [f] { f->del(); }},
+            {"MenuEditPaste", [f] { f->paste(); }},         {"MenuEditUndo", [f] { f->undo(); }},
+            {"MenuEditRedo", [f] { f->redo(); }}};
+        for (const auto& [name, edit] : items)
+            if (itemName == QLatin1String(name)) {
+                edit();
+                return true;
+            }
+        return false;
+    }
+};
+
+LineEditTarget& LineEditAnswer()
+{
+    static LineEditTarget target;
+    return target;
+}
 
 enum class ItemClass { Plain, Apple, Prefs, Quit, CheckForUpdates, Window };
 
@@ -377,11 +435,17 @@ std::vector<MenuTarget*> Menu::AnsweringTargets() const
     };
     QWidget* focus = KeyReceiver();
     QWidget* window = focus ? focus->window() : QApplication::activeWindow();
+    bool answered = false;
     for (QWidget* w = focus; w && w != window; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<MenuTarget*>(w)) {
             add(target);
+            answered = true;
             break;
         }
+    }
+    if (auto* field = qobject_cast<QLineEdit*>(focus); field && !answered) {
+        LineEditAnswer().field = field;
+        add(&LineEditAnswer());
     }
     if (window)
         add(dynamic_cast<MenuTarget*>(window));

@@ -255,14 +255,24 @@ void StatWD::CreateControls()
 
 void StatWD::Event_Open()
 {
-    if (Globals::StatWDLeft == -1 && Globals::StatWDTop == -1) {
+    const bool placedHere = Globals::StatWDLeft == -1 && Globals::StatWDTop == -1;
+    if (placedHere) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         Globals::StatWDLeft = 1060;
         Globals::StatWDTop = (screen ? screen->geometry().top() : 0) + 40;
     }
     const int height = std::clamp(Globals::StatWDHeight == 0 ? kMinHeight : Globals::StatWDHeight, kMinHeight,
                                   kMaxHeight);
-    const QRect frame(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
+    QRect frame(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
+    if (placedHere) {
+        // Its own default place covers no window's title bar (it floats over
+        // them: their buttons would be out of reach).
+        const int bar = WindowShowing::TitleBarHeight();
+        const QRect clear = WindowShowing::PlaceClear(frame.adjusted(0, -bar, 0, 0), bar, this, true);
+        frame.moveTopLeft(clear.topLeft() + QPoint(0, bar));
+        Globals::StatWDLeft = frame.left();
+        Globals::StatWDTop = frame.top();
+    }
 
     setGeometry(OnScreen(frame));
 

@@ -1,6 +1,17 @@
 #include "platform/WindowShowing.h"
 
+#include "errors/GuardedHandler.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleHints>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -11,6 +22,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace WindowShowing {
 
@@ -18,8 +33,81 @@ namespace {
 
 xcb_connection_t* X11Connection()
 {
+    if (!qGuiApp)
+        return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t Root(xcb_connection_t* connection)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return screen ? screen->root : XCB_NONE;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    static std::map<std::string, xcb_atom_t> known;
+    if (const auto it = known.find(name); it != known.end())
+        return it->second;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    if (atom != XCB_NONE)
+        known.emplace(name, atom);
+    return atom;
+}
+
+// A property that holds window ids (WINDOW), in its order.
+std::vector<xcb_window_t> Windows(xcb_connection_t* connection, xcb_window_t on, xcb_atom_t property)
+{
+    std::vector<xcb_window_t> windows;
+    if (property == XCB_NONE)
+        return windows;
+    constexpr std::uint32_t kMostWindows = 4096;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, on, property, XCB_ATOM_WINDOW, 0, kMostWindows), nullptr);
+    if (!reply)
+        return windows;
+    if (reply->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        windows.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return windows;
+}
+
+// What the window manager shows: its stacking of the windows it manages
+// (back to front) and the active one. Without a window manager (none names
+// its check window) the stacking is empty: there is nothing to hold up.
+struct ManagerView
+{
+    std::vector<xcb_window_t> stacking;
+    xcb_window_t active = XCB_NONE;
+    bool managed = false;
+
+    int IndexOf(xcb_window_t window) const
+    {
+        const auto at = std::find(stacking.begin(), stacking.end(), window);
+        return at == stacking.end() ? -1 : static_cast<int>(at - stacking.begin());
+    }
+};
+
+ManagerView ReadManagerView()
+{
+    ManagerView view;
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
+        return view;
+    const xcb_window_t root = Root(connection);
+    view.managed = !Windows(connection, root, Atom(connection, "_NET_SUPPORTING_WM_CHECK")).empty();
+    if (!view.managed)
+        return view;
+    view.stacking = Windows(connection, root, Atom(connection, "_NET_CLIENT_LIST_STACKING"));
+    const std::vector<xcb_window_t> active = Windows(connection, root, Atom(connection, "_NET_ACTIVE_WINDOW"));
+    view.active = active.empty() ? XCB_NONE : active.front();
+    return view;
 }
 
 // Qt writes a window's start state for the window manager (ICCCM's WM_HINTS)
@@ -57,20 +145,417 @@ void StartNormal(QWidget* window)
 // WM_TRANSIENT_FOR set to the root window: transient for the whole group
 // (the convention window managers follow; Qt names its group leader there,
 // a window no manager shows, which openbox takes for no parent at all, so
-// that the window fell behind the document window clicked last).
+// that the window fell behind the document window clicked last). Written
+// again, it makes the window manager count the group's windows shown since
+// among those it floats over.
 void MakeTransientForGroup(QWindow* window)
 {
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window->handle())
         return;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
+    const xcb_window_t root = Root(connection);
+    if (root == XCB_NONE)
         return;
-    const xcb_window_t root = screen->root;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
                         XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &root);
     xcb_flush(connection);
 }
+
+bool OnScreen(const QWidget* window)
+{
+    return window && window->isVisible() && !window->isMinimized() && window->windowHandle()
+           && window->windowHandle()->handle();
+}
+
+xcb_window_t Id(const QWidget* window)
+{
+    return static_cast<xcb_window_t>(window->winId());
+}
+
+// The one owner. It lives as long as the application object.
+class Owner : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static Owner* Get()
+    {
+        static QPointer<Owner> owner;
+        if (!owner && qApp) {
+            owner = new Owner(qApp);
+            qApp->installEventFilter(owner);
+            qApp->installNativeEventFilter(owner);
+        }
+        return owner;
+    }
+
+    ~Owner() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    // The program puts `window` in front with the keys (`box`: a box that
+    // must be answered).
+    void Front(QWidget* window, bool takesHeldKeys = true)
+    {
+        front_ = window;
+        agreedAt_.invalidate();
+        insistUntil_ = QDeadlineTimer(kInsistMs);
+        lastAsk_.start();
+        if (holding_ && !keysFor_ && takesHeldKeys)
+            keysFor_ = window;
+        Kick();
+    }
+
+    void TookKeys(QWidget* box) { box_ = box; }
+
+    void AddFloat(QWidget* window)
+    {
+        floats_.erase(std::remove(floats_.begin(), floats_.end(), nullptr), floats_.end());
+        if (std::find(floats_.begin(), floats_.end(), window) == floats_.end())
+            floats_.emplace_back(window);
+    }
+
+    bool IsFloat(const QWidget* window) const
+    {
+        return std::find(floats_.begin(), floats_.end(), window) != floats_.end();
+    }
+
+    const std::vector<QPointer<QWidget>>& Floats() const { return floats_; }
+
+    void Hold(QWidget* closing, bool handOverSoon)
+    {
+        if (!holding_) {
+            holding_ = true;
+            keysFor_ = nullptr;
+            held_.clear();
+            holdingSince_.start();
+        }
+        if (closing)
+            closing_ = closing;
+        // The window that takes the keys comes in the same turn of the event
+        // loop (File > Open's new window) or not at all.
+        if (handOverSoon)
+            QTimer::singleShot(0, this, [this] {
+                if (holding_ && !keysFor_)
+                    Release(QApplication::activeWindow());
+            });
+        Kick();
+    }
+
+    // A check once the event loop has carried out what was just asked.
+    void Kick()
+    {
+        if (!checkTimer_) {
+            checkTimer_ = new QTimer(this);
+            checkTimer_->setSingleShot(true);
+            connect(checkTimer_, &QTimer::timeout, this,
+                    [this] { GuardedHandler("WindowShowing.Check", [this] { Check(); }); });
+        }
+        if (!checkTimer_->isActive())
+            checkTimer_->start(kCheckMs);
+    }
+
+    static void Ask(QWidget* window)
+    {
+        if (window->isMinimized())
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            if (holding_ && event->spontaneous())
+                return HoldKey(watched, static_cast<QKeyEvent*>(event));
+            if (type == QEvent::KeyPress && event->spontaneous())
+                UserActed(watched);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (event->spontaneous()) {
+                if (holding_)
+                    Release(keysFor_ ? keysFor_.data() : QApplication::activeWindow());
+                UserActed(watched);
+            }
+            break;
+        case QEvent::WindowActivate:
+            if (holding_ && keysFor_ && watched == keysFor_.data())
+                QTimer::singleShot(0, this, [this] {
+                    if (holding_ && keysFor_ && keysFor_->isActiveWindow())
+                        Release(keysFor_);
+                });
+            break;
+        case QEvent::Hide:
+            // A box that took the keys closes: they go back to the window it
+            // stood over, whatever the window manager focuses instead.
+            if (watched == box_.data() && box_ && box_->isWindow()) {
+                QWidget* under = box_->parentWidget() ? box_->parentWidget()->window() : nullptr;
+                box_ = nullptr;
+                if (under && OnScreen(under) && !QApplication::activeModalWidget()) {
+                    QPointer<QWidget> back(under);
+                    QTimer::singleShot(0, this, [this, back] {
+                        // Not while keys wait for a window the answer is
+                        // bringing (File > Open's).
+                        if (back && OnScreen(back) && !QApplication::activeModalWidget() && !holding_
+                            && (!front_ || !OnScreen(front_))) {
+                            Ask(back);
+                            Front(back, false);
+                        }
+                    });
+                }
+            }
+            break;
+        case QEvent::Show:
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+                // Another window of its own shown after the front one (the
+                // Preferences window, the About box) is in front by right.
+                const Qt::WindowType kind = widget->windowType();
+                if (front_ && widget != front_.data() && !widget->parentWidget() && !IsFloat(widget)
+                    && (kind == Qt::Window || kind == Qt::Dialog))
+                    front_ = nullptr;
+                // Mapped a moment later: the floating windows stay over it.
+                if (!floats_.empty())
+                    Kick();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        xcb_connection_t* connection = X11Connection();
+        if (!connection || notify->window != Root(connection))
+            return false;
+        if (notify->atom == Atom(connection, "_NET_ACTIVE_WINDOW")
+            || notify->atom == Atom(connection, "_NET_CLIENT_LIST_STACKING"))
+            Kick();
+        return false;
+    }
+
+private:
+    explicit Owner(QObject* parent) : QObject(parent) {}
+
+    // How long the program insists on a window it put in front that the
+    // window manager has not shown so yet, how long it holds it once shown
+    // (a second click of a double-click comes within that), how often it
+    // looks and asks again.
+    static constexpr int kInsistMs = 4000;
+    static constexpr int kHoldMarginMs = 300;
+    static constexpr int kCheckMs = 30;
+    static constexpr int kAskAgainMs = 250;
+    // Keys are held for a window that never comes no longer than this.
+    static constexpr int kMostHoldingMs = 10000;
+
+    int HoldMs() const
+    {
+        return QGuiApplication::styleHints()->mouseDoubleClickInterval() + kHoldMarginMs;
+    }
+
+    // The user pressed a key or a button in one of the program's windows
+    // other than the one put in front: they work there now.
+    void UserActed(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!front_ || !widget)
+            return;
+        QWidget* window = widget->window();
+        if (window != front_.data() && !IsFloat(window))
+            front_ = nullptr;
+    }
+
+    bool HoldKey(QObject* watched, QKeyEvent* key)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWindow* target = qobject_cast<QWindow*>(watched);
+        if (!widget && !target)
+            return false;
+        QWidget* window = widget ? widget->window() : nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!window && w->windowHandle() == target)
+                window = w;
+        if (keysFor_ && window == keysFor_.data() && keysFor_->isActiveWindow()) {
+            // The window has the keys: what was held goes first.
+            Release(keysFor_);
+            return false;
+        }
+        if (holdingSince_.elapsed() > kMostHoldingMs) {
+            Release(QApplication::activeWindow());
+            return false;
+        }
+        if (key->type() == QEvent::ShortcutOverride) {
+            // Taken as a key for the window it belongs to, not a shortcut of
+            // the window it reached by chance.
+            key->accept();
+            return true;
+        }
+        // Kept whether it reached a control or a window of the program (a
+        // popup that held the keyboard, the completer of the dialog's file
+        // name among them): it is the user's key for the window to come.
+        held_.push_back(std::unique_ptr<QKeyEvent>(key->clone()));
+        return true;
+    }
+
+    void Release(QWidget* to)
+    {
+        holding_ = false;
+        std::vector<std::unique_ptr<QKeyEvent>> held = std::move(held_);
+        held_.clear();
+        keysFor_ = nullptr;
+        if (closing_)
+            closing_->deleteLater();
+        closing_ = nullptr;
+        // The control with the keys in that window (a window that has just
+        // become active may not have named its focus child yet).
+        QWidget* receiver = nullptr;
+        if (to) {
+            QWidget* focus = QApplication::focusWidget();
+            receiver = focus && focus->window() == to ? focus : to->focusWidget();
+            if (!receiver && to->isActiveWindow())
+                receiver = focus;
+            if (!receiver)
+                receiver = to;
+        }
+        QPointer<QWidget> alive(receiver);
+        for (std::unique_ptr<QKeyEvent>& key : held) {
+            if (!alive)
+                break;
+            QCoreApplication::sendEvent(alive, key.get());
+        }
+    }
+
+    // The window manager's stacking and active window against what the
+    // program asked for.
+    void Check()
+    {
+        const ManagerView view = ReadManagerView();
+        bool again = false;
+        if (holding_ && holdingSince_.elapsed() > kMostHoldingMs)
+            Release(QApplication::activeWindow());
+        if (holding_)
+            again = true;
+        if (view.managed) {
+            again = CheckFloats(view) || again;
+            again = CheckFront(view) || again;
+        } else {
+            front_ = nullptr;
+        }
+        if (again && checkTimer_ && !checkTimer_->isActive())
+            checkTimer_->start(kCheckMs * 3);
+    }
+
+    // The program's windows that a floating window stays over, and that a
+    // window in front stands over: shown ones of its own kind, neither
+    // floating nor a box of a window.
+    std::vector<QWidget*> NormalWindows() const
+    {
+        std::vector<QWidget*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            if ((type == Qt::Window || type == Qt::Dialog) && OnScreen(w) && !IsFloat(w)
+                && !w->testAttribute(Qt::WA_DontShowOnScreen))
+                windows.push_back(w);
+        }
+        return windows;
+    }
+
+    bool CheckFloats(const ManagerView& view)
+    {
+        bool again = false;
+        const std::vector<QWidget*> normal = NormalWindows();
+        for (const QPointer<QWidget>& f : floats_) {
+            if (!OnScreen(f))
+                continue;
+            const int at = view.IndexOf(Id(f));
+            if (at < 0) {
+                again = true;  // not managed yet
+                continue;
+            }
+            const bool under = std::any_of(normal.begin(), normal.end(), [&](QWidget* w) {
+                return w->windowType() == Qt::Window && view.IndexOf(Id(w)) > at;
+            });
+            if (!under)
+                continue;
+            if (!lastFloatFix_.isValid() || lastFloatFix_.elapsed() > kAskAgainMs) {
+                lastFloatFix_.start();
+                MakeTransientForGroup(f->windowHandle());
+                f->raise();
+            }
+            again = true;
+        }
+        return again;
+    }
+
+    bool CheckFront(const ManagerView& view)
+    {
+        QWidget* front = front_;
+        if (!front)
+            return false;
+        if (!front->isVisible() || (agreedAt_.isValid() && agreedAt_.elapsed() > HoldMs())
+            || (!agreedAt_.isValid() && insistUntil_.hasExpired())) {
+            front_ = nullptr;
+            return false;
+        }
+        if (!OnScreen(front) || view.IndexOf(Id(front)) < 0)
+            return true;  // not on the screen yet
+        const int at = view.IndexOf(Id(front));
+        const std::vector<QWidget*> normal = NormalWindows();
+        const bool onTop = std::none_of(normal.begin(), normal.end(), [&](QWidget* w) {
+            // A box of the front window stands over it by right.
+            return w != front && view.IndexOf(Id(w)) > at && w->parentWidget() == nullptr;
+        });
+        QWidget* activeBox = QApplication::activeModalWidget();
+        const bool active = view.active == Id(front)
+                            || (activeBox && activeBox != front && OnScreen(activeBox)
+                                && view.active == Id(activeBox));
+        if (onTop && active) {
+            if (!agreedAt_.isValid())
+                agreedAt_.start();
+            return true;  // held a moment
+        }
+        // Once the window manager has shown it so, only a loss to no window
+        // at all (a click on the desktop) is taken back: another window made
+        // active is the user's doing.
+        if (agreedAt_.isValid() && view.active != XCB_NONE) {
+            front_ = nullptr;
+            return false;
+        }
+        if (!lastAsk_.isValid() || lastAsk_.elapsed() > kAskAgainMs) {
+            lastAsk_.start();
+            Ask(front);
+        }
+        return true;
+    }
+
+    std::vector<QPointer<QWidget>> floats_;
+    QPointer<QWidget> front_;
+    // The box that took the keys last.
+    QPointer<QWidget> box_;
+    QElapsedTimer agreedAt_;
+    QDeadlineTimer insistUntil_;
+    QElapsedTimer lastAsk_;
+    QElapsedTimer lastFloatFix_;
+    QTimer* checkTimer_ = nullptr;
+    bool holding_ = false;
+    QPointer<QWidget> keysFor_;
+    QPointer<QWidget> closing_;
+    QElapsedTimer holdingSince_;
+    std::vector<std::unique_ptr<QKeyEvent>> held_;
+};
 
 } // namespace
 
@@ -88,6 +573,8 @@ void ShowRaised(QWidget* window)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    if (Owner* owner = Owner::Get())
+        owner->Kick();
 }
 
 void BringToFront(QWidget* window)
@@ -96,6 +583,20 @@ void BringToFront(QWidget* window)
         return;
     ShowRaised(window);
     window->activateWindow();
+    if (Owner* owner = Owner::Get())
+        owner->Front(window);
+}
+
+void ShowWithoutKeys(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    window->raise();
+    if (Owner* owner = Owner::Get())
+        owner->Kick();
 }
 
 void FloatOverTheProgram(QWidget* window)
@@ -109,10 +610,165 @@ void FloatOverTheProgram(QWidget* window)
     QWindow* handle = window->windowHandle();
     if (!handle)
         return;
+    if (Owner* owner = Owner::Get())
+        owner->AddFloat(window);
     QObject::connect(handle, &QWindow::visibleChanged, window, [handle](bool visible) {
         if (visible)
-            QMetaObject::invokeMethod(handle, [handle] { MakeTransientForGroup(handle); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(handle, [handle] {
+                MakeTransientForGroup(handle);
+                if (Owner* owner = Owner::Get())
+                    owner->Kick();
+            }, Qt::QueuedConnection);
     });
+}
+
+void TakeKeys(QWidget* box)
+{
+    if (!box)
+        return;
+    box->show();
+    box->raise();
+    box->activateWindow();
+    if (Owner* owner = Owner::Get()) {
+        owner->Front(box);
+        owner->TookKeys(box);
+    }
+}
+
+void HoldKeys(QWidget* closing)
+{
+    if (Owner* owner = Owner::Get())
+        owner->Hold(closing, true);
+    else if (closing)
+        closing->deleteLater();
+}
+
+void StartHoldingKeys()
+{
+    if (Owner* owner = Owner::Get())
+        owner->Hold(nullptr, false);
+}
+
+int TitleBarHeight()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (OnScreen(w) && w->windowType() == Qt::Window) {
+            const int top = w->geometry().top() - w->frameGeometry().top();
+            if (top > 0)
+                return top;
+        }
+    }
+    return 30;  // a usual title bar, before any window is framed
+}
+
+QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool floating)
+{
+    constexpr int kClearance = 6;
+    QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const Owner* owner = Owner::Get();
+    // The title bars it must leave free, and the windows that must leave its
+    // own free.
+    std::vector<QRect> bars, over;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == self || !OnScreen(w) || (w->windowType() != Qt::Window && w->windowType() != Qt::Tool))
+            continue;
+        // With a margin: a frame not drawn yet is measured without its
+        // borders.
+        const QRect frame = w->frameGeometry().adjusted(-kClearance, -kClearance, kClearance, kClearance);
+        bars.emplace_back(frame.left(), frame.top(), frame.width(), std::max(titleBar, 1) + 2 * kClearance);
+        if (!floating && owner && owner->IsFloat(w))
+            over.push_back(frame);
+    }
+    const auto clear = [&](const QRect& r) {
+        const QRect mine(r.left(), r.top(), r.width(), std::max(titleBar, 1));
+        return std::none_of(bars.begin(), bars.end(), [&](const QRect& bar) { return r.intersects(bar); })
+               && std::none_of(over.begin(), over.end(), [&](const QRect& f) { return mine.intersects(f); });
+    };
+    const auto inside = [&](QRect r) {
+        if (area.isEmpty())
+            return r;
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width() + 1)));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height() + 1)));
+        return r;
+    };
+    // Where it was meant to go, when nothing is in the way (its own
+    // screen rules then apply as ever).
+    if (clear(wanted))
+        return wanted;
+    const QRect first = inside(wanted);
+    if (clear(first))
+        return first;
+    // The nearest clear place: the candidates are the places just beside,
+    // above or below each title bar and window in the way.
+    std::vector<QRect> candidates;
+    const auto add = [&](int left, int top) { candidates.push_back(inside(QRect(QPoint(left, top), wanted.size()))); };
+    for (const std::vector<QRect>* list : {&bars, &over}) {
+        for (const QRect& r : *list) {
+            add(r.right() + 1, first.top());
+            add(r.left() - wanted.width(), first.top());
+            add(first.left(), r.bottom() + 1);
+            add(first.left(), r.top() - wanted.height());
+            add(r.right() + 1, r.bottom() + 1);
+            add(r.left() - wanted.width(), r.bottom() + 1);
+        }
+    }
+    const auto distance = [&](const QRect& r) {
+        return std::abs(r.left() - first.left()) + std::abs(r.top() - first.top());
+    };
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const QRect& a, const QRect& b) { return distance(a) < distance(b); });
+    for (const QRect& r : candidates)
+        if (clear(r))
+            return r;
+    return first;
+}
+
+namespace {
+
+// Once framed (the window manager's frame is known a moment after the window
+// is mapped): the whole frame on the available area of its screen.
+void CheckFrame(const QPointer<QWidget>& held, int tries)
+{
+    QWidget* w = held;
+    if (!w || !w->isVisible())
+        return;
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    if (frame == inner && tries < 40) {
+        QTimer::singleShot(50, w, [held, tries] { CheckFrame(held, tries + 1); });
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = w->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.contains(frame))
+        return;
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    const int width = std::min(frame.width(), area.width());
+    const int height = std::min(frame.height(), area.height());
+    const int left = std::clamp(frame.left(), area.left(), area.right() - width + 1);
+    const int top = std::clamp(frame.top(), area.top(), area.bottom() - height + 1);
+    if (width != frame.width() || height != frame.height())
+        w->resize(std::max(width - margins.left() - margins.right(), 1),
+                  std::max(height - margins.top() - margins.bottom(), 1));
+    w->move(left, top);
+}
+
+} // namespace
+
+void KeepFrameOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    QPointer<QWidget> held(window);
+    QTimer::singleShot(0, window, [held] { CheckFrame(held, 0); });
 }
 
 } // namespace WindowShowing

@@ -1,5 +1,7 @@
 #include "prefs/PreferencesWD.h"
 
+#include "platform/WindowShowing.h"
+
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/AppearanceModule.h"
 #include "controls/GlobalsGraphics.h"
@@ -113,8 +115,13 @@ PreferencesWD* PreferencesWD::Shared()
         g_window->show();
         if (screen) {
             QRect frame = g_window->frameGeometry();
+            const int bar = WindowShowing::TitleBarHeight();
+            if (frame == g_window->geometry())
+                frame.setTop(frame.top() - bar);  // not framed yet
             frame.moveCenter(screen->availableGeometry().center());
-            g_window->move(frame.topLeft());
+            // Where no floating window (the statistics window) covers its
+            // title bar, and it covers no other window's.
+            g_window->move(WindowShowing::PlaceClear(frame, bar, g_window, false).topLeft());
         }
     }
     return g_window;

@@ -18,8 +18,8 @@ import sys
 import time
 import urllib.parse
 
-from sivlo_process import (PLIST, Lines, check, failures, program_env, read_dump, read_program, report, settled, soon,
-                           wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, Lines, WindowManager, check, failures, program_env, read_dump, read_program, report,
+                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("alerts-")
@@ -306,10 +306,7 @@ def case_minimized_alert():
     put_presets("Replace Presets", BAD_PATTERN_PRESETS)
     with xvfb_display() as display:
         x = X(display)
-        wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": display}, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        # Once openbox manages the screen.
-        soon(lambda: "window id" in x.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT)
+        wm = WindowManager(display, WORK)
         program = Program(display, [["where 0 {where}"], [Program.WATCH], ["where 0 {where}"]])
         try:
             alert = press_bad_preset(x, program)
@@ -334,8 +331,7 @@ def case_minimized_alert():
             check("the document window in front", x.active(), document)
         finally:
             program.finish()
-            wm.terminate()
-            wm.wait()
+            wm.stop()
 
 
 def case_titles():

@@ -16,8 +16,8 @@ import re
 import subprocess
 import sys
 
-from sivlo_process import (SETTLE_TIMEOUT, check, enc, failures, program_env, read_dump, read_program, run_case,
-                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (SETTLE_TIMEOUT, WindowManager, check, enc, failures, program_env, read_dump, read_program,
+                           run_case, settled, soon, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("desktop-")
@@ -167,7 +167,7 @@ def case_tray_collect_enabled():
     tray icon makes the program active, and the item is still enabled;
     choosing it appends the selection to the document window."""
     with xvfb_display() as display:
-        start_helper(display, "openbox", "--sm-disable")
+        WindowManager(display, WORK)
         panel = start_tray(display)
         ready = os.path.join(WORK, "ready")
         before, selected = b"before", "collected words \u00fc"

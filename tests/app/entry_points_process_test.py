@@ -1014,7 +1014,7 @@ def case_iconized():
     check("a second start: exit status", (code, err), (0, ""))
     dump = it.snapshot()
     check("a second start brings every window back", state(dump), back)
-    check("the last window made in front", dump and dump[1].split("|")[0], "Sivlo 1")
+    check("the window the user had in front, in front again", dump and dump[1].split("|")[0], "Sivlo")
     check("the statistics window where it was", it.program.get("statpos"), statpos)
     check("iconized again", state(it.snapshot()), iconized)
 
@@ -1022,13 +1022,13 @@ def case_iconized():
     check("--text: exit status", (code, err), (0, ""))
     dump = it.snapshot()
     check("--text brings every window back", state(dump), back)
-    check("--text placed in the front window", texts(dump), {0: t0, 1: b"placed"})
+    check("--text placed in the front window", texts(dump), {0: b"placed", 1: t1})
     check("iconized once more", state(it.snapshot()), iconized)
 
     own_selection("primary", "collected")
     dump = it.snapshot()
     check("Collect Selected Text brings every window back", state(dump), back)
-    check("the selection added to the active window", texts(dump), {0: t0, 1: b"placed\n\ncollected"})
+    check("the selection added to the active window", texts(dump), {0: b"placed\n\ncollected", 1: t1})
     it.finish()
 
 

@@ -5,14 +5,15 @@ window manager decides, under openbox:
 
 - drop: a text, then a plain-text file (its URL alone, as a file manager
   offers it), dragged from another program onto the drop window open a new
-  document window each and end the iconized mode, without and with openbox;
+  document window each and end the iconized mode, without and with openbox
+  (where the statistics window floats over every document window after);
 - come_back: minimized document windows come back (on screen, un-minimized,
   raised and active) through a Window-menu entry, Bring All to Front and the
   end of the iconized mode, after a window restored by the window manager;
 - floating: the statistics window stays above the document windows, and the
   drop window above every program's windows, whatever the user clicks;
-- order: the stacking order saved after the iconized mode is the one on the
-  screen.
+- order: the windows come back from the iconized mode in the order the user
+  left them, and the stacking order saved after it is the one on the screen.
 
 Usage: iconized_windows_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program runs its
@@ -24,13 +25,14 @@ import contextlib
 import os
 import plistlib
 import queue
+import re
 import shutil
 import subprocess
 import sys
 import threading
 import time
 
-from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, soon,
+from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, read_program, report, soon,
                            wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -131,11 +133,7 @@ class Screen:
         return found
 
     def start_openbox(self):
-        wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not soon(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), STEP_TIMEOUT):
-            failures.append("openbox did not start")
-        return wm
+        return WindowManager(self.display, WORK)
 
 
 class Program:
@@ -296,12 +294,21 @@ def drop_cases(with_openbox):
                 check(f"{kind}: every window back", [w["visible"] for w in windows.values()],
                       ["1"] * (number + 1))
                 check(f"{kind}: the mode ended", (shown.get("iconized"), shown.get("drop")), ("0", "0"))
+                if with_openbox:
+                    # The statistics window (a first start shows it) floats
+                    # over every document window again, the new one too.
+                    def stats_over():
+                        titles = screen.stacking()
+                        documents = [n for n, t in enumerate(titles) if re.fullmatch(r"Sivlo( [0-9]+)?", t)]
+                        return "Statistics" in titles and len(documents) == number + 1 \
+                            and titles.index("Statistics") < min(documents)
+                    check(f"{kind}: the statistics window over every document window (front first: "
+                          f"{screen.stacking()})", bool(soon(stats_over, STEP_TIMEOUT)), True)
                 program.go()
         finally:
             program.finish()
             if wm is not None:
-                wm.terminate()
-                wm.wait()
+                wm.stop()
 
 
 def case_drop():
@@ -317,7 +324,8 @@ def case_come_back():
     (a first start shows it): minimized by Ctrl+M, "Sivlo 1" chosen in the
     Window menu comes back alone; Bring All to Front brings both back; a
     window minimized, restored by the window manager, then iconized comes back
-    with the drop window's icon clicked."""
+    with the drop window's icon clicked, in front and active as the user had
+    it."""
     with xvfb_display() as display:
         screen = Screen(display)
         wm = screen.start_openbox()
@@ -361,7 +369,9 @@ def case_come_back():
                 return
             x, y, _, _ = screen.geometry(drop)
             screen.click(x + 20, y + 19)
-            wanted = (("Normal", "Normal"), second, True)
+            # The window the user had in front (restored by the window
+            # manager) is in front and active again.
+            wanted = (("Normal", "Normal"), first, True)
 
             def now():
                 return states(), screen.active(), stats in screen.shown()
@@ -372,8 +382,7 @@ def case_come_back():
             program.dump()
         finally:
             program.finish()
-            wm.terminate()
-            wm.wait()
+            wm.stop()
 
 
 def case_floating():
@@ -413,16 +422,15 @@ def case_floating():
                       (screen.active(), screen.stacking()[:2]), wanted)
         finally:
             program.finish()
-            wm.terminate()
-            wm.wait()
+            wm.stop()
 
 
 def case_order():
     """Four document windows, the first brought to the front, iconized and
-    brought back with the drop window's icon: the last one made is in front,
-    the others behind it in the order they were made, and the quit saves that
-    order. Without a window manager, whose focus on each window it maps would
-    mend the program's record by chance."""
+    brought back with the drop window's icon: the one the user had in front
+    is in front again, the others behind it in the order they stood, and
+    the quit saves that order. Without a window manager, whose focus on each
+    window it maps would mend the program's record by chance."""
     with xvfb_display() as display:
         screen = Screen(display)
         program = Program(display, [["new", "new", "new", "front 0", "iconize", "dump {dump}"], ["dump {dump}"]])
@@ -433,7 +441,7 @@ def case_order():
                 return
             x, y, _, _ = screen.geometry(drop)
             screen.click(x + 20, y + 19)
-            documents = ["Sivlo 3", "Sivlo 2", "Sivlo 1", "Sivlo"]
+            documents = ["Sivlo", "Sivlo 3", "Sivlo 2", "Sivlo 1"]
 
             def on_screen():
                 return [t for t in screen.server_stacking() if t in documents]

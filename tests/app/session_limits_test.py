@@ -23,8 +23,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, report, running, shown_windows,
-                           wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
+from sivlo_process import (PLIST, WindowManager, check, enc, failures, program_env, read_dump, report, running,
+                           shown_windows, wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("session-limits-")
@@ -287,7 +287,8 @@ def case_open_many_files():
 def case_sizes_held_to_the_screen():
     # Windows saved larger than any screen (a hand-edited or damaged file):
     # each comes back no larger than the screen's available area (1600 by
-    # 1200 here, no panel), where it was saved; the quit keeps them so.
+    # 1200 here, no panel), its whole frame on the screen (moved as far as
+    # that takes); the quit keeps them so.
     write_session([session_window("Sivlo", "huge", MainWDWidth=2147483647, MainWDHeight=2147483647),
                    session_window("Sivlo 1", "wide", MainWDLeft=100, MainWDWidth=2147483647),
                    session_window("Sivlo 2", "usual", MainWDLeft=200, MainWDTop=150)],
@@ -300,9 +301,9 @@ def case_sizes_held_to_the_screen():
         check("every window shown with its text", {n: (w["text"], w["visible"]) for n, w in windows.items()},
               {0: (b"huge", "1"), 1: (b"wide", "1"), 2: (b"usual", "1")})
         saved, _ = saved_windows()
-        check("within the screen, where they were saved",
+        check("within the screen, moved only as far as it takes",
               [(w["MainWDLeft"], w["MainWDTop"], w["MainWDWidth"] <= 1600, w["MainWDHeight"] <= 1200) for w in saved],
-              [(60, 60, True, True), (100, 60, True, True), (200, 150, True, True)])
+              [(0, 0, True, True), (0, 60, True, True), (200, 150, True, True)])
         check("a window that fits keeps its size", (saved[2]["MainWDWidth"], saved[2]["MainWDHeight"]), (960, 760))
         check("a window as high as it can be", saved[0]["MainWDHeight"] > 760, True)
 
@@ -395,7 +396,8 @@ def case_quit_while_windows_wait():
 def case_first_window_left_of_the_edge():
     # The first window saved left of the screen's edge opens where a new one
     # does, 50, 100, 960 by 760, toolbar shown, first tab, nothing selected;
-    # its splitter, text and title come back. A further window keeps its place.
+    # its splitter, text and title come back. A further window saved there
+    # comes right as far as its frame's left edge is on the screen.
     write_session([session_window("Sivlo", "first", MainWDLeft=-20, MainWDTop=300, MainWDWidth=1000,
                                   MainWDHeight=800, MainWDSplitter=640, ToolbarVisible=False, MainWDOptionsTab=2,
                                   MainWDFieldSelStart=1, MainWDFieldSelLength=3),
@@ -412,8 +414,8 @@ def case_first_window_left_of_the_edge():
     check("window 0 saved at the default place",
           {k: saved[0][k] for k in ("MainWDLeft", "MainWDTop", "MainWDWidth", "MainWDHeight", "ToolbarVisible")},
           {"MainWDLeft": 50, "MainWDTop": 100, "MainWDWidth": 960, "MainWDHeight": 760, "ToolbarVisible": True})
-    check("window 1 where it was", (saved[1]["MainWDLeft"], saved[1]["MainWDTop"]) if len(saved) > 1 else None,
-          (-20, 300))
+    check("window 1 at the screen's left edge", (saved[1]["MainWDLeft"], saved[1]["MainWDTop"]) if len(saved) > 1
+          else None, (0, 300))
 
 
 def case_warnings_over_the_front_window():
@@ -450,11 +452,8 @@ def case_warnings_over_the_front_window():
         actions = os.path.join(WORK, "warnings.actions")
         write_steps(actions, [f"wait {stop}", "quit"])
         with xvfb_display() as display:
-            wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+            wm = WindowManager(display, WORK)
             try:
-                wait_until("openbox managing the screen",
-                           lambda: "window id" in xprop(display, "-root", "_NET_SUPPORTING_WM_CHECK"), TIMEOUT)
                 with running([SIVLO], program_env(display, actions, env)) as proc:
                     def find(prefix):
                         return next((int(w) for w, t in shown_windows(display).items() if t.startswith(prefix)), None)
@@ -491,8 +490,7 @@ def case_warnings_over_the_front_window():
                     wait_end(proc, name, TIMEOUT)
                     check(f"{name}: exit", proc.returncode, 0)
             finally:
-                wm.terminate()
-                wm.wait()
+                wm.stop()
 
 # A session of two windows whose second text is in a file of its own (the
 # program reads settings files of up to 100 KB here).

@@ -7,6 +7,7 @@ bus (CTest does both)."""
 
 import contextlib
 import os
+import re
 import select
 import signal
 import subprocess
@@ -41,8 +42,13 @@ def start_xvfb():
     """Returns (the Xvfb process, its display name)."""
     # Xvfb picks a free display itself and writes its number to the pipe.
     read_end, write_end = os.pipe()
+    # -noreset: Xvfb otherwise starts itself afresh whenever its last client
+    # leaves, and a client that connects meanwhile loses its connection at
+    # once. A window manager started while a test's look at the screen (an
+    # xprop, an xdotool) was ending did so and exited with status 1: the
+    # test then waited on a manager that was gone.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -62,6 +68,10 @@ def xvfb_display():
     try:
         yield display
     finally:
+        # The desktop programs on it go first: none is started again on a
+        # display that is gone.
+        for helper in [h for h in helpers if h.display == display]:
+            helper.stop()
         xvfb.terminate()
         xvfb.wait()
 
@@ -84,6 +94,7 @@ def soon(what, timeout):
     `timeout` seconds."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        keep_helpers_running()
         value = what()
         if value:
             return value
@@ -106,6 +117,7 @@ def settled(look, done, what, timeout=SETTLE_TIMEOUT, while_running=None):
     ended, a failure is noted with it."""
     deadline = time.monotonic() + timeout
     while True:
+        keep_helpers_running()
         seen = look()
         if seen is not None and done(seen):
             return seen
@@ -117,6 +129,101 @@ def settled(look, done, what, timeout=SETTLE_TIMEOUT, while_running=None):
             failures.append(f"{what}: not within {timeout} s; last seen {seen!r}")
             return seen
         time.sleep(0.1)
+
+
+# The desktop programs a test runs beside the program (a window manager),
+# each looked after at every wait: one that has exited is started again.
+helpers = []
+
+
+def keep_helpers_running():
+    for helper in helpers:
+        helper.keep_running()
+
+
+def xprop(display, *args):
+    return subprocess.run(["xprop", *args], env=dict(os.environ, DISPLAY=display), capture_output=True, text=True,
+                          timeout=30).stdout
+
+
+def window_ids(text):
+    """The window ids an xprop answer names, in its order."""
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", text.partition("=")[2] or text.partition(":")[2])]
+
+
+class WindowManager:
+    """openbox managing the display: started, and waited for until it has
+    taken the screen (its check window names itself, so that a property left
+    by a manager that has gone does not count). It is watched for as long as
+    it runs: one that exits is started again (and its log kept), so that no
+    test waits on a manager that is gone."""
+
+    TRIES = 3
+
+    def __init__(self, display, log_dir):
+        self.display = display
+        self.log_dir = log_dir
+        self.proc = None
+        self.starts = 0
+        self.start()
+        helpers.append(self)
+
+    def log(self, n):
+        return os.path.join(self.log_dir, f"openbox{n}.log")
+
+    def managing(self):
+        """True while a manager holds the screen (the check window that the
+        root names exists and names itself)."""
+        check_window = window_ids(xprop(self.display, "-root", "_NET_SUPPORTING_WM_CHECK"))
+        if not check_window:
+            return False
+        own = window_ids(xprop(self.display, "-id", str(check_window[0]), "_NET_SUPPORTING_WM_CHECK"))
+        return own == check_window[:1]
+
+    def start(self):
+        for _ in range(self.TRIES):
+            self.starts += 1
+            with open(self.log(self.starts), "wb") as log:
+                self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.display),
+                                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            deadline = time.monotonic() + SETTLE_TIMEOUT * 2
+            while time.monotonic() < deadline and self.proc.poll() is None:
+                if self.managing():
+                    return
+                time.sleep(0.05)
+            if self.proc.poll() is None:
+                self.proc.kill()
+                self.proc.wait()
+            print(f"openbox start {self.starts} did not take the screen (exit status {self.proc.returncode}): "
+                  f"{self.log_text(self.starts)!r}", flush=True)
+        raise SystemExit(f"openbox did not start in {self.TRIES} tries")
+
+    def log_text(self, n):
+        with open(self.log(n), "rb") as f:
+            return f.read().decode("utf-8", "replace")[-2000:]
+
+    def keep_running(self):
+        if self.proc is not None and self.proc.poll() is not None:
+            print(f"openbox exited (status {self.proc.returncode}, log {self.log_text(self.starts)!r}): started again",
+                  flush=True)
+            self.start()
+
+    def stop(self):
+        if self in helpers:
+            helpers.remove(self)
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+@contextlib.contextmanager
+def window_manager(display, log_dir=None):
+    """openbox (a WindowManager) for the block."""
+    wm = WindowManager(display, log_dir or tempfile.mkdtemp(prefix="openbox-", dir=os.environ["HOME"]))
+    try:
+        yield wm
+    finally:
+        wm.stop()
 
 
 class Lines:

@@ -20,8 +20,8 @@ import sys
 import time
 
 import dbus_wire
-from sivlo_process import check, failures, held_still, program_env, read_dump, report, settled, soon, wait_for, work_folder, \
-    write_steps, xvfb_display
+from sivlo_process import WindowManager, check, failures, held_still, program_env, read_dump, report, settled, soon, \
+    wait_for, work_folder, write_steps, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
@@ -169,24 +169,14 @@ def typed(text, settle=True):
 
 def with_program(case, window_manager=False):
     with xvfb_display() as display:
-        wm = None
-        if window_manager:
-            wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-            # Once openbox manages the screen.
-            managed = soon(lambda: "window id" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, DISPLAY=display),
-                capture_output=True, text=True, timeout=30).stdout, START_TIMEOUT)
-            if not managed:
-                raise SystemExit("openbox did not start")
+        wm = WindowManager(display, WORK) if window_manager else None
         program = Program(display)
         try:
             case(program)
         finally:
             program.finish()
             if wm:
-                wm.terminate()
-                wm.wait()
+                wm.stop()
 
 
 def no_menu_open(look):
@@ -382,6 +372,103 @@ def case_open_in_front(program):
     check("the window manager's active window", active, "Sivlo 1")
 
 
+def case_keys_right_after_open(program):
+    """Under a window manager: keys typed at once after Return in File >
+    Open's dialog, before the program has even closed the dialog (it is held
+    still, as a busy machine holds it), belong to the file's new window, as
+    do keys typed right after Return as a user does; the old window's text
+    stays as it was."""
+    points = program.look().points
+    program.do(click(points["text"]), typed("a"))
+    program.look_until("typed", lambda look: look.text == b"a")
+    for n, held in enumerate((True, True, False, False)):
+        path = os.path.join(WORK, f"file{n}.txt")
+        with open(path, "wb") as f:
+            f.write(f"file{n}".encode())
+        before = {k: w["text"] for k, w in program.look().windows.items()}
+        program.do(keys("ctrl+o"))
+        program.look_until(f"open {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
+        program.do(["type", "--delay", "40", path])
+        if held:
+            with held_still(program.proc):
+                program.do(["key", "Return"], ["type", "Z"])
+        else:
+            program.do(["key", "Return"])
+            program.do(["type", "Z"])
+        if held:
+            look = program.look_until(f"open {n}: Z in a window",
+                                      lambda look: sum(w["text"].count(b"Z") for w in look.windows.values()) > n)
+        else:
+            # A key the X server sends while no window has the focus (the
+            # window manager between the dialog and the new window) reaches
+            # no program: only where it goes when it comes is checked.
+            look = program.look_until(f"open {n}: the new window active",
+                                      lambda look: look.windows.get(n + 1, {}).get("active") == "1")
+            look = program.look()
+        check(f"open {n} ({'held' if held else 'at once'}): the windows there before",
+              {k: look.windows.get(k, {}).get("text") for k in before}, before)
+        if held:
+            check(f"open {n}: Z in the new window", b"Z" in look.windows.get(n + 1, {}).get("text", b""), True)
+        if failures:
+            return
+
+
+def case_edit_items_in_text_fields(program):
+    """The Edit items answer for the text field that has the keys: the
+    toolbar's search field (Qt's own editing) and a quick replace field (a
+    run of typing one undo step), as they do for the text area."""
+    points = program.look().points
+    subprocess.run(["xsel", "--clipboard", "--input"], input=b"clip", env=dict(os.environ, DISPLAY=program.display),
+                   timeout=30)
+    program.do(click(points["SearchTB"]))
+    program.look_until("the search field has the keys", lambda look: look.focus != "MainFLD")
+    program.do(typed("abc"), keys("shift+Left"))
+    shown = edit_menu_as_shown(program, points)
+    check("the search field: the Edit items", shown.edit_items(),
+          {"MenuEditUndo": True, "MenuEditRedo": False, "MenuEditCut": True, "MenuEditCopy": True,
+           "MenuEditCopyAll": True, "MenuEditPaste": True, "MenuEditPasteOver": True, "MenuEditClear": True,
+           "MenuEditSelectAll": True})
+    if not all(shown.edit_items().values()) or failures:
+        return
+    program.do(click(shown.points["MenuEditCopy"]))
+    settled(program.clipboard, lambda got: got == b"c", "the search field: Copy chosen")
+    shown = edit_menu_as_shown(program, points)
+    program.do(click(shown.points["MenuEditSelectAll"]))
+    shown = edit_menu_as_shown(program, points)
+    program.do(click(shown.points["MenuEditCut"]))
+    settled(program.clipboard, lambda got: got == b"abc", "the search field: Select All and Cut chosen")
+    shown = edit_menu_as_shown(program, points)
+    check("the search field emptied: Undo, Paste", (shown.enabled.get("MenuEditUndo"), shown.enabled.get(
+        "MenuEditPaste"), shown.enabled.get("MenuEditSelectAll")), (True, True, False))
+    program.do(keys("Escape"), keys("Escape"))
+    program.look_until("the menu closed", no_menu_open)
+
+    program.do(click(points["tab1"]), click(points["ChangeFromFLD0"]))
+    program.look_until("the replace field has the keys", lambda look: look.focus == "ChangeFromFLD")
+    program.do(typed("xyz"))
+    shown = edit_menu_as_shown(program, points)
+    check("the replace field after typing: Undo, Redo, Select All", (shown.enabled.get("MenuEditUndo"),
+          shown.enabled.get("MenuEditRedo"), shown.enabled.get("MenuEditSelectAll")), (True, False, True))
+    if failures:
+        return
+    program.do(click(shown.points["MenuEditUndo"]))
+    shown = edit_menu_as_shown(program, points)
+    check("the replace field, the typing undone in one step: Undo, Redo, Select All",
+          (shown.enabled.get("MenuEditUndo"), shown.enabled.get("MenuEditRedo"),
+           shown.enabled.get("MenuEditSelectAll")), (False, True, False))
+    if failures:
+        return
+    program.do(click(shown.points["MenuEditRedo"]))
+    shown = edit_menu_as_shown(program, points)
+    program.do(click(shown.points["MenuEditCopy"]) if shown.enabled.get("MenuEditCopy") else keys("Escape"))
+    shown = edit_menu_as_shown(program, points)
+    program.do(click(shown.points["MenuEditSelectAll"]))
+    shown = edit_menu_as_shown(program, points)
+    program.do(click(shown.points["MenuEditCopy"]))
+    settled(program.clipboard, lambda got: got == b"xyz", "the replace field: redone, then copied")
+    check("the document's text untouched", program.look().text, b"")
+
+
 def case_text_to_the_window_made(program):
     """A new window from outside, then at once the text event: the text goes
     to the window just made, each time, whatever the window manager has
@@ -462,5 +549,7 @@ with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                "submenu_keeps_edit_items": (case_submenu_keeps_edit_items,),
                "click_as_the_menu_closes": (case_click_as_the_menu_closes,),
                "open_in_front": (case_open_in_front, True),
+               "keys_right_after_open": (case_keys_right_after_open, True),
+               "edit_items_in_text_fields": (case_edit_items_in_text_fields,),
                "text_to_the_window_made": (case_text_to_the_window_made, True)}[CASE])
 report(CASE)

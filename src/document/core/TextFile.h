@@ -13,8 +13,8 @@
 // decodes the whole file and drops a leading U+FEFF; line ends and every other
 // character stay as the file has them. Writing puts EF BB BF before the text's
 // UTF-8 and saves it as a file of the user's (AtomicFile::WriteUserFile): all
-// or nothing, keeping the file's mode, owner, links and other names, and
-// leaving alone a file the user may not write.
+// or nothing, keeping the file's mode, owner, ACL and extended attributes,
+// links and other names, and leaving alone a file the user may not write.
 namespace TextFile
 {
 // A file larger than this is opened only after the user agreed.

@@ -1,12 +1,17 @@
 #include "platform/core/AtomicFile.h"
 
+#include "platform/core/XdgFolders.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace AtomicFile
@@ -114,25 +119,34 @@ int OpenUnnamed(const std::filesystem::path& folder, mode_t mode)
     return fd;
 }
 
-// A new file under a temporary name of `target`, created with `mode`, locked
-// (and open for reading too, as OpenUnnamed's); -1 with `err` set when none
-// could be made.
-int OpenNamed(const std::filesystem::path& folder, const std::filesystem::path& target, mode_t mode,
+// A fresh name for a new file in a folder (tried again while one is taken).
+using NameMaker = std::function<std::string()>;
+
+// The names of the temporary files of `target`.
+NameMaker TemporaryNames(const std::filesystem::path& target)
+{
+    return [prefix = TemporaryPrefix(target)] { return prefix + RandomSuffix(); };
+}
+
+// A new file in `folder` under a name from `nameFor`, created with `mode`,
+// locked (and open for reading too, as OpenUnnamed's); -1 with `err` set
+// when none could be made.
+int OpenNamed(const std::filesystem::path& folder, const NameMaker& nameFor, mode_t mode,
               std::filesystem::path& temp, int& err)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder / (TemporaryPrefix(target) + RandomSuffix());
+        temp = folder / nameFor();
         const int raw = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (raw < 0 && errno != EEXIST) {
             err = errno;
             temp.clear();
             return -1;
         }
-        // The lock tells RemoveStaleTemporaries that this file is being
-        // written; it goes with the process, so a killed save's file is free.
-        // A file the clean-up took first (locked, or already unlinked) is left
-        // to it, and another name is tried. Where the file system keeps no
-        // locks at all the write goes on without one.
+        // The lock tells RemoveStaleTemporaries (and LeftSafeCopies) that
+        // this file is being written; it goes with the process, so a killed
+        // save's file is free. A file the clean-up took first (locked, or
+        // already unlinked) is left to it, and another name is tried. Where
+        // the file system keeps no locks at all the write goes on without one.
         if (raw >= 0 && ((::flock(raw, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || !StillLinked(raw))) {
             ::close(raw);
             continue;
@@ -145,16 +159,15 @@ int OpenNamed(const std::filesystem::path& folder, const std::filesystem::path& 
     return -1;
 }
 
-// Gives the complete file without a name, open as `fd` (and locked), a
-// temporary name of `target`: 0, or the errno value.
-int NameUnnamed(int fd, const std::filesystem::path& folder, const std::filesystem::path& target,
-                std::filesystem::path& temp)
+// Gives the complete file without a name, open as `fd` (and locked), a name
+// from `nameFor` in `folder`: 0, or the errno value.
+int NameUnnamed(int fd, const std::filesystem::path& folder, const NameMaker& nameFor, std::filesystem::path& temp)
 {
     if (fd < 0)
         return EBADF;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path name = folder / (TemporaryPrefix(target) + RandomSuffix());
+        const std::filesystem::path name = folder / nameFor();
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             temp = name;
             return 0;
@@ -273,6 +286,95 @@ void SyncFolder(const std::filesystem::path& folder)
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+// The ACL of a file, as the system keeps it among its extended attributes.
+constexpr char kAclAttribute[] = "system.posix_acl_access";
+// The capabilities of a program file: any write drops them, as the system
+// itself does when a file is written in place.
+constexpr char kCapabilitiesAttribute[] = "security.capability";
+
+// Reads a list or a value of extended attributes through `get` (called with
+// a buffer and its size, answering as listxattr and getxattr do), growing
+// the buffer as the value grows meanwhile: 0, or the errno value.
+template <typename Get>
+int ReadAttributeBytes(const Get& get, std::string& bytes)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return errno;
+        bytes.assign(static_cast<std::size_t>(size), '\0');
+        if (size == 0)
+            return 0;
+        const ssize_t got = get(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+    return ERANGE;
+}
+
+// The names of the extended attributes of `file` (itself, never a link's
+// target): 0, or the errno value. A file system without them has none.
+int AttributeNames(const std::filesystem::path& file, std::vector<std::string>& names)
+{
+    std::string list;
+    const int err = ReadAttributeBytes(
+        [&](char* buffer, std::size_t size) { return ::llistxattr(file.c_str(), buffer, size); }, list);
+    if (err == ENOTSUP)
+        return 0;
+    if (err != 0)
+        return err;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        const std::size_t stop = end == std::string::npos ? list.size() : end;
+        if (stop > at)
+            names.emplace_back(list, at, stop - at);
+        at = stop + 1;
+    }
+    return 0;
+}
+
+// Gives the new file `fd` the ACL and the extended attributes of the user's
+// `target`, before its first byte: 0, or the errno value (the file is then
+// to be written in place, which keeps them). An ACL that the new file took
+// from its folder's default ACL, where the old file had none, goes: it
+// could let in someone the old file kept out.
+int CopyAttributes(const std::filesystem::path& target, int fd)
+{
+    std::vector<std::string> names;
+    if (const int err = AttributeNames(target, names))
+        return err;
+    for (const std::string& name : names) {
+        if (name == kCapabilitiesAttribute)
+            continue;
+        std::string value;
+        const int err = ReadAttributeBytes(
+            [&](char* buffer, std::size_t size) { return ::lgetxattr(target.c_str(), name.c_str(), buffer, size); },
+            value);
+        if (err == ENODATA)
+            continue; // gone meanwhile
+        if (err != 0)
+            return err;
+        // What the new file has already (a security label the system gave
+        // it) needs no right to set it again.
+        std::string present;
+        const auto readPresent = [&](char* buffer, std::size_t size) {
+            return ::fgetxattr(fd, name.c_str(), buffer, size);
+        };
+        if (ReadAttributeBytes(readPresent, present) == 0 && present == value)
+            continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return errno;
+    }
+    if (std::find(names.begin(), names.end(), kAclAttribute) == names.end() && ::fremovexattr(fd, kAclAttribute) != 0
+        && errno != ENODATA && errno != ENOTSUP)
+        return errno;
+    return 0;
 }
 } // namespace
 
@@ -417,46 +519,190 @@ int PutBack(const std::filesystem::path& target, const struct stat& old, int cop
     return file.close() ? 0 : errno;
 }
 
+// The safe copies: "ID-NAME", ID 8 letters or digits and NAME the file's
+// name (its end, where it is too long for a name beside the ID), and the
+// record "ID.record" beside it.
+constexpr char kRecordSuffix[] = ".record";
+constexpr std::size_t kLongestCopiedName = 200;
+// A record holds a path; anything longer is no record of ours.
+constexpr std::size_t kLongestRecord = 65536;
+
+std::string CopiedName(const std::filesystem::path& target)
+{
+    std::string name = target.filename().string();
+    if (name.size() > kLongestCopiedName) {
+        std::size_t cut = name.size() - kLongestCopiedName;
+        // Never in the middle of a UTF-8 character.
+        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            ++cut;
+        name.erase(0, cut);
+    }
+    return name;
+}
+
+bool IsId(std::string_view text)
+{
+    const std::string_view digits(kSuffixDigits, sizeof kSuffixDigits - 1);
+    return text.size() == kSuffixLength && text.find_first_not_of(digits) == std::string_view::npos;
+}
+
+bool IsSafeCopyName(const std::string& name)
+{
+    return name.size() > kSuffixLength + 1 && IsId(std::string_view(name).substr(0, kSuffixLength))
+           && name[kSuffixLength] == '-';
+}
+
+std::filesystem::path RecordOf(const std::filesystem::path& copy)
+{
+    return copy.parent_path() / (copy.filename().string().substr(0, kSuffixLength) + kRecordSuffix);
+}
+
+// Writes the record `record` of a safe copy, naming `target`, to the disk:
+// 0, or the errno value (and no record).
+int WriteRecord(const std::filesystem::path& record, const std::filesystem::path& target)
+{
+    const int raw = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (raw < 0)
+        return errno;
+    FileDescriptor fd(raw);
+    int err = WriteAll(fd.get(), target.string());
+    if (err == 0 && ::fsync(fd.get()) != 0)
+        err = errno;
+    if (err == 0 && !fd.close())
+        err = errno;
+    if (err != 0)
+        ::unlink(record.c_str());
+    return err;
+}
+
+// The path a record holds: 0, or the errno value (ENOENT: there is none).
+int ReadRecord(const std::filesystem::path& record, std::filesystem::path& target)
+{
+    const int raw = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (raw < 0)
+        return errno;
+    FileDescriptor fd(raw);
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode) || info.st_size <= 0 || static_cast<std::size_t>(info.st_size) > kLongestRecord)
+        return EINVAL;
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EINVAL;
+        got += static_cast<std::size_t>(n);
+    }
+    if (bytes.find('\0') != std::string::npos || bytes.front() != '/')
+        return EINVAL;
+    target = bytes;
+    return 0;
+}
+
+// The safe copy of a write in place: its file (open and locked for as long
+// as the write runs) and, once the copy is whole, its record.
+struct SafeCopy
+{
+    std::unique_ptr<NewFile> file;
+    std::filesystem::path record;
+    // Both go: the file holds the content it is meant to hold.
+    void Drop()
+    {
+        // The record first: a record never names a copy that is gone.
+        if (!record.empty())
+            ::unlink(record.c_str());
+        if (file && !file->name.empty())
+            ::unlink(file->name.c_str());
+    }
+};
+
+// Makes the safe copy of the user's `target` (as `old` describes it) in
+// SafeCopyFolder: the copy whole on the disk, then its record. 0, or the
+// errno value (`error` then says why, where the errno value cannot).
+int MakeSafeCopy(const std::filesystem::path& target, const struct stat& old, SafeCopy& copy, std::string& error,
+                 const FaultHook& fault)
+{
+    auto injected = [&](Step step) { return fault ? fault(step) : 0; };
+    if (const int err = injected(Step::Backup))
+        return err;
+    const std::filesystem::path folder = SafeCopyFolder();
+    if (!XdgFolders::CreateOwnFolder(folder, error))
+        return -1;
+    const NameMaker names = [name = CopiedName(target)] { return RandomSuffix() + "-" + name; };
+    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder, 0600);
+    std::filesystem::path named;
+    if (raw < 0) {
+        int err = 0;
+        raw = OpenNamed(folder, names, 0600, named, err);
+        if (raw < 0)
+            return err;
+    }
+    copy.file = std::make_unique<NewFile>(raw);
+    NewFile& file = *copy.file;
+    file.folder = folder;
+    file.name = named;
+    file.unnamed = named.empty();
+    {
+        const int in = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (in < 0)
+            return errno;
+        const FileDescriptor source(in);
+        // Another file put there since the save began is not the file whose
+        // content the copy must hold.
+        if (!SameFile(source.get(), old))
+            return ESTALE;
+        off_t copied = 0;
+        if (const int err = CopyRest(source.get(), file.fd.get(), copied))
+            return err;
+    }
+    if (::fsync(file.fd.get()) != 0)
+        return errno;
+    if (file.unnamed) {
+        if (const int err = injected(Step::Link))
+            return err;
+        if (const int err = NameUnnamed(file.fd.get(), folder, names, file.name))
+            return err;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, ec);
+    const std::filesystem::path record = RecordOf(file.name);
+    if (const int err = WriteRecord(record, ec ? target : absolute))
+        return err;
+    copy.record = record;
+    SyncFolder(folder);
+    return 0;
+}
+
 // Writes the user's existing file `target` in place, so that it stays the
-// same file (its other names, its owner): first its old content goes to
-// `copy` (0600, locked), which gets a name and reaches the disk before the
-// file is touched; then the new content is written over the old, and the
-// copy goes. A failure on the way puts the old content back from the copy;
-// where even that fails, the copy stays and the error names it.
-bool WriteInPlace(const std::filesystem::path& target, const struct stat& old, NewFile& copy, const Source& source,
+// same file (its other names, its owner, its ACL and attributes, in a
+// folder the user may not write): first its old content goes to a safe
+// copy (SafeCopyFolder), which reaches the disk with its record before the
+// file is touched; then the new content is written over the old, and once
+// it is on the disk the copy goes. A failure on the way puts the old
+// content back from the copy; where even that fails, the copy stays and the
+// error names it. The copy stays locked for as long as the write runs.
+bool WriteInPlace(const std::filesystem::path& target, const struct stat& old, const Source& source,
                   std::string& error, const FaultHook& fault)
 {
     auto injected = [&](Step step) { return fault ? fault(step) : 0; };
+    SafeCopy copy;
     auto fail = [&](int err) {
         error = SystemError(err);
-        if (!copy.name.empty())
-            ::unlink(copy.name.c_str());
+        copy.Drop();
         return false;
     };
-    if (const int err = injected(Step::Backup))
-        return fail(err);
     {
-        const int raw = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (raw < 0)
-            return fail(errno);
-        const FileDescriptor in(raw);
-        // Another file put there since the save began is not the file whose
-        // content the copy must hold.
-        if (!SameFile(in.get(), old))
-            return fail(ESTALE);
-        off_t copied = 0;
-        if (const int err = CopyRest(in.get(), copy.fd.get(), copied))
-            return fail(err);
+        std::string why;
+        if (const int err = MakeSafeCopy(target, old, copy, why, fault)) {
+            copy.Drop();
+            error = err > 0 ? SystemError(err) : why;
+            return false;
+        }
     }
-    if (::fsync(copy.fd.get()) != 0)
-        return fail(errno);
-    if (copy.unnamed) {
-        if (const int err = injected(Step::Link))
-            return fail(err);
-        if (const int err = NameUnnamed(copy.fd.get(), copy.folder, target, copy.name))
-            return fail(err);
-    }
-    SyncFolder(copy.folder);
 
     const int raw = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (raw < 0)
@@ -485,12 +731,12 @@ bool WriteInPlace(const std::filesystem::path& target, const struct stat& old, N
     if (err == 0 && !file.close())
         err = errno;
     if (err == 0) {
-        ::unlink(copy.name.c_str());
+        copy.Drop();
         return true;
     }
-    if (PutBack(target, old, copy.fd.get(), fault) == 0)
+    if (PutBack(target, old, copy.file->fd.get(), fault) == 0)
         return fail(err);
-    error = SystemError(err) + "; the file's previous content is kept in " + copy.name.string();
+    error = SystemError(err) + "; the file's previous content is kept in " + copy.file->name.string();
     return false;
 }
 
@@ -535,24 +781,35 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
     // default permissions) from the start.
     const mode_t createMode = exists || ownerOnly ? 0600 : 0666;
 
-    if (const int err = injected(Step::CreateTemp)) {
-        error = SystemError(err);
-        return false;
+    // An existing file of the user's is written in place where a new file
+    // in its place would not be the same file to the user.
+    const bool usersOwn = exists && userFile;
+    // Its other names would keep the old text.
+    if (usersOwn && old.st_nlink > 1) {
+        RemoveStaleTemporariesOf(target);
+        return WriteInPlace(target, old, source, error, fault);
     }
-    // What an earlier write of this file left when it was killed on its way
-    // (under a temporary name) goes first; a write running now holds its own.
-    RemoveStaleTemporariesOf(target);
-    // The temporary file's name, once it has one: from the start where the
-    // file system has no files without a name, else only once it is complete.
-    int raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder, createMode);
+    int raw = -1;
+    int createError = injected(Step::CreateTemp);
     std::filesystem::path named;
+    if (createError == 0) {
+        // What an earlier write of this file left when it was killed on its
+        // way (under a temporary name) goes first; a write running now holds
+        // its own.
+        RemoveStaleTemporariesOf(target);
+        // The temporary file's name, once it has one: from the start where
+        // the file system has no files without a name, else only once it is
+        // complete.
+        raw = injected(Step::CreateUnnamed) ? -1 : OpenUnnamed(folder, createMode);
+        if (raw < 0)
+            raw = OpenNamed(folder, TemporaryNames(target), createMode, named, createError);
+    }
     if (raw < 0) {
-        int err = 0;
-        raw = OpenNamed(folder, target, createMode, named, err);
-        if (raw < 0) {
-            error = SystemError(err);
-            return false;
-        }
+        // A folder the user may not write, holding a file the user may.
+        if (usersOwn && (createError == EACCES || createError == EPERM))
+            return WriteInPlace(target, old, source, error, fault);
+        error = SystemError(createError);
+        return false;
     }
     NewFile file(raw);
     file.folder = folder;
@@ -565,19 +822,25 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
         return false;
     };
 
-    if (exists && userFile) {
-        // Another name of the file would keep the old text, and a new file
-        // that cannot be given the old one's owner or group would take them
-        // from the file: such a file is written in place instead.
-        bool inPlace = old.st_nlink > 1;
+    if (usersOwn) {
+        // A new file that cannot be given the old one's owner or group, or
+        // its ACL and attributes, would let in someone the old file kept
+        // out, or shut out someone it let in: the old file is written in
+        // place instead, and the new one goes.
+        const int err = GiveOwner(file.fd.get(), old);
+        bool inPlace = err == EPERM || err == EINVAL;
+        if (err != 0 && !inPlace)
+            return fail(err);
         if (!inPlace) {
-            const int err = GiveOwner(file.fd.get(), old);
-            inPlace = err == EPERM || err == EINVAL;
-            if (err != 0 && !inPlace)
-                return fail(err);
+            const int injectedError = injected(Step::CopyAttributes);
+            inPlace = (injectedError != 0 ? injectedError : CopyAttributes(target, file.fd.get())) != 0;
         }
-        if (inPlace)
-            return WriteInPlace(target, old, file, source, error, fault);
+        if (inPlace) {
+            if (!file.name.empty())
+                ::unlink(file.name.c_str());
+            file.fd.close();
+            return WriteInPlace(target, old, source, error, fault);
+        }
     }
     if ((exists || ownerOnly) && ::fchmod(file.fd.get(), mode) != 0)
         return fail(errno);
@@ -604,7 +867,7 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
         // Named only now that it is whole, for the one step to its place.
         if (const int err = injected(Step::Link))
             return fail(err);
-        if (const int err = NameUnnamed(lockHolder.get(), folder, target, file.name))
+        if (const int err = NameUnnamed(lockHolder.get(), folder, TemporaryNames(target), file.name))
             return fail(err);
     }
     if (const int err = injected(Step::Rename))
@@ -638,6 +901,110 @@ bool WriteUserFile(const std::filesystem::path& path, const Source& source, std:
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
 {
     return RemoveStaleTemporariesOf(WriteTarget(path));
+}
+
+std::filesystem::path SafeCopyFolder()
+{
+    return XdgFolders::DataHome() / "Korvia" / "Sivlo" / "Safe Copies";
+}
+
+namespace
+{
+// Whether the open regular files `a` and `b` hold the same bytes.
+bool SameContent(int a, int b)
+{
+    struct stat infoA{}, infoB{};
+    if (::fstat(a, &infoA) != 0 || ::fstat(b, &infoB) != 0 || infoA.st_size != infoB.st_size)
+        return false;
+    // Read in whole blocks: a short read of a regular file is its end.
+    std::vector<char> bufferA(65536), bufferB(65536);
+    for (;;) {
+        const ssize_t gotA = ::read(a, bufferA.data(), bufferA.size());
+        const ssize_t gotB = ::read(b, bufferB.data(), bufferB.size());
+        if (gotA < 0 || gotB < 0 || gotA != gotB)
+            return false;
+        if (gotA == 0)
+            return true;
+        if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(gotA)) != 0)
+            return false;
+    }
+}
+
+// Whether the file `file` holds the content of the open copy `copy`. The
+// record names the file itself, every link followed: something else put
+// there since (a link, a device) is not looked into.
+bool HoldsCopy(const std::filesystem::path& file, int copy)
+{
+    const int raw = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (raw < 0)
+        return false;
+    const FileDescriptor fd(raw);
+    struct stat info{};
+    return ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && ::lseek(copy, 0, SEEK_SET) == 0
+           && SameContent(fd.get(), copy);
+}
+} // namespace
+
+std::vector<LeftSafeCopy> LeftSafeCopies()
+{
+    std::vector<LeftSafeCopy> left;
+    const std::filesystem::path folder = SafeCopyFolder();
+    std::vector<std::filesystem::path> copies, records;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (IsSafeCopyName(name))
+            copies.push_back(entry.path());
+        else if (name.size() == kSuffixLength + sizeof kRecordSuffix - 1 && name.ends_with(kRecordSuffix)
+                 && IsId(std::string_view(name).substr(0, kSuffixLength)))
+            records.push_back(entry.path());
+    }
+    std::sort(copies.begin(), copies.end());
+    for (const std::filesystem::path& copy : copies) {
+        // Never through a link, never a FIFO's wait; only a regular file.
+        const int raw = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (raw < 0)
+            continue;
+        const FileDescriptor fd(raw);
+        struct stat opened{}, named{};
+        if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        // A write in place holds its copy locked until it is done.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::lstat(copy.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+            continue;
+        const std::filesystem::path record = RecordOf(copy);
+        std::filesystem::path file;
+        const int err = ReadRecord(record, file);
+        if (err == ENOENT) {
+            // Cut short before its record: the file was never touched.
+            ::unlink(copy.c_str());
+            continue;
+        }
+        if (err != 0 || copy.filename().string().substr(kSuffixLength + 1) != CopiedName(file)) {
+            // A record that cannot be read: the copy is told of all the same.
+            left.push_back({std::filesystem::path(), copy});
+            continue;
+        }
+        if (HoldsCopy(file, fd.get())) {
+            ::unlink(record.c_str());
+            ::unlink(copy.c_str());
+            continue;
+        }
+        left.push_back({file, copy});
+    }
+    // The records of copies the user has removed.
+    for (const std::filesystem::path& record : records) {
+        std::filesystem::path file;
+        if (ReadRecord(record, file) != 0)
+            continue;
+        const std::string id = record.filename().string().substr(0, kSuffixLength);
+        struct stat info{};
+        if (::lstat((folder / (id + "-" + CopiedName(file))).c_str(), &info) != 0 && errno == ENOENT)
+            ::unlink(record.c_str());
+    }
+    return left;
 }
 
 bool Remove(const std::filesystem::path& path, std::string& error)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whole-file reads and all-or-nothing writes: of the program's own files
 // (presets, settings) and of the user's documents.
@@ -48,7 +49,8 @@ bool Write(const std::filesystem::path& path, std::string_view bytes, std::strin
 // The steps of Write and WriteUserFile at which the system can fail.
 enum class Step
 {
-    CreateTemp,    // the new file in the target's folder (a folder the user cannot write)
+    CreateTemp,    // the new file in the target's folder (a folder the user cannot
+                   // write: WriteUserFile writes an existing file in place instead)
     CreateUnnamed, // a file with no name (a file system that has none): the
                    // write goes on under a temporary name instead
     WriteBytes,    // the content (a full disk, a quota)
@@ -57,6 +59,9 @@ enum class Step
     Rename,        // putting it in place of the old file
     Backup,        // WriteUserFile in place: the safe copy of the old content
     Restore,       // WriteUserFile in place, after a failure: putting the old content back
+    CopyAttributes, // WriteUserFile: the old file's ACL and extended attributes onto
+                    // the new file (a file system that refuses one): the write
+                    // goes on in place instead
 };
 // Answers 0 to let a step run, or the errno value with which it fails. Lets
 // tests make each step fail as the system would, also where they run as root,
@@ -91,11 +96,16 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
 //   taken relative to its own folder; a link to no file makes that file);
 // - the file keeps its mode, and its owner and group where the user may
 //   give them (root always; another user the group of a group it is in);
-// - a file with several names (hard links), or one whose owner or group the
-//   user could not give back, is written in place, after a safe copy of its
-//   old content (a locked temporary file beside it, 0600) that puts it back
-//   when the write fails; a write killed on its way leaves that copy, and the
-//   next write of the file removes it as it removes temporary files;
+// - it keeps its ACL and its extended attributes ("user.*" and the others
+//   the user may read), given to the new file before its first byte; a new
+//   file takes no ACL from its folder that the old one did not have, so
+//   that no one gains access the old file did not give. A program's
+//   capabilities ("security.capability") go, as any write drops them;
+// - a file with several names (hard links), one whose owner or group the
+//   user could not give back, one whose attributes the new file could not
+//   be given, and one in a folder the user may not write, is written in
+//   place, after a safe copy of its old content (see SafeCopyFolder) that
+//   puts it back when the write fails;
 // - a file the user may not write fails with EACCES and stays as it is:
 //   one the system would refuse, and one that grants no one write
 //   permission (0444), which even root, whom the system lets write
@@ -103,6 +113,35 @@ bool Write(const std::filesystem::path& path, const Source& source, std::string&
 //   (a FIFO, a device, a folder) fails too and stays.
 bool WriteUserFile(const std::filesystem::path& path, const Source& source, std::string& error,
                    const FaultHook& fault);
+
+// Where a write in place keeps the safe copy of the file's old content:
+// "Safe Copies" in the program's own data folder ($XDG_DATA_HOME/Korvia/
+// Sivlo), made the user's alone (0700), so that it can be kept whatever
+// folder the file is in. The copy (0600) is named by 8 letters or digits, a
+// "-" and the file's name ("k3v9x0ab-notes.txt"), and beside it a record
+// (the 8 letters or digits and ".record") holds the file's path. The copy
+// is whole on the disk, and its record written, before the file is
+// touched; both go once the new content is whole on the disk (or the old
+// content put back). A write killed on its way, or a machine that stopped,
+// leaves them: the file may then be torn, and the copy holds the text it
+// had before that write.
+std::filesystem::path SafeCopyFolder();
+
+// A safe copy that a write in place left: the file it was made of, as the
+// record names it, and the copy.
+struct LeftSafeCopy
+{
+    std::filesystem::path file;
+    std::filesystem::path copy;
+};
+// The safe copies of the writes in place that were cut short, for the user
+// to be told: those that a write running now (in any process) holds are
+// not, and neither are those that hold nothing the user could miss, which
+// go: a copy without a record (its write was cut short before it touched
+// the file), one whose file holds the very same content (the write never
+// changed it), a record whose copy the user has removed. A copy that is
+// told about stays until the user removes it.
+std::vector<LeftSafeCopy> LeftSafeCopies();
 
 // Removes the temporary files that Write left beside `path` when its process
 // was killed during a write: those of this file only, and only those that no

@@ -62,7 +62,9 @@ ScreenArea KeepSizedOnScreen(ScreenArea window, const std::vector<ScreenArea>& s
         }
     window.width = std::min(window.width, home->width);
     window.height = std::min(window.height, home->height);
-    return KeepOnScreen(window, screens, primary);
+    window.left = Fit(window.left, window.width, home->left, home->width);
+    window.top = Fit(window.top, window.height, home->top, home->height);
+    return window;
 }
 
 ScreenArea KeepWholeOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary)

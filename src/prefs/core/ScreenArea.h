@@ -22,10 +22,12 @@ struct ScreenArea
 // it can never come back out of reach. No screens: the window as it is.
 ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
 
-// A window brought back from the settings: no larger than the available area
-// of the screen it lies on most (the primary one when it lies on none), since
-// a window larger than any screen shows nothing more and its pixels alone can
-// take gigabytes; then placed as KeepOnScreen places it.
+// A window brought back from the settings (its whole frame, title bar
+// included): no larger than the available area of the screen it lies on most
+// (the primary one when it lies on none), since a window larger than any
+// screen shows nothing more and its pixels alone can take gigabytes; then
+// moved onto that area as far as needed, so that the whole of it, its title
+// bar among it, can be seen and reached.
 ScreenArea KeepSizedOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
 
 // A window the program places itself (a new document window over the front

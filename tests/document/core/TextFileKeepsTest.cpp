@@ -1,10 +1,14 @@
-// What saving over a file keeps of it: its mode, its owner and group, the
-// links that lead to it and its other names; and the files a save leaves
-// alone because the user may not write them. Saved as root (the tests run
-// so), and as the user "nobody", whom permissions do stop.
+// What saving over a file keeps of it: its mode, its owner and group, its
+// ACL and extended attributes, the links that lead to it and its other
+// names; the file in a folder the user may not write; the safe copy of a
+// save in place, which outlives a kill until the user has been told; and
+// the files a save leaves alone because the user may not write them. Saved
+// as root (the tests run so), and as the user "nobody", whom permissions do
+// stop.
 
 #include "document/core/TextFile.h"
 
+#include "FilePermissionsHold.h"
 #include "FileSizeLimit.h"
 #include "TextFileFiles.h"
 
@@ -14,9 +18,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -130,6 +138,127 @@ AtomicFile::FaultHook Files(bool unnamed)
     return [unnamed](AtomicFile::Step step) { return step == AtomicFile::Step::CreateUnnamed && !unnamed ? EOPNOTSUPP : 0; };
 }
 
+// The extended attributes of a file (itself, not a link's target) that a
+// user may read, by name, with their values; the system's own security
+// labels aside (a new file gets its own).
+std::map<std::string, std::string> Attributes(const fs::path& file)
+{
+    std::map<std::string, std::string> attributes;
+    std::string names(65536, '\0');
+    const ssize_t size = ::llistxattr(file.c_str(), names.data(), names.size());
+    if (size < 0)
+        return attributes;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.starts_with("security."))
+            continue;
+        std::string value(65536, '\0');
+        const ssize_t got = ::lgetxattr(file.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+// An ACL as the system keeps it in "system.posix_acl_access" (and
+// "system.posix_acl_default"): version 2, then each entry's tag and
+// permissions (16 bits) and id (32 bits), little-endian, sorted by tag and id.
+enum AclTag : std::uint16_t
+{
+    kUserObj = 0x01,
+    kUser = 0x02,
+    kGroupObj = 0x04,
+    kGroup = 0x08,
+    kMask = 0x10,
+    kOther = 0x20,
+};
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+struct AclEntry
+{
+    AclTag tag;
+    std::uint16_t permissions; // 4 read, 2 write, 1 execute
+    std::uint32_t id = kNoId;
+};
+
+std::string Acl(std::initializer_list<AclEntry> entries)
+{
+    std::string bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const AclEntry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+
+void SetAttribute(const fs::path& file, const char* name, std::string_view value)
+{
+    ASSERT_EQ(::setxattr(file.c_str(), name, value.data(), value.size(), 0), 0)
+        << name << " on " << file << ": " << std::strerror(errno);
+}
+
+// Why the file system of the temporary folders cannot hold what the ACL
+// tests need (ACLs and "user." attributes); nothing when it can.
+std::optional<std::string> NoAclsOrUserAttributes()
+{
+    TempFolder folder;
+    const auto probe = folder.file("probe");
+    WriteBytes(probe, "");
+    const std::string acl = Acl({{kUserObj, 6}, {kGroupObj, 4}, {kOther, 0}});
+    if (::setxattr(probe.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        return "the file system of /tmp keeps no ACLs: " + std::string(std::strerror(errno));
+    if (::setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
+        return "the file system of /tmp keeps no user extended attributes: " + std::string(std::strerror(errno));
+    return std::nullopt;
+}
+
+// What `what` answers (0 to 255) when it runs in a child process that has
+// become the user `uid` of the one group `gid`; -1 when the child could not.
+int AsUser(uid_t uid, gid_t gid, const std::function<int()>& what)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            std::_Exit(255);
+        std::_Exit(what());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// 0 when the user may open the file so, else the errno value.
+int OpenAs(uid_t uid, gid_t gid, const fs::path& file, int flags)
+{
+    return AsUser(uid, gid, [&] {
+        const int fd = ::open(file.c_str(), flags);
+        if (fd < 0)
+            return errno;
+        ::close(fd);
+        return 0;
+    });
+}
+
+// What the program's folder of safe copies holds.
+std::set<std::string> SafeCopyNames()
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(AtomicFile::SafeCopyFolder(), ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 // A save over a file keeps its mode, its owner and its group: the program
 // writes a new file and puts it in place of the old one, and gives it what
 // the old one had. Owners other than root's own need root.
@@ -215,6 +344,117 @@ TEST(TextFileKeepsTest, NoOneElseCanReadTheTextWhileItIsWritten)
             EXPECT_EQ(seen->st_mode & 07777, row.mode) << std::oct << (seen->st_mode & 07777);
             EXPECT_EQ(seen->st_uid, ::geteuid());
             EXPECT_EQ(seen->st_gid, row.gid);
+        }
+    }
+}
+
+// A save keeps the file's ACL and its extended attributes: a file that the
+// ACL shuts its owning group out of and opens to a named user stays so
+// (the group bits of its mode are the ACL's mask, and would otherwise let
+// the group in), and "user." attributes stay as they were. A file with two
+// names, and one whose attributes the new file could not take, keep them
+// by being written in place.
+TEST(TextFileKeepsTest, ASaveKeepsTheFilesAclAndExtendedAttributes)
+{
+    if (const auto why = NoAclsOrUserAttributes())
+        GTEST_SKIP() << *why;
+    const bool root = ::geteuid() == 0;
+    // The file's group, which its ACL shuts out, and a member of it.
+    const gid_t shutOut = root ? 4242 : ::getegid();
+    const uid_t member = 4343;
+    const uid_t named = NobodyUid();
+    const std::string acl =
+        Acl({{kUserObj, 6}, {kUser, 6, named}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}});
+    const struct
+    {
+        const char* name;
+        bool acl;
+        bool attributes;
+        bool twoNames;
+        bool attributesRefused;
+    } rows[] = {
+        {"acl_shuts_the_owning_group_out", true, false, false, false},
+        {"user_attributes", false, true, false, false},
+        {"acl_and_user_attributes", true, true, false, false},
+        {"acl_and_user_attributes_two_names", true, true, true, false},
+        {"attributes_the_new_file_cannot_take", true, true, false, true},
+    };
+    const Umask mask(022);
+    for (const bool unnamed : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+            const auto file = folder.file("notes.txt");
+            MakeFile(file, "old secret", 0640, ::geteuid(), shutOut);
+            if (row.acl)
+                SetAttribute(file, "system.posix_acl_access", acl);
+            if (row.attributes) {
+                SetAttribute(file, "user.origin", "https://example.org/notes");
+                SetAttribute(file, "user.empty", "");
+            }
+            if (row.twoNames)
+                fs::create_hard_link(file, folder.file("second.txt"));
+            const auto attributes = Attributes(file);
+            const Facts before = FactsOf(file);
+            EXPECT_EQ(before.mode, row.acl ? 0660u : 0640u) << std::oct << before.mode;
+            std::string error;
+            ASSERT_TRUE(TextFile::Save(file, "new secret", error, [&](AtomicFile::Step step) {
+                if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
+                    return EOPNOTSUPP;
+                return step == AtomicFile::Step::CopyAttributes && row.attributesRefused ? EOPNOTSUPP : 0;
+            })) << error;
+            EXPECT_EQ(ReadBytes(file), std::string(kMark) + "new secret");
+            EXPECT_EQ(Attributes(file), attributes);
+            const Facts after = FactsOf(file);
+            EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode;
+            EXPECT_EQ(after.gid, before.gid);
+            if (row.twoNames || row.attributesRefused) {
+                EXPECT_EQ(after.inode, before.inode);
+            }
+            if (row.acl && root) {
+                EXPECT_EQ(OpenAs(member, shutOut, file, O_RDONLY), EACCES) << "the group the ACL shuts out";
+                EXPECT_EQ(OpenAs(named, NogroupGid(), file, O_RDWR), 0) << "the user the ACL lets in";
+            }
+            EXPECT_EQ(Names(folder.path()).size(), row.twoNames ? 2u : 1u);
+            EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
+        }
+    }
+}
+
+// A folder's default ACL gives a new file an ACL of its own: a save does not
+// hand it on to a file that had none (it could let in a user the old file
+// kept out), nor mix it into a file's own ACL.
+TEST(TextFileKeepsTest, AFoldersDefaultAclLetsNoOneIntoASavedFile)
+{
+    if (const auto why = NoAclsOrUserAttributes())
+        GTEST_SKIP() << *why;
+    const bool root = ::geteuid() == 0;
+    const uid_t named = NobodyUid();
+    const std::string ownAcl = Acl({{kUserObj, 6}, {kUser, 4, 4444}, {kGroupObj, 0}, {kMask, 4}, {kOther, 0}});
+    for (const bool ownAclToo : {false, true}) {
+        for (const bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::string(ownAclToo ? "a file with an ACL" : "a file without an ACL")
+                         + (unnamed ? ", unnamed" : ", named"));
+            TempFolder folder;
+            ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+            const auto file = folder.file("notes.txt");
+            MakeFile(file, "old secret", 0640, ::geteuid(), root ? 4242 : ::getegid());
+            if (ownAclToo)
+                SetAttribute(file, "system.posix_acl_access", ownAcl);
+            // Set after the file was made, which it would have given an ACL.
+            SetAttribute(folder.path(), "system.posix_acl_default",
+                         Acl({{kUserObj, 7}, {kUser, 6, named}, {kGroupObj, 5}, {kMask, 7}, {kOther, 5}}));
+            const auto attributes = Attributes(file);
+            const Facts before = FactsOf(file);
+            std::string error;
+            ASSERT_TRUE(TextFile::Save(file, "new secret", error, Files(unnamed))) << error;
+            EXPECT_EQ(ReadBytes(file), std::string(kMark) + "new secret");
+            EXPECT_EQ(Attributes(file), attributes);
+            EXPECT_EQ(FactsOf(file).mode, before.mode);
+            if (root) {
+                EXPECT_EQ(OpenAs(named, NogroupGid(), file, O_RDONLY), EACCES) << "the folder's user";
+            }
         }
     }
 }
@@ -327,12 +567,12 @@ struct TwoNames
         EXPECT_EQ(FactsOf(first).links, 2u);
         EXPECT_EQ(Names(first.parent_path()).size(), 2 + others);
     }
-    // The name of the safe copy beside them, if one is left.
-    std::optional<fs::path> SafeCopy() const
+    // The safe copy of the file in the program's folder, if one is left.
+    static std::optional<fs::path> SafeCopy()
     {
-        for (const auto& entry : fs::directory_iterator(first.parent_path()))
-            if (entry.path().filename().string().starts_with(".first.txt.tmp-"))
-                return entry.path();
+        for (const std::string& name : SafeCopyNames())
+            if (name.ends_with("-first.txt"))
+                return AtomicFile::SafeCopyFolder() / name;
         return std::nullopt;
     }
     fs::path first, second;
@@ -340,10 +580,11 @@ struct TwoNames
 };
 
 // A save in place that fails on its way leaves both names with the old
-// content and nothing beside them: a real write failure part-way (the
-// file-size limit, as a full disk does) and each step made to fail. Where
-// even putting the old content back fails, the safe copy stays with the old
-// content, the error names it, and the next save takes it away.
+// content and nothing beside them or in the program's folder: a real write
+// failure part-way (the file-size limit, as a full disk does) and each step
+// made to fail. Where even putting the old content back fails, the safe
+// copy stays with the old content, the error names it, and it is kept,
+// also by the next save, until the user removes it.
 TEST(TextFileKeepsTest, AFailedSaveInPlaceLeavesEveryNameAsItWas)
 {
     const struct
@@ -373,6 +614,7 @@ TEST(TextFileKeepsTest, AFailedSaveInPlaceLeavesEveryNameAsItWas)
             }));
             EXPECT_EQ(error, std::strerror(row.err));
             file.Expect(file.old);
+            EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
         }
         SCOPED_TRACE(unnamed ? "write failure, unnamed" : "write failure, named");
         TempFolder folder;
@@ -388,7 +630,9 @@ TEST(TextFileKeepsTest, AFailedSaveInPlaceLeavesEveryNameAsItWas)
         EXPECT_EQ(error, std::strerror(EFBIG));
         file.Expect(file.old);
 
-        // Putting back fails too: the copy stays, and the next save takes it.
+        EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
+
+        // Putting back fails too: the copy stays, and the next save keeps it.
         {
             const FileSizeLimit limit(4096);
             saved = TextFile::Save(file.first, large, error, [&](AtomicFile::Step step) {
@@ -406,41 +650,178 @@ TEST(TextFileKeepsTest, AFailedSaveInPlaceLeavesEveryNameAsItWas)
         EXPECT_NE(error.find(copy->string()), std::string::npos) << error;
         ASSERT_TRUE(TextFile::Save(file.first, "saved again", error, Files(unnamed))) << error;
         file.Expect(std::string(kMark) + "saved again");
+        EXPECT_EQ(ReadBytes(*copy), file.old);
+        const auto left = AtomicFile::LeftSafeCopies();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].file, file.first);
+        EXPECT_EQ(left[0].copy, *copy);
+        fs::remove(*copy);
+        EXPECT_TRUE(AtomicFile::LeftSafeCopies().empty());
+        EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
     }
 }
 
-// A save in place killed while it writes the new text (as SIGKILL ends the
-// program) leaves the safe copy of the old content beside the file; the
-// next save of the file takes it away.
+// A save in place killed on its way (as SIGKILL ends the program) leaves the
+// safe copy of the old content and its record in the program's folder:
+// once the file has been written to, they are found again as a save cut
+// short, and they stay (also through the next save of the file, which
+// leaves the file whole) until the user removes the copy. One killed
+// before it touched the file leaves nothing the user could miss, and what
+// it left goes when the copies are looked for.
 TEST(TextFileKeepsTest, ASaveInPlaceKilledOnItsWayLeavesTheSafeCopy)
 {
+    const struct
+    {
+        const char* name;
+        bool writing;
+    } rows[] = {
+        {"killed_while_writing_the_file", true},
+        {"killed_before_writing_the_file", false},
+    };
     for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed" : "named");
-        TempFolder folder;
-        const TwoNames file(folder);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (unnamed ? ", unnamed" : ", named"));
+            fs::remove_all(AtomicFile::SafeCopyFolder());
+            TempFolder folder;
+            const TwoNames file(folder);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::string error;
+                const std::string piece(1 << 20, 'x');
+                TextFile::Save(file.first, [&](const AtomicFile::Put& put) {
+                    for (int i = 0; i < 4; ++i)
+                        if (!put(piece)) return false;
+                    ::raise(SIGKILL); // half way through the text
+                    return true;
+                }, error, [&](AtomicFile::Step step) {
+                    if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
+                        return EOPNOTSUPP;
+                    if (step == AtomicFile::Step::WriteBytes && !row.writing)
+                        ::raise(SIGKILL); // the copy made, the file not yet touched
+                    return 0;
+                });
+                std::_Exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            const auto copy = file.SafeCopy();
+            ASSERT_TRUE(copy.has_value());
+            EXPECT_EQ(ReadBytes(*copy), file.old);
+            EXPECT_EQ(FactsOf(*copy).mode, 0600u);
+            EXPECT_EQ(SafeCopyNames().size(), 2u) << "the copy and its record";
+            const auto left = AtomicFile::LeftSafeCopies();
+            if (!row.writing) {
+                file.Expect(file.old);
+                EXPECT_TRUE(left.empty());
+                EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
+                continue;
+            }
+            EXPECT_TRUE(ReadBytes(file.first).starts_with(std::string(kMark) + "xxxx")) << "torn";
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].file, file.first);
+            EXPECT_EQ(left[0].copy, *copy);
+            // Found again at every look, and kept by the next save.
+            EXPECT_EQ(AtomicFile::LeftSafeCopies().size(), 1u);
             std::string error;
-            const std::string piece(1 << 20, 'x');
-            TextFile::Save(file.first, [&](const AtomicFile::Put& put) {
-                for (int i = 0; i < 4; ++i)
-                    if (!put(piece)) return false;
-                ::raise(SIGKILL); // half way through the text
-                return true;
-            }, error, Files(unnamed));
-            std::_Exit(0);
+            ASSERT_TRUE(TextFile::Save(file.first, "saved again", error, Files(unnamed))) << error;
+            file.Expect(std::string(kMark) + "saved again");
+            EXPECT_EQ(ReadBytes(*copy), file.old);
+            EXPECT_EQ(AtomicFile::LeftSafeCopies().size(), 1u);
+            fs::remove(*copy);
+            EXPECT_TRUE(AtomicFile::LeftSafeCopies().empty());
+            EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        const auto copy = file.SafeCopy();
-        ASSERT_TRUE(copy.has_value());
-        EXPECT_EQ(ReadBytes(*copy), file.old);
-        std::string error;
-        ASSERT_TRUE(TextFile::Save(file.first, "saved again", error, Files(unnamed))) << error;
-        file.Expect(std::string(kMark) + "saved again");
     }
+}
+
+// A save in place under way holds its safe copy: a look for left copies
+// meanwhile (as a second start of the program makes) neither reports nor
+// removes it.
+TEST(TextFileKeepsTest, ASafeCopyInUseIsNoLeftover)
+{
+    TempFolder folder;
+    const TwoNames file(folder);
+    std::size_t reported = 99;
+    std::set<std::string> kept;
+    std::string error;
+    ASSERT_TRUE(TextFile::Save(file.first, [&](const AtomicFile::Put& put) {
+        if (!put("half a text"))
+            return false;
+        reported = AtomicFile::LeftSafeCopies().size();
+        kept = SafeCopyNames();
+        return put(", then the rest");
+    }, error)) << error;
+    EXPECT_EQ(reported, 0u);
+    EXPECT_EQ(kept.size(), 2u);
+    file.Expect(std::string(kMark) + "half a text, then the rest");
+    EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
+}
+
+// What a look for left safe copies (at each start of the program) tells and
+// what it takes away, in the folder as killed writes, stopped machines and
+// the user leave it: only what holds nothing the user could miss goes.
+TEST(TextFileKeepsTest, LeftSafeCopiesTellWhatMayBeMissed)
+{
+    TempFolder folder;
+    const fs::path copies = AtomicFile::SafeCopyFolder();
+    fs::remove_all(copies);
+    fs::create_directories(copies);
+    const struct
+    {
+        const char* name;
+        const char* copy;   // in the folder of safe copies; nullptr: none
+        const char* record; // the same
+        const char* file;   // the file the record names, in `folder`
+        const char* fileContent; // nullptr: no such file
+        bool told;
+        bool kept;
+        bool locked = false;
+    } rows[] = {
+        {"file_torn", "aaaaaaa1-torn.txt", "aaaaaaa1.record", "torn.txt", "half new", true, true},
+        {"file_gone", "aaaaaaa2-gone.txt", "aaaaaaa2.record", "gone.txt", nullptr, true, true},
+        {"file_never_touched", "aaaaaaa3-same.txt", "aaaaaaa3.record", "same.txt", "old text", false, false},
+        {"copy_without_its_record", "aaaaaaa4-early.txt", nullptr, "early.txt", "old text", false, false},
+        {"record_of_a_copy_the_user_removed", nullptr, "aaaaaaa5.record", "removed.txt", "half new", false, false},
+        {"copy_of_a_save_under_way", "aaaaaaa6-busy.txt", "aaaaaaa6.record", "busy.txt", "half new", false, true, true},
+        {"no_name_a_save_makes", "notes.txt", nullptr, "notes.txt", "half new", false, true},
+    };
+    std::vector<int> locks;
+    for (const auto& row : rows) {
+        const fs::path file = folder.file(row.file);
+        if (row.fileContent)
+            WriteBytes(file, row.fileContent);
+        if (row.copy) {
+            WriteBytes(copies / row.copy, "old text");
+            if (row.locked) {
+                locks.push_back(::open((copies / row.copy).c_str(), O_RDONLY));
+                ASSERT_EQ(::flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        if (row.record)
+            WriteBytes(copies / row.record, file.string());
+    }
+    std::map<std::string, std::string> told;
+    for (const AtomicFile::LeftSafeCopy& left : AtomicFile::LeftSafeCopies())
+        told[left.copy.filename().string()] = left.file.string();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.copy) {
+            EXPECT_EQ(told.contains(row.copy), row.told);
+            if (row.told) {
+                EXPECT_EQ(told[row.copy], folder.file(row.file).string());
+            }
+            EXPECT_EQ(fs::exists(copies / row.copy), row.kept);
+        }
+        if (row.record) {
+            EXPECT_EQ(fs::exists(copies / row.record), row.kept);
+        }
+    }
+    EXPECT_EQ(told.size(), 2u);
+    for (const int lock : locks)
+        ::close(lock);
+    fs::remove_all(copies);
 }
 
 // A file the user may not write is not saved over: the save fails with the
@@ -490,10 +871,13 @@ TEST(TextFileKeepsTest, AFileTheUserMayNotWriteIsLeftAlone)
 }
 
 // What a save does for a user whom the permissions stop ("nobody", in a
-// folder of its own): its own files as root's; another's file that it may
-// write is written in place (it could not give the file its owner back),
-// and so is its own file of a group it is not in; a file it may not write
-// is left alone. Each save runs in a child process that has become nobody.
+// folder of its own or in root's, which it may not write): its own files
+// as root's; another's file that it may write is written in place (it
+// could not give the file its owner back), and so is its own file of a
+// group it is not in, and every file it may write in root's folder (after
+// a safe copy in its own data folder, gone once the save is done); a file
+// it may not write is left alone. Each save runs in a child process that
+// has become nobody.
 TEST(TextFileKeepsTest, ASaveAsAnOrdinaryUserKeepsWhatItCannotGiveBack)
 {
     if (::geteuid() != 0)
@@ -508,6 +892,7 @@ TEST(TextFileKeepsTest, ASaveAsAnOrdinaryUserKeepsWhatItCannotGiveBack)
         gid_t gid;
         bool saved;
         bool inPlace;
+        bool rootsFolder = false;
     } rows[] = {
         {"own_file_0644", 0644, nobody, nogroup, true, false},
         {"own_private_file_0600", 0600, nobody, nogroup, true, false},
@@ -515,15 +900,24 @@ TEST(TextFileKeepsTest, ASaveAsAnOrdinaryUserKeepsWhatItCannotGiveBack)
         {"roots_file_it_may_not_write_0644", 0644, 0, 0, false, false},
         {"roots_file_anyone_may_write_0666", 0666, 0, 0, true, true},
         {"own_file_of_roots_group_0660", 0660, nobody, 0, true, true},
+        {"own_file_in_roots_folder_0644", 0644, nobody, nogroup, true, true, true},
+        {"own_private_file_in_roots_folder_0600", 0600, nobody, nogroup, true, true, true},
+        {"roots_file_anyone_may_write_in_roots_folder_0666", 0666, 0, 0, true, true, true},
+        {"own_read_only_file_in_roots_folder_0444", 0444, nobody, nogroup, false, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TempFolder folder;
-        ASSERT_EQ(::chown(folder.path().c_str(), nobody, nogroup), 0);
+        if (!row.rootsFolder) {
+            ASSERT_EQ(::chown(folder.path().c_str(), nobody, nogroup), 0);
+        }
         ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
         const auto file = folder.file("file.txt");
         MakeFile(file, "old content", row.mode, row.uid, row.gid);
         const Facts before = FactsOf(file);
+        // Nobody's own data folder, where its safe copies go.
+        TempFolder data;
+        ASSERT_EQ(::chown(data.path().c_str(), nobody, nogroup), 0);
 
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
@@ -532,7 +926,7 @@ TEST(TextFileKeepsTest, ASaveAsAnOrdinaryUserKeepsWhatItCannotGiveBack)
         if (child == 0) {
             ::close(report[0]);
             if (::setgroups(0, nullptr) != 0 || ::setresgid(nogroup, nogroup, nogroup) != 0
-                || ::setresuid(nobody, nobody, nobody) != 0)
+                || ::setresuid(nobody, nobody, nobody) != 0 || ::setenv("XDG_DATA_HOME", data.path().c_str(), 1) != 0)
                 std::_Exit(2);
             std::string error;
             const bool saved = TextFile::Save(file, "new content", error);
@@ -564,6 +958,68 @@ TEST(TextFileKeepsTest, ASaveAsAnOrdinaryUserKeepsWhatItCannotGiveBack)
             EXPECT_EQ(after.inode, before.inode);
         }
         EXPECT_EQ(Names(folder.path()), std::set<std::string>{"file.txt"});
+        // No safe copy outlives a save that ended.
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(data.path(), ec))
+            EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
+}
+
+// A file the user may write in a folder the user may not write (root held
+// to file permissions as any user) is written in place: while the new text
+// is written, the old one is kept whole in the program's own data folder
+// (0600), with a record naming the file, and both go once the save is done.
+// A new file in such a folder cannot be made, and the save says so.
+TEST(TextFileKeepsTest, AFileInAFolderTheUserMayNotWriteIsWrittenInPlace)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        TempFolder folder;
+        const auto file = folder.file("notes.txt");
+        const std::string old = std::string(100000, 'o') + "\nold end";
+        MakeFile(file, old, 0640, ::geteuid(), ::getegid());
+        const Facts before = FactsOf(file);
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+        std::set<std::string> keptMeanwhile;
+        std::string copyMeanwhile, recordMeanwhile;
+        mode_t copyMode = 0;
+        std::string error;
+        bool saved = false;
+        {
+            const FilePermissionsHold hold;
+            saved = TextFile::Save(file, [&](const AtomicFile::Put& put) {
+                keptMeanwhile = SafeCopyNames();
+                for (const std::string& name : keptMeanwhile) {
+                    const fs::path path = AtomicFile::SafeCopyFolder() / name;
+                    if (name.ends_with(".record")) {
+                        recordMeanwhile = ReadBytes(path);
+                    } else {
+                        copyMeanwhile = ReadBytes(path);
+                        copyMode = FactsOf(path).mode;
+                    }
+                }
+                return put("new text");
+            }, error, Files(unnamed));
+        }
+        ASSERT_TRUE(saved) << error;
+        EXPECT_EQ(ReadBytes(file), std::string(kMark) + "new text");
+        EXPECT_EQ(FactsOf(file).inode, before.inode);
+        EXPECT_EQ(Names(folder.path()), std::set<std::string>{"notes.txt"});
+        ASSERT_EQ(keptMeanwhile.size(), 2u);
+        EXPECT_TRUE(keptMeanwhile.begin()->ends_with("-notes.txt")) << *keptMeanwhile.begin();
+        EXPECT_EQ(copyMeanwhile, old);
+        EXPECT_EQ(copyMode, 0600u);
+        EXPECT_EQ(recordMeanwhile, file.string());
+        EXPECT_EQ(SafeCopyNames(), std::set<std::string>{});
+
+        std::string refused;
+        {
+            const FilePermissionsHold hold;
+            EXPECT_FALSE(TextFile::Save(folder.file("new.txt"), "new text", refused, Files(unnamed)));
+        }
+        EXPECT_EQ(refused, std::strerror(EACCES));
+        EXPECT_EQ(Names(folder.path()), std::set<std::string>{"notes.txt"});
+        ::chmod(folder.path().c_str(), 0755);
     }
 }
 

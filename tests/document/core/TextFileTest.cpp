@@ -194,7 +194,8 @@ TEST(TextFileTest, AFileAboveTheLimitAsksFirst)
 
 // A failed save reports the failure and leaves the previous file as it was,
 // with no temporary file behind. Permissions are injected, since the tests may
-// run as root, which ignores them.
+// run as root, which ignores them. (A folder the user may not write, holding a
+// file the user may write, is no failure: see TextFileKeepsTest.)
 TEST(TextFileTest, FailedSaveKeepsTheOldFile)
 {
     struct Row
@@ -203,7 +204,6 @@ TEST(TextFileTest, FailedSaveKeepsTheOldFile)
         AtomicFile::Step step;
         int err;
     } rows[] = {
-        {"folder_not_writable", AtomicFile::Step::CreateTemp, EACCES},
         {"read_only_file_system", AtomicFile::Step::CreateTemp, EROFS},
         {"disk_full", AtomicFile::Step::WriteBytes, ENOSPC},
         {"quota_exceeded", AtomicFile::Step::WriteBytes, EDQUOT},
@@ -233,6 +233,14 @@ TEST(TextFileTest, FailedSaveKeepsTheOldFile)
             EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
         }
     }
+    // A new file in a folder the user may not write cannot be made.
+    TempFolder folder;
+    std::string error;
+    EXPECT_FALSE(TextFile::Save(folder.file("new.txt"), "new content", error, [](AtomicFile::Step step) {
+        return step == AtomicFile::Step::CreateTemp ? EACCES : 0;
+    }));
+    EXPECT_EQ(error, std::strerror(EACCES));
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 // What the folder holds after a save that was killed while it wrote the

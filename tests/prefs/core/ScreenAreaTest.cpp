@@ -55,14 +55,19 @@ TEST(KeepWholeOnScreen, AWindowTheProgramPlacesLiesWholeOnTheScreenOfItsCentre)
     EXPECT_EQ(KeepWholeOnScreen({-5, -5, 10, 10}, {}), (ScreenArea{-5, -5, 10, 10}));
 }
 
-TEST(KeepSizedOnScreen, AWindowBroughtBackIsNoLargerThanItsScreen)
+TEST(KeepSizedOnScreen, AWindowBroughtBackIsNoLargerThanItsScreenAndWhollyOnIt)
 {
     const Row rows[] = {
         {"fits_stays_as_saved", {50, 100, 960, 760}, {50, 100, 960, 760}},
         {"on_the_left_screen_keeps_its_place", {-1200, 10, 960, 760}, {-1200, 10, 960, 760}},
-        {"wider_than_the_primary", {50, 100, 16384, 760}, {50, 100, 1920, 760}},
-        {"larger_than_every_screen", {60, 60, 2147483647, 2147483647}, {60, 60, 1920, 1053}},
-        {"mostly_on_the_left_screen_takes_its_size", {-1270, 0, 1400, 5000}, {-1270, 0, 1280, 1024}},
+        {"wider_than_the_primary", {50, 100, 16384, 760}, {0, 100, 1920, 760}},
+        {"larger_than_every_screen", {60, 60, 2147483647, 2147483647}, {0, 27, 1920, 1053}},
+        {"mostly_on_the_left_screen_takes_its_size", {-1270, 0, 1400, 5000}, {-1280, 0, 1280, 1024}},
+        {"bottom_below_the_screen_comes_up", {60, 400, 960, 864}, {60, 216, 960, 864}},
+        {"right_edge_past_the_screen_comes_left", {1200, 100, 961, 864}, {959, 100, 961, 864}},
+        {"title_bar_above_the_screen_comes_down", {60, 0, 960, 760}, {60, 27, 960, 760}},
+        {"left_of_the_edge_comes_right", {-20, 300, 960, 760}, {0, 300, 960, 760}},
+        {"taller_than_the_screen_is_cut_to_it", {60, 500, 960, 1200}, {60, 27, 960, 1053}},
         {"on_no_screen_takes_the_primarys_size_and_place", {5000, 5000, 8000, 8000}, {0, 27, 1920, 1053}},
         {"held_and_then_on_no_screen", {-30000, -30000, 16384, 16384}, {0, 27, 1920, 1053}},
     };

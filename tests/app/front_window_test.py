@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""Which window is in front, floats over the others and has the keys, as the
+window manager (openbox) shows it: the real program under Xvfb, its windows'
+stacking (_NET_CLIENT_LIST_STACKING), the active window (_NET_ACTIVE_WINDOW),
+WM_TRANSIENT_FOR and the frames (_NET_FRAME_EXTENTS) read from the X server,
+keys and clicks sent through it with xdotool. Each look waits for the state
+it needs (one generous deadline), so that a busy machine only makes it
+slower.
+
+- statistics_over_restored_windows: the statistics window floats over every
+  document window of a restored session;
+- warning_takes_the_keys: a warning at start (more windows than a start
+  restores; a damaged settings file) is active at once, the keys typed are
+  its, and Return answers it;
+- double_click_on_the_drop_window: the window that comes back from the
+  iconized mode has the keys, whatever the second click of a double-click
+  hit;
+- iconized_keeps_the_front_window: the windows come back in the user's order,
+  the front one in front and active; the window that the tray's Collect
+  Selected Text writes into while iconized is the one shown in front;
+- first_start_with_a_file: `sivlo FILE` as a first start shows the file's
+  window in front and active;
+- statistics_clear_of_title_bars: the statistics window at its own place
+  covers no title bar of Preferences or of the About box;
+- restored_wholly_on_screen: windows saved partly off the screen come back
+  with the whole frame, title bar included, on it, smaller where need be;
+- window_manager_restarted: a window manager that exits is seen going and
+  started again, and the program's windows are managed by the new one.
+
+Usage: front_window_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
+XDG folders and a private session bus (CTest does both)."""
+
+import os
+import plistlib
+import re
+import subprocess
+import sys
+
+from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, settled, soon,
+                           wait_for, window_ids, window_manager, work_folder, write_steps, xdotool, xprop,
+                           xvfb_display, SETTLE_TIMEOUT)
+
+SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
+WORK = work_folder("front-")
+FOLDER = os.path.dirname(PLIST)
+# A sanitized program's start on a machine whose load average is above 10.
+START_TIMEOUT = 120
+SCREEN = (0, 0, 1600, 1200)
+DOCUMENT = re.compile(r"Sivlo( [0-9]+)?")
+
+
+class Desktop:
+    """The display as the window manager holds it."""
+
+    def __init__(self, display):
+        self.display = display
+        self.names = {}
+
+    def title(self, window):
+        if window not in self.names:
+            name = xdotool(self.display, "getwindowname", str(window)).rstrip("\n")
+            if not name:
+                return ""
+            self.names[window] = name
+        return self.names[window]
+
+    def stacking(self):
+        """The managed windows' ids, front first."""
+        return list(reversed(window_ids(xprop(self.display, "-root", "_NET_CLIENT_LIST_STACKING"))))
+
+    def stacked_titles(self):
+        return [self.title(w) for w in self.stacking()]
+
+    def active(self):
+        ids = window_ids(xprop(self.display, "-root", "_NET_ACTIVE_WINDOW"))
+        return ids[0] if ids and ids[0] else None
+
+    def active_title(self):
+        window = self.active()
+        return self.title(window) if window else None
+
+    def find(self, title):
+        return next((w for w in self.stacking() if self.title(w) == title), None)
+
+    def transient_for(self, window):
+        ids = window_ids(xprop(self.display, "-id", str(window), "WM_TRANSIENT_FOR"))
+        return ids[0] if ids else None
+
+    def window_type(self, window):
+        return xprop(self.display, "-id", str(window), "_NET_WM_WINDOW_TYPE")
+
+    def frame(self, window):
+        """(left, top, width, height) of the window's frame, title bar
+        included: where the X server has its content, widened by the frame
+        the window manager drew around it."""
+        info = {}
+        for line in subprocess.run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=self.display),
+                                   capture_output=True, text=True, timeout=30).stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            if value.strip().lstrip("-").isdigit():
+                info[key] = int(value)
+        extents = [int(n) for n in re.findall(r"-?[0-9]+", xprop(self.display, "-id", str(window),
+                                                                 "_NET_FRAME_EXTENTS").partition("=")[2])]
+        left, right, top, bottom = extents if len(extents) == 4 else (0, 0, 0, 0)
+        x, y = info.get("Absolute upper-left X", 0), info.get("Absolute upper-left Y", 0)
+        return (x - left, y - top, info.get("Width", 0) + left + right, info.get("Height", 0) + top + bottom,
+                top)
+
+
+class Program:
+    """The program with its hook steps in phases: each phase after the first
+    runs once go() is called, and its "{dump}" steps write the phase's dump."""
+
+    def __init__(self, display, phases, env=None, args=()):
+        self.phase = 0
+        self.path = lambda kind, n: os.path.join(WORK, f"{kind}{n}")
+        steps = []
+        for n, phase in enumerate(phases):
+            if n:
+                steps.append(f"wait {self.path('go', n)}")
+            steps += [step.format(dump=self.path("dump", n), until=self.path("until", n)) for step in phase]
+        steps += [f"wait {self.path('stop', 0)}", "quit"]
+        actions = self.path("steps", 0)
+        write_steps(actions, steps)
+        self.err = open(self.path("stderr", 0), "wb")
+        self.proc = subprocess.Popen([SIVLO, *args], env=program_env(display, actions, env), cwd=WORK,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
+
+    def go(self):
+        self.phase += 1
+        open(self.path("go", self.phase), "w").close()
+
+    def dump(self):
+        """The phase's dump: ({number: window}, front-first titles, the
+        program's line)."""
+        path = self.path("dump", self.phase)
+        if not wait_for(path, START_TIMEOUT, self.proc):
+            failures.append(f"no dump in phase {self.phase} (exit status {self.proc.poll()})")
+            return {}, "", {}
+        windows, order = read_dump(path)
+        return windows, order, read_program(path)
+
+    def watched(self, what, ready):
+        """The windows as the phase's `watch {dump} {until}` writes them,
+        once ready(windows) holds; the watch ends then."""
+        path = self.path("dump", self.phase)
+
+        def look():
+            return read_dump(path)[0] if os.path.exists(path) else None
+        seen = settled(look, ready, what, while_running=self.proc)
+        open(self.path("until", self.phase), "w").close()
+        return seen or {}
+
+    def finish(self):
+        open(self.path("stop", 0), "w").close()
+        for n in range(self.phase + 1):
+            open(self.path("until", n), "w").close()
+        try:
+            check("exit status", self.proc.wait(timeout=START_TIMEOUT), 0)
+        except subprocess.TimeoutExpired:
+            failures.append("the program did not quit")
+            self.proc.kill()
+            self.proc.wait()
+        self.err.close()
+        if failures:
+            with open(self.path("stderr", 0), "rb") as f:
+                failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace")[-4000:])
+
+
+def session_window(title, text, **keys):
+    window = {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
+              "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
+              "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
+    window.update(keys)
+    return window
+
+
+def write_session(windows, order, **settings):
+    domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
+    domain.update(settings)
+    domain.update(windows[0])
+    domain["OpenDocuments"] = windows[1:]
+    domain["OrderOpenDocuments"] = order
+    os.makedirs(FOLDER, exist_ok=True)
+    with open(PLIST, "wb") as f:
+        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY)
+
+
+def title(n):
+    return "Sivlo" if n == 0 else f"Sivlo {n}"
+
+
+def started(display, phases, what, **keys):
+    """The program, once the windows titled `what` are all managed."""
+    program = Program(display, phases, **keys)
+    desktop = Desktop(display)
+    settled(lambda: set(desktop.stacked_titles()), lambda shown: set(what) <= shown,
+            f"the windows {sorted(what)} on the screen", START_TIMEOUT, program.proc)
+    return program, desktop
+
+
+def floats_over_documents(desktop, floating="Statistics"):
+    """(the floating window's place, the document windows' places) in the
+    stacking, front first."""
+    titles = desktop.stacked_titles()
+    return titles.index(floating) if floating in titles else None, \
+        [n for n, t in enumerate(titles) if DOCUMENT.fullmatch(t)]
+
+
+def case_statistics_over_restored_windows():
+    # Three windows restored, the statistics window open: it stays over
+    # every document window once the restore has stacked them, and the front
+    # restored window is active.
+    write_session([session_window(title(n), f"text {n}", MainWDLeft=60 + 40 * n) for n in range(3)],
+                  [title(n) for n in (2, 0, 1)], StatWDOpened=True)
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [["dump {dump}"]], {"Sivlo", "Sivlo 1", "Sivlo 2", "Statistics"})
+        try:
+            program.dump()
+
+            def over(look):
+                place, documents = look
+                return place is not None and documents and place < min(documents)
+            seen = settled(lambda: floats_over_documents(desktop), over,
+                           "the statistics window over every document window")
+            check("stacking, front first", over(seen), True)
+            root = re.search(r"Window id: (0x[0-9a-f]+)", subprocess.run(
+                ["xwininfo", "-root"], env=dict(os.environ, DISPLAY=display), capture_output=True, text=True,
+                timeout=30).stdout)
+            check("the statistics window transient for the whole group",
+                  desktop.transient_for(desktop.find("Statistics")), int(root.group(1), 16) if root else None)
+            settled(desktop.active_title, lambda t: t == "Sivlo 2", "the front restored window active")
+        finally:
+            program.finish()
+
+
+def case_warning_takes_the_keys():
+    # A warning at start is active at once: keys typed go to it, not into
+    # the selected text of the window behind, and Return answers it.
+    def too_many():
+        write_session([session_window(title(n), f"text {n}", MainWDFieldSelLength=6) for n in range(4)],
+                      [title(n) for n in (1, 0, 2, 3)])
+
+    def damaged():
+        os.makedirs(FOLDER, exist_ok=True)
+        with open(PLIST, "wb") as f:
+            f.write(b"bplist00 cut short")
+
+    for name, prepare, env, front, text in (
+            ("the session limit", too_many, {"SIVLO_TEST_MAX_WINDOWS": "2"}, "Sivlo 1", b"text 1"),
+            ("a damaged settings file", damaged, {}, "Sivlo", None)):
+        prepare()
+        with xvfb_display() as display, window_manager(display, WORK):
+            program = Program(display, [[], ["dump {dump}"]], env=env)
+            desktop = Desktop(display)
+            try:
+                def box():
+                    return next((w for w in desktop.stacking() if "DIALOG" in desktop.window_type(w)), 0)
+                warning = settled(box, lambda w: w != 0, f"{name}: the warning", START_TIMEOUT, program.proc)
+                if not warning:
+                    continue
+                settled(desktop.active, lambda w: w == warning, f"{name}: the warning active")
+                xdotool(display, "type", "--delay", "60", "abc")
+                xdotool(display, "key", "Return")
+                settled(box, lambda w: w == 0, f"{name}: Return answered the warning")
+                program.go()
+                windows, _, _ = program.dump()
+                texts = {w["title"]: w["text"] for w in windows.values()}
+                check(f"{name}: the keys typed in no window", [t for t, x in texts.items() if b"abc" in x], [])
+                if text is not None:
+                    check(f"{name}: the front window's text", texts.get(front), text)
+                settled(desktop.active_title, lambda t: t == front, f"{name}: the front window active after")
+            finally:
+                program.finish()
+        for old in [PLIST] + [os.path.join(FOLDER, f) for f in os.listdir(FOLDER) if ".bad" in f]:
+            if os.path.exists(old):
+                os.remove(old)
+
+
+def drop_window(desktop):
+    """The drop window (the small "Sivlo" of 40 pixels' content) once shown."""
+    def find():
+        for w in desktop.stacking():
+            if desktop.title(w) == "Sivlo":
+                frame = desktop.frame(w)
+                if frame[3] - frame[4] <= 60:
+                    return w, frame
+        return None
+    return settled(find, lambda found: found is not None, "the drop window", START_TIMEOUT)
+
+
+def case_double_click_on_the_drop_window():
+    # Iconized with two windows, "Sivlo 1" in front: a double-click on the
+    # icon ends the mode with the first click; the second lands wherever it
+    # lands, and "Sivlo 1" comes back active, taking the keys typed next.
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [["new", "iconize"], ["watch {dump} {until}"]], {"Sivlo"})
+        try:
+            found = drop_window(desktop)
+            if not found:
+                return
+            _, (x, y, _, _, bar) = found
+            program.go()
+            xdotool(display, "mousemove", "--sync", str(x + 22), str(y + bar + 19))
+            xdotool(display, "click", "--repeat", "2", "--delay", "120", "1")
+            settled(desktop.active_title, lambda t: t == "Sivlo 1", "the front window active after the double-click")
+            xdotool(display, "type", "--delay", "60", "kk")
+            seen = program.watched("the keys in the front window", lambda w: w.get(1, {}).get("text") == b"kk")
+            check("the keys typed in the front window", seen.get(1, {}).get("text"), b"kk")
+        finally:
+            program.finish()
+
+
+def case_iconized_keeps_the_front_window():
+    # Four windows, "Sivlo 1" brought to the front, iconized and brought back
+    # with the icon: "Sivlo 1" is in front and active, the others in the
+    # order they stood.
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [["new", "new", "new", "front 1", "iconize"]], {"Sivlo"})
+        try:
+            found = drop_window(desktop)
+            if not found:
+                return
+            _, (x, y, _, _, bar) = found
+            xdotool(display, "mousemove", "--sync", str(x + 22), str(y + bar + 19))
+            xdotool(display, "click", "1")
+            wanted = ["Sivlo 1", "Sivlo 3", "Sivlo 2", "Sivlo"]
+            seen = settled(lambda: ([t for t in desktop.stacked_titles() if DOCUMENT.fullmatch(t)],
+                                    desktop.active_title()),
+                           lambda look: look == (wanted, "Sivlo 1"), "the windows back in the user's order")
+            check("the windows back, front first, and the active one", seen, (wanted, "Sivlo 1"))
+        finally:
+            program.finish()
+    # Two windows, "Sivlo" in front; iconized, the tray's Collect Selected
+    # Text writes into "Sivlo", which comes back in front and active.
+    with xvfb_display() as display, window_manager(display, WORK):
+        selection = subprocess.Popen(["xsel", "--primary", "--input", "--nodetach"],
+                                     env=dict(os.environ, DISPLAY=display), stdin=subprocess.PIPE)
+        selection.stdin.write(b"collected")
+        selection.stdin.close()
+        program, desktop = started(display, [["new", "front 0", "iconize"], ["tray-collect"], ["dump {dump}"]],
+                                   {"Sivlo"})
+        try:
+            drop_window(desktop)
+            program.go()
+            seen = settled(lambda: ([t for t in desktop.stacked_titles() if DOCUMENT.fullmatch(t)],
+                                    desktop.active_title()),
+                           lambda look: look == (["Sivlo", "Sivlo 1"], "Sivlo"), "the window written into in front")
+            check("the window written into: front first, active", seen, (["Sivlo", "Sivlo 1"], "Sivlo"))
+            program.go()
+            windows, _, _ = program.dump()
+            check("the collected text", b"collected" in windows.get(0, {}).get("text", b""), True)
+        finally:
+            program.finish()
+            selection.kill()
+            selection.wait()
+
+
+def case_first_start_with_a_file():
+    path = os.path.join(WORK, "named.txt")
+    with open(path, "wb") as f:
+        f.write(b"named file")
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [["dump {dump}"]], {"Sivlo", "Sivlo 1"}, args=[path])
+        try:
+            windows, _, _ = program.dump()
+            check("the file's window", windows.get(1, {}).get("text"), b"named file")
+            seen = settled(lambda: ([t for t in desktop.stacked_titles() if DOCUMENT.fullmatch(t)][:1],
+                                    desktop.active_title()),
+                           lambda look: look == (["Sivlo 1"], "Sivlo 1"), "the file's window in front and active")
+            check("the file's window in front and active", seen, (["Sivlo 1"], "Sivlo 1"))
+        finally:
+            program.finish()
+
+
+def covers_title_bar(frame, other):
+    """Whether `frame` lies over the title bar of `other` (both frames with
+    the height of their title bar last)."""
+    x, y, w, h, _ = frame
+    ox, oy, ow, _, bar = other
+    return x < ox + ow and ox < x + w and y < oy + bar and oy < y + h
+
+
+def case_statistics_clear_of_title_bars():
+    # A first start: the statistics window shows at its own place. Then
+    # Preferences and the About box are opened, each placed by the program:
+    # the floating statistics window covers neither's title bar. And opened
+    # at its own place after them, it covers none either.
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [["menu MenuPreferences"], ["menu AppleAboutSivlo"],
+                                             ["menu MenuWindowStat", "menu MenuWindowStat"]],
+                                   {"Sivlo", "Statistics"})
+        try:
+            for opened in ("Preferences", "About Sivlo"):
+                program.go()
+                window = settled(lambda: next((w for w in desktop.stacking()
+                                               if desktop.title(w).startswith(opened)), None),
+                                 lambda w: w is not None, f"{opened} on the screen")
+                if window is None:
+                    continue
+                stats = settled(lambda: desktop.find("Statistics"), lambda w: w is not None,
+                                "the statistics window on the screen")
+                if stats is None:
+                    continue
+                look = settled(lambda: (desktop.frame(stats), desktop.frame(window)),
+                               lambda frames: frames[1][4] > 0 and not covers_title_bar(*frames),
+                               f"{opened}'s title bar clear of the statistics window")
+                check(f"the statistics window over {opened}'s title bar", covers_title_bar(*look), False)
+            program.go()
+            settled(lambda: desktop.find("Statistics"), lambda w: w is not None, "the statistics window again")
+            stats = desktop.find("Statistics")
+            for opened in ("Preferences", "About Sivlo"):
+                window = next((w for w in desktop.stacking() if desktop.title(w).startswith(opened)), None)
+                if stats and window:
+                    check(f"the statistics window, opened again, over {opened}'s title bar",
+                          covers_title_bar(desktop.frame(stats), desktop.frame(window)), False)
+        finally:
+            program.finish()
+
+
+def case_restored_wholly_on_screen():
+    # Saved where their frames would reach past the screen's bottom, its
+    # right edge, above its top; and taller than the screen: each comes back
+    # with its whole frame on the screen (1600 by 1200), smaller where it
+    # cannot fit.
+    places = [dict(MainWDLeft=60, MainWDTop=800), dict(MainWDLeft=1200, MainWDTop=100),
+              dict(MainWDLeft=100, MainWDTop=0), dict(MainWDLeft=100, MainWDTop=300, MainWDHeight=1400)]
+    write_session([session_window(title(n), f"text {n}", **place) for n, place in enumerate(places)],
+                  [title(n) for n in range(len(places))])
+    with xvfb_display() as display, window_manager(display, WORK):
+        names = {title(n) for n in range(len(places))}
+        program, desktop = started(display, [["dump {dump}"]], names)
+        try:
+            program.dump()
+
+            def frames():
+                return {desktop.title(w): desktop.frame(w) for w in desktop.stacking()
+                        if desktop.title(w) in names}
+
+            def inside(frame):
+                x, y, w, h, bar = frame
+                return bar > 0 and x >= 0 and y >= 0 and x + w <= SCREEN[2] and y + h <= SCREEN[3]
+            seen = settled(frames, lambda f: len(f) == len(places) and all(inside(v) for v in f.values()),
+                           "every frame whole on the screen")
+            for name, frame in sorted(seen.items()):
+                check(f"{name}: the frame {frame} on the screen", inside(frame), True)
+        finally:
+            program.finish()
+
+
+def case_window_manager_restarted():
+    # The window manager exits while the program runs: the test sees it go,
+    # starts it again, and the program's window is managed and active again.
+    with xvfb_display() as display, window_manager(display, WORK) as wm:
+        program, desktop = started(display, [[]], {"Sivlo"})
+        try:
+            first = wm.proc
+            first.kill()
+            first.wait()
+            settled(lambda: wm.proc is not first and wm.managing() and desktop.stacked_titles(),
+                    lambda titles: "Sivlo" in titles, "the window managed by the manager started again")
+            check("started again", wm.starts >= 2, True)
+        finally:
+            program.finish()
+
+
+CASES = {
+    "statistics_over_restored_windows": case_statistics_over_restored_windows,
+    "warning_takes_the_keys": case_warning_takes_the_keys,
+    "double_click_on_the_drop_window": case_double_click_on_the_drop_window,
+    "iconized_keeps_the_front_window": case_iconized_keeps_the_front_window,
+    "first_start_with_a_file": case_first_start_with_a_file,
+    "statistics_clear_of_title_bars": case_statistics_clear_of_title_bars,
+    "restored_wholly_on_screen": case_restored_wholly_on_screen,
+    "window_manager_restarted": case_window_manager_restarted,
+}
+CASES[CASE]()
+report(CASE)
