@@ -9,9 +9,10 @@
 
 namespace {
 
-// How many units from `i` on, in whole blocks of eight, are plain: above CR
-// and below U+2029, so that none ends a line or is half a surrogate pair. A
-// large text is mostly such runs, which the callers then take at once.
+// How many units from `i` on are plain: above CR and below U+2029, so that
+// none ends a line or is half a surrogate pair. A large text is mostly such
+// runs, which the callers take at once, eight units at a time (the tail of a
+// text shorter than eight, one at a time).
 std::size_t PlainUnits(std::u16string_view text, std::size_t i)
 {
     std::size_t run = 0;
@@ -23,15 +24,17 @@ std::size_t PlainUnits(std::u16string_view text, std::size_t i)
         // Signed comparisons: units from U+8000 on are below zero, and so
         // not plain here.
         const __m128i plain = _mm_and_si128(_mm_cmpgt_epi16(v, low), _mm_cmplt_epi16(v, high));
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
-            break;
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF)
+            // Two bits a unit: the plain units before the first that is not.
+            return run + static_cast<std::size_t>(__builtin_ctz(~mask)) / 2;
         run += 8;
     }
 #endif
     return run;
 }
 
-// The same for UTF-8 in blocks of sixteen bytes: ASCII above CR.
+// The same for UTF-8, sixteen bytes at a time: ASCII above CR.
 std::size_t PlainBytes(std::string_view text, std::size_t i)
 {
     std::size_t run = 0;
@@ -40,8 +43,9 @@ std::size_t PlainBytes(std::string_view text, std::size_t i)
     while (i + run + 16 <= text.size()) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + run));
         // Signed: bytes from 0x80 on are below zero, and so not plain here.
-        if (_mm_movemask_epi8(_mm_cmpgt_epi8(v, low)) != 0xFFFF)
-            break;
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, low)));
+        if (mask != 0xFFFF)
+            return run + static_cast<std::size_t>(__builtin_ctz(~mask));
         run += 16;
     }
 #endif
