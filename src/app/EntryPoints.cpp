@@ -10,6 +10,7 @@
 #include "errors/QtTextConversion.h"
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
+#include "platform/Lifecycle.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "platform/PrimarySelection.h"
 #include "platform/WindowShowing.h"
@@ -49,103 +50,68 @@ private:
     QPointer<MainWindow> window_;
 };
 
+// A request of the program's own (this start's command line, the tray's
+// Collect Selected Text), waiting in the inbox with those from outside.
+class EntryPoints::LocalRequest : public Inbox::Request
+{
+public:
+    LocalRequest(std::function<void(std::function<void()> done)> serve, std::string what)
+        : serve_(std::move(serve)), what_(std::move(what))
+    {
+    }
+
+    void Serve(std::function<void()> done) override { serve_(std::move(done)); }
+
+    void Refuse(const QString& why) override
+    {
+        qWarning("Sivlo: %s was not carried out: %s", what_.c_str(), qPrintable(why));
+    }
+
+private:
+    std::function<void(std::function<void()> done)> serve_;
+    std::string what_;
+};
+
 EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
 {
-    // What reaches the document windows waits for the start to end (Hold);
-    // the answer that the caller gets at once is what the call will do.
-    handlers_.openFiles = [this](const std::vector<std::string>& paths) {
-        if (MustWait())
-            return Hold([this, paths] { OpenFiles(paths); });
-        OpenFiles(paths);
+    // Every handler runs when its request's turn comes in the inbox: what
+    // reaches the document windows only once the start is over, one at a
+    // time, in the order the requests came.
+    handlers_.openFiles = [this](const std::vector<std::string>& paths, std::function<void()> done) {
+        OpenFiles(paths, std::move(done));
     };
     handlers_.refuseFile = [](const std::string& path) { return RefuseFile(path); };
-    handlers_.reopen = [this] {
-        if (MustWait())
-            return Hold([this] { Reopen(); });
-        Reopen();
-    };
+    handlers_.reopen = [this] { Reopen(); };
     handlers_.activate = handlers_.reopen;
     handlers_.activateAction = [this](const QString& action) {
         if (!KnownAction(action))
             return false;
-        // The front program's selection as it is now, not once the start
-        // has ended.
+        // The front program's selection as it is when the request's turn
+        // comes.
         std::optional<std::string> selection;
         if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection))
             selection = PrimarySelection::Read();
-        if (!MustWait())
-            return ActivateAction(action, selection);
-        Hold([this, action, selection = std::move(selection)] { ActivateAction(action, selection); });
-        return true;
+        return ActivateAction(action, selection);
     };
     // Off the bus, another start may become the program's one instance and
     // save its session: this one's settings never go over that newer file.
     handlers_.offTheBus = [this] { (app_.prefSV ? *app_.prefSV : CFPreferencesMBS::Shared()).KeepNewerFile(); };
     BindServices(handlers_, events_);
-    for (auto* handler : {&handlers_.placeText, &handlers_.newWindowWithText, &handlers_.servicePaste}) {
-        *handler = [this, bound = std::move(*handler)](const std::string& text) {
-            if (!MustWait())
-                return bound(text);
-            Hold([bound, text] { bound(text); });
-            return true;
-        };
-    }
-    // The selection of a window whose text the restore has not put in yet
-    // cannot be told: the caller hears that no window is open yet.
-    handlers_.serviceCopy = [this, bound = std::move(handlers_.serviceCopy)]() -> std::optional<std::string> {
-        if (MustWait())
-            return std::nullopt;
-        return bound();
-    };
     bus_ = std::make_unique<DBusEntryPoints>(handlers_);
-}
-
-bool EntryPoints::MustWait()
-{
-    // This start's own request, carried out at the end of the start, comes
-    // before the calls held meanwhile.
-    if (std::exchange(ownRequest_, false))
-        return false;
-    // In order: once the start has ended the calls held run first, one a
-    // turn, and a call that comes meanwhile waits behind them.
-    return app_.Starting() || !held_.empty() || runningHeld_;
-}
-
-void EntryPoints::Hold(std::function<void()> call)
-{
-    held_.push_back(std::move(call));
-}
-
-void EntryPoints::RunHeld()
-{
-    if (heldScheduled_ || runningHeld_ || held_.empty() || app_.Starting())
-        return;
-    // A quit that goes ahead drops the calls still held; one that asks the
-    // user first holds them until the answer.
-    if (app_.QuitGoesAhead()) {
-        held_.clear();
-        return;
-    }
-    if (app_.IsQuitting())
-        return RunHeldLater(MainApp::kWhileTheQuitAsks);
-    std::function<void()> call = std::move(held_.front());
-    held_.pop_front();
-    runningHeld_ = true;
-    const auto next = qScopeGuard([this] {
-        runningHeld_ = false;
-        RunHeldLater(0);
-    });
-    GuardedHandler("EntryPoints.HeldCall", call);
-}
-
-void EntryPoints::RunHeldLater(int pause)
-{
-    if (held_.empty() || heldScheduled_)
-        return;
-    heldScheduled_ = true;
-    QTimer::singleShot(pause, &turns_, [this] {
-        heldScheduled_ = false;
-        RunHeld();
+    // A quit that goes ahead ends the files still to open (their files are
+    // left as they are; what was not opened is said on standard error); one
+    // that asks the user first holds them until the answer.
+    QObject::connect(&Lifecycle::Program(), &Lifecycle::Changed, &turns_, [this](Lifecycle::State now) {
+        if (now >= Lifecycle::State::Quitting) {
+            if (!toOpen_.empty())
+                qWarning("Sivlo: quitting before %zu files handed over had opened; they are left as they are",
+                         toOpen_.size());
+            toOpen_.clear();
+            if (std::function<void()> done = std::exchange(opened_, {}))
+                done();
+        } else if (now != Lifecycle::State::Asking) {
+            OpenNextFileLater(0);
+        }
     });
 }
 
@@ -154,34 +120,56 @@ EntryPoints::~EntryPoints()
     delete tray_.data();
 }
 
+bool EntryPoints::TakeOwnRequest(const CommandLine& request)
+{
+    // A start without arguments is the program's own opening, not a reopen:
+    // its windows are already as the settings left them, the iconized mode
+    // among them.
+    if (request.kind == CommandLine::Kind::Reopen || request.kind == CommandLine::Kind::Refused)
+        return true;
+    std::size_t bytes = request.text.size() + request.action.size();
+    for (const std::string& file : request.files)
+        bytes += file.size() + 8;
+    std::unique_ptr<Inbox::Request> own = std::make_unique<LocalRequest>(
+        [this, request](std::function<void()> done) { bus_->HandleLocally(request, std::move(done)); },
+        "this start's request");
+    if (bus_->inbox().Put(own, Inbox::Kind::Window, bytes) == Inbox::Admission::Taken)
+        return true;
+    qWarning("Sivlo: this start's request is larger than Sivlo takes (%zu bytes); save the text to a file and open "
+             "that instead",
+             bytes);
+    return false;
+}
+
 DBusEntryPoints::Registration EntryPoints::Register()
 {
     return bus_->Register();
 }
 
-void EntryPoints::Start(const CommandLine& request)
+void EntryPoints::Start()
 {
     Guarded("EntryPoints.Start", [&] {
         // The item exists where the desktop has no tray too (the icon then
-        // shows nowhere), so that what it does stays one code path.
+        // shows nowhere), so that what it does stays one code path. What it
+        // collects waits its turn in the inbox, with the selection read now.
         if (!tray_) {
             tray_ = new CollectTrayIcon([this](const std::optional<std::string>& selection) {
                 GuardedHandler("EntryPoints.Collect", [&] {
-                    events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), selection);
+                    std::unique_ptr<Inbox::Request> collect = std::make_unique<LocalRequest>(
+                        [this, selection](std::function<void()> done) {
+                            GuardedHandler("EntryPoints.Collect", [&] {
+                                events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), selection);
+                            });
+                            done();
+                        },
+                        "Collect Selected Text");
+                    const std::size_t bytes = selection ? selection->size() : 0;
+                    if (bus_->inbox().Put(collect, Inbox::Kind::Window, bytes) != Inbox::Admission::Taken)
+                        QApplication::beep();
                 });
             });
             tray_->Show();
         }
-        // A start without arguments is the program's own opening, not a
-        // reopen: its windows are already as the settings left them, the
-        // iconized mode among them.
-        if (request.kind != CommandLine::Kind::Reopen) {
-            ownRequest_ = true;
-            bus_->HandleLocally(request);
-            ownRequest_ = false;
-        }
-        // Then what came from outside during the start, in order.
-        RunHeld();
     });
 }
 
@@ -250,10 +238,13 @@ void EntryPoints::Notify()
         QApplication::beep();
 }
 
-void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
+void EntryPoints::OpenFiles(const std::vector<std::string>& paths, std::function<void()> done)
 {
     // One file a turn of the event loop: a request that names hundreds of
-    // files leaves the windows answering while they open, SIGTERM too.
+    // files leaves the windows answering while they open, SIGTERM too. The
+    // next request waits for the last.
+    if (std::function<void()> before = std::exchange(opened_, std::move(done)))
+        before();
     toOpen_.insert(toOpen_.end(), paths.begin(), paths.end());
     if (!opening_ && !nextScheduled_)
         OpenNextFile();
@@ -262,22 +253,23 @@ void EntryPoints::OpenFiles(const std::vector<std::string>& paths)
 void EntryPoints::OpenNextFile()
 {
     // A file being opened may ask a question first: the next waits for it.
-    if (opening_ || toOpen_.empty())
+    if (opening_)
         return;
-    // A quit that goes ahead drops the files still to open; one that asks
-    // the user first holds them until the answer.
-    if (app_.QuitGoesAhead()) {
-        toOpen_.clear();
+    if (toOpen_.empty()) {
+        if (std::function<void()> done = std::exchange(opened_, {}))
+            done();
         return;
     }
-    if (app_.IsQuitting())
-        return OpenNextFileLater(MainApp::kWhileTheQuitAsks);
+    // A quit that asks the user first holds the files until the answer; one
+    // that goes ahead ends them.
+    if (Lifecycle::Program().QuitBegun())
+        return;
     const std::string path = std::move(toOpen_.front());
     toOpen_.pop_front();
     opening_ = true;
     const auto next = qScopeGuard([this] {
         opening_ = false;
-        OpenNextFileLater(SessionWindows::PauseBetweenWindows());
+        OpenNextFileLater(toOpen_.empty() ? 0 : SessionWindows::PauseBetweenWindows());
     });
     // Read by the path's own bytes: a name that is not valid UTF-8 opens too.
     app_.OpenFileInNewDocument(std::filesystem::path(path), true);
@@ -285,7 +277,7 @@ void EntryPoints::OpenNextFile()
 
 void EntryPoints::OpenNextFileLater(int pause)
 {
-    if (toOpen_.empty() || nextScheduled_)
+    if ((toOpen_.empty() && !opened_) || nextScheduled_)
         return;
     nextScheduled_ = true;
     QTimer::singleShot(pause, &turns_, [this] {

@@ -21,18 +21,26 @@ class MainWindow;
 // The ways into the running program from outside, bound to the application:
 // the session bus's requests (files to open, the launcher's actions, the
 // Services), the tray's Collect Selected Text, and this start's own command
-// line. Lives as long as the application object runs its event loop.
+// line. All of them go through the program's one inbox (platform/Inbox.h),
+// in the order they came. Lives as long as the application object runs its
+// event loop.
 class EntryPoints : public ServiceHost
 {
 public:
     explicit EntryPoints(MainApp& app);
     ~EntryPoints() override;
 
-    // Asks for the program's name on the session bus (the entry points serve
-    // from then on).
+    // This start's own request (its files, its text, its action), first in
+    // the inbox: carried out once the start is over, before anything that
+    // came from outside meanwhile. A start without arguments asks nothing.
+    // False, with the reason on standard error, when the inbox cannot hold
+    // it.
+    bool TakeOwnRequest(const CommandLine& request);
+    // Asks for the program's name on the session bus (the calls are taken
+    // in from then on, and served once the start is over).
     DBusEntryPoints::Registration Register();
-    // The end of start-up: the tray icon, then `request` carried out here.
-    void Start(const CommandLine& request);
+    // The end of start-up: the tray icon.
+    void Start();
 
     // The handlers the bus calls; public so that tests can call them directly.
     const DBusEntryPoints::Handlers& handlers() const { return handlers_; }
@@ -40,6 +48,7 @@ public:
     CollectTrayIcon* trayIcon() const { return tray_; }
     // Whether files handed over are still opening (one a turn).
     bool OpeningFiles() const { return opening_ || !toOpen_.empty(); }
+    Inbox& inbox() { return bus_->inbox(); }
 
     // ServiceHost.
     ServiceDocument* ActiveDocument() override;
@@ -63,21 +72,16 @@ public:
 private:
     class WindowDocument;
 
-    void OpenFiles(const std::vector<std::string>& paths);
+    class LocalRequest;
+
+    // The files of an Open, one a turn of the event loop; `done` once the
+    // last has opened.
+    void OpenFiles(const std::vector<std::string>& paths, std::function<void()> done);
     void OpenNextFile();
     void OpenNextFileLater(int pause);
     void Reopen();
     static bool KnownAction(const QString& action);
     bool ActivateAction(const QString& action, const std::optional<std::string>& selection);
-    // The calls from outside that reach the document windows wait while the
-    // program starts (its restore makes the last session's windows, whose
-    // texts no call may take the place of), and run in order after it.
-    // Whether the call coming in must wait; Hold keeps it, RunHeld runs the
-    // next held call (one a turn, none while the start goes on).
-    bool MustWait();
-    void Hold(std::function<void()> call);
-    void RunHeld();
-    void RunHeldLater(int pause);
     void CleanClipboardText();
     ServiceDocument* Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot);
 
@@ -87,15 +91,11 @@ private:
     std::unique_ptr<DBusEntryPoints> bus_;
     QPointer<CollectTrayIcon> tray_;
     std::unique_ptr<WindowDocument> active_, front_, made_;
-    // The files still to open, one a turn of the event loop; the turns end
-    // with the entry points.
+    // The files still to open, one a turn of the event loop, and the end of
+    // their request; the turns end with the entry points.
     std::deque<std::string> toOpen_;
+    std::function<void()> opened_;
     bool opening_ = false;
     bool nextScheduled_ = false;
-    std::deque<std::function<void()>> held_;
-    bool runningHeld_ = false;
-    bool heldScheduled_ = false;
-    // This start's own request is being carried out.
-    bool ownRequest_ = false;
     QObject turns_;
 };

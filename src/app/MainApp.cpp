@@ -18,6 +18,7 @@
 #include "menus/Menu.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "panels/IconizeWD.h"
+#include "platform/Lifecycle.h"
 #include "platform/Resources.h"
 #include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -38,7 +39,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -61,13 +61,25 @@ namespace {
 
 MainApp* g_app = nullptr;
 
-// SIGTERM and SIGHUP (the terminal or the session gone) reach the event loop
-// through this pair: the handler only writes the signal's number as one byte,
-// the read end's notifier runs the quit on the GUI thread. The handler also
-// raises the pending request, which long work on that thread looks at to
-// give way.
+// SIGTERM, SIGINT (Ctrl+C in the terminal that started the program) and
+// SIGHUP (the terminal or the session gone) reach the event loop through this
+// pair: the handler only writes the signal's number as one byte, the read
+// end's notifier runs the quit on the GUI thread. The handler also raises the
+// pending request, which long work on that thread looks at to give way.
 int g_signalPipe[2] = {-1, -1};
-constexpr int kQuitSignals[] = {SIGTERM, SIGHUP};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "SIGTERM";
+    }
+}
 
 void OnSigterm(int signal)
 {
@@ -202,7 +214,6 @@ void MainApp::_Startup()
 
 void MainApp::Event_Open()
 {
-    starting_ = true;
     PresetsAlertsOver::Hold();
     Guarded("MainApp.Open", [this] {
         // 1-3: "Korvia"/"Sivlo" in the user's data folder, outer one first,
@@ -274,7 +285,7 @@ void MainApp::FinishOpen()
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
         if (vettoreFinestre.empty())
             CreateNewDocument();
-        starting_ = false;
+        Lifecycle::Program().Started();
         ShowStartWarnings();
         // 11: the Find item shows only while the Find window is open.
         MenuItem* find = MenuAccessors::MenuWindowFindWindow();
@@ -303,7 +314,7 @@ void MainApp::ShowStartWarnings()
     // (the drop window in the iconized mode): a box that is its window's
     // stays in front of it, however late the window manager carries out the
     // restore's raising and activating of the windows.
-    if (starting_)
+    if (Starting())
         return;
     QWidget* front = Globals::isIconized && IconizeWD::IsOpen() ? static_cast<QWidget*>(IconizeWD::Shared())
                                                                  : FrontDocumentWindow();
@@ -330,6 +341,7 @@ void MainApp::InstallQuitPaths()
     });
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
         GuardedHandler("MainApp.AboutToQuit", [this] { DoQuit(QuitCause::Environment); });
+        Lifecycle::Program().End();
     });
     // Whatever window closes last (the drop window among them).
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
@@ -355,7 +367,7 @@ void MainApp::OnTerminationSignal()
     // Answered now: the work that gave way may run in full again.
     TerminationRequest::Clear();
     GuardedHandler("MainApp.Terminate", [this, byte] {
-        qWarning("Sivlo: %s received, saving and quitting", byte == SIGHUP ? "SIGHUP" : "SIGTERM");
+        qWarning("Sivlo: %s received, saving and quitting", SignalName(byte));
         DoQuit(QuitCause::Environment);
     });
 }
@@ -376,7 +388,7 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event)
 {
     // Closing the last visible window quits in order: the session is saved
     // while the window is still there, so it comes back at the next start.
-    if (event->type() == QEvent::Close && lastCloseQuits_ && !isQuitting) {
+    if (event->type() == QEvent::Close && lastCloseQuits_ && !IsQuitting()) {
         auto* window = qobject_cast<MainWindow*>(watched);
         if (window && window->isVisible() && IsLastVisibleWindow(window)) {
             const bool quitting = GuardedHandler("MainApp.LastWindowClose",
@@ -642,26 +654,51 @@ void MainApp::Forget(MainWindow* window)
         vettoreFinestre.erase(at);
 }
 
+bool MainApp::Starting() const
+{
+    return Lifecycle::Program().IsStarting();
+}
+
+bool MainApp::IsQuitting() const
+{
+    return Lifecycle::Program().QuitBegun();
+}
+
 bool MainApp::QuitGoesAhead() const
 {
-    return isQuitting && MainWindow::appQuitting;
+    return Lifecycle::Program().QuitGoesAhead();
+}
+
+Globals::SaveResult MainApp::SaveAtQuit()
+{
+    ++quitSaves_;
+    CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
+    try {
+        return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
+    } catch (const std::exception& error) {
+        // Memory running out on the save's way (the guard names it "Out of
+        // memory"), or another failure: the save failed, and the user hears
+        // of it as of any other failed save.
+        return {false, error.what()};
+    }
 }
 
 bool MainApp::DoQuit(QuitCause cause)
 {
-    if (isQuitting) {
+    Lifecycle& life = Lifecycle::Program();
+    if (!life.BeginQuit()) {
         // The desktop ends the program while the user is asked what to do
-        // about a save that failed: its word is final. The question closes,
-        // and the quit that asked it goes on to the end.
-        if (cause == QuitCause::Environment && askingUser_ && !environmentEnds_) {
-            environmentEnds_ = true;
+        // about a save that failed: its word is final. The quit goes ahead,
+        // the question closes, and the quit that asked it goes on to the end.
+        if (cause == QuitCause::Environment && life.Now() == Lifecycle::State::Asking) {
+            life.GoAhead();
             if (quitQuestion_)
                 quitQuestion_->reject();
         }
         return true;
     }
-    isQuitting = true;
-    environmentEnds_ = cause == QuitCause::Environment;
+    // Nobody is asked when the desktop ends the program.
+    bool desktopEnds = cause == QuitCause::Environment;
     try {
         // An open Preferences window commits first, so that its values are
         // the ones saved; the save comes before any window closes, so the
@@ -670,59 +707,54 @@ bool MainApp::DoQuit(QuitCause cause)
             CommitOpenPreferences();
         // One quit, one write of the settings file: the quick-replace fields
         // store their values now, in the order their windows close below (the
-        // last one's stay, as ever), and those closes write nothing.
+        // last one's stay, as ever), and those closes write nothing while a
+        // quit has begun.
         for (const QPointer<MainWindow>& window : vettoreFinestre) {
             if (window)
                 AutoSaveCloser::Store(window);
         }
-        AutoSaveCloser::HoldWrites();
-        CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
-        Globals::SaveResult saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
-        ++quitSaves_;
-        if (!saved && !environmentEnds_) {
+        Globals::SaveResult saved = SaveAtQuit();
+        if (!saved && !desktopEnds) {
             const bool quitAnyway = AskUserToQuitWithoutSaving(Utf8ToQString(saved.error));
-            if (environmentEnds_) {
+            if (life.QuitGoesAhead()) {
                 // The session ended while the user was asked: whatever can
                 // be saved now is (the disk may have room again).
-                saved = Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
-                ++quitSaves_;
+                desktopEnds = true;
+                saved = SaveAtQuit();
             } else if (!quitAnyway) {
-                isQuitting = false;
-                AutoSaveCloser::ReleaseWrites();
+                life.AbandonQuit();
                 return false;
             }
         }
-        if (!saved && environmentEnds_) {
+        if (!saved && desktopEnds) {
             // Nobody is there to ask: the desktop is ending the program.
             qWarning("Sivlo: the settings and the session could not be saved at quit: %s", saved.error.c_str());
         }
+        // From here the quit goes ahead: every part hears it now (the calls
+        // still waiting are refused, a restore stops), before any window
+        // closes.
+        life.GoAhead();
         if (Globals::isStatVisible && CloseStatisticsWindow)
             CloseStatisticsWindow();
-        MainWindow::appQuitting = true;
         const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
         for (const QPointer<MainWindow>& window : windows) {
             if (window)
                 window->close();
         }
         CloseSecondaryWindows();
-        // The writes stay held for good: the one write above holds every
-        // window's values, and the close that asked for this quit (the last
-        // window's Close or the window manager's) ends after it returns.
         GuardedApplication::QuitApplication(0);
         return true;
     } catch (...) {
-        if (environmentEnds_) {
+        if (desktopEnds || life.QuitGoesAhead()) {
             // The desktop is ending the program: it ends, whatever failed.
             qWarning("Sivlo: the quit failed on its way; the program ends all the same");
-            MainWindow::appQuitting = true;
+            life.GoAhead();
             GuardedApplication::QuitApplication(0);
             return true;
         }
         // A quit that failed on its way leaves the program running; the next
         // quit starts again from the beginning.
-        isQuitting = false;
-        MainWindow::appQuitting = false;
-        AutoSaveCloser::ReleaseWrites();
+        life.AbandonQuit();
         qWarning("Sivlo: the quit failed on its way and was abandoned");
         return false;
     }
@@ -730,8 +762,6 @@ bool MainApp::DoQuit(QuitCause cause)
 
 bool MainApp::AskUserToQuitWithoutSaving(const QString& error)
 {
-    askingUser_ = true;
-    const auto asked = qScopeGuard([this] { askingUser_ = false; });
     if (AskQuitWithoutSaving)
         return AskQuitWithoutSaving(error);
     QMessageBox box(QMessageBox::Warning, applicationDisplayName(),

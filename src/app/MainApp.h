@@ -3,6 +3,7 @@
 #include "errors/GuardedApplication.h"
 #include "menus/MenuHandlerTable.h"
 #include "menus/MenuTarget.h"
+#include "prefs/core/GlobalsPreferences.h"
 
 #include <QPointer>
 #include <QString>
@@ -98,40 +99,39 @@ public:
 
     // Who asked for the quit: the user (File > Quit, closing the last
     // window) may be asked what to do when the save fails; the desktop (the
-    // session ending, SIGTERM, SIGHUP) is not, and the failure is logged.
+    // session ending, SIGTERM, SIGINT, SIGHUP) is not, and the failure is
+    // logged.
     enum class QuitCause { User, Environment };
-    // The one owner of every quit: quits once, whoever asks. Saves the
-    // settings and the session while every window is still open (the one
-    // write of the settings file: nothing that closes after it writes
-    // again), closes the statistics window, closes the document windows as a
-    // quit, then leaves the event loop. False when the quit did not go ahead:
+    // The one owner of every quit: quits once, whoever asks, and moves the
+    // program's lifecycle (platform/Lifecycle.h) along. Saves the settings
+    // and the session while every window is still open (the one write of
+    // the settings file: nothing that closes after it writes again), closes
+    // the statistics window, closes the document windows as a quit, then
+    // leaves the event loop. A save that fails, for whatever reason (memory
+    // running out among them), is a failed save: the user's quit asks
+    // whether to quit without saving. False when the quit did not go ahead:
     // the user chose to stay after a failed save, or the user's quit failed
-    // on its way. The desktop's quit always ends the program: when it comes
-    // while the user is asked about a failed save, the question closes and
-    // that quit goes on (saving once more what it can); a failure on its way
-    // is logged and the program ends all the same.
+    // on its way; the program is then as it was before the quit. The
+    // desktop's quit always ends the program: when it comes while the user
+    // is asked about a failed save, the question closes and that quit goes
+    // on (saving once more what it can); a failure on its way is logged and
+    // the program ends all the same.
     void DoQuit() { DoQuit(QuitCause::User); }
     bool DoQuit(QuitCause cause);
-    bool IsQuitting() const { return isQuitting; }
-    // Whether the quit has gone past its save and the question a failed save
-    // asks: the windows close and the event loop ends. Work spread over turns
-    // of the event loop ends then; while the quit still asks, it waits, since
-    // the user may choose to stay.
+    // A quit has begun (it may still ask the user), or has gone ahead.
+    bool IsQuitting() const;
     bool QuitGoesAhead() const;
-    // How often work held by a quit's question looks for the answer, in
-    // milliseconds.
-    static constexpr int kWhileTheQuitAsks = 100;
     // How many times a quit saved (tests and the log look at it).
     int QuitSaves() const { return quitSaves_; }
 
     // Every quit path of the running program runs DoQuit once: closing the
     // last visible document window, the desktop session ending, the end of
-    // the event loop, SIGTERM and SIGHUP.
+    // the event loop, SIGTERM, SIGINT and SIGHUP.
     void InstallQuitPaths();
 
     // From the Open event until the session's windows are all there and the
     // start-up's last step runs: the calls from outside wait till then.
-    bool Starting() const { return starting_; }
+    bool Starting() const;
 
     // The document windows front first, windows never in front after them in
     // creation order. The front one is the window the program made or
@@ -221,7 +221,6 @@ public:
     static const std::vector<const char*>& BoundItemNames();
 
 protected:
-    bool isQuitting = false;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -236,6 +235,9 @@ private:
     // warnings gathered on the way are shown then, over the window in front.
     void FinishOpen();
     void ShowStartWarnings();
+    // The quit's one save of the settings and the session; a failure of any
+    // kind is a failed save.
+    Globals::SaveResult SaveAtQuit();
     // The question after a failed save at the user's quit: true quits
     // without saving.
     bool AskUserToQuitWithoutSaving(const QString& error);
@@ -256,13 +258,8 @@ private:
     bool refusedToStart_ = false;
     bool lastCloseQuits_ = false;
     int quitSaves_ = 0;
-    // The quit under way asks the user, with this box (null under a hook).
-    bool askingUser_ = false;
+    // The question of the quit under way, while it is up (null under a hook).
     QPointer<QMessageBox> quitQuestion_;
-    // The quit under way is the desktop's (from the start, or since it came
-    // while the user was asked).
-    bool environmentEnds_ = false;
-    bool starting_ = false;
     std::vector<QString> startWarnings_;
 };
 

@@ -9,6 +9,7 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
+#include "platform/Lifecycle.h"
 #include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/ScreenArea.h"
@@ -76,6 +77,20 @@ public:
         made_.resize(session_.windows.size());
         hasText_.assign(session_.windows.size(), false);
         laidOut_.assign(session_.windows.size(), false);
+        // A quit that goes ahead saved what was still to come (Collect) and
+        // ends the restore. One that asks the user first (its save failed)
+        // holds it: after "Don't Quit" the windows come on, and the start
+        // goes on once the last is there.
+        connect(&Lifecycle::Program(), &Lifecycle::Changed, this, [this](Lifecycle::State now) {
+            if (done_)
+                return;
+            if (now >= Lifecycle::State::Quitting)
+                Stop();
+            else if (paused_ && now != Lifecycle::State::Asking) {
+                paused_ = false;
+                Later();
+            }
+        });
     }
 
     bool Active() const { return !done_; }
@@ -190,14 +205,15 @@ private:
     // window to make.
     void Next()
     {
-        // A quit that goes ahead saved what was still to come (Collect) and
-        // ends the restore. One that asks the user first (its save failed)
-        // holds it: after "Don't Quit" the windows come on, and the start
-        // goes on once the last is there.
-        if (app_.QuitGoesAhead())
+        if (done_)
+            return;
+        const Lifecycle& life = Lifecycle::Program();
+        if (life.QuitGoesAhead())
             return Stop();
-        if (app_.IsQuitting())
-            return Later(MainApp::kWhileTheQuitAsks);
+        if (life.QuitBegun()) {
+            paused_ = true;
+            return;
+        }
         if (shownCount_ < showOrder_.size() && showOrder_[shownCount_] < next_)
             Show(showOrder_[shownCount_++]);
         else if (next_ < made_.size())
@@ -341,6 +357,8 @@ private:
     std::size_t shownCount_ = 0;
     QString designTitle_;
     bool done_ = false;
+    // Held by a quit that asks the user: goes on once it is abandoned.
+    bool paused_ = false;
 };
 
 QPointer<Restorer>& Current()

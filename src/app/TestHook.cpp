@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -263,7 +264,14 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     } else if (step == "iconize") {
         Trigger("MenuWindowIconize");
     } else if (step == "dismiss") {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        // The modal box up, else a box that is up without holding the other
+        // windows (the start's warnings).
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!box && top->isVisible())
+                box = qobject_cast<QMessageBox*>(top);
+        }
+        if (box)
             box->reject();
     } else if (step == "quit") {
         Trigger(QStringLiteral("MenuFileQuit"));
@@ -362,6 +370,18 @@ void Start(MainApp& app, EntryPoints& entryPoints)
             const QString path = QString::fromUtf8(words.value(1));
             When(app, [path] { return path.isEmpty() || QFileInfo::exists(path); }, QDeadlineTimer::Forever,
                  [next] { (*next)(); });
+            return;
+        }
+        if (words.value(0) == "hold") {
+            // The GUI thread kept busy, as a long layout keeps it: no event
+            // loop until PATH exists. PATH.held says that it has begun.
+            const QString path = QString::fromUtf8(words.value(1));
+            QFile held(path + QStringLiteral(".held"));
+            if (!held.open(QIODevice::WriteOnly))
+                qWarning("Sivlo: the hold step could not say that it has begun");
+            while (!path.isEmpty() && !QFileInfo::exists(path))
+                QThread::msleep(20);
+            QTimer::singleShot(0, &app, [next] { (*next)(); });
             return;
         }
         if (words.value(0) == "wait-modal") {

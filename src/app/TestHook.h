@@ -59,6 +59,9 @@ class MainApp;
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)
+//   hold PATH                keeps the GUI thread busy, with no event loop,
+//                            until PATH exists, as a long layout does;
+//                            PATH.held appears once it has begun
 //   wait-modal               holds the next steps until a modal box is up
 //                            (one that comes later, from the event loop)
 //   watch PATH UNTIL         holds the next steps until UNTIL exists and
@@ -72,7 +75,9 @@ class MainApp;
 //                            does (the item itself is enabled while another
 //                            program holds the PRIMARY selection)
 //   iconize                  Window > Iconize, through its menu item
-//   dismiss                  the modal box up is answered as Escape does
+//   dismiss                  the modal box up (else a box shown without
+//                            holding the windows, as the start's warnings
+//                            are) is answered as Escape does
 //   quit                     File > Quit, through its menu item
 //   menu NAME                chooses the menu item of that name as a click
 //                            does (answered by the front window, else by

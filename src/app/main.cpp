@@ -52,6 +52,9 @@ int main(int argc, char* argv[])
         for (const std::string& message : request.messages)
             std::cerr << "sivlo: " << message << '\n';
         EntryPoints entryPoints(app);
+        // This start's own request comes first in the inbox, before any call
+        // that the bus brings once the name is the program's.
+        entryPoints.TakeOwnRequest(request);
         if (entryPoints.Register() == DBusEntryPoints::Registration::AlreadyRunning) {
             std::vector<std::string> errors;
             const int status = DBusEntryPoints::SendToRunning(request, errors);
@@ -59,8 +62,8 @@ int main(int argc, char* argv[])
                 std::cerr << "sivlo: " << error << '\n';
             return status;
         }
-        // The last step of start-up: the tray icon and this start's own request.
-        app.StartEventsListener = [&entryPoints, &request] { entryPoints.Start(request); };
+        // The last step of start-up: the tray icon.
+        app.StartEventsListener = [&entryPoints] { entryPoints.Start(); };
         // A failure here is reported, and the program quits when the report
         // closes.
         GuardedHandler("MainApp.Open", [&app, &entryPoints] {

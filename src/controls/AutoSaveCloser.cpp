@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
+#include "platform/Lifecycle.h"
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <QEvent>
@@ -12,7 +13,6 @@
 namespace {
 
 std::size_t synchronizations = 0;
-bool writesHeld = false;
 
 } // namespace
 
@@ -66,16 +66,6 @@ void AutoSaveCloser::Store(QWidget* window)
         closer->storeAll();
 }
 
-void AutoSaveCloser::HoldWrites()
-{
-    writesHeld = true;
-}
-
-void AutoSaveCloser::ReleaseWrites()
-{
-    writesHeld = false;
-}
-
 bool AutoSaveCloser::storeAll()
 {
     bool any = false;
@@ -91,7 +81,7 @@ bool AutoSaveCloser::storeAll()
 
 void AutoSaveCloser::closeAll()
 {
-    if (!storeAll() || writesHeld)
+    if (!storeAll() || Lifecycle::Program().QuitBegun())
         return;
     // One write of the domain for the whole window; a failed write is not
     // reported (the values stay in memory for the next one).

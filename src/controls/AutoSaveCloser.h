@@ -34,12 +34,10 @@ public:
 
     // For the quit, which writes the domain once for everything: Store puts
     // the values of `window`'s controls into the domain now (in memory), as
-    // its close would; while writes are held, a window's close stores its
-    // values but leaves the writing to the quit. A quit that goes ahead
-    // never releases them.
+    // its close would. Once a quit has begun (platform/Lifecycle.h), a
+    // window's close stores its values but leaves the writing to the quit;
+    // after a quit abandoned, closes write again.
     static void Store(QWidget* window);
-    static void HoldWrites();
-    static void ReleaseWrites();
 
     // The preference key of a control: its name, "_" and its index.
     static std::string Key(const QString& name, int index);

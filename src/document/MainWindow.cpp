@@ -24,6 +24,7 @@
 #include "menus/WindowMenu.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
+#include "platform/Lifecycle.h"
 #include "platform/Resources.h"
 #include "platform/WindowControls.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -507,7 +508,8 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (Event_CancelClose(appQuitting)) {
+    // A window that the quit closes is no closing of the user's.
+    if (Event_CancelClose(Lifecycle::Program().QuitGoesAhead())) {
         event->ignore();
         return;
     }

@@ -66,10 +66,6 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Set by the application while it quits: a window closed then is no
-    // closing of the user's.
-    static inline bool appQuitting = false;
-
     // The window's number and its Window-menu entry, set by its creator.
     std::int32_t numeroFinestra = 0;
     QPointer<WindowMenu> myMenu;

@@ -164,6 +164,12 @@ struct BusConnection::Callbacks
             emit self->Disconnected();
             return DBUS_HANDLER_RESULT_HANDLED;
         }
+        // The bus's own signals to this connection (NameAcquired, NameLost).
+        if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_SIGNAL &&
+            Text(dbus_message_get_sender(message)) == DBUS_SERVICE_DBUS && self->signalHandler_) {
+            self->signalHandler_(message);
+            return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        }
         if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL || !self->handler_)
             return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
         return self->handler_(message) ? DBUS_HANDLER_RESULT_HANDLED : DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
@@ -213,11 +219,11 @@ BusConnection::~BusConnection()
     dbus_connection_unref(connection_);
 }
 
-BusConnection::NameRequest BusConnection::RequestName(const char* name)
+BusConnection::NameRequest BusConnection::RequestName(const char* name, bool queue)
 {
     DBusError failure;
     dbus_error_init(&failure);
-    const int reply = dbus_bus_request_name(connection_, name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &failure);
+    const int reply = dbus_bus_request_name(connection_, name, queue ? 0 : DBUS_NAME_FLAG_DO_NOT_QUEUE, &failure);
     dbus_error_free(&failure);
     // The wait for the answer may have queued calls that came meanwhile.
     ScheduleDispatch();
@@ -225,8 +231,9 @@ BusConnection::NameRequest BusConnection::RequestName(const char* name)
     case DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER:
     case DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER:
         return NameRequest::Owned;
-    case DBUS_REQUEST_NAME_REPLY_EXISTS:
     case DBUS_REQUEST_NAME_REPLY_IN_QUEUE:
+        return NameRequest::Queued;
+    case DBUS_REQUEST_NAME_REPLY_EXISTS:
         return NameRequest::Taken;
     default:
         return NameRequest::Failed;

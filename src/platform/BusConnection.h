@@ -56,9 +56,14 @@ public:
     // libdbus (which answers that no such method exists).
     using Handler = std::function<bool(DBusMessage* call)>;
 
+    // Given each signal the bus sends this connection itself (the name
+    // acquired or lost), on the connection's thread.
+    using SignalHandler = std::function<void(DBusMessage* signal)>;
+
     enum class NameRequest
     {
         Owned,   // the name is this connection's
+        Queued,  // another connection owns it; this one is next in the bus's queue
         Taken,   // another connection owns it
         Failed,  // the bus did not answer
     };
@@ -69,8 +74,11 @@ public:
     ~BusConnection() override;
 
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
-    // Asks for `name`, not queued and not replaceable; waits for the answer.
-    NameRequest RequestName(const char* name);
+    void SetSignalHandler(SignalHandler handler) { signalHandler_ = std::move(handler); }
+    // Asks for `name`, not replaceable; waits for the answer. With `queue`,
+    // a name another connection owns is this one's as soon as the other lets
+    // it go (the bus then sends NameAcquired).
+    NameRequest RequestName(const char* name, bool queue = false);
     // The user of the bus's end of the connection, as the kernel tells it for
     // a local socket; nullopt for any other transport.
     std::optional<uid_t> PeerUser() const;
@@ -95,6 +103,7 @@ private:
 
     DBusConnection* connection_;
     Handler handler_;
+    SignalHandler signalHandler_;
     bool dispatchScheduled_ = false;
     bool dispatching_ = false;
 };

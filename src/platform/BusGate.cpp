@@ -1,12 +1,15 @@
 #include "platform/BusGate.h"
 
 #include "errors/GuardedHandler.h"
+#include "errors/core/ExceptionHandler.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QScopeGuard>
+#include <QPointer>
+#include <QSemaphore>
 #include <QTimer>
 
 #include <dbus/dbus.h>
@@ -25,6 +28,7 @@ constexpr const char* kAccessDenied = DBUS_ERROR_ACCESS_DENIED;
 constexpr const char* kFailed = DBUS_ERROR_FAILED;
 constexpr const char* kUnknownMethod = DBUS_ERROR_UNKNOWN_METHOD;
 constexpr const char* kLimitsExceeded = DBUS_ERROR_LIMITS_EXCEEDED;
+constexpr const char* kNoMemory = DBUS_ERROR_NO_MEMORY;
 const QString kOtherUser = QStringLiteral("Sivlo serves only its own user.");
 
 // What a value takes on the wire besides its bytes (a length, alignment),
@@ -45,6 +49,9 @@ constexpr std::size_t kMaxKnownCallers = 1024;
 // every few seconds.
 constexpr int kFirstRetryMs = 250;
 constexpr int kLastRetryMs = 4000;
+// How long the end of the program waits for the bus's thread to send the
+// last answers; a thread held by a bus that hangs is left behind.
+constexpr int kShutdownWaitMs = 10000;
 
 std::string Text(const char* text)
 {
@@ -141,6 +148,24 @@ QString Mebibytes(std::size_t bytes)
 // Names the look-up connections of every gate of the process apart.
 std::atomic<unsigned> g_lookUpConnections{0};
 
+// Whether `error` is memory running out, as it comes or as the guard names it.
+bool IsOutOfMemory(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const std::length_error&) {
+        return true;
+    } catch (const std::exception& named) {
+        static const std::string outOfMemory =
+            ExceptionHandler::ConversionMessage(std::make_exception_ptr(std::bad_alloc()));
+        return named.what() == outOfMemory;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 BusGate::Size BusGate::Measure(DBusMessage* message, std::size_t maxItems)
@@ -158,12 +183,18 @@ std::size_t BusGate::WireBytes(Size size)
 
 // --- The call being served -------------------------------------------------
 
-BusGate::Call::Call(BusGate& gate, BusMessage message, std::uint64_t connection)
+BusGate::Call::Call(BusGate& gate, BusMessage message, std::uint64_t connection, std::function<void()> done)
     : gate_(gate), message_(std::move(message)), caller_(CallerOf(message_.get(), connection)),
       interface_(Text(dbus_message_get_interface(message_.get()))),
       member_(Text(dbus_message_get_member(message_.get()))),
-      signature_(Text(dbus_message_get_signature(message_.get())))
+      signature_(Text(dbus_message_get_signature(message_.get()))), done_(std::move(done))
 {
+}
+
+std::function<void()> BusGate::Call::Defer()
+{
+    deferred_ = true;
+    return done_ ? done_ : [] {};
 }
 
 std::string BusGate::Call::String(int index) const
@@ -204,17 +235,19 @@ std::vector<std::string> BusGate::Call::Strings(int index) const
 
 void BusGate::Call::Send(BusMessage answer)
 {
-    answered_ = true;
+    if (std::exchange(answered_, true)) return;
     gate_.Send(caller_, std::move(answer));
 }
 
 void BusGate::Call::Answer()
 {
+    if (answered_) return;
     Send(NewAnswer(caller_, DBUS_MESSAGE_TYPE_METHOD_RETURN));
 }
 
 void BusGate::Call::AnswerBool(bool value)
 {
+    if (answered_) return;
     BusMessage answer = NewAnswer(caller_, DBUS_MESSAGE_TYPE_METHOD_RETURN);
     const dbus_bool_t wire = value ? TRUE : FALSE;
     if (!dbus_message_append_args(answer.get(), DBUS_TYPE_BOOLEAN, &wire, DBUS_TYPE_INVALID)) throw std::bad_alloc();
@@ -223,6 +256,7 @@ void BusGate::Call::AnswerBool(bool value)
 
 void BusGate::Call::AnswerText(const std::string& text)
 {
+    if (answered_) return;
     // Nothing is built for a caller that takes no answer.
     if (!caller_.wantsReply) {
         answered_ = true;
@@ -250,6 +284,7 @@ void BusGate::Call::AnswerText(const std::string& text)
 
 void BusGate::Call::AnswerTexts(const std::vector<std::string>& texts)
 {
+    if (answered_) return;
     BusMessage answer = NewAnswer(caller_, DBUS_MESSAGE_TYPE_METHOD_RETURN);
     DBusMessageIter arguments, items;
     dbus_message_iter_init_append(answer.get(), &arguments);
@@ -270,326 +305,537 @@ void BusGate::Call::AnswerTexts(const std::vector<std::string>& texts)
 
 void BusGate::Call::Refuse(const char* errorName, const QString& text)
 {
+    if (answered_) return;
     Send(ErrorAnswer(caller_, errorName, text));
 }
+
+// --- A call waiting in the inbox --------------------------------------------
+
+class BusGate::CallRequest : public Inbox::Request
+{
+public:
+    CallRequest(BusGate& gate, BusMessage message, std::uint64_t connection)
+        : gate_(gate), message_(std::move(message)), connection_(connection)
+    {
+    }
+
+    void Serve(std::function<void()> done) override
+    {
+        Call call(gate_, std::move(message_), connection_, done);
+        bool outOfMemory = false;
+        GuardedHandler("DBusEntryPoints.handleMessage", [&] {
+            try {
+                gate_.Dispatch(call);
+            } catch (...) {
+                // Memory ran out while the call was decoded or carried out:
+                // the call is refused, and the program goes on serving. Any
+                // other failure goes to the error report.
+                if (!IsOutOfMemory(std::current_exception())) throw;
+                outOfMemory = true;
+            }
+        });
+        if (outOfMemory) {
+            // What the call itself holds goes first: its text may be tens of
+            // MB, room enough for the refusal.
+            call.Release();
+            HeapPolicy::ReturnFreeMemory();
+            qWarning("Sivlo: not enough memory to carry out %s.%s from %s; it was refused",
+                     call.Interface().c_str(), call.Member().c_str(), call.From().sender.c_str());
+            GuardedHandler("DBusEntryPoints.handleMessage", [&] {
+                call.Refuse(kNoMemory, QStringLiteral("Sivlo has not enough memory for this request: it was not "
+                                                      "carried out. Close some windows or programs and send it "
+                                                      "again."));
+            });
+        }
+        // The method failed (and the error report is on its way): the caller
+        // learns that nothing was done.
+        if (!call.Answered())
+            GuardedHandler("DBusEntryPoints.handleMessage",
+                           [&] { call.Refuse(kFailed, QStringLiteral("The request failed.")); });
+        if (!call.Deferred()) done();
+    }
+
+    void Refuse(const QString& why) override { RefuseWith(kFailed, why); }
+
+    void RefuseWith(const char* errorName, const QString& why)
+    {
+        const Caller caller = CallerOf(message_.get(), connection_);
+        message_.reset();
+        gate_.Refuse(caller, errorName, why);
+    }
+
+private:
+    BusGate& gate_;
+    BusMessage message_;
+    std::uint64_t connection_;
+};
+
+// --- The bus's thread -------------------------------------------------------
+
+// What runs on the bus's thread: the connection, the name, the look-up of
+// callers, the calls taken in or refused, and the answers sent.
+class BusGate::Door : public QObject
+{
+public:
+    explicit Door(BusGate& gate) : gate_(gate) {}
+
+    Registration Register(const char* name, const char* path)
+    {
+        name_ = name;
+        path_ = path;
+        const Registration registration = Connect(false);
+        if (registration == Registration::Registered) state_ = State::On;
+        return registration;
+    }
+
+    // Sends the answers made meanwhile.
+    void Flush()
+    {
+        gate_.flushScheduled_ = false;
+        std::vector<std::pair<Caller, BusMessage>> answers;
+        {
+            const std::lock_guard lock(gate_.outMutex_);
+            answers.swap(gate_.outbox_);
+        }
+        for (auto& [caller, answer] : answers)
+            SendNow(caller, answer);
+    }
+
+    // The last answers go, then the connection (which gives the name back).
+    void Shutdown()
+    {
+        state_ = State::Off;
+        Flush();
+        if (connection_) {
+            connection_->SetHandler(nullptr);
+            connection_->SetSignalHandler(nullptr);
+            disconnect(connection_.get(), nullptr, this, nullptr);
+            connection_.reset();
+        }
+        if (!lookUpName_.isEmpty()) {
+            lookUp_ = QDBusConnection(QString());
+            QDBusConnection::disconnectFromBus(lookUpName_);
+            lookUpName_.clear();
+        }
+    }
+
+private:
+    enum class State
+    {
+        Off,        // not registered
+        On,         // the name is the program's, or is being taken back
+        Queued,     // another program owns the name: the program waits for it
+    };
+
+    void OpenLookUp()
+    {
+        if (!lookUpName_.isEmpty()) QDBusConnection::disconnectFromBus(lookUpName_);
+        lookUpName_ = QStringLiteral("sivlo-caller-look-up-%1").arg(++g_lookUpConnections);
+        lookUp_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, lookUpName_);
+    }
+
+    // `queue`: a name owned by another waits for it in the bus's queue.
+    Registration Connect(bool queue)
+    {
+        OpenLookUp();
+        if (!lookUp_.isConnected()) return Registration::NoBus;
+        std::string error;
+        std::unique_ptr<BusConnection> connection = BusConnection::OpenSessionBus(error);
+        if (!connection) return Registration::NoBus;
+        BusConnection* opened = connection.get();
+        // Every connection made has a number of its own, a failed one too.
+        const std::uint64_t generation = ++generation_;
+        // Queued: the connection goes in the slot, and libdbus is still
+        // dispatching when it tells.
+        connect(opened, &BusConnection::Disconnected, this, [this, generation] { ConnectionLost(generation); },
+                Qt::QueuedConnection);
+        opened->SetHandler([this, generation](DBusMessage* message) {
+            // A call on a connection that has been let go is the bus's to answer.
+            return generation == generation_ && Receive(message);
+        });
+        opened->SetSignalHandler([this, generation](DBusMessage* message) {
+            if (generation == generation_) NameSignal(message);
+        });
+        const bool ownBus = opened->PeerUser() == std::optional<uid_t>(::getuid());
+        switch (opened->RequestName(name_.c_str(), queue)) {
+        case BusConnection::NameRequest::Owned:
+            // Whatever came meanwhile is dispatched from the event loop, by now
+            // on the connection in place.
+            connection_ = std::move(connection);
+            ownBus_ = ownBus;
+            return Registration::Registered;
+        case BusConnection::NameRequest::Queued:
+            connection_ = std::move(connection);
+            ownBus_ = ownBus;
+            return Registration::AlreadyRunning;
+        case BusConnection::NameRequest::Taken:
+            return Registration::AlreadyRunning;
+        case BusConnection::NameRequest::Failed:
+            break;
+        }
+        return Registration::NoBus;
+    }
+
+    void DropConnection()
+    {
+        if (connection_) {
+            connection_->SetHandler(nullptr);
+            connection_->SetSignalHandler(nullptr);
+            disconnect(connection_.get(), nullptr, this, nullptr);
+            // Not here: the connection may be the one whose signal is being
+            // answered.
+            connection_.release()->deleteLater();
+        }
+        // The calls that came on it are the bus's to answer now (it told their
+        // callers when the connection ended); unique names are a bus's own, and
+        // a bus that restarts gives them out again.
+        const std::uint64_t lost = generation_++;
+        callers_.clear();
+        waiting_.clear();
+        gate_.inbox_.WithdrawGroup(lost);
+    }
+
+    void ConnectionLost(std::uint64_t lost)
+    {
+        if (lost != generation_ || !connection_ || state_ == State::Off) return;
+        GuardedHandler("DBusEntryPoints.ConnectionLost", [this] {
+            DropConnection();
+            retryMs_ = kFirstRetryMs;
+            if (!std::exchange(wasOffTheBus_, true)) gate_.WentOffTheBus();
+            state_ = State::On;
+            Reconnect();
+        });
+    }
+
+    void Reconnect()
+    {
+        if (state_ == State::Off || connection_) return;
+        switch (Connect(true)) {
+        case Registration::Registered:
+            qWarning(toldGone_ ? "Sivlo: back on the session bus as %s"
+                               : "Sivlo: the session bus dropped the connection; connected again as %s",
+                     name_.c_str());
+            toldGone_ = false;
+            state_ = State::On;
+            return;
+        case Registration::AlreadyRunning:
+            // Another program answers as the program's name meanwhile (another
+            // start of the program, or any other): this one waits in the bus's
+            // queue and takes the name as soon as the other leaves.
+            state_ = State::Queued;
+            if (!std::exchange(toldTaken_, true))
+                qWarning("Sivlo: another program answers as %s since this one lost the session bus: this one keeps "
+                         "its windows, takes the name back as soon as the other leaves, and at its quit saves "
+                         "nothing over a session that another Sivlo has saved",
+                         name_.c_str());
+            return;
+        case Registration::NoBus:
+            break;
+        }
+        if (!std::exchange(toldGone_, true))
+            qWarning("Sivlo: the session bus is gone; Sivlo keeps working, and takes calls from outside again once "
+                     "the bus is back");
+        QTimer::singleShot(retryMs_, this, [this] {
+            GuardedHandler("DBusEntryPoints.Reconnect", [this] { Reconnect(); });
+        });
+        retryMs_ = std::min(2 * retryMs_, kLastRetryMs);
+    }
+
+    // The bus's word about the name: it is this connection's now.
+    void NameSignal(DBusMessage* message)
+    {
+        if (!dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameAcquired")) return;
+        const char* name = nullptr;
+        if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) || !name ||
+            name_ != name)
+            return;
+        if (state_ == State::Queued) {
+            state_ = State::On;
+            qWarning("Sivlo: %s is this Sivlo's again: it takes calls from outside", name_.c_str());
+        }
+    }
+
+    // Each method call as it comes, undecoded: measured, then refused, or
+    // taken into the inbox, where it waits for its turn and, the first time
+    // its caller calls, for the bus to say who that is.
+    bool Receive(DBusMessage* message)
+    {
+        return GuardedHandler(
+            "DBusEntryPoints.Receive",
+            [&] {
+                if (Text(dbus_message_get_path(message)) != path_) return false;
+                const Caller caller = CallerOf(message, generation_);
+                const Limits& limits = gate_.limits_;
+                // Measured before anything is decoded: a call over a limit costs
+                // no more than its bytes as they came.
+                const Size size = Measure(message, limits.maxCallItems);
+                if (size.items > limits.maxCallItems) {
+                    Refuse(caller, kLimitsExceeded,
+                           QStringLiteral("The call carries more than %1 values (texts, names, list entries), "
+                                          "more than Sivlo takes in one call.")
+                               .arg(limits.maxCallItems));
+                    return true;
+                }
+                if (size.bytes > limits.maxCallBytes) {
+                    Refuse(caller, kLimitsExceeded,
+                           QStringLiteral("The text is larger than Sivlo takes over the bus (%1 of UTF-8); save "
+                                          "it to a file and open that instead.")
+                               .arg(Mebibytes(limits.maxCallBytes)));
+                    return true;
+                }
+                const std::string interface = Text(dbus_message_get_interface(message));
+                const std::string member = Text(dbus_message_get_member(message));
+                const std::string signature = Text(dbus_message_get_signature(message));
+                const Entry* entry = gate_.Find(interface, member, signature);
+                if (!entry) {
+                    Refuse(caller, kUnknownMethod, gate_.Unknown(interface, member, signature));
+                    return true;
+                }
+                const auto known = callers_.find(caller.sender);
+                if (known != callers_.end() && !known->second) {
+                    Refuse(caller, kAccessDenied, kOtherUser);
+                    return true;
+                }
+                const bool ready = known != callers_.end();
+                std::unique_ptr<Inbox::Request> request =
+                    std::make_unique<CallRequest>(gate_, BusMessage::Share(message), generation_);
+                Inbox::Ticket ticket = 0;
+                switch (gate_.inbox_.Put(request, entry->kind, WireBytes(size), ready, generation_, &ticket)) {
+                case Inbox::Admission::Taken:
+                    break;
+                case Inbox::Admission::Full:
+                    Refuse(caller, kLimitsExceeded,
+                           QStringLiteral("Sivlo is still taking in other requests; send this one again once "
+                                          "they are answered."));
+                    return true;
+                case Inbox::Admission::Closed:
+                    Refuse(caller, kFailed, QStringLiteral("Sivlo is quitting: nothing of this request was done."));
+                    return true;
+                }
+                // The caller's calls wait, in order, for the bus to say who it
+                // is; the connection goes on reading meanwhile.
+                if (!ready) {
+                    std::vector<Inbox::Ticket>& calls = waiting_[caller.sender];
+                    calls.push_back(ticket);
+                    if (calls.size() == 1) LookUpCaller(caller.sender);
+                }
+                return true;
+            },
+            false);
+    }
+
+    void LookUpCaller(const std::string& sender)
+    {
+        if (!lookUp_.isConnected()) OpenLookUp();
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+        ask << QString::fromStdString(sender);
+        auto* watcher = new QDBusPendingCallWatcher(lookUp_.asyncCall(ask), this);
+        const std::uint64_t generation = generation_;
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, sender, generation](QDBusPendingCallWatcher* call) {
+                    call->deleteLater();
+                    // The calls it was asked for went with their connection.
+                    if (generation != generation_) return;
+                    const QDBusPendingReply<uint> uid = *call;
+                    GuardedHandler("DBusEntryPoints.LookUpCaller", [&] {
+                        if (!uid.isError()) {
+                            const bool ownUser = uid.value() == static_cast<uint>(::getuid());
+                            if (callers_.size() >= kMaxKnownCallers) callers_.clear();
+                            callers_[sender] = ownUser;
+                            CallerKnown(sender, ownUser, kOtherUser);
+                            return;
+                        }
+                        // A failed look-up is not remembered: the next call asks again.
+                        if (uid.error().name() != QLatin1String(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+                            CallerKnown(sender, false,
+                                        QStringLiteral("Sivlo could not tell who called: ") + uid.error().message());
+                            return;
+                        }
+                        // The caller left right after sending (a script's
+                        // fire-and-forget call). Where the bus's end of the
+                        // connection runs as this user (the user's own session
+                        // bus, which admits only its user as it comes) its calls
+                        // count as the user's; on another bus it could have been
+                        // anyone.
+                        if (ownBus_) {
+                            CallerKnown(sender, true, QString());
+                            return;
+                        }
+                        qWarning("Sivlo: the calls of %s were refused: it left before the bus could say who it was",
+                                 sender.c_str());
+                        CallerKnown(sender, false,
+                                    QStringLiteral("Sivlo could not tell who called: the caller has left."));
+                    });
+                });
+    }
+
+    void CallerKnown(const std::string& sender, bool serve, const QString& refusal)
+    {
+        auto calls = waiting_.extract(sender);
+        if (calls.empty()) return;
+        for (const Inbox::Ticket ticket : calls.mapped()) {
+            if (serve) {
+                gate_.inbox_.Ready(ticket);
+                continue;
+            }
+            std::unique_ptr<Inbox::Request> request = gate_.inbox_.Withdraw(ticket);
+            if (auto* held = dynamic_cast<CallRequest*>(request.get())) held->RefuseWith(kAccessDenied, refusal);
+        }
+    }
+
+    // On the bus's thread: `answer` goes where `caller` waits for it. A caller
+    // that asked for no answer (dbus-send without --print-reply) gets none:
+    // the bus would refuse it. Nor does one whose call came on a connection
+    // that has ended: the bus answered it then.
+    void SendNow(const Caller& caller, const BusMessage& answer)
+    {
+        if (!caller.wantsReply || caller.connection != generation_ || !connection_) return;
+        connection_->Send(answer);
+    }
+
+    void Refuse(const Caller& caller, const char* name, const QString& text)
+    {
+        if (!caller.wantsReply) return;
+        SendNow(caller, ErrorAnswer(caller, name, text));
+    }
+
+    BusGate& gate_;
+    std::string name_;
+    std::string path_;
+    State state_ = State::Off;
+
+    std::unique_ptr<BusConnection> connection_;
+    // Counts the connections made: a call is answered only on its own.
+    std::uint64_t generation_ = 0;
+    // The connection on which the bus is asked who a caller is (another than
+    // the one the calls come on, so that the answer never waits behind large
+    // calls), by its name among Qt's connections.
+    QString lookUpName_;
+    QDBusConnection lookUp_{QString()};
+    // The bus's end of the connection runs as this user.
+    bool ownBus_ = false;
+
+    // Whether each caller (by its unique name, never reused on one bus) runs
+    // as this user, and the calls of the callers still being looked up.
+    std::map<std::string, bool> callers_;
+    std::map<std::string, std::vector<Inbox::Ticket>> waiting_;
+
+    // The next wait before connecting again while there is no bus; whether
+    // the user has been told that the bus is gone, or that another program
+    // has the name; whether the connection has ever been lost.
+    int retryMs_ = 0;
+    bool toldGone_ = false;
+    bool toldTaken_ = false;
+    bool wasOffTheBus_ = false;
+};
 
 // --- The gate ----------------------------------------------------------------
 
 BusGate::BusGate() : BusGate(Limits{}) {}
 
-BusGate::BusGate(Limits limits) : limits_(limits) {}
+BusGate::BusGate(Limits limits)
+    : limits_(limits), inbox_(Inbox::Limits{limits.maxHeldCalls, limits.maxHeldBytes})
+{
+    // Messages pass between the bus's thread and the GUI thread.
+    dbus_threads_init_default();
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("sivlo-bus"));
+    door_ = new Door(*this);
+    door_->moveToThread(thread_);
+    thread_->start();
+}
 
 BusGate::~BusGate()
 {
-    // Closing the connection gives the name back.
-    queued_.clear();
-    waiting_.clear();
-    connection_.reset();
-    if (!lookUpName_.isEmpty()) QDBusConnection::disconnectFromBus(lookUpName_);
+    Stop();
 }
 
-void BusGate::AddMethod(const char* interface, const char* member, const char* signature, Method method)
+bool BusGate::Stop()
 {
-    methods_[{interface, member, signature}] = std::move(method);
+    if (stopped_) return true;
+    // The bus's thread sends the last answers and closes the connection; a
+    // thread held by a bus that hangs is left behind rather than holding up
+    // the end of the program.
+    auto closed = std::make_shared<QSemaphore>();
+    Door* door = door_;
+    QMetaObject::invokeMethod(
+        door,
+        [door, closed] {
+            door->Shutdown();
+            closed->release();
+        },
+        Qt::QueuedConnection);
+    if (!closed->tryAcquire(1, kShutdownWaitMs)) {
+        qWarning("Sivlo: the session bus does not answer; the program ends without waiting for it");
+        return false;
+    }
+    thread_->quit();
+    thread_->wait();
+    delete door_;
+    delete thread_;
+    door_ = nullptr;
+    thread_ = nullptr;
+    stopped_ = true;
+    return true;
+}
+
+void BusGate::AddMethod(const char* interface, const char* member, const char* signature, Inbox::Kind kind,
+                        Method method)
+{
+    methods_[{interface, member, signature}] = Entry{kind, std::move(method)};
 }
 
 BusGate::Registration BusGate::Register(const char* name, const char* path)
 {
-    name_ = name;
-    path_ = path;
-    const Registration registration = Connect();
-    if (registration == Registration::Registered) state_ = State::On;
+    Registration registration = Registration::NoBus;
+    Door* door = door_;
+    const std::string ownName = name, ownPath = path;
+    QMetaObject::invokeMethod(
+        door, [door, &registration, &ownName, &ownPath] { registration = door->Register(ownName.c_str(), ownPath.c_str()); },
+        Qt::BlockingQueuedConnection);
     return registration;
 }
 
-void BusGate::OpenLookUp()
+void BusGate::WentOffTheBus()
 {
-    if (!lookUpName_.isEmpty()) QDBusConnection::disconnectFromBus(lookUpName_);
-    lookUpName_ = QStringLiteral("sivlo-caller-look-up-%1").arg(++g_lookUpConnections);
-    lookUp_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, lookUpName_);
-}
-
-BusGate::Registration BusGate::Connect()
-{
-    OpenLookUp();
-    if (!lookUp_.isConnected()) return Registration::NoBus;
-    std::string error;
-    std::unique_ptr<BusConnection> connection = BusConnection::OpenSessionBus(error);
-    if (!connection) return Registration::NoBus;
-    BusConnection* opened = connection.get();
-    // Every connection made has a number of its own, a failed one too.
-    const std::uint64_t generation = ++generation_;
-    // Queued: the connection goes in the slot, and libdbus is still
-    // dispatching when it tells.
-    connect(opened, &BusConnection::Disconnected, this, [this, generation] { ConnectionLost(generation); },
-            Qt::QueuedConnection);
-    opened->SetHandler([this, generation](DBusMessage* message) {
-        // A call on a connection that has been let go is the bus's to answer.
-        return generation == generation_ && Receive(message);
-    });
-    const bool ownBus = opened->PeerUser() == std::optional<uid_t>(::getuid());
-    switch (opened->RequestName(name_.c_str())) {
-    case BusConnection::NameRequest::Owned:
-        // Whatever came meanwhile is dispatched from the event loop, by now
-        // on the connection in place.
-        connection_ = std::move(connection);
-        ownBus_ = ownBus;
-        return Registration::Registered;
-    case BusConnection::NameRequest::Taken:
-        return Registration::AlreadyRunning;
-    case BusConnection::NameRequest::Failed:
-        break;
-    }
-    return Registration::NoBus;
-}
-
-void BusGate::DropConnection()
-{
-    if (connection_) {
-        connection_->SetHandler(nullptr);
-        disconnect(connection_.get(), nullptr, this, nullptr);
-        // Not here: the connection may be the one whose signal is being
-        // answered.
-        connection_.release()->deleteLater();
-    }
-    // The calls that came on it are the bus's to answer now (it told their
-    // callers when the connection ended); unique names are a bus's own, and
-    // a bus that restarts gives them out again.
-    ++generation_;
-    callers_.clear();
-    waiting_.clear();
-    queued_.clear();
-    heldCalls_ = 0;
-    heldBytes_ = 0;
-}
-
-void BusGate::ConnectionLost(std::uint64_t lost)
-{
-    if (lost != generation_ || !connection_ || state_ != State::On) return;
-    GuardedHandler("DBusEntryPoints.ConnectionLost", [this] {
-        DropConnection();
-        retryMs_ = kFirstRetryMs;
-        if (!std::exchange(wasOffTheBus_, true) && offTheBus) offTheBus();
-        Reconnect();
-    });
-}
-
-void BusGate::Reconnect()
-{
-    if (state_ != State::On || connection_) return;
-    switch (Connect()) {
-    case Registration::Registered:
-        qWarning(toldGone_ ? "Sivlo: back on the session bus as %s"
-                           : "Sivlo: the session bus dropped the connection; connected again as %s",
-                 name_.c_str());
-        toldGone_ = false;
-        return;
-    case Registration::AlreadyRunning:
-        // Another start of the program ran as its one instance meanwhile:
-        // the calls from outside are that one's now.
-        state_ = State::Superseded;
-        qWarning("Sivlo: another Sivlo answers as %s since this one lost the session bus: this one keeps its "
-                 "windows, takes no more calls from outside, and at its quit saves nothing over a session that the "
-                 "other has saved",
-                 name_.c_str());
-        return;
-    case Registration::NoBus:
-        break;
-    }
-    if (!std::exchange(toldGone_, true))
-        qWarning("Sivlo: the session bus is gone; Sivlo keeps working, and takes calls from outside again once "
-                 "the bus is back");
-    QTimer::singleShot(retryMs_, this, [this] {
-        GuardedHandler("DBusEntryPoints.Reconnect", [this] { Reconnect(); });
-    });
-    retryMs_ = std::min(2 * retryMs_, kLastRetryMs);
-}
-
-bool BusGate::Receive(DBusMessage* message)
-{
-    return GuardedHandler(
-        "DBusEntryPoints.Receive",
-        [&] {
-            if (Text(dbus_message_get_path(message)) != path_) return false;
-            const Caller caller = CallerOf(message, generation_);
-            // Measured before anything is decoded: a call over a limit costs
-            // no more than its bytes as they came.
-            const Size size = Measure(message, limits_.maxCallItems);
-            if (size.items > limits_.maxCallItems) {
-                Refuse(caller, kLimitsExceeded,
-                       QStringLiteral("The call carries more than %1 values (texts, names, list entries), more "
-                                      "than Sivlo takes in one call.")
-                           .arg(limits_.maxCallItems));
-                return true;
-            }
-            if (size.bytes > limits_.maxCallBytes) {
-                Refuse(caller, kLimitsExceeded,
-                       QStringLiteral("The text is larger than Sivlo takes over the bus (%1 of UTF-8); save it "
-                                      "to a file and open that instead.")
-                           .arg(Mebibytes(limits_.maxCallBytes)));
-                return true;
-            }
-            Held held{BusMessage::Share(message), WireBytes(size), generation_};
-            if (heldCalls_ >= limits_.maxHeldCalls || heldBytes_ + held.bytes > limits_.maxHeldBytes) {
-                Refuse(caller, kLimitsExceeded,
-                       QStringLiteral("Sivlo is still taking in other calls; send this one again once they are "
-                                      "answered."));
-                return true;
-            }
-            ++heldCalls_;
-            heldBytes_ += held.bytes;
-            if (const auto known = callers_.find(caller.sender); known != callers_.end()) {
-                if (known->second) {
-                    Queue(std::move(held));
-                } else {
-                    Unhold(held);
-                    Refuse(caller, kAccessDenied, kOtherUser);
-                }
-                return true;
-            }
-            // The caller's calls wait, in order, for the bus to say who it is;
-            // the connection goes on reading meanwhile.
-            std::vector<Held>& calls = waiting_[caller.sender];
-            calls.push_back(std::move(held));
-            if (calls.size() == 1) LookUpCaller(caller.sender);
-            return true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (offTheBus) GuardedHandler("DBusEntryPoints.OffTheBus", [this] { offTheBus(); });
         },
-        false);
+        Qt::QueuedConnection);
 }
 
-void BusGate::LookUpCaller(const std::string& sender)
+const BusGate::Entry* BusGate::Find(const std::string& interface, const std::string& member,
+                                    const std::string& signature) const
 {
-    if (!lookUp_.isConnected()) OpenLookUp();
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
-    ask << QString::fromStdString(sender);
-    auto* watcher = new QDBusPendingCallWatcher(lookUp_.asyncCall(ask), this);
-    const std::uint64_t generation = generation_;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, sender, generation](QDBusPendingCallWatcher* call) {
-                call->deleteLater();
-                // The calls it was asked for went with their connection.
-                if (generation != generation_) return;
-                const QDBusPendingReply<uint> uid = *call;
-                GuardedHandler("DBusEntryPoints.LookUpCaller", [&] {
-                    if (!uid.isError()) {
-                        const bool ownUser = uid.value() == static_cast<uint>(::getuid());
-                        if (callers_.size() >= kMaxKnownCallers) callers_.clear();
-                        callers_[sender] = ownUser;
-                        CallerKnown(sender, ownUser, kOtherUser);
-                        return;
-                    }
-                    // A failed look-up is not remembered: the next call asks again.
-                    if (uid.error().name() != QLatin1String(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-                        CallerKnown(sender, false,
-                                    QStringLiteral("Sivlo could not tell who called: ") + uid.error().message());
-                        return;
-                    }
-                    // The caller left right after sending (a script's
-                    // fire-and-forget call). The user's own bus admits no one
-                    // else, so its calls are the user's; on another bus it
-                    // could have been anyone.
-                    if (ownBus_) {
-                        CallerKnown(sender, true, QString());
-                        return;
-                    }
-                    qWarning("Sivlo: the calls of %s were refused: it left before the bus could say who it was",
-                             sender.c_str());
-                    CallerKnown(sender, false,
-                                QStringLiteral("Sivlo could not tell who called: the caller has left."));
-                });
-            });
+    const auto method = methods_.find({interface, member, signature});
+    return method == methods_.end() ? nullptr : &method->second;
 }
 
-void BusGate::CallerKnown(const std::string& sender, bool serve, const QString& refusal)
+QString BusGate::Unknown(const std::string& interface, const std::string& member, const std::string& signature) const
 {
-    auto calls = waiting_.extract(sender);
-    if (calls.empty()) return;
-    for (Held& held : calls.mapped()) {
-        if (serve) {
-            Queue(std::move(held));
-        } else {
-            Unhold(held);
-            Refuse(CallerOf(held.message.get(), held.connection), kAccessDenied, refusal);
-        }
-    }
-}
-
-void BusGate::Unhold(const Held& held)
-{
-    --heldCalls_;
-    heldBytes_ -= held.bytes;
-}
-
-void BusGate::Queue(Held held)
-{
-    queued_.push_back(std::move(held));
-    ScheduleServe();
-}
-
-void BusGate::ScheduleServe()
-{
-    if (serveScheduled_) return;
-    serveScheduled_ = true;
-    QMetaObject::invokeMethod(this, &BusGate::ServeQueued, Qt::QueuedConnection);
-}
-
-void BusGate::ServeQueued()
-{
-    serveScheduled_ = false;
-    // One call at a time: while the one being served waits for something
-    // (an event loop of its own), the next ones wait for it.
-    if (serving_) return;
-    serving_ = true;
-    // However serving ends, an error that leaves a call among the ways, the
-    // calls after it are served.
-    const auto served = qScopeGuard([this] {
-        serving_ = false;
-        if (!queued_.empty()) ScheduleServe();
+    const bool knownInterface = std::any_of(methods_.begin(), methods_.end(), [&](const auto& entry) {
+        return std::get<0>(entry.first) == interface;
     });
-    GuardedHandler("DBusEntryPoints.ServeQueued", [this] {
-        while (!queued_.empty()) {
-            Held held = std::move(queued_.front());
-            queued_.pop_front();
-            Unhold(held);
-            Serve(std::move(held));
-        }
-    });
-}
-
-void BusGate::Serve(Held held)
-{
-    Call call(*this, std::move(held.message), held.connection);
-    GuardedHandler("DBusEntryPoints.handleMessage", [&] { Dispatch(call); });
-    // The method failed (and the error report is on its way): the caller
-    // learns that nothing was done.
-    if (!call.Answered())
-        GuardedHandler("DBusEntryPoints.handleMessage",
-                       [&] { call.Refuse(kFailed, QStringLiteral("The request failed.")); });
+    if (!knownInterface) return QStringLiteral("No such interface.");
+    return QStringLiteral("No method %1 (%2)").arg(QString::fromStdString(member), QString::fromStdString(signature));
 }
 
 void BusGate::Dispatch(Call& call)
 {
-    const auto method = methods_.find({call.Interface(), call.Member(), call.Signature()});
-    if (method != methods_.end()) {
-        method->second(call);
+    if (const Entry* entry = Find(call.Interface(), call.Member(), call.Signature())) {
+        entry->method(call);
         return;
     }
-    const bool knownInterface = std::any_of(methods_.begin(), methods_.end(), [&](const auto& entry) {
-        return std::get<0>(entry.first) == call.Interface();
-    });
-    if (!knownInterface) {
-        call.Refuse(kUnknownMethod, QStringLiteral("No such interface."));
-        return;
-    }
-    const QString member = QString::fromStdString(call.Member());
-    const QString signature = QString::fromStdString(call.Signature());
-    call.Refuse(kUnknownMethod, QStringLiteral("No method %1 (%2)").arg(member, signature));
+    call.Refuse(kUnknownMethod, Unknown(call.Interface(), call.Member(), call.Signature()));
 }
 
 BusGate::Caller BusGate::CallerOf(DBusMessage* call, std::uint64_t connection)
 {
+    if (!call) return {};
     return {Text(dbus_message_get_sender(call)), dbus_message_get_serial(call), !dbus_message_get_no_reply(call),
             connection};
 }
@@ -615,19 +861,24 @@ BusMessage BusGate::ErrorAnswer(const Caller& caller, const char* name, const QS
 
 void BusGate::Send(const Caller& caller, BusMessage answer)
 {
-    // A caller that asked for no answer (dbus-send without --print-reply)
-    // gets none: the bus would refuse it. Nor does one whose call came on a
-    // connection that has ended: the bus answered it then.
-    if (!caller.wantsReply || caller.connection != generation_ || !connection_) return;
+    // A caller that asked for no answer gets none.
+    if (!caller.wantsReply) return;
     const Size size = Measure(answer.get(), std::numeric_limits<std::size_t>::max());
     if (size.bytes > limits_.maxAnswerBytes || WireBytes(size) > kBusMessageBytes)
         answer = ErrorAnswer(caller, kLimitsExceeded,
                              QStringLiteral("The answer would carry %1, more than Sivlo sends over the bus (%2).")
                                  .arg(Mebibytes(size.bytes), Mebibytes(limits_.maxAnswerBytes)));
-    connection_->Send(answer);
+    {
+        const std::lock_guard lock(outMutex_);
+        outbox_.emplace_back(caller, std::move(answer));
+    }
+    if (flushScheduled_.exchange(true)) return;
+    Door* door = door_;
+    QMetaObject::invokeMethod(door, [door] { door->Flush(); }, Qt::QueuedConnection);
 }
 
 void BusGate::Refuse(const Caller& caller, const char* name, const QString& text)
 {
+    if (!caller.wantsReply) return;
     Send(caller, ErrorAnswer(caller, name, text));
 }

@@ -1,56 +1,71 @@
 #pragma once
 
 #include "platform/BusConnection.h"
+#include "platform/Inbox.h"
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QThread>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 // The program's door on the session bus. It owns the connection and the
-// program's name, and decides for every method call, before anything of it
-// is decoded, whether and when it is served; what a call does is the method
-// that a table of the gate's owner names (DBusEntryPoints).
+// program's name on a thread of its own, so that the bus is read, and
+// answered where an answer needs no window, whatever the GUI thread is
+// doing (a layout of many seconds, a modal question). It decides for every
+// method call, before anything of it is decoded, whether it is taken in;
+// what a call does is the method that a table of the gate's owner names
+// (DBusEntryPoints), run on the GUI thread when the call's turn comes in
+// the program's one inbox (platform/Inbox.h).
 //
 // - Size: a call is measured where libdbus holds it, by the bytes of its
 //   texts and by the number of values it carries (each text, number and list
 //   entry: eight million names of one letter are 64 MB on the bus and eight
 //   million strings to decode). Past either limit it is refused with
-//   LimitsExceeded, whatever it asks for.
+//   LimitsExceeded, whatever it asks for. A call of no method of the table
+//   is refused at once (UnknownMethod).
 // - Caller: only callers running as the same user are served. The bus is
 //   asked once per caller, on a connection of its own and without waiting;
-//   the caller's calls wait for the answer. A caller that has left by then
-//   cannot be asked about: on the user's own bus (the bus's end of the socket
-//   runs as this user, and such a bus admits only its user) its calls are
-//   served all the same; on any other bus they are refused.
-// - Queue: the calls received and not yet served are held as they came,
-//   undecoded, bounded in number and in bytes (each counts what it takes on
-//   the wire, the smallest too); a call past either bound is refused with
-//   LimitsExceeded at once. The held calls are served one at a time, in
-//   order, whatever a method throws.
+//   the caller's calls wait in the inbox, holding those behind them, for the
+//   answer. A caller that has left by then cannot be asked about: when the
+//   bus's end of the socket runs as this user (the user's own session bus)
+//   its calls are served all the same; on any other bus they are refused.
+// - Inbox: the calls taken in wait there undecoded, with the program's
+//   other requests, bounded in number and in bytes as a whole (each call
+//   counts what it takes on the wire, the smallest too); a call past either
+//   bound is refused with LimitsExceeded at once, and one that comes once
+//   the quit goes ahead is refused as the quit refuses those still waiting.
+// - Memory: a call that cannot be served for lack of memory is refused
+//   (NoMemory) and said so on standard error; the next calls are served.
 // - Answer: every answer is measured before it goes; one that carries more
 //   than the program sends (well within the 128 MiB a bus carries) goes as a
 //   LimitsExceeded error instead, and an error's text is cut to a few
 //   thousand bytes, so that the bus never drops the program for a message
 //   it cannot carry. A call whose method failed without answering gets a
-//   Failed error.
+//   Failed error. Answers are made on the GUI thread and sent by the bus's.
+// - Liveness: the bus's thread answers org.freedesktop.DBus.Peer.Ping (libdbus
+//   does) while the calls wait: a second start tells a busy program from
+//   one that does not run.
 // - Disconnection: when the connection ends, for whatever reason, the gate
 //   connects again at once, then at growing intervals while there is no bus,
-//   and takes the name back. Calls that came on the lost connection are let
-//   go (the bus has answered them). It says once on standard error that the
-//   bus is gone; when another start of the program owns the name by then, it
-//   says so once and stays off the bus, and the program runs on as a window
-//   program.
+//   and takes the name back; all on the bus's thread, so that a bus that
+//   hangs never holds the windows. Calls that came on the lost connection
+//   are let go (the bus has answered them). It says once on standard error
+//   that the bus is gone; when another program owns the name by then, it
+//   says so once, waits in the bus's queue for the name, and takes it as
+//   soon as the other leaves.
 class BusGate : public QObject
 {
     Q_OBJECT
@@ -105,18 +120,21 @@ public:
     };
 
     // A call being served, as its method sees it: its arguments, read from
-    // the call as it came, and its answer. The call answers once; the gate
-    // answers one that its method left unanswered.
+    // the call as it came, and its answer. The call answers once (a second
+    // answer is not sent); the gate answers one that its method left
+    // unanswered. A method whose work goes on after it returns (an Open's
+    // files) takes the call's end with Defer and runs it once done.
     class Call
     {
     public:
-        Call(BusGate& gate, BusMessage message, std::uint64_t connection);
+        Call(BusGate& gate, BusMessage message, std::uint64_t connection, std::function<void()> done = {});
         Call(const Call&) = delete;
         Call& operator=(const Call&) = delete;
 
         const std::string& Interface() const { return interface_; }
         const std::string& Member() const { return member_; }
         const std::string& Signature() const { return signature_; }
+        const Caller& From() const { return caller_; }
         // The argument at `index`, of the type the signature says (the table
         // only hands a method the calls of its own signature).
         std::string String(int index) const;
@@ -137,6 +155,11 @@ public:
         void Refuse(const char* errorName, const QString& text);
         bool Answered() const { return answered_; }
 
+        // The request's end, for a method that carries it out later; the
+        // call counts as carried out once it has run.
+        std::function<void()> Defer();
+        bool Deferred() const { return deferred_; }
+
     private:
         void Send(BusMessage answer);
 
@@ -144,7 +167,9 @@ public:
         BusMessage message_;
         Caller caller_;
         std::string interface_, member_, signature_;
+        std::function<void()> done_;
         bool answered_ = false;
+        bool deferred_ = false;
     };
 
     using Method = std::function<void(Call& call)>;
@@ -158,97 +183,73 @@ public:
 
     BusGate();
     explicit BusGate(Limits limits);
+    // Stops the bus's thread (Stop); a gate whose thread did not stop must
+    // not be deleted.
     ~BusGate() override;
 
+    // Ends the bus's thread: the last answers go, then the connection, which
+    // gives the name back. False when the thread did not end in time (a bus
+    // that hangs holds it in a connect): the gate must then be left as it
+    // is, never deleted, since that thread still uses it.
+    bool Stop();
+
     // `method` serves the calls of `member` of `interface` whose arguments
-    // are `signature` ("" for none); any other call to the object is answered
-    // UnknownMethod.
-    void AddMethod(const char* interface, const char* member, const char* signature, Method method);
+    // are `signature` ("" for none), as a request of `kind` of the inbox;
+    // any other call to the object is answered UnknownMethod. The table is
+    // complete before Register.
+    void AddMethod(const char* interface, const char* member, const char* signature, Inbox::Kind kind,
+                   Method method);
 
     // Connects, then asks for `name` (not queued, not replaceable); the calls
-    // to the object at `path` are served from then on, and the name is taken
-    // back after every disconnection.
+    // to the object at `path` are taken in from then on, and the name is
+    // taken back after every disconnection. Waits for the bus's thread.
     Registration Register(const char* name, const char* path);
 
-    // Called the first time the connection is lost: from then on another
-    // start of the program may run as its one instance and save its session.
+    // The program's one inbox: the calls wait there, with the program's
+    // other requests from outside.
+    Inbox& inbox() { return inbox_; }
+
+    // Called, on the GUI thread, the first time the connection is lost: from
+    // then on another start of the program may run as its one instance and
+    // save its session.
     std::function<void()> offTheBus;
 
 private:
-    // A call held as it came, and what it counts among the held calls.
-    struct Held
+    class Door;
+    class CallRequest;
+    struct Entry
     {
-        BusMessage message;
-        std::size_t bytes = 0;
-        std::uint64_t connection = 0;
+        Inbox::Kind kind = Inbox::Kind::Window;
+        Method method;
     };
 
-    enum class State
-    {
-        Off,        // not registered
-        On,         // the name is the program's, or is being taken back
-        Superseded, // another start owns the name: off the bus for good
-    };
-
-    Registration Connect();
-    void ConnectionLost(std::uint64_t lost);
-    void Reconnect();
-    void DropConnection();
-    void OpenLookUp();
-
-    // Each method call as it comes, undecoded: measured, then refused, queued
-    // or held until the bus says who sent it.
-    bool Receive(DBusMessage* message);
-    void LookUpCaller(const std::string& sender);
-    void CallerKnown(const std::string& sender, bool serve, const QString& refusal);
-    void Queue(Held held);
-    void Unhold(const Held& held);
-    void ScheduleServe();
-    void ServeQueued();
-    void Serve(Held held);
+    // The table's entry of a call; null when it has none.
+    const Entry* Find(const std::string& interface, const std::string& member, const std::string& signature) const;
+    // UnknownMethod's text for a call of no entry.
+    QString Unknown(const std::string& interface, const std::string& member, const std::string& signature) const;
     void Dispatch(Call& call);
 
     static Caller CallerOf(DBusMessage* call, std::uint64_t connection);
     // An answer (a method return or an error) to `caller`, to be filled.
     static BusMessage NewAnswer(const Caller& caller, int type);
     static BusMessage ErrorAnswer(const Caller& caller, const char* name, const QString& text);
-    // Sends `answer` where `caller` waits for it, bounded by the answer limit.
+    // From any thread: `answer` goes where `caller` waits for it, bounded by
+    // the answer limit, sent by the bus's thread.
     void Send(const Caller& caller, BusMessage answer);
     void Refuse(const Caller& caller, const char* name, const QString& text);
+    // From the bus's thread: the first loss of the connection.
+    void WentOffTheBus();
 
     Limits limits_;
-    std::string name_;
-    std::string path_;
-    std::map<std::tuple<std::string, std::string, std::string>, Method> methods_;
-    State state_ = State::Off;
+    std::map<std::tuple<std::string, std::string, std::string>, Entry> methods_;
+    Inbox inbox_;
 
-    std::unique_ptr<BusConnection> connection_;
-    // Counts the connections made: a call is answered only on its own.
-    std::uint64_t generation_ = 0;
-    // The connection on which the bus is asked who a caller is (another than
-    // the one the calls come on, so that the answer never waits behind large
-    // calls), by its name among Qt's connections.
-    QString lookUpName_;
-    QDBusConnection lookUp_{QString()};
-    // The bus's end of the connection runs as this user.
-    bool ownBus_ = false;
+    // The answers made and not sent yet.
+    std::mutex outMutex_;
+    std::vector<std::pair<Caller, BusMessage>> outbox_;
+    std::atomic<bool> flushScheduled_{false};
 
-    // Whether each caller (by its unique name, never reused on one bus) runs
-    // as this user, and the calls of the callers still being looked up.
-    std::map<std::string, bool> callers_;
-    std::map<std::string, std::vector<Held>> waiting_;
-    // The calls to serve, in order; the number and bytes of these and the
-    // waiting ones.
-    std::deque<Held> queued_;
-    std::size_t heldCalls_ = 0;
-    std::size_t heldBytes_ = 0;
-    bool serving_ = false;
-    bool serveScheduled_ = false;
-
-    // The next wait before connecting again while there is no bus; whether
-    // the user has been told that the bus is gone; whether the connection has
-    // ever been lost.
-    int retryMs_ = 0;
-    bool toldGone_ = false;
-    bool wasOffTheBus_ = false;
+    QThread* thread_ = nullptr;
+    Door* door_ = nullptr;
+    bool stopped_ = false;
 };

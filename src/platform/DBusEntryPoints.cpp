@@ -4,6 +4,9 @@
 #include "errors/QtTextConversion.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -11,16 +14,23 @@
 
 #include <dbus/dbus.h>
 
+#include <iostream>
+#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr const char* kInvalidArgs = DBUS_ERROR_INVALID_ARGS;
 constexpr const char* kFailed = DBUS_ERROR_FAILED;
-// The answer to a call that carries a text waits for the text to arrive:
-// the bus carries a large one slowly.
-constexpr int kCallTimeoutMs = 25000;
-constexpr int kCallTimeoutPerMiBMs = 1000;
+// A second start waits for the running instance's answer as long as the
+// instance shows that it runs: it is asked this often, and counts as not
+// running after this long without a sign of life (more for a large text,
+// which the bus carries slowly before the instance can answer anything).
+constexpr int kPingEveryMs = 1000;
+constexpr int kSilentAfterMs = 6000;
+constexpr int kSilentPerMiBMs = 1000;
+// A wait this long is told to the user: the instance is busy.
+constexpr int kSayBusyAfterMs = 4000;
 // What an answer repeats of a caller's own text (a name, an action).
 constexpr qsizetype kQuotedChars = 200;
 
@@ -52,57 +62,76 @@ QString FileUri(const std::string& path)
 } // namespace
 
 DBusEntryPoints::DBusEntryPoints(Handlers handlers, Limits limits, QObject* parent)
-    : QObject(parent), handlers_(std::move(handlers)), gate_(limits),
+    : QObject(parent), handlers_(std::move(handlers)), gate_(std::make_unique<BusGate>(limits)),
       // The bus names itself to a program it starts for a call.
       startedForACall_(qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE"))
 {
-    gate_.offTheBus = [this] {
+    gate_->offTheBus = [this] {
         if (handlers_.offTheBus) handlers_.offTheBus();
     };
+    // Which methods reach the document windows (they wait for the start to
+    // end and go one at a time), and which only compute their answer.
+    constexpr Inbox::Kind kWindow = Inbox::Kind::Window;
+    constexpr Inbox::Kind kPure = Inbox::Kind::Pure;
     struct Entry
     {
         const char* interface;
         const char* member;
         const char* signature;
+        Inbox::Kind kind;
         void (DBusEntryPoints::*method)(Call&);
     };
     static constexpr Entry kMethods[] = {
-        {kApplicationInterface, "Activate", "a{sv}", &DBusEntryPoints::Activate},
-        {kApplicationInterface, "Open", "asa{sv}", &DBusEntryPoints::Open},
-        {kApplicationInterface, "ActivateAction", "sava{sv}", &DBusEntryPoints::ActivateAction},
-        {kInterface, "cleanSelectionService", "s", &DBusEntryPoints::CleanSelection},
-        {kInterface, "newWindowWithSelectionService", "s", &DBusEntryPoints::NewWindowWithSelection},
-        {kInterface, "placeText", "s", &DBusEntryPoints::PlaceText},
-        {kInterface, "placeTextBytes", "ay", &DBusEntryPoints::PlaceTextBytes},
-        {kInterface, "reopen", "", &DBusEntryPoints::Reopen},
-        {kInterface, "serviceCopy", "", &DBusEntryPoints::ServiceCopy},
-        {kInterface, "servicePaste", "s", &DBusEntryPoints::ServicePaste},
-        {kInterface, "serviceGetTypes", "", &DBusEntryPoints::ServiceGetTypes},
+        {kApplicationInterface, "Activate", "a{sv}", kWindow, &DBusEntryPoints::Activate},
+        {kApplicationInterface, "Open", "asa{sv}", kWindow, &DBusEntryPoints::Open},
+        {kApplicationInterface, "ActivateAction", "sava{sv}", kWindow, &DBusEntryPoints::ActivateAction},
+        {kInterface, "cleanSelectionService", "s", kPure, &DBusEntryPoints::CleanSelection},
+        {kInterface, "newWindowWithSelectionService", "s", kWindow, &DBusEntryPoints::NewWindowWithSelection},
+        {kInterface, "placeText", "s", kWindow, &DBusEntryPoints::PlaceText},
+        {kInterface, "placeTextBytes", "ay", kWindow, &DBusEntryPoints::PlaceTextBytes},
+        {kInterface, "reopen", "", kWindow, &DBusEntryPoints::Reopen},
+        {kInterface, "serviceCopy", "", kWindow, &DBusEntryPoints::ServiceCopy},
+        {kInterface, "servicePaste", "s", kWindow, &DBusEntryPoints::ServicePaste},
+        {kInterface, "serviceGetTypes", "", kPure, &DBusEntryPoints::ServiceGetTypes},
     };
     for (const Entry& entry : kMethods)
-        gate_.AddMethod(entry.interface, entry.member, entry.signature,
+        gate_->AddMethod(entry.interface, entry.member, entry.signature, entry.kind,
                         [this, method = entry.method](Call& call) { (this->*method)(call); });
     // Callers such as gdbus learn the argument types from this; it is no call
     // to the program itself.
-    gate_.AddMethod(DBUS_INTERFACE_INTROSPECTABLE, "Introspect", "", [this](Call& call) { Introspect(call); });
+    gate_->AddMethod(DBUS_INTERFACE_INTROSPECTABLE, "Introspect", "", kPure, [this](Call& call) { Introspect(call); });
 }
 
-DBusEntryPoints::~DBusEntryPoints() = default;
+DBusEntryPoints::~DBusEntryPoints()
+{
+    // A gate whose bus thread is still held by a bus that hangs is left
+    // behind, as that thread still uses it; the requests waiting in it are
+    // refused first.
+    if (!gate_->Stop()) {
+        gate_->inbox().Close(Inbox::QuitRefusal());
+        static_cast<void>(gate_.release());
+    }
+}
 
 DBusEntryPoints::Registration DBusEntryPoints::Register()
 {
-    return gate_.Register(kServiceName, kObjectPath);
+    return gate_->Register(kServiceName, kObjectPath);
 }
 
-void DBusEntryPoints::HandleLocally(const CommandLine& request)
+void DBusEntryPoints::HandleLocally(const CommandLine& request, std::function<void()> done)
 {
+    if (!done) done = [] {};
+    bool deferred = false;
     GuardedHandler("DBusEntryPoints.HandleLocally", [&] {
         switch (request.kind) {
         case CommandLine::Kind::Reopen:
             if (handlers_.reopen) handlers_.reopen();
             break;
         case CommandLine::Kind::Open:
-            if (handlers_.openFiles) handlers_.openFiles(request.files);
+            if (handlers_.openFiles) {
+                deferred = true;
+                handlers_.openFiles(request.files, done);
+            }
             break;
         case CommandLine::Kind::PlaceText:
             if (handlers_.placeText) handlers_.placeText(request.text);
@@ -114,6 +143,7 @@ void DBusEntryPoints::HandleLocally(const CommandLine& request)
             break;
         }
     });
+    if (!deferred) done();
 }
 
 int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::string>& errors, QDBusConnection bus)
@@ -164,10 +194,56 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
     case CommandLine::Kind::Refused:
         return 2;
     }
-    // BlockWithGui keeps this thread's events going while the answer comes,
-    // so that the instance may even live in this process.
-    const int timeout = kCallTimeoutMs + static_cast<int>(request.text.size() >> 20) * kCallTimeoutPerMiBMs;
-    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, timeout);
+    // This thread's events go on while the answer comes, so that the
+    // instance may even live in this process.
+    QEventLoop loop;
+    QDBusPendingCallWatcher answer(bus.asyncCall(call, std::numeric_limits<int>::max()));
+    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    // The instance answers a ping from its bus's thread, busy or not, once it
+    // has read what came before it: the request itself.
+    const qint64 silentAfter = kSilentAfterMs + static_cast<qint64>(request.text.size() >> 20) * kSilentPerMiBMs;
+    QElapsedTimer waited, sinceSign;
+    waited.start();
+    sinceSign.start();
+    bool silent = false, alive = false, toldBusy = false;
+    QDBusPendingCallWatcher* ping = nullptr;
+    QTimer ticker;
+    const auto tick = [&] {
+        if (sinceSign.elapsed() > silentAfter) {
+            silent = true;
+            loop.quit();
+            return;
+        }
+        if (alive && !toldBusy && waited.elapsed() >= kSayBusyAfterMs) {
+            toldBusy = true;
+            std::cerr << "sivlo: the running Sivlo is starting or busy; the request waits there for its turn\n";
+        }
+        if (ping) return;
+        ping = new QDBusPendingCallWatcher(
+            bus.asyncCall(QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                         QStringLiteral("Ping")),
+                          static_cast<int>(silentAfter)),
+            &loop);
+        QObject::connect(ping, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* done) {
+            if (!done->isError()) {
+                alive = true;
+                sinceSign.restart();
+            }
+            done->deleteLater();
+            ping = nullptr;
+        });
+    };
+    QObject::connect(&ticker, &QTimer::timeout, &loop, tick);
+    ticker.start(kPingEveryMs);
+    tick();
+    if (!answer.isFinished()) loop.exec();
+    ticker.stop();
+    if (silent && !answer.isFinished()) {
+        errors.push_back("the running Sivlo does not answer (it may be stopped or hung): the request was handed "
+                         "over, and is carried out only if that Sivlo runs again");
+        return 1;
+    }
+    const QDBusMessage reply = answer.reply();
     if (reply.type() == QDBusMessage::ErrorMessage) {
         errors.push_back(QStringToUtf8(reply.errorMessage()));
         return 1;
@@ -264,12 +340,8 @@ void DBusEntryPoints::Open(Call& call)
     }
     // Opened once the caller has its answer: the question before a very
     // large file, or the alert of a file that cannot be read, must not keep
-    // a second start waiting.
-    if (!accepted.empty() && handlers_.openFiles) {
-        QTimer::singleShot(0, this, [this, accepted] {
-            GuardedHandler("DBusEntryPoints.Open", [&] { handlers_.openFiles(accepted); });
-        });
-    }
+    // a second start waiting. The next request waits for the last window.
+    if (!accepted.empty() && handlers_.openFiles) handlers_.openFiles(accepted, call.Defer());
 }
 
 void DBusEntryPoints::ActivateAction(Call& call)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@
 //   placeTextBytes(ay) -> b, reopen(), serviceCopy() -> s,
 //   servicePaste(s) -> b, serviceGetTypes() -> as.
 //
-// Which calls are served, when, and how large their answers may be is the
-// gate's (BusGate: sizes, counts, callers, the queue, answer sizes, the
-// connection and the name); here is the table of what each method does.
+// Which calls are taken in, and how large their answers may be is the
+// gate's (BusGate: sizes, counts, callers, answer sizes, the connection and
+// the name); when they are served is the program's inbox's (Inbox: order,
+// bound, the program's state). Here is the table of what each method does,
+// and which of them reach the document windows.
 // A D-Bus string cannot hold a NUL character: placeTextBytes carries a text
 // that has one (as UTF-8 bytes), and a text that would lose one on its way
 // out is refused. Paths must be readable regular files the program opens; a
@@ -36,7 +39,8 @@
 // handler answers with an error.
 //
 // A second start of the program finds the name taken and hands its command
-// line to the running instance (SendToRunning), then exits.
+// line to the running instance (SendToRunning), then exits once it is
+// answered, or once the running instance shows no sign of life.
 class DBusEntryPoints : public QObject
 {
     Q_OBJECT
@@ -61,8 +65,9 @@ public:
     {
         // Each file (a readable regular file) in a new document window. Run
         // once the caller has its answer, so that a question or an alert
-        // about a file never keeps the caller waiting.
-        std::function<void(const std::vector<std::string>& paths)> openFiles;
+        // about a file never keeps the caller waiting; `done` runs once the
+        // last has opened (the next request waits for it).
+        std::function<void(const std::vector<std::string>& paths, std::function<void()> done)> openFiles;
         // Why the program does not open a readable regular file (a file of
         // another type); nullopt when it does. Unbound: every such file opens.
         std::function<std::optional<std::string>(const std::string& path)> refuseFile;
@@ -96,13 +101,26 @@ public:
     Registration Register();
 
     // Carries out a command line in this process, as the running instance does
-    // for one handed over: the first instance's own arguments.
-    void HandleLocally(const CommandLine& request);
+    // for one handed over: the first instance's own arguments. `done` runs
+    // once it has been carried out.
+    void HandleLocally(const CommandLine& request, std::function<void()> done = {});
 
-    // Hands `request` to the instance that owns the name. Returns the exit
-    // status for the process: 0 when the instance took it. Reasons go to
-    // `errors` (one line each). Local events are processed while waiting, so
-    // that an instance in this same process can answer.
+    // The program's one inbox, where the calls wait with the program's other
+    // requests from outside.
+    Inbox& inbox() { return gate_->inbox(); }
+
+    // Hands `request` to the instance that owns the name and waits for its
+    // answer, which comes once the request has been carried out (a starting
+    // instance carries it out once its start is over). Returns the exit
+    // status for the process: 0 when the instance carried it out. Reasons go
+    // to `errors` (one line each). While the answer is due, the instance is
+    // asked every few seconds whether it runs (its bus thread answers also
+    // while it is busy): a busy instance is waited for, and said so once on
+    // standard error; one that gives no sign of life for several seconds
+    // (stopped, hung) ends the wait, with status 1 and a message saying that
+    // the request was handed over and is carried out only if that instance
+    // runs again. Local events are processed while waiting, so that an
+    // instance in this same process can answer.
     static int SendToRunning(const CommandLine& request, std::vector<std::string>& errors,
                              QDBusConnection bus = QDBusConnection::sessionBus());
 
@@ -133,7 +151,7 @@ private:
     bool StartingCall();
 
     Handlers handlers_;
-    BusGate gate_;
+    std::unique_ptr<BusGate> gate_;
     // The bus started this process for a call (the launcher of a desktop
     // that activates programs on the bus calls Activate): until the first
     // call to the program is served.

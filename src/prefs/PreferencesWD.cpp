@@ -13,6 +13,7 @@
 #include "menus/Menu.h"
 #include "menus/ToolItem.h"
 #include "panels/ProgressWheel.h"
+#include "platform/Lifecycle.h"
 #include "platform/Resources.h"
 #include "platform/WindowControls.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -134,14 +135,12 @@ PreferencesWD* PreferencesWD::Existing()
 
 bool PreferencesWD::CommitIfOpen()
 {
-    appQuitting = true;
     PreferencesWD* window = g_window;
     if (!window || window->closed_)
         return false;
     GuardedHandler("PreferencesWD.Close", [&] {
         Globals::PrefWDSelectedPanel = window->panel_->currentIndex();
         window->CommitControls();
-        window->committedForQuit_ = true;
     });
     return true;
 }
@@ -749,9 +748,10 @@ void PreferencesWD::Event_Close()
         return;
     closed_ = true;
     GuardedHandler("PreferencesWD.Close", [this] {
-        const bool writes = !appQuitting && !committedForQuit_;
-        if (!committedForQuit_)
-            CommitControls();
+        // The quit under way saves once for everyone, with what the window
+        // committed when the quit began; it shows the same values still.
+        const bool writes = !Lifecycle::Program().QuitBegun();
+        CommitControls();
         savePending_ = false;
         if (!writes)
             return;
@@ -771,7 +771,7 @@ bool PreferencesWD::event(QEvent* e)
 
 void PreferencesWD::closeEvent(QCloseEvent* e)
 {
-    if (Event_CancelClose(appQuitting)) {
+    if (Event_CancelClose(Lifecycle::Program().QuitGoesAhead())) {
         e->ignore();
         return;
     }

@@ -63,14 +63,13 @@ public:
     // The open window, or null.
     static PreferencesWD* Existing();
 
-    // For the application's quit: commits the open window's controls into
-    // the settings as its close would (without saving); from then on its
-    // close writes nothing, since the quit saves once for everyone. False
-    // when no window is open.
+    // For the application's quit, once it has begun: commits the open
+    // window's controls into the settings as its close would (without
+    // saving). While the quit goes on (platform/Lifecycle.h), a close of the
+    // window commits but writes nothing, since the quit saves once for
+    // everyone; once a quit is abandoned, closes write again. False when no
+    // window is open.
     static bool CommitIfOpen();
-    // Set while the application quits: the window's close commits but writes
-    // nothing. CommitIfOpen sets it.
-    static inline bool appQuitting = false;
 
     // The content area's size, the panel's height and the ten size rows.
     static constexpr int kWidth = 562;
@@ -193,6 +192,4 @@ private:
     bool closed_ = false;
     // The close's two saves become one: CancelClose asks for it, Close writes.
     bool savePending_ = false;
-    // Committed for a quit: the close writes nothing.
-    bool committedForQuit_ = false;
 };

@@ -62,7 +62,8 @@ TEST_F(AppEntryPoints, OpenFilesMakesOneWindowPerFileWithItsText)
     EntryPoints entry(*App());
     ASSERT_TRUE(entry.handlers().openFiles);
     const std::size_t before = Windows().size();
-    entry.handlers().openFiles({Write("one.txt", "first"), Write("two.txt", "caf\xe9")});
+    bool opened = false;
+    entry.handlers().openFiles({Write("one.txt", "first"), Write("two.txt", "caf\xe9")}, [&] { opened = true; });
     // One file a turn of the event loop: the first at once, the next after.
     EXPECT_EQ(Windows().size(), before + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Windows().size() == before + 2; }, 10000));
@@ -70,6 +71,8 @@ TEST_F(AppEntryPoints, OpenFilesMakesOneWindowPerFileWithItsText)
     ASSERT_EQ(windows.size(), before + 2);
     EXPECT_EQ(windows[before]->MainFLD()->Text(), "first");
     EXPECT_EQ(windows[before + 1]->MainFLD()->Text(), "caf\xc3\xa9");
+    // The request is carried out once the last file has opened.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
 }
 
 // A quit whose save fails asks the user first, the event loop running under
@@ -79,7 +82,7 @@ TEST_F(AppEntryPoints, FilesStillToOpenWaitForTheQuitsQuestion)
 {
     EntryPoints entry(*App());
     const std::size_t before = Windows().size();
-    entry.handlers().openFiles({Write("one.txt", "first"), Write("two.txt", "second")});
+    entry.handlers().openFiles({Write("one.txt", "first"), Write("two.txt", "second")}, [] {});
     ASSERT_EQ(Windows().size(), before + 1);
     CFPreferencesMBS::Shared().SetWriter([](const std::filesystem::path&, std::string_view, std::string& error) {
         error = "Permission denied";

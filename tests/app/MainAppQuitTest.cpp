@@ -37,13 +37,13 @@
 
 namespace {
 
+// Each test begins with no window, and no close of the user's noted.
 void CloseEverything()
 {
-    MainWindow::appQuitting = true;
     for (const QPointer<MainWindow>& w : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
         if (w)
             w->close();
-    MainWindow::appQuitting = false;
+    Globals::IsHidden = false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -149,6 +149,8 @@ TEST_F(Quit, SavesEveryOpenWindowOnceBeforeAnyCloses)
         EXPECT_EQ(openAtCommit, 2u);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(App()->vettoreFinestre.empty());
+        // The quit's closes are no closes of the user's.
+        EXPECT_FALSE(Globals::IsHidden);
 
         // What the file holds, read by a fresh handle.
         CFPreferencesMBS reader;
@@ -542,48 +544,63 @@ TEST_F(Quit, AQuitDuringTheRestoreSavesTheWindowsNotMadeYet)
     ASSERT_TRUE(RestoreEnds());
 }
 
-// The desktop's quit (SIGTERM, SIGHUP, the session's end) ends the program in
-// every case: coming while the user is asked about a failed save, it answers
-// for him (the save tried once more), and a failure on its way does not stop
-// it. The user's own quit that fails on its way leaves the program running.
+// The desktop's quit (SIGTERM, SIGINT, SIGHUP, the session's end) ends the
+// program in every case: coming while the user is asked about a failed save,
+// it answers for him (the save tried once more), and a failure on its way
+// does not stop it. A save that runs out of memory is a failed save: the
+// user is asked about it. The user's own quit that fails on its way (before
+// its save) leaves the program running.
 TEST_F(Quit, TheDesktopsQuitEndsTheProgramWhatever)
 {
+    enum class Failure { Save, SaveOutOfMemory, OnItsWay };
     struct Row
     {
         const char* name;
-        bool throwing;            // the save runs out of memory rather than failing
+        Failure failure;
         bool desktopWhileAsked;   // the desktop's quit comes while the user is asked
         MainApp::QuitCause cause;
         bool expectedQuit;
         int expectedSaves;
+        int expectedQuestions;
     };
     const Row rows[] = {
-        {"desktop_while_the_user_is_asked", false, true, MainApp::QuitCause::User, true, 2},
-        {"desktop_quit_failing_on_its_way", true, false, MainApp::QuitCause::Environment, true, 0},
-        {"user_quit_failing_on_its_way", true, false, MainApp::QuitCause::User, false, 0},
+        {"desktop_while_the_user_is_asked", Failure::Save, true, MainApp::QuitCause::User, true, 2, 1},
+        {"desktop_quit_out_of_memory", Failure::SaveOutOfMemory, false, MainApp::QuitCause::Environment, true, 1, 0},
+        {"user_quit_out_of_memory_asks", Failure::SaveOutOfMemory, false, MainApp::QuitCause::User, false, 1, 1},
+        {"desktop_quit_failing_on_its_way", Failure::OnItsWay, false, MainApp::QuitCause::Environment, true, 0, 0},
+        {"user_quit_failing_on_its_way", Failure::OnItsWay, false, MainApp::QuitCause::User, false, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CloseEverything();
         CFPreferencesMBS::ResetShared();
         App()->prefSV = &CFPreferencesMBS::Shared();
-        if (row.throwing)
+        if (row.failure == Failure::SaveOutOfMemory)
             App()->prefSV->SetWriter(
                 [](const std::filesystem::path&, std::string_view, std::string&) -> bool { throw std::bad_alloc(); });
         else
             App()->prefSV->SetWriter(FailingWriter);
+        if (row.failure == Failure::OnItsWay)
+            App()->CommitOpenPreferences = [] { throw std::bad_alloc(); };
         New("kept text");
         int questions = 0;
-        App()->AskQuitWithoutSaving = [&](const QString&) {
+        QString asked;
+        App()->AskQuitWithoutSaving = [&](const QString& error) {
             ++questions;
+            asked = error;
             if (row.desktopWhileAsked) {
                 EXPECT_TRUE(App()->DoQuit(MainApp::QuitCause::Environment));
             }
             return false;  // "Don't Quit"
         };
         const auto quitOnce = [&] {
+            const int savesBefore = App()->QuitSaves();
             EXPECT_EQ(App()->DoQuit(row.cause), row.expectedQuit);
-            EXPECT_EQ(App()->QuitSaves(), row.expectedSaves);
+            EXPECT_EQ(App()->QuitSaves() - savesBefore, row.expectedSaves);
+            EXPECT_EQ(questions, row.expectedQuestions);
+            if (row.failure == Failure::SaveOutOfMemory && questions) {
+                EXPECT_EQ(asked.toStdString(), "Out of memory");
+            }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(App()->IsQuitting(), row.expectedQuit);
             if (row.expectedQuit) {
@@ -598,6 +615,7 @@ TEST_F(Quit, TheDesktopsQuitEndsTheProgramWhatever)
         else
             quitOnce();
         App()->prefSV->SetWriter(nullptr);
+        App()->CommitOpenPreferences = nullptr;
     }
 }
 

@@ -23,7 +23,7 @@ import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
+from sivlo_process import (PLIST, Lines, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
                            settled, soon, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -735,7 +735,8 @@ def check_texts(what, got, expected):
 
 # What the program says when the bus has dropped it.
 SAID_GONE = "Sivlo: the session bus is gone"
-SAID_TAKEN = "Sivlo: another Sivlo answers as com.korvia.Sivlo"
+SAID_TAKEN = "Sivlo: another program answers as com.korvia.Sivlo"
+SAID_BACK = "Sivlo: com.korvia.Sivlo is this Sivlo's again"
 # A selection larger than the private buses below carry in one message.
 BIG_SELECTION = b"A line of the selection, as it comes.\n" * (400_000 // 38)
 
@@ -768,12 +769,14 @@ def case_bus_lost():
 
 
 def case_bus_name_taken():
-    """Another start takes the name while the bus has dropped the program:
-    the program says so once, keeps its windows, and its quit saves nothing
-    over the session that the other start saved."""
+    """Another program takes the name while the bus has dropped the program:
+    the program says so once, keeps its windows, and takes its name back as
+    soon as the other leaves, serving the calls after. Meanwhile another
+    start of the program, on a bus of its own with the same settings file,
+    saves its session: the older program's quit saves nothing over it."""
     bus = PrivateBus("taken", 256 << 10)
     older = FirstInstance("older", [[f"text 0 {enc(BIG_SELECTION)}", f"select 0 0 {len(BIG_SELECTION)}", "front 0"],
-                                    []], env=bus.env())
+                                    [], []], env=bus.env())
     check_texts("at start", texts(older.snapshot()), {0: BIG_SELECTION})
     # Another connection waits in the bus's queue for the name: it has it as
     # soon as the program is dropped.
@@ -787,12 +790,21 @@ def case_bus_name_taken():
           True)
     check("the program says another has its name",
           soon(lambda: SAID_TAKEN in older.stderr(), STEP_TIMEOUT), True)
-    queued.close()
-    # A start now is the program's one instance; its quit saves its session.
-    newer = FirstInstance("newer", [[f"text 0 {enc(b'the newer session')}"]], env=bus.env())
+    # A start of the program on another bus is the one instance there; its
+    # quit saves its session into the same settings file.
+    other_bus = PrivateBus("other", 256 << 10)
+    newer = FirstInstance("newer", [[f"text 0 {enc(b'the newer session')}"]], env=other_bus.env())
     check("the newer start", texts(newer.snapshot()), {0: b"the newer session"})
     newer.finish()
-    check_texts("the older program keeps its windows", texts(older.snapshot()), {0: BIG_SELECTION})
+    # The other program leaves: the name is the older program's again at
+    # once, and a call after is served.
+    queued.close()
+    check("the name taken back as soon as the other left",
+          soon(lambda: bus.owner() not in (None, queued.unique_name), STEP_TIMEOUT), True)
+    check("the program says it has its name again", soon(lambda: SAID_BACK in older.stderr(), STEP_TIMEOUT), True)
+    code, err = gdbus_on(bus.address, "placeText", "'after the name came back'")
+    check("a call after the name came back", (code, err), (0, ""))
+    check_texts("the call served", texts(older.snapshot()), {0: b"after the name came back"})
     older.finish()
     check("said once", older.stderr().count(SAID_TAKEN), 1)
     after = FirstInstance("after", [[]], env=bus.env())
@@ -1032,6 +1044,215 @@ def case_iconized():
     it.finish()
 
 
+
+# --- the one inbox: order, a busy or stopped program, a bus that hangs ------
+
+def case_order():
+    """Requests are carried out in the order they came: an Open, then a text
+    for the front window, both sent while the program reads nothing (as a
+    busy machine holds it). The Open's window is made first; the text goes
+    into it, the front window by then."""
+    a = write("a.txt", b"the file a.txt\n")
+    first = FirstInstance("first", [[f"text 0 {enc(b'zero')}", "new", f"text 1 {enc(b'one')}", "front 1"], []])
+    check("at start", texts(first.snapshot()), {0: b"zero", 1: b"one"})
+    caller = dbus_wire.Connection(timeout=STEP_TIMEOUT)
+    with held_still(first.proc):
+        opened = caller.send(BUS_NAME, OBJECT_PATH, "org.freedesktop.Application", "Open", "asa{sv}",
+                             [["file://" + urllib.parse.quote(os.fsdecode(a))], {}])
+        placed = caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s", ["P"])
+    for serial, what in ((opened, "Open"), (placed, "placeText")):
+        answer = answer_to(caller, serial, what)
+        check(f"{what} answered", answer and answer.error, None)
+    caller.close()
+    dump = first.snapshot()
+    check("a.txt's window made first, then P placed into it", texts(dump), {0: b"zero", 1: b"one", 2: b"P"})
+    check("a.txt's window in front", dump and dump[1].split("|")[0], "Sivlo 2")
+    first.finish()
+
+
+def case_busy_first_instance():
+    """The program's GUI thread is kept busy (as laying out a line of
+    megabytes keeps it for many seconds): a second start's request is still
+    taken, the second start says that it waits, and once the program is
+    free the text is placed and the second start ends well."""
+    hold = os.path.join(WORK, "hold")
+    first = FirstInstance("first", [[], [f"hold {hold}"], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    first.go()
+    if not wait_for(hold + ".held", STEP_TIMEOUT, first.proc):
+        failures.append("the program was never held")
+        return
+    proc = subprocess.Popen([SIVLO, "--text", "while busy"], env=program_env(DISPLAY), cwd=WORK,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    started.append(proc)
+    # Held until the second start says that it waits, or ends: a second
+    # start that gets no word from the program gave up after 25 s.
+    said = Lines(proc.stderr).next(timeout=60)
+    open(hold, "w").close()
+    try:
+        code = proc.wait(timeout=STEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        code = None
+        failures.append("the second start did not end once the program was free")
+    rest = proc.stderr.read().decode("utf-8", "replace")
+    check("the second start said that its request waits",
+          said, "sivlo: the running Sivlo is starting or busy; the request waits there for its turn")
+    check("the second start ended well", (code, rest), (0, ""))
+    check("the text placed once the program was free", texts(first.snapshot()), {0: b"while busy"})
+    first.finish()
+
+
+def case_stopped_first_instance():
+    """The program holds its name but does not run (stopped): a second start
+    says so within a few seconds, with what became of its request, and ends
+    with a failure; the program carries the request out once it runs
+    again."""
+    first = FirstInstance("first", [[], [FirstInstance.WATCH]])
+    check("at start", texts(first.snapshot()), {0: b""})
+    with held_still(first.proc):
+        started_at = time.monotonic()
+        code, err = second(["--text", "while stopped"], timeout=60)
+        took = time.monotonic() - started_at
+    check(f"the second start gave up with a failure ({took:.1f} s)", code, 1)
+    check("before the bus's own 25 s", took < 25, True)
+    check("it said what became of the request", err.strip(),
+          "sivlo: the running Sivlo does not answer (it may be stopped or hung): the request was handed over, and "
+          "is carried out only if that Sivlo runs again")
+    # The caller has left by then: the program asks the bus who it was first.
+    check("carried out once the program runs again",
+          texts(first.snapshot(until=lambda dump: texts(dump) == {0: b"while stopped"})), {0: b"while stopped"})
+    first.finish()
+
+
+class HangingBus:
+    """Listens where a bus was and accepts connections, but never answers
+    them: a bus that hangs. Tells whether a connection it took is still
+    open."""
+
+    def __init__(self, address):
+        import socket
+        name = dict(p.split("=", 1) for p in address.split(":", 1)[1].split(","))["abstract"]
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind("\0" + name)
+        self.listener.listen(8)
+        self.listener.setblocking(False)
+        self.taken = []
+
+    def accept(self):
+        try:
+            while True:
+                connection, _ = self.listener.accept()
+                self.taken.append(connection)
+        except BlockingIOError:
+            pass
+        return self.taken
+
+    def open_connections(self):
+        import socket
+        still = 0
+        for connection in self.accept():
+            try:
+                connection.setblocking(False)
+                # Bytes waiting (the client's greeting) or nothing yet: open.
+                if connection.recv(1, socket.MSG_PEEK) != b"":
+                    still += 1
+            except BlockingIOError:
+                still += 1
+            except OSError:
+                pass
+        return still
+
+    def close(self):
+        for connection in self.taken:
+            connection.close()
+        self.listener.close()
+
+
+def case_hanging_bus():
+    """The bus goes away and another listens where it was, accepting
+    connections but never answering: the program connects again and again
+    from a thread of its own, and its windows stay answered meanwhile."""
+    bus = PrivateBus("hanging", 256 << 10)
+    first = FirstInstance("first", [[], [f"text 0 {enc(b'answered')}"]], env=bus.env())
+    check("at start", texts(first.snapshot()), {0: b""})
+    bus.daemon.terminate()
+    bus.daemon.wait()
+    hanging = HangingBus(bus.address)
+    try:
+        if not soon(hanging.open_connections, STEP_TIMEOUT):
+            failures.append("the program never connected to the bus that hangs")
+            return
+        dump = first.snapshot()
+        held = hanging.open_connections()
+        check("the window answered while a connection hung", texts(dump), {0: b"answered"})
+        check("the connection still hanging then", held > 0, True)
+    finally:
+        hanging.close()
+    first.finish()
+
+
+def sanitized(program):
+    """Whether the program was built with AddressSanitizer, which cannot run
+    under a limit of its address space."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def address_space(pid):
+    """The bytes of the process's address space (VmSize)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def case_memory_refusal():
+    """Under a memory limit (500 MB of address space above what the started
+    program takes, as `ulimit -v` gives it) a call of 60 MB that cannot be
+    served for lack of memory is refused with an error answer; the program
+    says so on standard error and answers the calls after."""
+    if sanitized(SIVLO):
+        print("memory_refusal: skipped (the sanitized program cannot run under a memory limit)")
+        sys.exit(77)
+    import resource
+
+    actions = os.path.join(WORK, "memory.actions")
+    ready = os.path.join(WORK, "memory.ready")
+    write_steps(actions, [f"dump {ready}", f"wait {ready}.go", "quit"])
+    err_path = os.path.join(WORK, "memory.err")
+    with open(err_path, "wb") as err:
+        proc = subprocess.Popen([SIVLO], env=program_env(DISPLAY, actions), cwd=WORK, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=err)
+    started.append(proc)
+    if not wait_for(ready, START_TIMEOUT, proc):
+        failures.append("the program did not start")
+        return
+    limit = address_space(proc.pid) + (500 << 20)
+    resource.prlimit(proc.pid, resource.RLIMIT_AS, (limit, limit))
+    line = b"Some  words on a line, as they come.\n"
+    text = line * ((60 << 20) // len(line))
+    caller = dbus_wire.Connection(timeout=LARGE_CALL_TIMEOUT)
+    answer = answer_to(caller, caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "cleanSelectionService", "s", [text]),
+                       "a call of 60 MB")
+    caller.close()
+    del text
+    if answer is not None:
+        check("the call of 60 MB: refused for lack of memory", answer.error and answer.error[0],
+              "org.freedesktop.DBus.Error.NoMemory")
+        with open(err_path, "rb") as f:
+            check("the refusal said on standard error", b"not enough memory" in f.read(), True)
+    for n in range(3):
+        code, answer, err = gdbus("serviceGetTypes")
+        check(f"a small call after it ({n})", (code, answer), (0, (["text/plain;charset=utf-8"],)))
+    check("the program runs", proc.poll(), None)
+    open(ready + ".go", "w").close()
+    try:
+        check("exit status", proc.wait(timeout=STEP_TIMEOUT), 0)
+    except subprocess.TimeoutExpired:
+        failures.append("the program did not quit")
+
+
 CASES = {
     "open_files": case_open_files,
     "place_text": case_place_text,
@@ -1053,6 +1274,11 @@ CASES = {
     "file_types": case_file_types,
     "long_line": case_long_line,
     "iconized": case_iconized,
+    "order": case_order,
+    "busy_first_instance": case_busy_first_instance,
+    "stopped_first_instance": case_stopped_first_instance,
+    "hanging_bus": case_hanging_bus,
+    "memory_refusal": case_memory_refusal,
 }
 
 with xvfb_display() as DISPLAY:

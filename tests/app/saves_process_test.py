@@ -544,8 +544,11 @@ def case_killed():
             next_err = nxt.finish()
             # A later save of the same file.
             saved = os.path.join(home, f"saved-{number}")
-            later = Program(display, f"later-{number}", [f"text 0 {enc(b'saved again')}", f"save {path}",
-                                                           f"dump {saved}"], as_nobody)
+            # The warning of the start before is up again, over the window,
+            # and is answered first, as a user does.
+            answer = ["dismiss", "front 0"] if in_place else []
+            later = Program(display, f"later-{number}", answer + [f"text 0 {enc(b'saved again')}", f"save {path}",
+                                                                  f"dump {saved}"], as_nobody)
             later.dump(saved, START_TIMEOUT)
             later_err = later.finish()
         with open(path, "rb") as f:

@@ -23,7 +23,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, WindowManager, check, enc, failures, program_env, read_dump, report, running,
+import dbus_wire
+from sivlo_process import (PLIST, Lines, WindowManager, check, enc, failures, program_env, read_dump, report, running,
                            shown_windows, wait_end, wait_for, work_folder, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
@@ -313,7 +314,8 @@ def case_text_placed_during_restore():
     # then "Sivlo 5" in front, one step every 1.5 s: window 0 is made at once
     # and shown late, its text put in then. A text placed from outside while
     # they come waits for the last, then goes into the front window as one
-    # undoable change.
+    # undoable change; the second start that sent it waits for that, and
+    # says that it waits.
     count = 6
     write_session([(title(n), f"saved text {n}") for n in range(count)],
                   ["Sivlo 5", "Sivlo", "Sivlo 4", "Sivlo 3", "Sivlo 2", "Sivlo 1"])
@@ -330,11 +332,15 @@ def case_text_placed_during_restore():
             # 0 made and not shown yet.
             if not wait_until("a restore under way", lambda: len(shown_documents(display)) >= 1, TIMEOUT):
                 return
+            shown_before = shown_documents(display)
             second = subprocess.run([SIVLO, "--text", "placed text"], env=env, stdin=subprocess.DEVNULL,
                                     capture_output=True, text=True, timeout=TIMEOUT)
             shown = shown_documents(display)
-            check("the second start handed the text over", (second.returncode, second.stderr), (0, ""))
-            check(f"handed over while window 0 was still to come (shown: {shown})", "Sivlo" in shown, False)
+            check("the second start handed the text over", second.returncode, 0)
+            check("it said only that it waits", [line for line in second.stderr.splitlines()
+                                                 if "the request waits there for its turn" not in line], [])
+            check(f"sent while window 0 was still to come (shown: {shown_before})", "Sivlo" in shown_before, False)
+            check(f"answered once the restore was over (shown: {shown})", "Sivlo" in shown, True)
             if wait_for(after, TIMEOUT, proc):
                 windows, order = read_dump(after)
                 check("no saved text taken; the placed text in the front window",
@@ -499,6 +505,126 @@ BIG = b"k" * 150_000
 # What one start and quit may take before it counts as hung: these cases
 # start the program several times each, on a machine that may be very busy.
 LONG = 300
+
+
+
+BUS_NAME = "com.korvia.Sivlo"
+OBJECT_PATH = "/com/korvia/Sivlo"
+INTERFACE = "com.korvia.Sivlo"
+
+
+def pinged(connection):
+    """Waits until the program has read every call sent on `connection` so
+    far: it answers a ping after them."""
+    connection.call(BUS_NAME, OBJECT_PATH, "org.freedesktop.DBus.Peer", "Ping")
+
+
+def case_requests_at_quit_during_restore():
+    # Eight windows, one step every 3 s. Texts sent from outside while they
+    # come wait for the restore's end, their callers waiting for the answer
+    # (a second start says that it waits). SIGTERM before then: the quit
+    # saves the session, and every caller still waiting is told that nothing
+    # was done; none hears True for a text that is then lost.
+    count = 8
+    write_session([(title(n), f"window {n}\n") for n in range(count)], [title(n) for n in reversed(range(count))])
+    env = {"SIVLO_TEST_WINDOW_PAUSE": "3000"}
+    with xvfb_display() as display:
+        penv = program_env(display, None, env)
+        with running([SIVLO], penv) as proc:
+            if not wait_until("a restore under way", lambda: 1 <= len(shown_documents(display)) < count, TIMEOUT):
+                return
+            caller = dbus_wire.Connection(timeout=TIMEOUT)
+            placed = caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s", ["X"])
+            made = caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "newWindowWithSelectionService", "s", ["Y"])
+            pinged(caller)
+            second = subprocess.Popen([SIVLO, "--text", "Z"], env=penv, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                said = Lines(second.stderr).next(timeout=TIMEOUT) or ""
+                shown = len(shown_documents(display))
+                check(f"sent while the restore went on ({shown} windows)", shown < count, True)
+                proc.send_signal(signal.SIGTERM)
+                err = wait_end(proc, "first", TIMEOUT)
+                check("the program ended with status", proc.returncode, 0)
+                check("SIGTERM logged", "SIGTERM received" in err, True)
+                for serial, what in ((placed, "placeText"), (made, "newWindowWithSelectionService")):
+                    answer = caller.answer(serial)
+                    check(f"{what}: refused, not answered True", answer.error and answer.error[0],
+                          "org.freedesktop.DBus.Error.Failed")
+                    check(f"{what}: the reason", answer.error and "quit before" in answer.error[1], True)
+                caller.close()
+                check("the second start said that it waits", "waits there for its turn" in said, True)
+                rest = second.communicate(timeout=TIMEOUT)[1].decode("utf-8", "replace")
+                check("the second start ended with a failure", second.returncode, 1)
+                check("the second start said why", "quit before" in rest, True)
+            finally:
+                if second.poll() is None:
+                    second.kill()
+                    second.communicate()
+        # The quit saved the whole session as it was; nothing said True and
+        # was dropped.
+        after = os.path.join(WORK, "after.dump")
+        code, err = run(display, [f"dump {after}", "quit"], "second")
+        windows, order = read_dump(after)
+        check("every window back with its own text", {n: w["text"] for n, w in windows.items()},
+              {n: f"window {n}\n".encode() for n in range(count)})
+
+
+def case_requests_bounded_during_restore():
+    # A restore of three windows, a minute apart. The requests that come
+    # meanwhile wait for its end within the inbox's bound, 1,024 requests and
+    # 144 MiB as a whole: two Opens of 50 MB are taken, a third is refused
+    # at once, so is a second start's text of 60 MB; of 1,100 small texts the
+    # first 1,022 are taken, the others refused at once. Once the restore is
+    # over every request taken is carried out, in order.
+    count = 3
+    write_session([(title(n), f"window {n}\n") for n in range(count)], [title(n) for n in reversed(range(count))])
+    env = {"SIVLO_TEST_WINDOW_PAUSE": "60000"}
+    # 52 MB each: two fit, a third does not.
+    names = [f"file:///nowhere/{n:06}/" + "n" * 780 for n in range(65_000)]
+    busy = "org.freedesktop.DBus.Error.LimitsExceeded"
+    with xvfb_display() as display:
+        penv = program_env(display, None, env)
+        with running([SIVLO], penv) as proc:
+            if not wait_until("a restore under way", lambda: len(shown_documents(display)) >= 1, TIMEOUT):
+                return
+            # The answers of the requests taken come after the restore: minutes.
+            opener = dbus_wire.Connection(timeout=10 * TIMEOUT)
+            opens = [opener.send(BUS_NAME, OBJECT_PATH, "org.freedesktop.Application", "Open", "asa{sv}",
+                                 [names, {}]) for _ in range(3)]
+            third = opener.answer(opens[2])
+            check("the third Open of 50 MB: refused at once", third.error and third.error[0], busy)
+            second = subprocess.run([SIVLO, "--text", "-"], env=penv, input=b"t" * (60 << 20),
+                                    capture_output=True, timeout=TIMEOUT)
+            check("a second start's 60 MB: refused at once", second.returncode, 1)
+            check("a second start's 60 MB: the reason",
+                  b"still taking in other requests" in second.stderr, True)
+            texts_caller = dbus_wire.Connection(timeout=10 * TIMEOUT)
+            sent = [texts_caller.send(BUS_NAME, OBJECT_PATH, INTERFACE, "placeText", "s",
+                                      [f"{n:04} " + "s" * 1019]) for n in range(1100)]
+            pinged(texts_caller)
+            shown = len(shown_documents(display))
+            check(f"all sent while the restore went on ({shown} windows)", shown < count, True)
+            answers = [texts_caller.answer(serial) for serial in sent]
+            refused = [n for n, a in enumerate(answers) if a.error and a.error[0] == busy]
+            check("the small texts past the bound refused", refused, list(range(1022, 1100)))
+            check("the others carried out", [n for n, a in enumerate(answers) if a.error is None and a.args == (True,)],
+                  list(range(1022)))
+            for n in range(2):
+                answer = opener.answer(opens[n])
+                check(f"Open {n}: carried out (its names refused)", answer.error and answer.error[0],
+                      "org.freedesktop.DBus.Error.InvalidArgs")
+            opener.close()
+            texts_caller.close()
+            proc.send_signal(signal.SIGTERM)
+            wait_end(proc, "first", TIMEOUT)
+            check("the program ended with status", proc.returncode, 0)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run(display, [f"dump {after}", "quit"], "second")
+        windows, order = read_dump(after)
+        front = order.split("|")[0] if order else None
+        check("the last text taken in the front window",
+              {w["title"]: w["text"][:5] for w in windows.values()}.get(front), b"1021 ")
 
 
 def run_long(display, steps, name, env=LIMIT_ENV, prefix=()):
@@ -695,7 +821,9 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "warnings_over_the_front_window": case_warnings_over_the_front_window,
          "settings_not_read": case_settings_not_read, "text_file_not_read": case_text_file_not_read,
          "text_file_not_the_text": case_text_file_not_the_text, "one_text_many_windows": case_one_text_many_windows,
-         "private_files": case_private_files}
+         "private_files": case_private_files,
+         "requests_at_quit_during_restore": case_requests_at_quit_during_restore,
+         "requests_bounded_during_restore": case_requests_bounded_during_restore}
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
 CASES[CASE]()

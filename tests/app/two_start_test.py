@@ -96,14 +96,15 @@ def finish(proc, name, timeout=90):
     return proc.returncode, err
 
 
-def run(steps, name, env_extra=None, terminate_when=None, timeout=90):
-    """Starts the program with the steps; returns (exit code, stderr)."""
+def run(steps, name, env_extra=None, terminate_when=None, timeout=90, terminate_with=signal.SIGTERM):
+    """Starts the program with the steps; returns (exit code, stderr). With
+    `terminate_when`, `terminate_with` is sent once that file exists."""
     proc = start(steps, name, env_extra)
     if terminate_when:
         deadline = time.monotonic() + 60
         while not os.path.exists(terminate_when) and time.monotonic() < deadline and proc.poll() is None:
             time.sleep(0.1)
-        proc.send_signal(signal.SIGTERM)
+        proc.send_signal(terminate_with)
     return finish(proc, name, timeout)
 
 
@@ -176,11 +177,15 @@ with xvfb_display() as DISPLAY:
             check("window 0 text", windows[0]["text"], TEXT0)
             check("window 0 selection", windows[0]["sel"], "11,6")
             check("window 0 splitter", windows[0]["splitter"], "680")
-    elif CASE == "sigterm":
+    elif CASE in ("sigterm", "sigint"):
+        # SIGINT is Ctrl+C in the terminal that started the program: it
+        # quits as SIGTERM does, the session saved.
+        name = CASE.upper()
         ready = os.path.join(WORK, "ready.dump")
-        code, err = run(TYPE_TWO + [f"dump {ready}"], "first", terminate_when=ready)
+        code, err = run(TYPE_TWO + [f"dump {ready}"], "first", terminate_when=ready,
+                        terminate_with=signal.SIGINT if CASE == "sigint" else signal.SIGTERM)
         check("first exit", code, 0)
-        check("SIGTERM logged", "SIGTERM received" in err, True)
+        check(f"{name} logged", f"{name} received" in err, True)
         code, err = run([f"dump {after}", "quit"], "second")
         expect_two_back(after)
     elif CASE == "failed_save_at_sigterm":
@@ -224,26 +229,33 @@ with xvfb_display() as DISPLAY:
         code, err = run([f"dump {after}", "quit"], "third")
         expect_two_back(after)
     elif CASE == "signal_after_failed_quit":
-        # The user's quit fails on its way (memory runs out while it saves):
-        # the program runs on, as it does. Then the desktop ends it, SIGTERM
-        # or SIGHUP: that quit fails the same way and the program ends all
-        # the same.
-        for name, sent_signal in (("SIGTERM", signal.SIGTERM), ("SIGHUP", signal.SIGHUP)):
+        # The user's quit fails to save as memory runs out: the user is asked,
+        # as after any failed save, and "Don't Quit" (Escape) leaves the
+        # program running. Then the desktop ends it, SIGTERM, SIGINT or
+        # SIGHUP: that quit's save fails the same way, which is logged, and
+        # the program ends all the same.
+        for name, sent_signal in (("SIGTERM", signal.SIGTERM), ("SIGINT", signal.SIGINT),
+                                  ("SIGHUP", signal.SIGHUP)):
+            asking = os.path.join(WORK, f"asking-{name}.dump")
             ready = os.path.join(WORK, f"ready-{name}.dump")
-            proc = start(["quit", f"dump {ready}"], name, env_extra={"SIVLO_TEST_FAIL_SAVE": "memory"})
+            proc = start(["choose MenuFileQuit", f"dump {asking}", "dismiss", f"dump {ready}"], name,
+                         env_extra={"SIVLO_TEST_FAIL_SAVE": "memory"})
             if not wait_for(ready, 60, proc):
                 finish(proc, name, 1)
                 failures.append(f"{name}: the program did not run on after the failed quit")
                 continue
+            question = read_program(asking).get("modal", "")
+            check(f"{name}: the user is asked ({question!r})", "could not be saved" in question, True)
+            check(f"{name}: the question answered", read_program(ready).get("modal"), "")
             proc.send_signal(sent_signal)
             sent = time.monotonic()
             code, err = finish(proc, name, 30)
             took = time.monotonic() - sent
             check(f"{name}: ended at once ({took:.1f} s)", took < 10, True)
             check(f"{name}: exit", code, 0)
-            check(f"{name}: the user's quit abandoned", "the quit failed on its way and was abandoned" in err, True)
             check(f"{name}: named", f"{name} received" in err, True)
-            check(f"{name}: the desktop's quit ended it", "the program ends all the same" in err, True)
+            check(f"{name}: the desktop's quit logged its failed save",
+                  "could not be saved at quit: Out of memory" in err, True)
     elif CASE == "truncated_settings":
         code, err = run(TYPE_TWO + ["quit"], "first")
         check("first exit", code, 0)

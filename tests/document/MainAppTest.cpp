@@ -280,17 +280,13 @@ TEST_F(Windows, AWindowThatGoesWithoutClosingLeavesTheListAndTheMenu)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Sivlo"}));
 }
 
-TEST_F(Windows, QuittingClosesEveryWindowWithoutMarkingThemClosedByTheUser)
+// The quit's own closes (MainAppQuitTest) leave the mark alone.
+TEST_F(Windows, AUsersCloseMarksTheWindowClosedByTheUserAQuitsDoesNot)
 {
     New();
-    New();
     Globals::IsHidden = false;
-    MainWindow::appQuitting = true;
-    CloseEverything();
-    MainWindow::appQuitting = false;
+    EXPECT_FALSE(Numbered(0)->Event_CancelClose(true));
     EXPECT_FALSE(Globals::IsHidden);
-    EXPECT_TRUE(App()->vettoreFinestre.empty());
-    New();
     Numbered(0)->_MenuFileClose_Action();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Globals::IsHidden);

@@ -362,7 +362,7 @@ TEST_F(WindowFile, DecliningAVeryLargeFileOpensNoWindow)
          }},
         {"from_outside", [&] {
              EntryPoints entry(*App());
-             entry.handlers().openFiles({QFile::encodeName(big).toStdString()});
+             entry.handlers().openFiles({QFile::encodeName(big).toStdString()}, [] {});
          }},
         {"drop_window", [&] { IconizeWD::hooks().openFileInNewDocument(big); }},
     };

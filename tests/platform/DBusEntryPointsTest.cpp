@@ -8,6 +8,8 @@
 #include "app/EntryPoints.h"
 #include "app/core/AppEvents.h"
 #include "engine/Globals.h"
+#include "errors/core/Guarded.h"
+#include "platform/Lifecycle.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -30,7 +32,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -103,7 +107,12 @@ public:
 class DBusEntryPointsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { Globals::InitTextFilterMap(); }
+    static void SetUpTestSuite()
+    {
+        Globals::InitTextFilterMap();
+        // A program whose start is over: every request is served.
+        Lifecycle::Program().Started();
+    }
 
     void SetUp() override
     {
@@ -116,7 +125,10 @@ protected:
         std::ofstream(folder / "settings.pref") << "text";
         ::mkfifo((folder / "pipe").c_str(), 0600);
 
-        handlers.openFiles = [this](const std::vector<std::string>& files) { calls.opened.push_back(files); };
+        handlers.openFiles = [this](const std::vector<std::string>& files, std::function<void()> done) {
+            calls.opened.push_back(files);
+            done();
+        };
         handlers.refuseFile = [](const std::string& path) -> std::optional<std::string> {
             if (path.ends_with(".pref")) return "not a plain text file";
             return std::nullopt;
@@ -692,6 +704,95 @@ TEST_F(DBusEntryPointsTest, CallsAreServedAfterTheFallbackAnswerFailed)
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_EQ(errors.shown[0].message, "Out of memory");
     EXPECT_EQ(g_failingErrorAnswers.load(), 0);
+}
+
+// A call that runs out of memory on its way (the text decoded, "Fix all"
+// run on it) is refused as such, with no error report; the program goes on
+// serving. The handler throws as memory running out throws, both bare and as
+// the guard names it.
+TEST_F(DBusEntryPointsTest, ACallThatRunsOutOfMemoryIsRefusedAndServingGoesOn)
+{
+    ScopedErrorHooks errors;
+    struct Row
+    {
+        const char* name;
+        std::function<std::optional<std::string>(const std::string&)> clean;
+    } rows[] = {
+        {"bad_alloc", [](const std::string&) -> std::optional<std::string> { throw std::bad_alloc(); }},
+        {"named_by_the_guard",
+         [](const std::string&) -> std::optional<std::string> {
+             return Guarded("AppEvents.ServicePerform", []() -> std::optional<std::string> { throw std::bad_alloc(); },
+                            std::nullopt);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        handlers.cleanText = row.clean;
+        server.reset();
+        server = std::make_unique<DBusEntryPoints>(handlers);
+        ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+        const QDBusMessage refused = CallSivlo(QStringLiteral("cleanSelectionService"), {QStringLiteral("a  b")});
+        EXPECT_EQ(refused.errorName().toStdString(), "org.freedesktop.DBus.Error.NoMemory");
+        EXPECT_TRUE(refused.errorMessage().contains(QStringLiteral("not enough memory")))
+            << refused.errorMessage().toStdString();
+        const QDBusMessage after = CallSivlo(QStringLiteral("serviceGetTypes"));
+        EXPECT_EQ(after.type(), QDBusMessage::ReplyMessage) << after.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(errors.shown.empty());
+}
+
+// Requests are carried out in the order they came, whatever their caller:
+// an Open's files, then a text, then a Service that only computes its
+// answer. While the program starts (or a quit asks) the requests that
+// reach the windows wait, and so does everything behind them; a request
+// that only computes is answered meanwhile when nothing waits before it.
+TEST_F(DBusEntryPointsTest, RequestsAreCarriedOutInTheOrderTheyCame)
+{
+    std::vector<std::string> done;
+    std::function<void()> openDone;
+    handlers.openFiles = [&](const std::vector<std::string>& files, std::function<void()> finished) {
+        done.push_back("open " + fs::path(files.at(0)).filename().string());
+        // Carried out a turn later, as the files open one a turn.
+        openDone = std::move(finished);
+    };
+    handlers.placeText = [&](const std::string& text) {
+        done.push_back("place " + text);
+        return true;
+    };
+    server.reset();
+    server = std::make_unique<DBusEntryPoints>(handlers);
+    ASSERT_EQ(server->Register(), DBusEntryPoints::Registration::Registered);
+
+    const QString a = QUrl::fromLocalFile(QString::fromStdString((folder / "a.txt").string())).toString();
+    QDBusPendingCall opened = Client().asyncCall(OpenCall({a}));
+    QDBusPendingCall placed = Client().asyncCall(SivloCall("placeText", QStringLiteral("P")));
+    ASSERT_TRUE(ServeUntil([&] { return opened.isFinished() && static_cast<bool>(openDone); }));
+    // The Open answered, its files still opening: the text waits for them.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, (std::vector<std::string>{"open a.txt"}));
+    EXPECT_FALSE(placed.isFinished());
+    std::exchange(openDone, {})();
+    ASSERT_TRUE(ServeUntil([&] { return placed.isFinished(); }));
+    EXPECT_EQ(done, (std::vector<std::string>{"open a.txt", "place P"}));
+
+    // While a quit asks the user (as while the program starts): the text
+    // waits, the Service with nothing before it is served.
+    Lifecycle& life = Lifecycle::Program();
+    ASSERT_TRUE(life.BeginQuit());
+    const QDBusMessage cleaned = Client().call(SivloCall("cleanSelectionService", QStringLiteral("a  b")),
+                                               QDBus::BlockWithGui);
+    EXPECT_EQ(cleaned.type(), QDBusMessage::ReplyMessage) << cleaned.errorMessage().toStdString();
+    QDBusPendingCall held = Client().asyncCall(SivloCall("placeText", QStringLiteral("held")));
+    // Behind the text, a Service waits too.
+    QDBusPendingCall behind = Client().asyncCall(SivloCall("serviceGetTypes"));
+    ASSERT_TRUE(ServeUntil([&] { return server->inbox().Waiting() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(held.isFinished());
+    EXPECT_FALSE(behind.isFinished());
+    life.AbandonQuit();
+    ASSERT_TRUE(ServeUntil([&] { return held.isFinished() && behind.isFinished(); }));
+    EXPECT_EQ(done.back(), "place held");
+    EXPECT_EQ(behind.reply().type(), QDBusMessage::ReplyMessage);
 }
 
 } // namespace

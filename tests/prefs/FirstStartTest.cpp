@@ -42,11 +42,10 @@ TEST(FirstStart, RecordsNoUpdateCheckAndTheUpdatesPageSaysItNeverRan)
     EXPECT_EQ(Globals::LastUpdateCheck, 0.0);
 
     w->close();
-    MainWindow::appQuitting = true;
     for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
         if (window)
             window->close();
-    MainWindow::appQuitting = false;
+    Globals::IsHidden = false;
     App()->CloseSecondaryWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

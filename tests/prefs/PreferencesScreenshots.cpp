@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     }
     // Leaves the user's settings alone: nothing is saved.
-    PreferencesWD::appQuitting = true;
+    PreferencesWD::hooks().savePreferences = [] { return Globals::SaveResult{true, {}}; };
     window->close();
     return failures == 0 ? 0 : 1;
 }

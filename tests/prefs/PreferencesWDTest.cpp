@@ -77,7 +77,6 @@ protected:
         // changed them: the window reaches the document windows through them.
         static const PreferencesWD::Hooks bound = PreferencesWD::hooks();
         appHooks = bound;
-        PreferencesWD::appQuitting = false;
         PreferencesWD::hooks() = appHooks;
         PreferencesWD::hooks().savePreferences = [this] {
             ++saves;
@@ -99,7 +98,6 @@ protected:
         }
         CFPreferencesMBS::Shared().SetWriter(nullptr);
         PreferencesWD::hooks() = appHooks;
-        PreferencesWD::appQuitting = false;
     }
 
     PreferencesWD* Open()
@@ -636,25 +634,61 @@ TEST_F(PreferencesWDTest, AFailedSaveAtCloseIsReportedAndTheChosenValuesStay)
     EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(PreferencesWDTest, AQuitCommitsTheOpenWindowAndItsCloseWritesNothing)
+// The application's quit commits the open window first; while the quit goes
+// on (here: its save failed, and the user is asked), a close of the window
+// writes nothing, since the quit saves once for everyone. After "Don't Quit"
+// the window, and every one opened later, commits and saves again.
+TEST_F(PreferencesWDTest, AQuitCommitsTheOpenWindowAndDontQuitLetsItSaveAgain)
 {
     EXPECT_FALSE(PreferencesWD::CommitIfOpen()) << "no window";
-    PreferencesWD::appQuitting = false;
+    ASSERT_TRUE(App());
+    App()->CreateNewDocument();
     PreferencesWD* w = Open();
     ShowPage(w, "DataeOra");
     w->UndoLevelsFLD()->setText(QStringLiteral("9"));
     w->DateFormatRADIO(1)->setChecked(true);
-    ASSERT_TRUE(PreferencesWD::CommitIfOpen());
-    EXPECT_EQ(Globals::MainWDUndoLevels, 9);
-    EXPECT_EQ(Globals::DateFormat, 1);
-    EXPECT_EQ(Globals::PrefWDSelectedPanel, 2);
-    EXPECT_EQ(writes, 0);
-    // The quit saves once for everyone; the window's close adds nothing.
-    w->UndoLevelsFLD()->setText(QStringLiteral("99"));
+    bool failing = true;
+    CFPreferencesMBS::Shared().SetWriter(
+        [&](const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+            if (failing) {
+                error = "Permission denied";
+                return false;
+            }
+            ++writes;
+            return AtomicFile::Write(file, bytes, error);
+        });
+    int asked = 0;
+    App()->AskQuitWithoutSaving = [&](const QString&) {
+        ++asked;
+        EXPECT_EQ(Globals::MainWDUndoLevels, 9);
+        EXPECT_EQ(Globals::DateFormat, 1);
+        EXPECT_EQ(Globals::PrefWDSelectedPanel, 2);
+        // Closed while the quit asks: nothing of its own is written.
+        failing = false;
+        Close(w);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(saves, 0);
+        return false;  // "Don't Quit"
+    };
+    EXPECT_FALSE(App()->DoQuit(MainApp::QuitCause::User));
+    App()->AskQuitWithoutSaving = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(App()->IsQuitting());
+
+    // The program runs on as before the quit: a window opened now commits
+    // and saves at its close.
+    w = Open();
+    ShowPage(w, "General");
+    w->UndoLevelsFLD()->setText(QStringLiteral("12"));
     Close(w);
-    EXPECT_EQ(writes, 0);
-    EXPECT_EQ(saves, 0);
-    EXPECT_EQ(Globals::MainWDUndoLevels, 9);
+    EXPECT_EQ(Globals::MainWDUndoLevels, 12);
+    EXPECT_EQ(saves, 1);
+    EXPECT_GE(writes, 1);
+    for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(App()->vettoreFinestre))
+        if (window)
+            window->close();
+    Globals::IsHidden = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---- With document windows and the menu ---------------------------------------

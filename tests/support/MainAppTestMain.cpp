@@ -1,6 +1,7 @@
 #include "TemporaryHome.h"
 #include "app/AppIdentity.h"
 #include "app/MainApp.h"
+#include "platform/Lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     MainApp app(argc, argv);
     SetUpApplicationIdentity();
     app._Startup();
+    // Without a session to restore, the start is over at once.
+    Lifecycle::Program().Started();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+
+// The program's one state from its start to its end, and the one signal that
+// tells every part of a change. Nothing else keeps a quit flag of its own or
+// looks at the clock to learn that the state changed.
+//
+//   Starting  the start runs: the settings are read and the last session's
+//             windows made, one a turn. Requests from outside that reach the
+//             windows wait.
+//   Running   the start is over: everything is served.
+//   Asking    a quit has begun: the session is being saved, and when the save
+//             failed at the user's quit the user is asked whether to quit
+//             without saving. Nothing new reaches the windows meanwhile.
+//   Quitting  the quit goes ahead: the windows close, the requests still
+//             waiting are refused, the event loop ends.
+//   Ended     the event loop has ended.
+//
+// Starting -> Running at the end of the start. Starting or Running -> Asking
+// when a quit begins; Asking -> Quitting when it goes ahead, or back to the
+// state it came from when it is abandoned ("Don't Quit", or the user's quit
+// failing on its way): a quit abandoned during the start lets the start go
+// on. Quitting -> Ended when the event loop ends. There is no way back from
+// Quitting.
+//
+// The GUI thread's object: it is read and changed there only.
+class Lifecycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Starting, Running, Asking, Quitting, Ended };
+    Q_ENUM(State)
+
+    // The program's one lifecycle.
+    static Lifecycle& Program();
+
+    State Now() const { return state_; }
+    bool IsStarting() const { return state_ == State::Starting; }
+    bool IsRunning() const { return state_ == State::Running; }
+    // A quit has begun (Asking, Quitting or Ended): a window closed now is
+    // closed by the quit, and writes nothing of its own.
+    bool QuitBegun() const { return state_ >= State::Asking; }
+    // The quit has gone past its save and its question (Quitting or Ended).
+    bool QuitGoesAhead() const { return state_ >= State::Quitting; }
+
+    // The start is over. During a quit's question the start counts as over
+    // once the question is answered "Don't Quit".
+    void Started();
+    // A quit begins; false when one has already begun.
+    bool BeginQuit();
+    // The quit is abandoned: back to the state it began in.
+    void AbandonQuit();
+    // The quit goes ahead.
+    void GoAhead();
+    // The event loop has ended.
+    void End();
+
+signals:
+    // Emitted after every change, on the GUI thread.
+    void Changed(Lifecycle::State now, Lifecycle::State before);
+
+private:
+    Lifecycle() = default;
+    void MoveTo(State next);
+
+    State state_ = State::Starting;
+    // Where an abandoned quit returns.
+    State beforeQuit_ = State::Starting;
+};
