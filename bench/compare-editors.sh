@@ -7,7 +7,7 @@
 # text shape and size.
 #
 #   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-r RUNS] [-c CPUS] [-m] [-b BUILD_DIR]
-#                            [-p SIVLO] [-k KEYS] [-e EDITORS]
+#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS]
 #
 #   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
 #       (default 10,100)
@@ -25,8 +25,12 @@
 #         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 #         cmake --build build --target sivlo sivlo_gentext repaint_probe
 #   -p  the sivlo program measured (default BUILD_DIR/sivlo)
+#   -o  a second sivlo measured beside the first, in turn with it, as the
+#       editor "other" (column "Sivlo (-o)"): an earlier build, or a script
+#       that execs the program with other settings
 #   -k  keys typed for one key latency (default 48)
-#   -e  the editors, comma-separated (default sivlo,featherpad,mousepad); an
+#   -e  the editors, comma-separated (default sivlo,featherpad,mousepad, and
+#       other after sivlo when -o is given); an
 #       editor that is not installed is left out with a word on how to
 #       install it
 #
@@ -162,6 +166,7 @@ if [[ ${1-} == --one ]]; then
 
     case $editor in
     sivlo) command=("$SIVLO" "$text") ;;
+    other) command=("$SIVLO_OTHER" "$text") ;;
     featherpad) command=(featherpad "$text") ;;
     mousepad) command=(mousepad "$text") ;;
     *) fail "unknown editor" ;;
@@ -188,7 +193,9 @@ if [[ ${1-} == --one ]]; then
     put_cpu open_cpu
     put_memory open
 
-    if [[ $editor == sivlo ]]; then
+    is_sivlo=0
+    [[ $editor == sivlo || $editor == other ]] && is_sivlo=1
+    if ((is_sivlo)); then
         "$PROBE" windows "$pid" | grep -q ' Statistics$' || fail "the Statistics window is not open at a first start"
         put_keys key_stats
         put_keys letters_stats --letters
@@ -204,7 +211,7 @@ if [[ ${1-} == --one ]]; then
     # The editor's own upper-case command on the selected text, as NAME.
     upper_case() {
         case $editor in
-        sivlo)
+        sivlo | other)
             # UPPERCASE in the list beside the text, where a first start lays
             # it out (found on a screenshot).
             IFS=, read -r dx dy <<< "${SIVLO_UPPERCASE_AT:-197,505}"
@@ -257,7 +264,7 @@ if [[ ${1-} == --one ]]; then
     put_memory late_undo 3
     put_ratio late_undo_x
 
-    if [[ $editor == sivlo ]]; then
+    if ((is_sivlo)); then
         "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
         put_keys key_nostats
         put_keys letters_nostats --letters
@@ -272,9 +279,10 @@ cpus=''
 medians=0
 build=build
 sivlo=''
+other=''
 keys=48
-editors=sivlo,featherpad,mousepad
-while getopts 's:t:r:c:mb:p:k:e:h' opt; do
+editors=''
+while getopts 's:t:r:c:mb:p:o:k:e:h' opt; do
     case $opt in
     s) sizes=$OPTARG ;;
     t) shapes=$OPTARG ;;
@@ -283,11 +291,13 @@ while getopts 's:t:r:c:mb:p:k:e:h' opt; do
     m) medians=1 ;;
     b) build=$OPTARG ;;
     p) sivlo=$OPTARG ;;
+    o) other=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,92p "$0"; exit 2 ;;
+    *) sed -n 2,97p "$0"; exit 2 ;;
     esac
 done
+[[ -n $editors ]] || editors=sivlo${other:+,other},featherpad,mousepad
 bench_programs 24,26 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
 bench_tools Xvfb dbus-run-session awk
@@ -303,6 +313,7 @@ missing=()
 for editor in ${editors//,/ }; do
     case $editor in
     sivlo) [[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; } ;;
+    other) [[ -n $other && -x $other ]] || { echo "$bench_name: -o names no program for other" >&2; exit 2; } ;;
     featherpad | mousepad) command -v "$editor" > /dev/null || { missing+=("$editor"); continue; } ;;
     *) echo "$bench_name: unknown editor $editor" >&2; exit 2 ;;
     esac
@@ -324,7 +335,7 @@ run_one() {
     [[ -z $cpus ]] || taskset -pc "$cpus" "$xvfb_pid" > /dev/null
     "${pin[@]}" env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" PROBE="$build/repaint_probe" KEYS="$keys" \
+        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" SIVLO_OTHER="$other" PROBE="$build/repaint_probe" KEYS="$keys" \
         SHOTS="${COMPARE_EDITORS_SHOTS-}" dbus-run-session -- "$0" --one "$editor" "$text" "$out" > "$out.err" 2>&1
     local status=$?
     stop_xvfb
@@ -345,7 +356,7 @@ print_table() {
     awk -v names="$names" -v medians="$medians" '
         BEGIN {
             n = split(names, editor, "\n")
-            title["sivlo"] = "Sivlo"; title["featherpad"] = "FeatherPad"; title["mousepad"] = "Mousepad"
+            title["sivlo"] = "Sivlo"; title["other"] = "Sivlo (-o)"; title["featherpad"] = "FeatherPad"; title["mousepad"] = "Mousepad"
             rows = 0
             row("load", "Load (1 min) as the run started")
             row("open_shown", "Open: shown (s)")
