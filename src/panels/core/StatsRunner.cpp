@@ -73,7 +73,9 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> sn
             {
                 const std::lock_guard lock(last->mutex);
                 if (run > last->run) {
-                    last->count = count;
+                    // A count whose word list would take much memory to
+                    // keep is not kept: the next text is counted whole.
+                    last->count = count->WorthKeeping() ? count : nullptr;
                     last->run = run;
                 }
             }

@@ -38,10 +38,18 @@ public:
     std::vector<StatsComputation::FrequencyRow> Rows() const;
     // Whether this count took the previous one's and recounted a stretch.
     bool Recounted() const { return recounted_; }
+    // Whether keeping this count for the next costs little beside the text:
+    // a text of mostly distinct words (a word list, numbers) would keep a
+    // word list larger than itself for as long as it is open.
+    bool WorthKeeping() const { return words_.size() <= text_->size() / kBytesPerKeptWord; }
 
     // A text shorter than this is counted whole: that takes no longer than
     // comparing it with the previous one.
     static constexpr std::size_t kRecountFrom = std::size_t{256} << 10;
+    // Bytes of text at least for each distinct word of a count worth keeping:
+    // a word kept takes some 100 bytes, so the list stays within about
+    // half the text.
+    static constexpr std::size_t kBytesPerKeptWord = 200;
 
 private:
     struct Word

@@ -109,6 +109,26 @@ TEST(WholeTextCount, LargeChangesAreCountedWhole)
     EXPECT_FALSE(WholeTextCount::Make(std::make_shared<const std::string>(text), nullptr, stopped.get_token()));
 }
 
+// A count is worth keeping for the next when its word list is small beside
+// the text, as in prose, and not when the words are mostly distinct.
+TEST(WholeTextCount, OnlyACountWithFewDistinctWordsIsWorthKeeping)
+{
+    std::string prose;
+    while (prose.size() < WholeTextCount::kRecountFrom + 40000)
+        prose += "The cat and the caf\xC3\xA9, a word\r\nand another one.\n";
+    const auto proseCount = WholeTextCount::Make(std::make_shared<const std::string>(prose), nullptr);
+    ASSERT_TRUE(proseCount);
+    EXPECT_TRUE(proseCount->WorthKeeping());
+
+    std::string numbers;
+    for (int k = 0; numbers.size() < WholeTextCount::kRecountFrom + 40000; ++k)
+        numbers += "w" + std::to_string(k) + "\n";
+    const auto numbersCount = WholeTextCount::Make(std::make_shared<const std::string>(numbers), nullptr);
+    ASSERT_TRUE(numbersCount);
+    EXPECT_FALSE(numbersCount->WorthKeeping());
+    ExpectWholeCount(*numbersCount, numbers);
+}
+
 // The figures are told as soon as they are known, also from a recount.
 TEST(WholeTextCount, FiguresAreToldFirst)
 {
