@@ -4,6 +4,7 @@
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
 #include "app/core/SparkleModule.h"
+#include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "errors/GuardedHandler.h"
@@ -330,12 +331,16 @@ void EntryPoints::CleanClipboardText()
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return;
-    const QString text = clipboard->text();
-    // An empty clipboard (or one without text) is left as it is.
-    if (text.isEmpty())
-        return;
-    const std::string cleaned = AppEvents::CleanText(QStringToUtf8(text));
-    clipboard->setText(Utf8ToQString(cleaned));
+    // Another program's text, however large, is cleaned once it has come.
+    SelectionText::Request(QClipboard::Clipboard, clipboard, FrontWindow(app_), [](std::string&& text) {
+        GuardedHandler("EntryPoints.CleanClipboardText", [&] {
+            // An empty clipboard (or one without text) is left as it is.
+            if (text.empty())
+                return;
+            const std::string cleaned = AppEvents::CleanText(text);
+            QGuiApplication::clipboard()->setText(Utf8ToQString(cleaned));
+        });
+    });
 }
 
 void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events)

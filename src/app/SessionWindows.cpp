@@ -10,12 +10,12 @@
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
 #include "platform/Lifecycle.h"
+#include "platform/SelectionReader.h"
 #include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/ScreenArea.h"
 #include "splitter/SmartSplitter.h"
 
-#include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -234,8 +234,10 @@ private:
         if (k == 0) {
             designTitle_ = window->windowTitle();
             app_.nrFinestra = 0;
-            if (session_.firstWindowTakesClipboard && QGuiApplication::clipboard())
-                state.MainWDLastTextModified = QStringToUtf8(QGuiApplication::clipboard()->text());
+            // Another program's clipboard is read whole, however large.
+            if (session_.firstWindowTakesClipboard)
+                state.MainWDLastTextModified =
+                    SelectionReader::ReadNow(SelectionReader::Which::Clipboard).value_or(std::string());
         }
         window->numeroFinestra = static_cast<std::int32_t>(k);
         window->setWindowTitle(Title(k));

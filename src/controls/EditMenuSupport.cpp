@@ -48,12 +48,6 @@ bool ClipboardHasText()
     return data && data->hasText();
 }
 
-QString ClipboardText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data ? data->text() : QString();
-}
-
 void CopyToClipboard(const QString& text)
 {
     auto* data = new QMimeData;

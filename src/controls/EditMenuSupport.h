@@ -33,8 +33,9 @@ private:
 // text; what differs is only how they measure it, so that is passed in.
 namespace EditMenuSupport {
 
+// Whether the clipboard offers text; its text itself comes through
+// SelectionText, whole however large.
 bool ClipboardHasText();
-QString ClipboardText();
 void CopyToClipboard(const QString& text);
 
 // Enables the items every text control answers, from its length and the

@@ -2,6 +2,7 @@
 
 #include "controls/EditKeys.h"
 #include "controls/EditMenuSupport.h"
+#include "controls/SelectionText.h"
 #include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
@@ -91,11 +92,23 @@ bool SelectAllEditing<QtBase, Name>::MenuEditPaste()
     return Guarded(At<"MenuEditPaste">(), [&]() -> bool {
         if (dontPaste || this->isReadOnly() || !EditMenuSupport::ClipboardHasText())
             return true;
-        const qint64 start = this->SelStart();
-        const QString text = EditMenuSupport::ClipboardText();
-        replaceText(start, this->SelLength(), text, start + CodePoints::Count(AsU16(text)), 0);
+        SelectionText::Request(QClipboard::Clipboard, this, this, [this](std::string&& text) {
+            GuardedHandler(At<"MenuEditPaste">(), [&] {
+                if (!dontPaste)
+                    pasteText(Utf8ToQString(text));
+            });
+        });
         return true;
     }, false);
+}
+
+template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::pasteText(const QString& text)
+{
+    if (this->isReadOnly())
+        return;
+    const qint64 start = this->SelStart();
+    replaceText(start, this->SelLength(), text, start + CodePoints::Count(AsU16(text)), 0);
 }
 
 template <class QtBase, GuardLocation::Name Name>

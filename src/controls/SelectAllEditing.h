@@ -53,8 +53,12 @@ protected:
     virtual bool MenuEditClear();
     virtual bool MenuEditCopy();
     virtual bool MenuEditCut();
+    // Pastes the clipboard's text in place of the selection, once it has
+    // come (SelectionText).
     virtual bool MenuEditPaste();
     virtual bool MenuEditSelectAll();
+    // Puts `text`, come from the clipboard, in place of the selection.
+    void pasteText(const QString& text);
     // Raised after the seven items are set: subclasses enable more there.
     virtual void doEnableMenuItems(MenuEnabling&) {}
 

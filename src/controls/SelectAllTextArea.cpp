@@ -20,6 +20,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cstdlib>
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
 {
@@ -82,33 +83,58 @@ void SelectAllTextArea::SetSharedText(const SharedUtf8& text)
 
 qint64 SelectAllTextArea::LongestLine(std::string_view utf8)
 {
-    // No line is longer than the whole text, which has at most a unit a byte.
-    if (static_cast<qint64>(utf8.size()) <= kLongestLine)
+    // No line is longer than the whole text, which has at most a unit a
+    // byte: a text too short for a line whose memory is checked is not read.
+    if (static_cast<qint64>(utf8.size()) < kMemoryCheckedLine)
         return static_cast<qint64>(utf8.size());
     return TextBlockIndex::Spans(utf8).Longest();
 }
 
 bool SelectAllTextArea::AcceptsText(std::int64_t start, std::int64_t length, std::string_view utf8)
 {
-    // A text that stays within the limit as a whole needs no look at its lines.
-    if (exact_->Index().Units() + static_cast<qint64>(utf8.size()) <= kLongestLine)
+    // A text that stays within the limit as a whole needs no look at its
+    // lines, unless it brings in enough for a line whose memory is checked.
+    if (exact_->Index().Units() + static_cast<qint64>(utf8.size()) <= kLongestLine
+        && static_cast<qint64>(utf8.size()) < kMemoryCheckedLine)
         return true;
     return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(utf8)));
 }
 
 bool SelectAllTextArea::AcceptsText(std::int64_t start, std::int64_t length, const QString& text)
 {
-    if (exact_->Index().Units() + text.size() <= kLongestLine)
+    if (exact_->Index().Units() + text.size() <= kLongestLine && text.size() < kMemoryCheckedLine)
         return true;
     return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(AsU16(text))));
 }
 
 bool SelectAllTextArea::acceptsLine(qint64 units)
 {
-    if (units <= kLongestLine)
-        return true;
-    emit LineTooLong(units);
-    return false;
+    if (units > kLongestLine) {
+        emit LineTooLong(units);
+        return false;
+    }
+    if (units >= kMemoryCheckedLine && !LayoutMemoryAvailable(units)) {
+        emit LineNeedsMemory(units);
+        return false;
+    }
+    return true;
+}
+
+bool SelectAllTextArea::LayoutMemoryAvailable(qint64 units)
+{
+    // Asked of the heap the layout will take it from, as one block: what it
+    // gives now, it gives the layout a moment later, and a heap that keeps
+    // freed memory (the program's) keeps this block for it.
+    // Called through pointers the compiler cannot see through: it may
+    // otherwise drop an allocation whose block is never used, and answer
+    // that it succeeded.
+    static void* (*volatile const allocate)(std::size_t) = std::malloc;
+    static void (*volatile const release)(void*) = std::free;
+    void* trial = allocate(static_cast<std::size_t>(std::max<qint64>(units, 0)) * kLayoutBytesPerUnit);
+    if (!trial)
+        return false;
+    release(trial);
+    return true;
 }
 
 std::int64_t SelectAllTextArea::TextLength() const

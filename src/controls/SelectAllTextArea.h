@@ -64,8 +64,24 @@ public:
     static constexpr qint64 kLongestLine = 68'174'080;
     // The longest line of a text, in UTF-16 units.
     static qint64 LongestLine(std::string_view utf8);
+    // Laying a line out takes Qt's text engine, at once, about this many
+    // bytes for each of its UTF-16 units: the block of 21 bytes for 1.5 times
+    // its units, and 8 for the analysis of its characters. Where the heap
+    // cannot give that much, the engine writes through the null pointer it
+    // got and the program crashes.
+    static constexpr qint64 kLayoutBytesPerUnit = 40;
+    // A change that makes a line of this many units or more is taken only
+    // when the memory to lay that line out can be had
+    // (LayoutMemoryAvailable); else it is refused, with LineNeedsMemory,
+    // before anything changes. A change of fewer bytes is looked at only in
+    // a text longer than kLongestLine, so typing stays as quick as ever.
+    static constexpr qint64 kMemoryCheckedLine = qint64(1) << 20;
+    // Whether the heap can give now what laying out a line of `units` takes:
+    // that much is asked of it and given back at once.
+    static bool LayoutMemoryAvailable(qint64 units);
     // Whether the area takes the change: false, after LineTooLong, when it
-    // would make a line longer than kLongestLine.
+    // would make a line longer than kLongestLine, and after LineNeedsMemory
+    // when the memory to lay out the line it makes cannot be had.
     bool AcceptsText(std::int64_t start, std::int64_t length, std::string_view utf8) override;
     bool AcceptsText(std::int64_t start, std::int64_t length, const QString& text) override;
 
@@ -85,6 +101,9 @@ signals:
     // A change was refused: it would have made a line of `units` UTF-16
     // units, more than kLongestLine.
     void LineTooLong(qint64 units);
+    // A change was refused: the memory to lay out the line of `units`
+    // UTF-16 units it would have made could not be had.
+    void LineNeedsMemory(qint64 units);
 
 protected:
     void PerformUserEdit(const UserEdit& edit) override;
@@ -156,7 +175,8 @@ private:
         quint64 revision = ~quint64{0};
     };
     Selection currentSelection() const;
-    // Whether a line of `units` is taken; LineTooLong when not.
+    // Whether a line of `units` is taken; LineTooLong or LineNeedsMemory
+    // when not.
     bool acceptsLine(qint64 units);
     void platformSelectionChanged();
     void finishEdit();

@@ -5,8 +5,10 @@
 #include "controls/ExactTextDocument.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/SelectAllTextArea.h"
+#include "controls/SelectionText.h"
 #include "engine/strings/CodePoints.h"
 #include "errors/core/Guarded.h"
+#include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/MenuTarget.h"
 
@@ -329,15 +331,22 @@ bool UndoableEditing<Base, Name>::MenuEditPaste()
 }
 
 template <class Base, GuardLocation::Name Name>
-void UndoableEditing<Base, Name>::doPaste()
+void UndoableEditing<Base, Name>::doPaste(bool wholeText)
 {
     Guarded(At<"doPaste">(), [&] {
         if (this->isReadOnly() || !EditMenuSupport::ClipboardHasText())
             return;
-        changedByMouse = false;
-        const std::string text = QStringToUtf8(EditMenuSupport::ClipboardText());
-        if (ReplaceAsOneStep(this->SelStart(), this->SelLength(), text, std::make_shared<AttachmentShouldRedoAttach>()))
-            this->RaiseResetFilters();
+        SelectionText::Request(QClipboard::Clipboard, this, this, [this, wholeText](std::string&& text) {
+            GuardedHandler(At<"doPaste">(), [&] {
+                if (this->isReadOnly())
+                    return;
+                changedByMouse = false;
+                const std::int64_t start = wholeText ? 0 : this->SelStart();
+                const std::int64_t length = wholeText ? this->TextLength() : this->SelLength();
+                if (ReplaceAsOneStep(start, length, text, std::make_shared<AttachmentShouldRedoAttach>()))
+                    this->RaiseResetFilters();
+            });
+        });
     });
 }
 

@@ -69,8 +69,12 @@ public:
     {
         return Base::TextMid(start, length);
     }
-    // Pastes the clipboard's text as one step marked as a paste.
-    void doPaste();
+    // Pastes the clipboard's text as one step marked as a paste, in place
+    // of the selection, or of the whole text when `wholeText` (Paste Over).
+    // Another program's large text takes a while to come over (see
+    // SelectionText): it goes where the selection is once it has come, if
+    // the control still takes it then.
+    void doPaste(bool wholeText = false);
     void doAddRecents();
 
     bool MenuHandler(const QString& itemName) override;

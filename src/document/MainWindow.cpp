@@ -925,6 +925,8 @@ void MainWindow::OpenTextFeatures()
         // handler left inside a box.
         connect(mainField_, &SelectAllTextArea::LineTooLong, this, &MainWindow::MainFLD_LineTooLong,
                 Qt::QueuedConnection);
+        connect(mainField_, &SelectAllTextArea::LineNeedsMemory, this, &MainWindow::MainFLD_LineNeedsMemory,
+                Qt::QueuedConnection);
         connect(toolbar_, &MainToolbar::Action, this,
                 [this](MainToolbar*, ToolItem* item) { Toolbar_Action(item ? item->Name() : QString()); });
         connect(toolbar_, &MainToolbar::DropDownMenuAction, this, [this](MainToolbar*, ToolItem* item, MenuItem* chosen) {
@@ -971,7 +973,7 @@ void MainWindow::Toolbar_Action(const QString& itemName)
             mainField_->viewport()->update();
         } else if (is("PasteOver")) {
             mainField_->selectAll();
-            mainField_->doPaste();
+            mainField_->doPaste(true);
             mainField_->viewport()->update();
         } else if (is("CopyAll")) {
             const std::string text = mainField_->Text();
@@ -993,7 +995,7 @@ void MainWindow::Toolbar_Action(const QString& itemName)
             Iconize();
         } else if (is("CleanClipboard")) {
             // The window's own text is not touched; no text, no beep.
-            IconizeWD::FixClipboardText();
+            IconizeWD::FixClipboardText(this);
         }
     });
 }

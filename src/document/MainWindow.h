@@ -241,6 +241,7 @@ private:
     void MainFLD_Open();
     void MainFLD_DropObject(const QList<QUrl>& items);
     void MainFLD_LineTooLong(qint64 units);
+    void MainFLD_LineNeedsMemory(qint64 units);
     void menuPageSetup();
     void menuPrint();
     void FakeTabPANEL_Change();

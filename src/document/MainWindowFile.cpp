@@ -68,6 +68,17 @@ std::string LineTooLongExplanation(qint64 units, const QString& outcome)
                              .arg(locale.toString(SelectAllTextArea::kLongestLine), locale.toString(units), outcome));
 }
 
+// The alert's explanation for a line of `units` UTF-16 units whose layout's
+// memory could not be had, and what became of it.
+std::string OutOfMemoryExplanation(qint64 units, const QString& outcome)
+{
+    const QLocale locale;
+    const qint64 megabytes = units * SelectAllTextArea::kLayoutBytesPerUnit >> 20;
+    return QStringToUtf8(MainWindow::tr("Showing a line of %1 characters takes about %2 MB of memory, more than the "
+                                        "program can have now. %3")
+                             .arg(locale.toString(units), locale.toString(megabytes), outcome));
+}
+
 } // namespace
 
 bool MainWindow::OpenTextIn(const QString& path, bool undoable)
@@ -106,13 +117,21 @@ std::optional<std::string> MainWindow::ReadTextFile(QWidget* near, const std::fi
         return std::nullopt;
     }
     // Refused before any window takes it: a line longer than the text area
-    // can lay out.
-    if (const qint64 longest = SelectAllTextArea::LongestLine(result.text);
-        longest > SelectAllTextArea::kLongestLine) {
+    // can lay out, or one whose layout's memory cannot be had now.
+    const qint64 longest = SelectAllTextArea::LongestLine(result.text);
+    if (longest > SelectAllTextArea::kLongestLine) {
         qWarning("Sivlo: %s not opened: a line of %lld characters", qPrintable(path), static_cast<long long>(longest));
         if (hooks().alert)
             hooks().alert(near, QStringToUtf8(tr("The file \"%1\" has a line too long to show.").arg(path)),
                           LineTooLongExplanation(longest, tr("The file was not opened.")));
+        return std::nullopt;
+    }
+    if (longest >= SelectAllTextArea::kMemoryCheckedLine && !SelectAllTextArea::LayoutMemoryAvailable(longest)) {
+        qWarning("Sivlo: %s not opened: no memory to show a line of %lld characters", qPrintable(path),
+                 static_cast<long long>(longest));
+        if (hooks().alert)
+            hooks().alert(near, QStringToUtf8(tr("Out of memory")),
+                          OutOfMemoryExplanation(longest, tr("The file \"%1\" was not opened.").arg(path)));
         return std::nullopt;
     }
     return std::move(result.text);
@@ -181,6 +200,17 @@ void MainWindow::HoldRefusedText(std::shared_ptr<const std::string> text, qint64
                                                  tr("The window was left empty; the text stays in the session "
                                                     "until the window's text is changed.")));
         });
+    });
+}
+
+void MainWindow::MainFLD_LineNeedsMemory(qint64 units)
+{
+    GuardedHandler("MainWindow.MainFLD.LineNeedsMemory", [&] {
+        if (tellingLineTooLong_ || !hooks().alert)
+            return;
+        const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
+        hooks().alert(this, QStringToUtf8(tr("Out of memory")),
+                      OutOfMemoryExplanation(units, tr("The text was left as it was.")));
     });
 }
 
@@ -309,7 +339,7 @@ bool MainWindow::_MenuEditPasteOver_Action()
 {
     return GuardedHandler("MainWindow.MenuEditPasteOver", [this] {
         mainField_->selectAll();
-        mainField_->doPaste();
+        mainField_->doPaste(true);
         mainField_->viewport()->update();
         return true;
     }, false);

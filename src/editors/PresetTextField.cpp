@@ -1,7 +1,9 @@
 #include "editors/PresetTextField.h"
 
 #include "controls/EditMenuSupport.h"
+#include "controls/SelectionText.h"
 #include "errors/core/Guarded.h"
+#include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 
 PresetTextField::PresetTextField(Check check, QWidget* parent) : SelectAllEditField(parent), check(std::move(check))
@@ -32,14 +34,21 @@ bool PresetTextField::MenuEditPaste()
     return Guarded("PresetTextField.MenuEditPaste", [&]() -> bool {
         if (dontPaste || isReadOnly() || !EditMenuSupport::ClipboardHasText())
             return true;
-        UserEdit edit;
-        edit.kind = UserEdit::Kind::Inserted;
-        edit.start = SelStart();
-        edit.length = SelLength();
-        edit.hadSelection = edit.length > 0;
-        edit.text = EditMenuSupport::ClipboardText();
-        if (accepts(edit))
-            SelectAllEditField::MenuEditPaste();
+        // Checked as it would land, once it has come.
+        SelectionText::Request(QClipboard::Clipboard, this, this, [this](std::string&& text) {
+            GuardedHandler("PresetTextField.MenuEditPaste", [&] {
+                if (dontPaste || isReadOnly())
+                    return;
+                UserEdit edit;
+                edit.kind = UserEdit::Kind::Inserted;
+                edit.start = SelStart();
+                edit.length = SelLength();
+                edit.hadSelection = edit.length > 0;
+                edit.text = Utf8ToQString(text);
+                if (accepts(edit))
+                    pasteText(edit.text);
+            });
+        });
         return true;
     }, false);
 }

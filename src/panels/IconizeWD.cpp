@@ -3,6 +3,7 @@
 #include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
 #include "controls/GlobalsGraphics.h"
+#include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/LineEndRun.h"
 #include "engine/filters/SpecialTFFixAll.h"
@@ -203,21 +204,37 @@ std::string IconizeWD::FixText(TextFilter& fixAll, std::string_view text)
     return RunFilterOnText(fixAll, text);
 }
 
-bool IconizeWD::FixClipboardText(TextFilter& fixAll)
+void IconizeWD::FixClipboardText(std::shared_ptr<TextFilter> fixAll, QWidget* near)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     if (!data || !data->hasText())
-        return false;
-    const std::string fixed = FixText(fixAll, QStringToUtf8(clipboard->text(QClipboard::Clipboard)));
-    clipboard->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
-    return true;
+        return;
+    SelectionText::Request(QClipboard::Clipboard, clipboard, near, [fixAll](std::string&& text) {
+        GuardedHandler("IconizeWD.FixClipboardText", [&] {
+            const std::string fixed = FixText(*fixAll, text);
+            QGuiApplication::clipboard()->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
+        });
+    });
 }
 
-bool IconizeWD::FixClipboardText()
+void IconizeWD::FixClipboardText(QWidget* near)
 {
-    SpecialTFFixAll fixAll;
-    return FixClipboardText(fixAll);
+    FixClipboardText(std::make_shared<SpecialTFFixAll>(), near);
+}
+
+void IconizeWD::StripClipboardStyle(QWidget* near)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data || !data->hasText())
+        return;
+    SelectionText::Request(QClipboard::Clipboard, clipboard, near, [](std::string&& text) {
+        // Put back as plain text alone: the styles that came with it go.
+        GuardedHandler("IconizeWD.StripClipboardStyle", [&] {
+            QGuiApplication::clipboard()->setText(Utf8ToQString(text), QClipboard::Clipboard);
+        });
+    });
 }
 
 QPoint IconizeWD::PlaceOnScreen(const QPoint& saved, const QSize& size)
@@ -357,7 +374,7 @@ void IconizeWD::Open()
         move(PlaceOnScreen(QPoint(Globals::IconizeWDLeft, Globals::IconizeWDTop), size()));
         setAcceptDrops(true);
         Globals::isIconized = true;
-        fixAllFilter_ = std::make_unique<SpecialTFFixAll>();
+        fixAllFilter_ = std::make_shared<SpecialTFFixAll>();
     });
 }
 
@@ -453,15 +470,10 @@ void IconizeWD::StaticText_MouseUp(int which, int x, int y)
         QLabel* link = Link(which);
         if (!IsOver(x, y, link->width(), link->height()))
             return;
-        if (which == 1) {
-            FixClipboardText(*fixAllFilter_);
-        } else {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
-            // Put back as plain text alone: the styles that came with it go.
-            if (data && data->hasText())
-                clipboard->setText(clipboard->text(QClipboard::Clipboard), QClipboard::Clipboard);
-        }
+        if (which == 1)
+            FixClipboardText(fixAllFilter_, this);
+        else
+            StripClipboardStyle(this);
         if (!timer_->isActive())
             timer_->start();
         SetLinkColour(link, kClickedColour);

@@ -98,11 +98,15 @@ public:
     // The clipboard's text through Fix all, with the text's own line ends.
     static std::string FixText(TextFilter& fixAll, std::string_view text);
     // Cleans the clipboard's text in place through Fix all (the link "Fix
-    // Clipboard Text" and the document toolbar's "Fix clipboard"); a
-    // clipboard without text is left alone, without a beep. Answers whether
-    // there was text. The second form makes a Fix all of its own.
-    static bool FixClipboardText(TextFilter& fixAll);
-    static bool FixClipboardText();
+    // Clipboard Text" and the document toolbar's "Fix clipboard"), once the
+    // text has come (SelectionText; an alert over `near` when it cannot be
+    // read); a clipboard without text is left alone, without a beep. The
+    // second form makes a Fix all of its own.
+    static void FixClipboardText(std::shared_ptr<TextFilter> fixAll, QWidget* near);
+    static void FixClipboardText(QWidget* near = nullptr);
+    // Puts the clipboard's text back as plain text alone (the link "Strip
+    // Clipboard Style"), once it has come.
+    static void StripClipboardStyle(QWidget* near);
 
     // Draws the icon: `frame` at (0, 0), and when pressed, black at half
     // opacity in the shape of `shape` (the first frame) over it.
@@ -174,7 +178,8 @@ private:
 
     int animationPhase_ = 0;
     int animationRepetition_ = 0;
-    std::unique_ptr<SpecialTFFixAll> fixAllFilter_;
+    // Shared with a cleaning that waits for the clipboard's text.
+    std::shared_ptr<SpecialTFFixAll> fixAllFilter_;
     bool isMouseDown_ = false;
     bool oldIsMouseDown_ = false;
     bool closing_ = false;

@@ -3,6 +3,7 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
+#include "platform/SelectionReader.h"
 #include "texts/Locales.h"
 
 #include <QAction>
@@ -18,13 +19,12 @@
 
 std::optional<std::string> PrimarySelection::Read()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard == nullptr || !clipboard->supportsSelection()) return std::nullopt;
-    const QString text = clipboard->text(QClipboard::Selection);
-    if (text.isEmpty()) return std::nullopt;
-    // The result is valid UTF-8 whatever the selection holds: a lone
-    // surrogate, which UTF-8 cannot carry, comes out as one '?'.
-    return QStringToUtf8(text);
+    // Another program's selection is read whole, however large: Qt's own
+    // read gives up on a large one after a few seconds. The window waits
+    // for it, so a holder that gives nothing for a while is given up.
+    std::optional<std::string> text = SelectionReader::ReadNow(SelectionReader::Which::Primary);
+    if (!text || text->empty()) return std::nullopt;
+    return text;
 }
 
 std::optional<bool> PrimarySelection::HeldElsewhere()

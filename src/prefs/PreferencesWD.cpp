@@ -41,6 +41,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -73,6 +74,29 @@ protected:
 void CommitInteger(std::string_view key, std::int32_t value)
 {
     SettingsTable::Commit(SettingsTable::Get(key), value, PreferencesEnvironment{});
+}
+
+// The number a field holds, read as the setting's reader reads it ("12abc"
+// holds 12); none when the field holds none (empty, letters, a lone sign).
+std::optional<std::int32_t> TypedNumber(std::string_view text)
+{
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i != std::string_view::npos && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i != std::string_view::npos && i < text.size() && text[i] == '.')
+        ++i;
+    if (i == std::string_view::npos || i >= text.size() || text[i] < '0' || text[i] > '9')
+        return std::nullopt;
+    return Globals::CInt(text);
+}
+
+// A count field commits the number typed, 0 among them; one that holds no
+// number keeps the setting it had, rather than becoming a count of 0 that
+// the user never typed (no undo at all, indents and tabs of no spaces).
+void CommitCount(std::string_view key, std::string_view typed)
+{
+    if (const std::optional<std::int32_t> number = TypedNumber(typed))
+        CommitInteger(key, *number);
 }
 
 } // namespace
@@ -686,9 +710,9 @@ void PreferencesWD::CommitControls()
     CommitInteger("NewSessionsOpenWindowWith", NewSessionOpenWindowWithRADIOvalue);
     // Through each count's range: a negative count would break the undo
     // stack and the indent filters.
-    CommitInteger("MainWDUndoLevels", Globals::CInt(QStringToUtf8(undoLevels_->text())));
-    CommitInteger("MainWDShiftSpaces", Globals::CInt(shiftSpaces_->Text()));
-    CommitInteger("MainWDReplaceTabSpaces", Globals::CInt(replaceTabSpaces_->Text()));
+    CommitCount("MainWDUndoLevels", QStringToUtf8(undoLevels_->text()));
+    CommitCount("MainWDShiftSpaces", shiftSpaces_->Text());
+    CommitCount("MainWDReplaceTabSpaces", replaceTabSpaces_->Text());
     Globals::SUCheckAtStartup = allow_->isChecked();
     if (fonts_->count() > 0) {
         // Never an empty font nor a size of 0 or below: they keep what they were.

@@ -12,6 +12,7 @@ script clicks and types."""
 
 import os
 import plistlib
+import resource
 import shutil
 import subprocess
 import sys
@@ -155,7 +156,7 @@ class Program:
 
     WATCH = "{watch}"
 
-    def __init__(self, display, phases):
+    def __init__(self, display, phases, extra_env=None):
         self.display = display
         self.phase = 0
         steps = []
@@ -168,8 +169,8 @@ class Program:
         actions = os.path.join(WORK, "steps")
         write_steps(actions, steps)
         self.err = open(os.path.join(WORK, "stderr"), "wb")
-        self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions), cwd=WORK, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.err)
+        self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions, extra_env), cwd=WORK,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
 
     @staticmethod
     def file(kind, n):
@@ -529,8 +530,60 @@ def case_line_too_long():
         check("the session keeps the text", plistlib.load(f).get("MainWDLastTextModified") == long_line.decode(), True)
 
 
+# What the program may map beyond what it holds once started, in the memory
+# short case: enough to read a line at the length limit and hold it, short
+# of what laying it out takes (about 40 bytes a character, 2.7 GB).
+MEMORY_SHORT_BUDGET = 1536 << 20
+
+
+def virtual_size(pid):
+    """The process's mapped memory in bytes (VmSize)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) << 10
+    raise SystemExit("no VmSize")
+
+
+def case_line_needs_memory():
+    """A line exactly at the length limit, opened while the memory to lay it
+    out cannot be had (the program's memory limited as by ulimit -v, once it
+    runs, since a sanitized program maps terabytes of shadow at start): the
+    open is refused with the alert "Out of memory", and the program carries
+    on (and quits in order). Laid out, the line would hold gigabytes: the
+    file opened with memory to spare is the line_too_long case's open."""
+    with open(os.path.join(WORK, "limit.txt"), "wb") as f:
+        f.write(b"x" * LONGEST_LINE)
+    with xvfb_display() as display:
+        x = X(display)
+        # A program under a sanitizer answers a failed allocation as the
+        # real heap does, with nothing, rather than ending.
+        options = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "allocator_may_return_null=1") if o)
+        program = Program(display, [["dump {dump}"], [f"open {WORK}/limit.txt", "dump {dump}"]],
+                          {"ASAN_OPTIONS": options})
+        try:
+            program.dump(LARGE_TIMEOUT)
+            limit = virtual_size(program.proc.pid) + MEMORY_SHORT_BUDGET
+            resource.prlimit(program.proc.pid, resource.RLIMIT_AS, (limit, limit))
+            before = x.program_windows()
+            program.go()
+            alert = x.new_window(before, LARGE_TIMEOUT)
+            if alert is not None:
+                check("the open's alert", x.title(alert), "Out of memory")
+                x.xdotool("key", "Return")
+                check("the open's alert closed", x.gone(alert), True)
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            check("no window for the line", {n: len(w["text"]) for n, w in windows.items()}, {0: 0})
+        finally:
+            program.finish(LARGE_TIMEOUT)
+    with open(os.path.join(WORK, "stderr"), "rb") as f:
+        check("the open refused, as said",
+              f"no memory to show a line of {LONGEST_LINE} characters" in f.read().decode(), True)
+
+
 CASES = {
     "line_too_long": case_line_too_long,
+    "line_needs_memory": case_line_needs_memory,
     "drop_from_another_program": case_drop_from_another_program,
     "damaged_presets_at_start": case_damaged_presets_at_start,
     "first_click_after_alert": case_first_click_after_alert,

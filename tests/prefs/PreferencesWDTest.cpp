@@ -390,7 +390,9 @@ struct FieldRow
 const FieldRow kFieldRows[] = {
     {"plain_numbers", "25", "2", "8", 25, 2, 8},
     {"leading_number_then_letters", "12abc", "3", "3", 12, 3, 3},
-    {"empty_and_letters_commit_zero", "", "", "x", 0, 0, 0},
+    {"empty_and_letters_keep_what_they_were", "", "", "x", 40, 4, 4},
+    {"letters_or_a_lone_sign_keep_what_they_were", "abc", "-", "+", 40, 4, 4},
+    {"zero_is_taken_as_typed", "0", "0", " 0", 0, 0, 0},
     {"negative_counts_clamped_to_zero", "-5", "-3", "-1", 0, 0, 0},
     {"large_counts_clamped_to_range", "999999", "150", "4000000000", 10000, 100, 100},
 };

@@ -67,6 +67,8 @@ void UndoHistory::TextAdded(std::int64_t start, std::int64_t length, UndoAttachm
         }
         redoActions.clear();
         finalize = false;
+    } else {
+        forgetAll();
     }
     checkUndoLimits();
 }
@@ -93,6 +95,8 @@ void UndoHistory::TextDeleted(std::int64_t start, const std::string& text, bool 
         }
         redoActions.clear();
         finalize = false;
+    } else {
+        forgetAll();
     }
     checkUndoLimits();
 }
@@ -104,8 +108,10 @@ std::shared_ptr<UndoChange> UndoHistory::TextChanged(std::int64_t oldStart, std:
     if (oldStart == 0 && newLength != host_.TextLength())
         events_.RaiseAddToRecents();
     const std::int32_t levels = UndoLevels();
-    if (levels <= 0)
+    if (levels <= 0) {
+        forgetAll();
         return nullptr;
+    }
     if (static_cast<std::int64_t>(actions.size()) >= levels)
         actions.erase(actions.begin());
     auto record = std::make_shared<UndoChange>(oldStart, start, host_.SharedTextMid(start, oldLength), newLength);
@@ -128,8 +134,18 @@ void UndoHistory::resetUndoActions()
     redoActions.clear();
 }
 
+void UndoHistory::forgetAll()
+{
+    // A change that is not recorded moves the text under every record: none
+    // of them would put back what it says.
+    actions.clear();
+    redoActions.clear();
+}
+
 void UndoHistory::Undo()
 {
+    if (!CanUndo())
+        return;
     const ItemRef record = ApplyNewest(actions, redoActions, host_);
     if (!record)
         return;
@@ -153,6 +169,8 @@ void UndoHistory::Undo()
 
 void UndoHistory::Redo()
 {
+    if (!CanRedo())
+        return;
     const ItemRef record = ApplyNewest(redoActions, actions, host_);
     if (!record)
         return;

@@ -45,8 +45,10 @@ public:
     void resetUndoActions();
     void setFinalize() { finalize = true; }
 
-    bool CanUndo() const { return !actions.empty(); }
-    bool CanRedo() const { return !redoActions.empty(); }
+    // Whether a step can be undone or redone: never while the setting keeps
+    // no steps, whatever the stacks held before it was set so.
+    bool CanUndo() const { return !actions.empty() && UndoLevels() > 0; }
+    bool CanRedo() const { return !redoActions.empty() && UndoLevels() > 0; }
     // Undo and redo are all or nothing: a step whose range no longer fits the
     // text, or that fails, leaves the text and both stacks as they were.
     void Undo();
@@ -60,6 +62,9 @@ public:
     bool finalize = false;
 
 private:
+    // Empties both stacks.
+    void forgetAll();
+
     UndoableTextControl& host_;
     UndoHistoryEvents& events_;
     std::vector<ItemRef> actions;
