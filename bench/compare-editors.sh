@@ -4,20 +4,33 @@
 # Every run starts one editor on one text under an Xvfb display, a session bus
 # and a HOME and XDG folders of its own, so that each run is a first start
 # with fresh settings; the editors take turns run by run. Prints one table per
-# text size.
+# text shape and size.
 #
-#   bench/compare-editors.sh [-s MEGABYTES] [-r RUNS] [-b BUILD_DIR] [-p SIVLO] [-k KEYS] [-e EDITORS]
+#   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-r RUNS] [-c CPUS] [-m] [-b BUILD_DIR]
+#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS]
 #
 #   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
 #       (default 10,100)
+#   -t  shapes of the texts, comma-separated, as sivlo_gentext --shape takes
+#       them (default lines: English-like prose of lines of 60 to 100
+#       characters in paragraphs, what sivlo_gentext writes by default)
 #   -r  runs of each editor on each text (default 1)
+#   -c  the processors every run is pinned to, as taskset -c takes them
+#       (0-3, say): the display, the bus and the editor share them, the same
+#       for every editor (default: not pinned)
+#   -m  cells of figures of several runs as median [least-most], runs
+#       in order below the tables
 #   -b  an optimised build holding sivlo, sivlo_gentext and repaint_probe
 #       (default build); build it with
 #         cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 #         cmake --build build --target sivlo sivlo_gentext repaint_probe
 #   -p  the sivlo program measured (default BUILD_DIR/sivlo)
+#   -o  a second sivlo measured beside the first, in turn with it, as the
+#       editor "other" (column "Sivlo (-o)"): an earlier build, or a script
+#       that execs the program with other settings
 #   -k  keys typed for one key latency (default 48)
-#   -e  the editors, comma-separated (default sivlo,featherpad,mousepad); an
+#   -e  the editors, comma-separated (default sivlo,featherpad,mousepad, and
+#       other after sivlo when -o is given); an
 #       editor that is not installed is left out with a word on how to
 #       install it
 #
@@ -37,12 +50,15 @@
 #              Sivlo's Statistics window, which opens by itself at a first
 #              start, is open for both figures and closed (as its close
 #              button does) for a second pair; the editors have no such window
-#   UPPERCASE  Select All (Ctrl+A) and the memory 1 s later, then the editor's own upper-case command:
+#   UPPERCASE  Select All (Ctrl+A) and the memory 1 s later, then the peak
+#              memory is started again from there (/proc/PID/clear_refs)
+#              and the editor's own upper-case command run:
 #              Sivlo's UPPERCASE filter clicked in the document window's list,
 #              FeatherPad's Edit > To Upper Case (Ctrl+Shift+U), Mousepad's
 #              Edit > Convert > To Uppercase clicked in the menu; from the
 #              click or key until shown and idle, then the memory 1 s later
-#   undo       Ctrl+Z at once, until shown and idle, then the memory 1 s later
+#   undo       the peak started again, Ctrl+Z at once, until shown and idle,
+#              then the memory 1 s later (the peak: that of the undo)
 #              and 3 s later, the latter also as a multiple of the memory
 #              before UPPERCASE
 #   undo, Home the same change again, its undo at once and Ctrl+Home (the
@@ -68,8 +84,14 @@
 # pixels left of its window's right edge and 505 below its top, which
 # SIVLO_UPPERCASE_AT=DX,DY changes should the window's layout change.
 #
+# Besides the times, the processor time the editor used (all its threads,
+# the statistics' worker threads included) is read from the start, the
+# click or key until idle: it moves less with the machine's load than the
+# times do.
+#
 # It is a benchmark, not a test: the figures move with the machine's load,
-# so the load (uptime) is printed before and after each text. A case change
+# so the load (uptime) is printed before and after each text, and the
+# one-minute load at the start of each run is a row of the table. A case change
 # or undo that leaves the window's pixels as they were (a click that missed,
 # say) is named under the table ("unchanged?") and makes the exit status 1.
 
@@ -114,8 +136,21 @@ if [[ ${1-} == --one ]]; then
     }
     # The resident memory last read as a multiple of the one before the
     # whole-text change ($before_rss).
+    # Starts the peak (VmHWM) again from the resident memory, so that the
+    # next reading gives the peak of the step that follows.
+    reset_peak() {
+        echo 5 2> /dev/null > "/proc/$pid/clear_refs" || fail "the peak memory of $pid cannot be reset"
+    }
     put_ratio() {
         put "$1" "$(awk -v a="$last_rss" -v b="$before_rss" 'BEGIN { printf "%.2f\n", a / b }')x"
+    }
+    # The editor's processor time so far, all threads, in clock ticks.
+    cpu_ticks() {
+        awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat"
+    }
+    # The processor time since $cpu_from as NAME, in seconds.
+    put_cpu() {
+        put "$1" "$(awk -v a="$(cpu_ticks)" -v b="$cpu_from" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f\n", (a - b) / hz }')"
     }
     put_keys() {
         local line
@@ -131,6 +166,7 @@ if [[ ${1-} == --one ]]; then
 
     case $editor in
     sivlo) command=("$SIVLO" "$text") ;;
+    other) command=("$SIVLO_OTHER" "$text") ;;
     featherpad) command=(featherpad "$text") ;;
     mousepad) command=(mousepad "$text") ;;
     *) fail "unknown editor" ;;
@@ -151,10 +187,15 @@ if [[ ${1-} == --one ]]; then
         wait "$pid" 2> /dev/null
     }
     trap stop_editor EXIT
+    put load "$(cut -d ' ' -f 1 /proc/loadavg)"
+    cpu_from=0
     put_idle open --since "$start" --skip Statistics --focus
+    put_cpu open_cpu
     put_memory open
 
-    if [[ $editor == sivlo ]]; then
+    is_sivlo=0
+    [[ $editor == sivlo || $editor == other ]] && is_sivlo=1
+    if ((is_sivlo)); then
         "$PROBE" windows "$pid" | grep -q ' Statistics$' || fail "the Statistics window is not open at a first start"
         put_keys key_stats
         put_keys letters_stats --letters
@@ -170,7 +211,7 @@ if [[ ${1-} == --one ]]; then
     # The editor's own upper-case command on the selected text, as NAME.
     upper_case() {
         case $editor in
-        sivlo)
+        sivlo | other)
             # UPPERCASE in the list beside the text, where a first start lays
             # it out (found on a screenshot).
             IFS=, read -r dx dy <<< "${SIVLO_UPPERCASE_AT:-197,505}"
@@ -188,11 +229,17 @@ if [[ ${1-} == --one ]]; then
             ;;
         esac
     }
+    cpu_from=$(cpu_ticks)
+    reset_peak
     upper_case case
+    put_cpu case_cpu
     put_memory case
 
     # An undo right after the change.
+    cpu_from=$(cpu_ticks)
+    reset_peak
     put_idle undo --key ctrl+z --skip Statistics
+    put_cpu undo_cpu
     put_memory undo
     # Sivlo gives up what it kept for a quick redo once the text has been
     # quiet for two seconds.
@@ -211,11 +258,13 @@ if [[ ${1-} == --one ]]; then
     put_idle selectall3 --key ctrl+a --skip Statistics
     upper_case case3
     sleep 3
+    cpu_from=$(cpu_ticks)
     put_idle late_undo --key ctrl+z --skip Statistics
+    put_cpu late_undo_cpu
     put_memory late_undo 3
     put_ratio late_undo_x
 
-    if [[ $editor == sivlo ]]; then
+    if ((is_sivlo)); then
         "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
         put_keys key_nostats
         put_keys letters_nostats --letters
@@ -224,31 +273,47 @@ if [[ ${1-} == --one ]]; then
 fi
 
 sizes=10,100
+shapes=lines
 runs=1
+cpus=''
+medians=0
 build=build
 sivlo=''
+other=''
 keys=48
-editors=sivlo,featherpad,mousepad
-while getopts 's:r:b:p:k:e:h' opt; do
+editors=''
+while getopts 's:t:r:c:mb:p:o:k:e:h' opt; do
     case $opt in
     s) sizes=$OPTARG ;;
+    t) shapes=$OPTARG ;;
     r) runs=$OPTARG ;;
+    c) cpus=$OPTARG ;;
+    m) medians=1 ;;
     b) build=$OPTARG ;;
     p) sivlo=$OPTARG ;;
+    o) other=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,74p "$0"; exit 2 ;;
+    *) sed -n 2,97p "$0"; exit 2 ;;
     esac
 done
-bench_programs 14,16 sivlo_gentext repaint_probe
+[[ -n $editors ]] || editors=sivlo${other:+,other},featherpad,mousepad
+bench_programs 24,26 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
 bench_tools Xvfb dbus-run-session awk
+pin=()
+if [[ -n $cpus ]]; then
+    bench_tools taskset
+    pin=(taskset -c "$cpus")
+    "${pin[@]}" true || { echo "$bench_name: taskset -c $cpus failed" >&2; exit 2; }
+fi
 
 chosen=()
 missing=()
 for editor in ${editors//,/ }; do
     case $editor in
     sivlo) [[ -x $sivlo ]] || { echo "$bench_name: $sivlo is missing" >&2; exit 2; } ;;
+    other) [[ -n $other && -x $other ]] || { echo "$bench_name: -o names no program for other" >&2; exit 2; } ;;
     featherpad | mousepad) command -v "$editor" > /dev/null || { missing+=("$editor"); continue; } ;;
     *) echo "$bench_name: unknown editor $editor" >&2; exit 2 ;;
     esac
@@ -267,9 +332,10 @@ run_one() {
     local editor=$1 text=$2 out=$3 home
     x_bench_home
     start_xvfb
-    env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    [[ -z $cpus ]] || taskset -pc "$cpus" "$xvfb_pid" > /dev/null
+    "${pin[@]}" env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" PROBE="$build/repaint_probe" KEYS="$keys" \
+        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" SIVLO_OTHER="$other" PROBE="$build/repaint_probe" KEYS="$keys" \
         SHOTS="${COMPARE_EDITORS_SHOTS-}" dbus-run-session -- "$0" --one "$editor" "$text" "$out" > "$out.err" 2>&1
     local status=$?
     stop_xvfb
@@ -281,17 +347,21 @@ run_one() {
     return $status
 }
 
-# The table of one size from the "run editor name value" lines in RESULTS.
+# The table of one text from the "run editor name value" lines in RESULTS:
+# each cell the runs' figures in order, or with MEDIANS=1 their median
+# [least-most] (of each of the three figures of a latency).
 print_table() {
-    local results=$1 names
+    local results=$1 medians=$2 names
     names=$(printf '%s\n' "${chosen[@]}")
-    awk -v names="$names" '
+    awk -v names="$names" -v medians="$medians" '
         BEGIN {
             n = split(names, editor, "\n")
-            title["sivlo"] = "Sivlo"; title["featherpad"] = "FeatherPad"; title["mousepad"] = "Mousepad"
+            title["sivlo"] = "Sivlo"; title["other"] = "Sivlo (-o)"; title["featherpad"] = "FeatherPad"; title["mousepad"] = "Mousepad"
             rows = 0
+            row("load", "Load (1 min) as the run started")
             row("open_shown", "Open: shown (s)")
             row("open_idle", "Open: shown and idle (s)")
+            row("open_cpu", "  processor time until idle (s)")
             row("open_rss", "Resident after open (MB)")
             row("open_hwm", "Peak after open (MB)")
             row("key", "Letter and BackSpace -> repaint p50 / p95 / max (ms)")
@@ -301,28 +371,53 @@ print_table() {
             row("selectall_rss", "Resident before UPPERCASE, all selected (MB)")
             row("case_shown", "UPPERCASE of the whole text: shown (s)")
             row("case_idle", "UPPERCASE: shown and idle (s)")
+            row("case_cpu", "  processor time until idle (s)")
             row("case_rss", "Resident after UPPERCASE (MB)")
-            row("case_hwm", "Peak after UPPERCASE (MB)")
+            row("case_hwm", "Peak during UPPERCASE (MB)")
             row("undo_shown", "Undo: shown (s)")
             row("undo_idle", "Undo: shown and idle (s)")
+            row("undo_cpu", "  processor time until idle (s)")
             row("undo_rss", "Resident after undo (MB)")
-            row("undo_hwm", "Peak after undo (MB)")
+            row("undo_hwm", "Peak during undo (MB)")
             row("undo_quiet_rss", "Resident 3 s after undo (MB)")
             row("undo_quiet_x", "  the same ÷ resident before UPPERCASE")
             row("undo_home_rss", "Resident 3 s after undo and Ctrl+Home (MB)")
             row("undo_home_x", "  the same ÷ resident before UPPERCASE")
             row("late_undo_shown", "Undo 3 s after UPPERCASE: shown (s)")
             row("late_undo_idle", "  shown and idle (s)")
+            row("late_undo_cpu", "  processor time until idle (s)")
             row("late_undo_rss", "Resident 3 s after that undo (MB)")
             row("late_undo_x", "  the same ÷ resident before UPPERCASE")
         }
         function row(key, label) { order[++rows] = key; labels[key] = label }
+        # The median [least-most] of the figures in list[1..k].
+        function summary(list, k,    i, j, t, mid, x, digits) {
+            for (i = 2; i <= k; ++i)
+                for (j = i; j > 1 && list[j - 1] + 0 > list[j] + 0; --j) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
+            if (k == 1) return list[1]
+            x = list[1] ~ /x$/ ? "x" : ""
+            digits = match(list[1], /\.[0-9]+/) ? RLENGTH - 1 : 0
+            mid = k % 2 ? list[(k + 1) / 2] + 0 : (list[k / 2] + list[k / 2 + 1]) / 2
+            return sprintf("%." digits "f%s [%s-%s]", mid, x, list[1], list[k])
+        }
+        function summarize(cells,    runs, k, parts, p, q, list, out, one) {
+            k = split(cells, runs, ", ")
+            p = split(runs[1], parts, " / ")
+            out = ""
+            for (q = 1; q <= p; ++q) {
+                for (i = 1; i <= k; ++i) { split(runs[i], one, " / "); list[i] = one[q] }
+                out = out (q > 1 ? " / " : "") summary(list, k)
+            }
+            return out
+        }
         { name = $3 == "key_stats" ? "key" : $3 == "letters_stats" ? "letters" : $3
           value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
           if (name ~ /^(case|undo|case2|undo2|case3|late_undo)_changed$/ && value == "0") unchanged[$2] = 1
           joined = (($2, name) in cell) ? cell[$2, name] ", " value : value
           cell[$2, name] = joined }
         END {
+            if (medians)
+                for (c in cell) cell[c] = summarize(cell[c])
             width = 0
             for (r = 1; r <= rows; ++r) if (length(labels[order[r]]) > width) width = length(labels[order[r]])
             for (e = 1; e <= n; ++e) {
@@ -353,32 +448,45 @@ print_table() {
 }
 
 status=0
-for size in ${sizes//,/ }; do
-    text=$work/text-$size.txt
-    # Megabytes of a million bytes: FeatherPad opens no file above 100 MiB.
-    "$build/sivlo_gentext" $((size * 1000 * 1000)) > "$text" || exit 2
-    results=$work/results-$size
-    : > "$results"
-    echo
-    echo "$size MB text ($(stat -c %s "$text") bytes), $runs run(s) of each editor, $keys keys a latency"
-    echo "Load before: $(uptime)"
-    for ((run = 1; run <= runs; run++)); do
-        for editor in "${chosen[@]}"; do
-            out=$work/run.$editor.$run.$size
-            run_one "$editor" "$text" "$out" || status=1
-            sed "s/^/$run $editor /" "$out" >> "$results"
+for shape in ${shapes//,/ }; do
+    for size in ${sizes//,/ }; do
+        text=$work/text-$shape-$size.txt
+        # Megabytes of a million bytes: FeatherPad opens no file above 100 MiB.
+        "$build/sivlo_gentext" --shape "$shape" $((size * 1000 * 1000)) > "$text" || exit 2
+        results=$work/results-$shape-$size
+        : > "$results"
+        echo
+        echo "$size MB text of the shape $shape ($(stat -c %s "$text") bytes), $runs run(s) of each editor," \
+            "$keys keys a latency${cpus:+, pinned to processors $cpus}"
+        echo "Load before: $(uptime)"
+        for ((run = 1; run <= runs; run++)); do
+            for editor in "${chosen[@]}"; do
+                out=$work/run.$editor.$run.$shape.$size
+                run_one "$editor" "$text" "$out" || status=1
+                sed "s/^/$run $editor /" "$out" >> "$results"
+            done
         done
+        echo "Load after:  $(uptime)"
+        echo
+        print_table "$results" "$medians"
+        if ((medians && runs > 1)); then
+            echo
+            echo "The runs in order:"
+            print_table "$results" 0
+        fi
+        grep -qE ' (case|undo|case2|undo2|case3|late_undo)_changed 0$' "$results" && status=1
+        rm -f "$text"
     done
-    echo "Load after:  $(uptime)"
-    echo
-    print_table "$results"
-    grep -qE ' (case|undo|case2|undo2|case3|late_undo)_changed 0$' "$results" && status=1
-    rm -f "$text"
 done
 echo
 echo "Shown: to the last repaint of the window the action was aimed at (of the screen for the open); idle: to"
 echo "the last repaint or busy moment (over 10 % of one processor in 50 ms); both before 500 ms without either,"
-echo "not counted. Memory: VmRSS and VmHWM 1 s after idle, or as stated; ÷: over the resident before UPPERCASE."
+echo "not counted. Memory: VmRSS and VmHWM 1 s after idle, or as stated, the peak started again before UPPERCASE"
+echo "and before the undo; ÷: over the resident before UPPERCASE."
 echo "Key -> repaint: Sivlo's Statistics window open (as at a first start), then closed; the others have none."
-echo "Cells with several figures hold one per run, in order."
+if ((medians)); then
+    echo "Cells of several runs: median [least-most]; processor time: all the editor's threads, to idle."
+else
+    echo "Cells with several figures hold one per run, in order; processor time: all the editor's threads, to idle."
+fi
 exit $status

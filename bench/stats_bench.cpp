@@ -1,13 +1,17 @@
 // The statistics computation on 8 MB of generated text of several kinds:
 // every figure in one pass, the word list, and the words before a caret at
-// the end of the text.
+// the end of the text; and on 100 MB of English-like text, the whole count
+// of a text against its recount after a key typed in the middle (what a
+// pause in typing costs the statistics' threads).
 
 #include "BenchmarkMain.h"
 #include "EngineTextGenerator.h"
 #include "panels/core/StatsComputation.h"
+#include "panels/core/WholeTextCount.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -67,8 +71,23 @@ void BM_CursorAtEnd(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Arg 0: the whole count of the text; 1: the recount of the text with one
+// key typed in its middle, from the whole count before it.
+void BM_WholeTextCount(benchmark::State& state)
+{
+    static const auto before = std::make_shared<const std::string>(GenerateEnglishLikeText(100 << 20));
+    static const auto counted = WholeTextCount::Make(before, nullptr);
+    std::string typed = *before;
+    typed.insert(typed.size() / 2, "x");
+    const auto after = std::make_shared<const std::string>(std::move(typed));
+    state.SetLabel(state.range(0) == 0 ? "whole count, 100 MB" : "recount after a key, 100 MB");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WholeTextCount::Make(after, state.range(0) == 0 ? nullptr : counted));
+}
+
 } // namespace
 
+BENCHMARK(BM_WholeTextCount)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Figures)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordsFrequency)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorAtEnd)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

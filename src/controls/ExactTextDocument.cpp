@@ -55,6 +55,57 @@ void LookAlike(QTextDocument& document, const QTextDocument& model)
     document.setUndoRedoEnabled(false);
 }
 
+// The end of the piece of `utf8` that starts at `from`: about `piece` bytes
+// on, just after a line end, so that every piece is whole lines (a CR LF is
+// never cut in two, nor is a character).
+std::size_t PieceEnd(std::string_view utf8, std::size_t from, std::size_t piece)
+{
+    std::size_t at = from + std::max<std::size_t>(piece, 1);
+    if (at >= utf8.size())
+        return utf8.size();
+    for (; at < utf8.size(); ++at) {
+        const char c = utf8[at];
+        if (c == '\n')
+            return at + 1;
+        if (c == '\r')
+            return at + 1 < utf8.size() && utf8[at + 1] == '\n' ? at + 2 : at + 1;
+    }
+    return utf8.size();
+}
+
+// Puts `utf8` into the empty `document` a piece at a time, as one edit (the
+// document's listeners and layout hear of one change, as for one insertion).
+// Gives the lines of the text, and whether the UTF-8 was valid.
+struct Filled
+{
+    std::vector<TextBlockIndex::Entry> lines{TextBlockIndex::Entry{}};
+    bool valid = true;
+};
+Filled FillFromUtf8(QTextDocument& document, std::string_view utf8, std::size_t piece)
+{
+    Filled filled;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (std::size_t from = 0; from < utf8.size();) {
+        const std::size_t to = PieceEnd(utf8, from, piece);
+        bool valid = false;
+        const QString piece = Utf8ToQString(utf8.substr(from, to - from), valid);
+        filled.valid = filled.valid && valid;
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(piece);
+        // The piece's first line goes on the line the text so far ends with.
+        std::vector<TextBlockIndex::Entry> lines = TextBlockIndex::Split(AsU16(piece));
+        const TextBlockIndex::Entry open = filled.lines.back();
+        filled.lines.pop_back();
+        lines.front().units += open.units;
+        lines.front().codePoints += open.codePoints;
+        filled.lines.insert(filled.lines.end(), lines.begin(), lines.end());
+        from = to;
+    }
+    cursor.endEditBlock();
+    return filled;
+}
+
 } // namespace
 
 ExactTextDocument::ExactTextDocument(QTextDocument* document, QObject* parent)
@@ -171,8 +222,9 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         next = new QTextDocument(this);
         next->setDocumentLayout(new TextAreaLayout(next));
         LookAlike(*next, *previous);
-        nextIndex.Reset(TextBlockIndex::Split(AsU16(whole ? *whole : QString())));
-        fill = whole && !whole->isEmpty();
+        if (whole)
+            nextIndex.Reset(TextBlockIndex::Split(AsU16(*whole)));
+        fill = whole ? !whole->isEmpty() : utf8 && !utf8->empty();
     }
 
     // The shown document becomes the spare, when its text is known to
@@ -184,19 +236,46 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
     spare_ = Spare{};
     document_ = next;
     watch(next);
-    model_.SetWhole(std::move(nextIndex), utf8, loneSurrogates);
-    // A new document is filled once shown, not before: a text view given a
-    // filled document makes a line layout for every line of it (about 330
-    // bytes a line, half a gigabyte for 100 MB of text, and the time to
-    // fill that memory), where filling a shown document lays out only the
-    // lines on screen.
-    switcher_(next);
-    if (fill)
+    // From UTF-8 the lines are known once the document is filled; until then
+    // the model's index (one empty line, as TakeIndex left it) is the empty
+    // document's.
+    const bool fromUtf8 = !spareHoldsIt && !whole;
+    if (!fromUtf8)
+        model_.SetWhole(std::move(nextIndex), utf8, loneSurrogates);
+    if (spareHoldsIt && previous && previous->parent() == this) {
+        // The spare shown again (the undo of the last whole-text change, or
+        // its redo) gets a line layout for every line from the view: the
+        // document shown until now goes first, so that those layouts take
+        // its memory rather than as much again. A redo then fills a
+        // document anew, as a late one would. An empty document stands in
+        // while it goes: the view never shows a document that is gone.
+        auto* standIn = new QTextDocument(this);
+        standIn->setDocumentLayout(new TextAreaLayout(standIn));
+        switcher_(standIn);
+        delete previous;
+        old = Spare{};
+        previous = nullptr;
+        switcher_(next);
+        delete standIn;
+    } else {
+        // A new document is filled once shown, not before: a text view given
+        // a filled document makes a line layout for every line of it (about
+        // 330 bytes a line, half a gigabyte for 100 MB of text, and the time
+        // to fill that memory), where filling a shown document lays out only
+        // the lines on screen.
+        switcher_(next);
+    }
+    if (fromUtf8) {
+        Filled filled = fill ? FillFromUtf8(*next, *utf8, fillPiece_) : Filled{};
+        nextIndex.Reset(std::move(filled.lines));
+        model_.SetWhole(std::move(nextIndex), filled.valid ? utf8 : nullptr, false);
+    } else if (fill) {
         next->setPlainText(*whole);
+    }
     if (old.utf8) {
         old.revision = Revision();
         spare_ = std::move(old);
-    } else {
+    } else if (previous) {
         spare_.document = previous;
         dropSpare(false);
     }
@@ -376,6 +455,23 @@ std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 sta
     return model_.SharedTextAfter(start, length, utf8);
 }
 
+std::shared_ptr<const std::string> ExactTextDocument::SharedTextAfter(qint64 start, qint64 length,
+                                                                      const SharedUtf8& text) const
+{
+    const std::shared_ptr<const std::string>& holder = text.Holder();
+    const auto bytes = model_.SharedBytes(start, length);
+    if (holder && bytes) {
+        const std::string_view now = *model_.Utf8();
+        const std::string_view head = now.substr(0, bytes->first);
+        const std::string_view tail = now.substr(bytes->second);
+        const std::string_view whole = *holder;
+        if (text.View().data() == whole.data() + head.size() && whole.size() == head.size() + text.Size() + tail.size()
+            && whole.substr(0, head.size()) == head && whole.substr(head.size() + text.Size()) == tail)
+            return holder;
+    }
+    return SharedTextAfter(start, length, text.View());
+}
+
 std::string ExactTextDocument::convertToUtf8(qint64 start, qint64 length) const
 {
     const RawRange range = rawRange(start, length);
@@ -491,6 +587,69 @@ QString ExactTextDocument::OwnLineEndText() const
 void ExactTextDocument::SetText(const QString& text)
 {
     Replace(0, Length(), text);
+}
+
+bool ExactTextDocument::TakesWhole(qint64 start, qint64 length, std::size_t insertedBytes) const
+{
+    if (!document_)
+        return false;
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    // The UTF-8 of the text around the range holds a lone surrogate of the
+    // document as U+FFFD: only the whole text is then taken from UTF-8.
+    if (model_.MayHoldLoneSurrogates() && length < total)
+        return false;
+    const qint64 units = Index().Units();
+    const qint64 removed = length == 0 ? 0 : ToDocument(start + length, Bias::After) - ToDocument(start, Bias::Before);
+    // Most of a large text replaced, or a large text put beside a shorter
+    // one (into an empty one, say).
+    return (units >= kLargeText && removed * 2 >= units)
+           || (insertedBytes >= static_cast<std::size_t>(kLargeText)
+               && static_cast<qint64>(insertedBytes) >= units - removed);
+}
+
+ExactTextDocument::Range ExactTextDocument::ReplaceWhole(qint64 start, qint64 length,
+                                                        std::shared_ptr<const std::string> after)
+{
+    const qint64 total = Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    // What follows the range stays: the new text ends where it begins.
+    const qint64 kept = total - start - length;
+    if (!document_ || !after)
+        return {start, start};
+    {
+        const QScopedValueRollback<bool> editing(editing_, true);
+        if (switcher_ && (Index().Units() > 0 || spareHolds(*after))) {
+            switchDocument(nullptr, after, false);
+        } else {
+            // An empty document (a text opened into a new window) is filled
+            // where it is shown; without a switcher the document is emptied
+            // and filled again.
+            if (Index().Units() > 0) {
+                QTextCursor cursor(document_);
+                cursor.select(QTextCursor::Document);
+                cursor.removeSelectedText();
+            }
+            Filled filled = FillFromUtf8(*document_, *after, fillPiece_);
+            TextBlockIndex index;
+            index.Reset(std::move(filled.lines));
+            model_.SetWhole(std::move(index), filled.valid ? std::move(after) : nullptr, false);
+            dropSpare();
+        }
+    }
+    checkIndex();
+    return {start, std::max(start, Length() - kept)};
+}
+
+void ExactTextDocument::checkIndex()
+{
+    if (document_
+        && (Index().Units() != document_->characterCount() - 1 || Index().BlockCount() != document_->blockCount())) {
+        resync();
+        emit ForeignChange();
+    }
 }
 
 ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length, const QString& text,
@@ -634,10 +793,7 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     model_.Replace(from.block, to.block, std::move(lines), start, length, AsU16(text), std::move(utf8After));
     dropSpare();
     emit RangeEdited();
-    if (Index().Units() != document_->characterCount() - 1 || Index().BlockCount() != document_->blockCount()) {
-        // Never expected; keep the index true to the document all the same.
-        resync();
-        emit ForeignChange();
-    }
+    // Never expected; keep the index true to the document all the same.
+    checkIndex();
     return result;
 }

@@ -98,6 +98,10 @@ public:
     // at `start`, made from the shared copy; null when there is none, or when
     // the range is a small part of the text (then the copy saves nothing).
     std::shared_ptr<const std::string> SharedTextAfter(qint64 start, qint64 length, std::string_view utf8) const;
+    // The same for a piece of a shared string: that string itself when it is
+    // the whole text after the change (the undo or redo record of a change
+    // of most of the text holds such a piece), so that nothing is copied.
+    std::shared_ptr<const std::string> SharedTextAfter(qint64 start, qint64 length, const SharedUtf8& text) const;
 
     // What a code point between the CR and the LF of a CR LF maps to: the
     // document position before that line end or the one after it.
@@ -123,6 +127,21 @@ public:
     Range Replace(qint64 start, qint64 length, const QString& text,
                   std::shared_ptr<const std::string> utf8After = nullptr);
     void SetText(const QString& text);
+    // Whether putting `insertedBytes` bytes of UTF-8 in place of `length`
+    // code points at `start` gives the document a whole new text: most of a
+    // large text replaced, or a large text put into an empty one. Such a
+    // change is made from its UTF-8 alone (ReplaceWhole).
+    bool TakesWhole(qint64 start, qint64 length, std::size_t insertedBytes) const;
+    // Makes such a change: `after` is the whole text once the change is
+    // made, in UTF-8. It goes into a document a piece at a time, so that the
+    // text is never held as one UTF-16 copy beside the document's own, and
+    // becomes the shared copy (invalid UTF-8 shows U+FFFD for its invalid
+    // bytes, and is then not kept). Returns the range the new text covers.
+    Range ReplaceWhole(qint64 start, qint64 length, std::shared_ptr<const std::string> after);
+    // How much UTF-8 ReplaceWhole puts in at a time (whole lines of about
+    // this many bytes); tests make it small to meet the pieces' edges.
+    static constexpr std::size_t kFillPiece = std::size_t{4} << 20;
+    void SetFillPiece(std::size_t bytes) { fillPiece_ = bytes; }
     // Shows the spare document again when it holds the text that putting
     // `utf8` in place of `length` code points at `start` would make (the
     // undo of the last whole-text change, or its redo), without converting
@@ -181,9 +200,13 @@ private:
     // Follows changes made to `document` behind this class's back.
     void watch(QTextDocument* document);
     // Puts a whole new text in place through a new document, or through the
-    // spare when it holds that text (`utf8`, when known).
+    // spare when it holds that text (`utf8`, when known): the new document
+    // is filled from `whole`, or from `utf8` when `whole` is null.
     // `loneSurrogates`: whether the new text may hold one.
     void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8, bool loneSurrogates);
+    // Gives the index the document's text again when they differ (never
+    // expected).
+    void checkIndex();
     void dropSpare(bool later = true);
     // Whether the spare document holds the text `utf8` now.
     bool spareHolds(std::string_view utf8) const;
@@ -204,5 +227,6 @@ private:
         quint64 revision = 0;
     };
     Spare spare_;
+    std::size_t fillPiece_ = kFillPiece;
     bool editing_ = false;
 };

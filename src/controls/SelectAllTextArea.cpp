@@ -71,11 +71,14 @@ bool SelectAllTextArea::WriteText(const std::function<bool(std::string_view)>& p
 
 void SelectAllTextArea::SetText(std::string_view text)
 {
-    bool valid = false;
-    const QString in = Utf8ToQString(text, valid);
     // The new text's UTF-8 is at hand: searches and undo records read it
     // instead of converting the text back.
-    replaceText(0, exact_->Length(), in, 0, 0, valid ? std::make_shared<const std::string>(text) : nullptr);
+    replaceText(0, exact_->Length(), text, 0, 0, nullptr);
+}
+
+void SelectAllTextArea::SetSharedText(const SharedUtf8& text)
+{
+    replaceText(0, exact_->Length(), text.View(), 0, 0, text.Whole());
 }
 
 qint64 SelectAllTextArea::LongestLine(std::string_view utf8)
@@ -215,10 +218,10 @@ void SelectAllTextArea::SetSelText(std::string_view text)
 
 void SelectAllTextArea::SetSelSharedText(const SharedUtf8& text)
 {
-    replaceSelection(text.View(), text.Whole());
+    replaceSelection(text.View(), &text);
 }
 
-void SelectAllTextArea::replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole)
+void SelectAllTextArea::replaceSelection(std::string_view text, const SharedUtf8* shared)
 {
     const Selection s = currentSelection();
     // The undo of a whole-text change, or its redo, makes the text the one
@@ -235,18 +238,14 @@ void SelectAllTextArea::replaceSelection(std::string_view text, std::shared_ptr<
         finishEdit();
         return;
     }
-    bool valid = false;
-    const QString in = Utf8ToQString(text, valid);
     // A change of most of the text keeps the UTF-8 of the text it makes: the
     // caller's own string when it shares one.
-    std::shared_ptr<const std::string> after;
-    if (valid) {
-        if (s.start == 0 && s.length == exact_->Length())
-            after = whole ? std::move(whole) : std::make_shared<const std::string>(text);
-        else
-            after = exact_->SharedTextAfter(s.start, s.length, text);
-    }
-    replaceText(s.start, s.length, in, s.start + CodePoints::Count(AsU16(in)), 0, std::move(after));
+    std::shared_ptr<const std::string> whole;
+    if (shared)
+        whole = s.start == 0 && s.length == exact_->Length() ? shared->Whole()
+                : exact_->TakesWhole(s.start, s.length, text.size()) ? exact_->SharedTextAfter(s.start, s.length, *shared)
+                                                                       : nullptr;
+    replaceText(s.start, s.length, text, -1, 0, std::move(whole));
 }
 
 void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
@@ -260,6 +259,37 @@ void SelectAllTextArea::replaceText(qint64 start, qint64 length, const QString& 
         setSelection(selectionStart, selectionLength);
     }
     finishEdit();
+}
+
+void SelectAllTextArea::replaceText(qint64 start, qint64 length, std::string_view utf8, qint64 selectionStart,
+                                    qint64 selectionLength, std::shared_ptr<const std::string> whole)
+{
+    const qint64 total = exact_->Length();
+    start = std::clamp<qint64>(start, 0, total);
+    length = std::clamp<qint64>(length, 0, total - start);
+    const bool all = start == 0 && length == total;
+    if (exact_->TakesWhole(start, length, utf8.size())) {
+        if (!whole)
+            whole = all ? std::make_shared<const std::string>(utf8) : exact_->SharedTextAfter(start, length, utf8);
+        if (whole) {
+            {
+                const QScopedValueRollback<int> editing(editDepth_, editDepth_ + 1);
+                const ExactTextDocument::Range range = exact_->ReplaceWhole(start, length, std::move(whole));
+                setSelection(selectionStart < 0 ? range.end : selectionStart, selectionLength);
+            }
+            finishEdit();
+            return;
+        }
+    }
+    bool valid = false;
+    const QString in = Utf8ToQString(utf8, valid);
+    std::shared_ptr<const std::string> after;
+    if (valid)
+        after = whole ? std::move(whole)
+                : all ? std::make_shared<const std::string>(utf8)
+                      : exact_->SharedTextAfter(start, length, utf8);
+    replaceText(start, length, in, selectionStart < 0 ? start + CodePoints::Count(AsU16(in)) : selectionStart,
+                selectionLength, std::move(after));
 }
 
 void SelectAllTextArea::finishEdit()

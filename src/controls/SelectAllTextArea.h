@@ -39,6 +39,9 @@ public:
     std::shared_ptr<const std::string> SharedText() const { return exact_->SharedTextUtf8(); }
     // Replaces the whole text; the caret goes to the start.
     virtual void SetText(std::string_view text);
+    // The same with a text others may hold: a large one is kept as the
+    // text's UTF-8 without a copy.
+    virtual void SetSharedText(const SharedUtf8& text);
 
     std::int64_t TextLength() const override;
     std::string TextMid(std::int64_t start, std::int64_t length) const override;
@@ -125,11 +128,17 @@ protected:
     // after the change in UTF-8 (see ExactTextDocument::Replace).
     void replaceText(qint64 start, qint64 length, const QString& text, qint64 selectionStart,
                      qint64 selectionLength, std::shared_ptr<const std::string> utf8After);
+    // The same from UTF-8. A change that gives the document a whole new text
+    // (ExactTextDocument::TakesWhole) is made without a UTF-16 copy of it;
+    // `whole`, when given, is the whole text after the change, else it is
+    // made when needed. A selection start of -1 is the end of the new text.
+    void replaceText(qint64 start, qint64 length, std::string_view utf8, qint64 selectionStart,
+                     qint64 selectionLength, std::shared_ptr<const std::string> whole);
     void setSelection(qint64 start, qint64 length);
-    // Replaces the selection with `text`; `whole`, when given, holds the
-    // same bytes and is kept as the text's UTF-8 if the selection is all of
-    // it.
-    void replaceSelection(std::string_view text, std::shared_ptr<const std::string> whole);
+    // Replaces the selection with `text`; `shared`, when given, holds the
+    // same bytes, and the string it is cut from is kept as the text's UTF-8
+    // when that is the whole text after the change.
+    void replaceSelection(std::string_view text, const SharedUtf8* shared);
 
     std::optional<UserEdit> describeKey(const EditKey& key) const override;
     void resizeEvent(QResizeEvent* e) override;

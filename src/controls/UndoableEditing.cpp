@@ -90,7 +90,13 @@ bool UndoableEditing<Base, Name>::replaceAsOneStep(std::int64_t start, std::int6
     setFinalize();
     {
         const WorkingUnderTheHood guard(*this);
-        if (whole && after == SelectAfter::TextStart)
+        if (whole && after == SelectAfter::TextStart && shared) {
+            // A text area keeps a large shared text as it is, without a copy.
+            if constexpr (requires { this->SetSharedText(*shared); })
+                this->SetSharedText(*shared);
+            else
+                this->SetText(text);
+        } else if (whole && after == SelectAfter::TextStart)
             this->SetText(text);
         else if (shared)
             this->SetSelSharedText(*shared);

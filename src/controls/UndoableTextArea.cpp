@@ -31,15 +31,15 @@ bool UndoableTextArea::replacePending(std::int64_t start, std::int64_t length, s
         return false;
     const UndoChange::Trimmed trimmed = record->TrimCommonEnds(text);
     const std::int64_t caret = caretAtStart ? 0 : start + pending.newLength;
-    bool valid = false;
-    const QString in = Utf8ToQString(trimmed.newText, valid);
     // A whole new text (a quick replace, a Replace All, a filter) keeps its
     // UTF-8 for the next search and the record of its undo: the caller's own
-    // string when it hands one over.
-    std::shared_ptr<const std::string> after;
-    if (start == 0 && length == TextLength() && valid)
-        after = whole ? std::move(whole) : std::make_shared<const std::string>(text);
-    replaceText(trimmed.start, trimmed.oldLength, in, caret, 0, std::move(after));
+    // string when it hands one over. Only what changed goes into the text,
+    // unless most of a large text changed: then the new text goes in whole,
+    // from its UTF-8.
+    if (start == 0 && length == TextLength() && !whole)
+        whole = std::make_shared<const std::string>(text);
+    replaceText(trimmed.start, trimmed.oldLength, trimmed.newText, caret, 0,
+                start == 0 && length == TextLength() ? std::move(whole) : nullptr);
     return true;
 }
 
@@ -59,6 +59,12 @@ void UndoableTextArea::SetText(std::string_view text)
 {
     if (!replacePending(0, TextLength(), text, true))
         SelectAllTextArea::SetText(text);
+}
+
+void UndoableTextArea::SetSharedText(const SharedUtf8& text)
+{
+    if (!replacePending(0, TextLength(), text.View(), true, text.Whole()))
+        SelectAllTextArea::SetSharedText(text);
 }
 
 void UndoableTextArea::ForeignTextChange()

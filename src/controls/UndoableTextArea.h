@@ -18,6 +18,7 @@ public:
     explicit UndoableTextArea(QWidget* parent = nullptr);
 
     void SetText(std::string_view text) override;
+    void SetSharedText(const SharedUtf8& text) override;
     void SetSelText(std::string_view text) override;
     void SetSelSharedText(const SharedUtf8& text) override;
 

@@ -20,7 +20,7 @@ void DocumentHistory::Open(bool otherWindowsOpen)
 
 void DocumentHistory::MainFLD_AddToRecents()
 {
-    GuardedHandler("MainWindow.MainFLD.AddToRecents", [this] { recents_.addText(*field_.SharedText()); });
+    GuardedHandler("MainWindow.MainFLD.AddToRecents", [this] { recents_.addText(field_.SharedText()); });
 }
 
 std::string DocumentHistory::getText()

@@ -140,10 +140,12 @@ std::optional<std::string> MainWindow::ReadTextFile(QWidget* near, const std::fi
 void MainWindow::PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable)
 {
     UndoableTextArea& field = *MainFLD();
+    // The file's text becomes the area's UTF-8 as it is, without a copy.
+    const SharedUtf8 shared(std::move(text));
     if (undoable) {
-        field.ReplaceAsOneStep(0, field.TextLength(), text, nullptr, SelectAfter::TextStart);
+        field.ReplaceAsOneStep(0, field.TextLength(), shared, nullptr, SelectAfter::TextStart);
     } else {
-        field.SetText(text);
+        field.SetSharedText(shared);
         field.resetUndoActions();
         field.SetSelStart(0);
     }

@@ -350,8 +350,9 @@ TEST(ExactTextDocument, SharedTextFollowsEveryChange)
 }
 
 // With a switcher, a change of most of a large text shows a new document and
-// keeps the one before: undoing the change brings it back, any other change
-// drops it, and the text reads back exactly all along.
+// keeps the one before: undoing the change brings it back (and frees the
+// changed one, so a redo fills a document again), any other change drops
+// it, and the text reads back exactly all along.
 TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
 {
     const auto large = [](const std::string& word) {
@@ -401,17 +402,28 @@ TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
              dropped = second;
          },
          b, 1, &second},
-        {"undoing_it_brings_the_first_back", [&] { whole(a, true); }, a, 2, &initial},
-        {"redoing_it_brings_the_second_back", [&] { whole(b, true); }, b, 3, &second},
-        {"a_small_edit_drops_the_spare", [&] { exact.Replace(3, 1, QStringLiteral("Z")); }, "quiZk" + b.substr(5), 3,
+        {"undoing_it_brings_the_first_back",
+         [&] {
+             whole(a, true);
+             EXPECT_TRUE(dropped.isNull()) << "the changed document goes at once";
+         },
+         // An empty document stands in while the changed one goes.
+         a, 3, &initial},
+        {"redoing_it_fills_a_document_again",
+         [&] {
+             whole(b, true);
+             second = shown;
+         },
+         b, 4, &second},
+        {"a_small_edit_drops_the_spare", [&] { exact.Replace(3, 1, QStringLiteral("Z")); }, "quiZk" + b.substr(5), 4,
          &second},
         {"so_the_old_text_is_built_anew",
          [&] {
              whole(a, true);
              third = shown;
          },
-         a, 4, &third},
-        {"without_utf8_still_exact", [&] { whole(b, false); }, b, 5, nullptr},
+         a, 5, &third},
+        {"without_utf8_still_exact", [&] { whole(b, false); }, b, 6, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -436,6 +448,120 @@ TEST(ExactTextDocument, WholeTextChangesSwitchDocuments)
     whole(a, true);
     EXPECT_EQ(exact.document(), third);
     EXPECT_EQ(Exact(exact), a);
+}
+
+// A whole new text goes in from its UTF-8 a piece of whole lines at a time:
+// into an empty document, into a new one shown in place of the last (with a
+// switcher), or into the same one emptied (without). Whatever the pieces'
+// size, the text reads back byte for byte, every line end where it was, a
+// CR LF never cut in two at a piece's edge; invalid bytes show U+FFFD and
+// the bytes given are then not kept as the text.
+TEST(ExactTextDocument, AWholeTextGoesInFromItsUtf8InPieces)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::string expected; // what reads back
+    };
+    std::string mixed;
+    static const char* const ends[] = {"\n", "\r\n", "\r", "\xE2\x80\xA9", "\r\n\r\n", "\n\r"};
+    for (int i = 0; mixed.size() < 3000; ++i)
+        mixed += std::string(static_cast<std::size_t>(i % 9), 'a') + "caf\xC3\xA9 \xF0\x9F\x98\x80" + ends[i % std::size(ends)];
+    const Row rows[] = {
+        {"mixed_line_ends", mixed, mixed},
+        {"no_final_line_end", mixed + "tail", mixed + "tail"},
+        {"one_long_line", std::string(2500, 'x') + "\xE6\x97\xA5", std::string(2500, 'x') + "\xE6\x97\xA5"},
+        {"only_crlf", std::string(400, '\r') + std::string(1, '\n'), std::string(400, '\r') + "\n"},
+        {"leading_bom_and_nul", std::string("\xEF\xBB\xBF" "a\0b\r\n", 8) + mixed,
+         std::string("\xEF\xBB\xBF" "a\0b\r\n", 8) + mixed},
+        {"invalid_bytes_show_fffd", "ab\xFF\r\ncd\xC3\n" + mixed,
+         "ab\xEF\xBF\xBD\r\ncd\xEF\xBF\xBD\n" + mixed},
+    };
+    const std::size_t pieces[] = {1, 2, 3, 7, 64, ExactTextDocument::kFillPiece};
+    for (const Row& row : rows) {
+        for (const std::size_t piece : pieces) {
+            SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece));
+            const bool valid = row.text == row.expected;
+            const auto check = [&](const ExactTextDocument& exact, const QTextDocument& shown,
+                                   const std::shared_ptr<const std::string>& given, const std::string& expected) {
+                const std::string back = Exact(exact);
+                ASSERT_EQ(back, expected) << FirstDifference(back, expected);
+                EXPECT_TRUE(exact.Index().Consistent());
+                EXPECT_EQ(exact.Index().Units(), shown.characterCount() - 1);
+                EXPECT_EQ(exact.Index().BlockCount(), shown.blockCount());
+                EXPECT_EQ(exact.Model().Utf8() == given, valid) << "the bytes given are the text's UTF-8 when valid";
+                QTextDocument plain;
+                plain.setPlainText(Utf8ToQString(expected));
+                EXPECT_EQ(shown.blockCount(), plain.blockCount()) << "the document's own lines";
+            };
+            {
+                // Into an empty document.
+                Document d;
+                d.exact.SetFillPiece(piece);
+                const auto utf8 = std::make_shared<const std::string>(row.text);
+                const ExactTextDocument::Range range = d.exact.ReplaceWhole(0, 0, utf8);
+                check(d.exact, d.qt, utf8, row.expected);
+                EXPECT_EQ(range.start, 0);
+                EXPECT_EQ(range.end, d.exact.Length());
+            }
+            {
+                // In place of a text: emptied without a switcher, in a new
+                // document with one; a change of the middle gives the range
+                // the new text covers.
+                for (const bool switching : {false, true}) {
+                    auto* initial = new QTextDocument;
+                    ExactTextDocument exact(initial);
+                    initial->setParent(&exact);
+                    QTextDocument* shown = initial;
+                    if (switching)
+                        exact.SetDocumentSwitcher([&](QTextDocument* document) { shown = document; });
+                    exact.SetFillPiece(piece);
+                    exact.SetText(QStringLiteral("head\r\nold middle\rtail"));
+                    const auto after = std::make_shared<const std::string>("head\r\n" + row.text + "\rtail");
+                    const ExactTextDocument::Range range = exact.ReplaceWhole(6, 10, after);
+                    EXPECT_EQ(shown != initial, switching);
+                    EXPECT_EQ(exact.document(), shown);
+                    check(exact, *shown, after, "head\r\n" + row.expected + "\rtail");
+                    EXPECT_EQ(range.start, 6);
+                    EXPECT_EQ(range.end, exact.Length() - 5);
+                }
+            }
+        }
+    }
+}
+
+// Which changes go in from their UTF-8 as a whole new text: most of a large
+// text replaced, or a large text put beside a shorter one.
+TEST(ExactTextDocument, TakesWholeForLargeChanges)
+{
+    const qint64 large = ExactTextDocument::kLargeText;
+    const std::string text(static_cast<std::size_t>(large) * 2, 'a');
+    Document d;
+    EXPECT_FALSE(d.exact.TakesWhole(0, 0, 10)) << "a small text into an empty one";
+    EXPECT_TRUE(d.exact.TakesWhole(0, 0, static_cast<std::size_t>(large))) << "a large one into an empty one";
+    d.exact.SetText(Utf8ToQString(text));
+    const qint64 total = d.exact.Length();
+    struct Row
+    {
+        const char* name;
+        qint64 start, length;
+        std::size_t bytes;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"a_key", 10, 0, 1, false},
+        {"a_small_selection", 10, 100, 5, false},
+        {"the_whole_text", 0, total, 5, true},
+        {"most_of_it", 100, total - 200, 0, true},
+        {"less_than_half_of_it", 0, total / 2 - 10, 0, false},
+        {"more_put_in_than_stays", 0, 0, text.size() + 1, true},
+        {"less_put_in_than_stays", 0, 0, text.size() - 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(d.exact.TakesWhole(row.start, row.length, row.bytes), row.whole);
+    }
 }
 
 // The UTF-8 of the whole text is taken, without copying the document's

@@ -10,6 +10,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -522,9 +523,11 @@ TEST_F(TextArea, WindowChangeKeepsOnlyWhatChanged)
 }
 
 // A change of most of a large text shows a new document; its undo brings the
-// one before back, its redo the new one again. Through the switches the text
-// stays exact, the area keeps its font, the caret goes where it always goes,
-// stale marks go, and typing goes on.
+// one before back, freeing the changed one before the view lays the one
+// brought back out (so that its layouts take that memory), and its redo
+// fills a document again, after which an undo brings the first back again.
+// Through the switches the text stays exact, the area keeps its font, the
+// caret goes where it always goes, stale marks go, and typing goes on.
 TEST_F(TextArea, WholeTextChangesOfALargeTextSwitchDocuments)
 {
     std::string big;
@@ -556,13 +559,18 @@ TEST_F(TextArea, WholeTextChangesOfALargeTextSwitchDocuments)
     EXPECT_EQ(area->SelStart(), 0);
     EXPECT_EQ(Steps(), 1u);
 
+    const QPointer<QTextDocument> changedDocument = second;
     Undo();
     EXPECT_EQ(area->document(), first);
     EXPECT_EQ(area->Text(), big);
+    EXPECT_TRUE(changedDocument.isNull()) << "the changed document goes at once";
     Redo();
-    EXPECT_EQ(area->document(), second);
+    QTextDocument* third = area->document();
+    EXPECT_NE(third, first);
     EXPECT_EQ(area->Text(), changed);
+    EXPECT_EQ(third->defaultFont().pointSize(), 17);
     Undo();
+    EXPECT_EQ(area->document(), first);
     EXPECT_EQ(area->Text(), big);
 
     // Typing goes on in the document shown, and undoes as ever.
@@ -599,7 +607,7 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
     area->ReplaceAsOneStep(0, area->TextLength(), changed, nullptr, SelectAfter::TextStart);
     Undo();
     ASSERT_EQ(area->Text(), big);
-    EXPECT_TRUE(exact->HasSpare());
+    EXPECT_FALSE(exact->HasSpare()) << "the undo keeps no document of the changed text";
 
     QScrollBar* bar = area->verticalScrollBar();
     const auto checkKept = [&](const char* when) {
@@ -669,8 +677,8 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
 
 // The spare a whole-text change leaves is the document before it: it stays
 // through the quiet moment, so that an undo however late shows it again at
-// once. The spare that undo leaves (the changed text, for a redo) goes at the
-// next quiet moment, and a late redo fills a document.
+// once. That undo keeps no spare (the changed text's document goes at once),
+// and the redo fills a document.
 TEST_F(TextArea, ALateUndoShowsTheDocumentBeforeTheChange)
 {
     std::string big;
@@ -693,6 +701,7 @@ TEST_F(TextArea, ALateUndoShowsTheDocumentBeforeTheChange)
     Undo();
     EXPECT_EQ(area->document(), before) << "the document before the change, shown again";
     EXPECT_EQ(area->Text(), big);
+    EXPECT_FALSE(exact->HasSpare());
     area->Quiet().Settle();
     EXPECT_FALSE(exact->HasSpare());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -100,8 +100,9 @@ TEST_F(WindowText, FilterClickThenUndoAndRedo)
 // UPPERCASE clicked on a large text (CR LF line ends, which the filters
 // keep), undone and redone: one step, the text byte for byte each time, and no copy of either text. The record holds the
 // text area's UTF-8 of the text before, the text area keeps the filter's
-// result as its UTF-8, and the undo and the redo show the document that
-// still holds their text again. The text starts and ends with characters
+// result as its UTF-8, the undo shows the document that still holds its
+// text again (the changed one goes), and the redo fills a document from the
+// record's own string. The text starts and ends with characters
 // UPPERCASE leaves alone, so the record keeps only the middle: its undo
 // replaces most of the text, not all of it.
 TEST_F(WindowText, FilterOnALargeTextKeepsNoCopyOfEitherText)
@@ -147,8 +148,8 @@ TEST_F(WindowText, FilterOnALargeTextKeepsNoCopyOfEitherText)
 
     Redo();
     EXPECT_TRUE(field->Text() == upper);
-    EXPECT_EQ(field->document(), second);
-    EXPECT_EQ(field->SharedText().get(), after.get());
+    EXPECT_NE(field->document(), first);
+    EXPECT_EQ(field->SharedText().get(), after.get()) << "the redo record's string is the text's UTF-8 again";
     EXPECT_TRUE(element->selected);
     EXPECT_EQ(field->History().Actions().size(), 1u);
 

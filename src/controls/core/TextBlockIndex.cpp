@@ -3,6 +3,57 @@
 #include <algorithm>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// How many units from `i` on are plain: above CR and below U+2029, so that
+// none ends a line or is half a surrogate pair. A large text is mostly such
+// runs, which the callers take at once, eight units at a time (the tail of a
+// text shorter than eight, one at a time).
+std::size_t PlainUnits(std::u16string_view text, std::size_t i)
+{
+    std::size_t run = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(u'\r');
+    const __m128i high = _mm_set1_epi16(static_cast<short>(u'\u2029'));
+    while (i + run + 8 <= text.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + run));
+        // Signed comparisons: units from U+8000 on are below zero, and so
+        // not plain here.
+        const __m128i plain = _mm_and_si128(_mm_cmpgt_epi16(v, low), _mm_cmplt_epi16(v, high));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF)
+            // Two bits a unit: the plain units before the first that is not.
+            return run + static_cast<std::size_t>(__builtin_ctz(~mask)) / 2;
+        run += 8;
+    }
+#endif
+    return run;
+}
+
+// The same for UTF-8, sixteen bytes at a time: ASCII above CR.
+std::size_t PlainBytes(std::string_view text, std::size_t i)
+{
+    std::size_t run = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8('\r');
+    while (i + run + 16 <= text.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + run));
+        // Signed: bytes from 0x80 on are below zero, and so not plain here.
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, low)));
+        if (mask != 0xFFFF)
+            return run + static_cast<std::size_t>(__builtin_ctz(~mask));
+        run += 16;
+    }
+#endif
+    return run;
+}
+
+} // namespace
+
 std::u16string_view LineEndText(LineEnd end)
 {
     switch (end) {
@@ -33,6 +84,12 @@ std::vector<TextBlockIndex::Entry> TextBlockIndex::Split(std::u16string_view tex
     };
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (const std::size_t run = PlainUnits(text, i); run > 0) {
+            units += static_cast<std::int64_t>(run);
+            codePoints += static_cast<std::int64_t>(run);
+            i += run - 1;
+            continue;
+        }
         const char16_t c = text[i];
         const bool plain = c > u'\r' && c != u'\u2029' && (c < 0xD800 || (c > 0xDFFF && c != u'\uFDD0' && c != u'\uFDD1'));
         if (plain) {
@@ -102,6 +159,11 @@ TextBlockIndex::LineSpans TextBlockIndex::Spans(std::u16string_view text)
     SpanCounter counter;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (const std::size_t run = PlainUnits(text, i); run > 0) {
+            counter.units += static_cast<std::int64_t>(run);
+            i += run - 1;
+            continue;
+        }
         const char16_t c = text[i];
         if (c > u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1') {
             ++counter.units;
@@ -132,6 +194,11 @@ TextBlockIndex::LineSpans TextBlockIndex::Spans(std::string_view utf8)
     const std::size_t n = utf8.size();
     const auto at = [&](std::size_t i) { return i < n ? static_cast<unsigned char>(utf8[i]) : 0u; };
     for (std::size_t i = 0; i < n; ++i) {
+        if (const std::size_t run = PlainBytes(utf8, i); run > 0) {
+            counter.units += static_cast<std::int64_t>(run);
+            i += run - 1;
+            continue;
+        }
         const unsigned char b = static_cast<unsigned char>(utf8[i]);
         if (b > '\r' && b < 0x80) {
             ++counter.units;

@@ -27,7 +27,7 @@ void RecentsManager::Open(bool otherWindowsOpen)
             std::string text = events.getText();
             if (!text.empty()) {
                 std::string key = KeyOf(text);
-                arrayTesto.push_back({std::move(text), std::move(key), false});
+                arrayTesto.push_back({std::make_shared<const std::string>(std::move(text)), std::move(key), false});
             }
         }
         // Slot 0 counts as the one stored text, whether or not it got one.
@@ -40,8 +40,16 @@ void RecentsManager::Open(bool otherWindowsOpen)
 
 void RecentsManager::addText(const std::string& text)
 {
+    addText(std::make_shared<const std::string>(text));
+}
+
+void RecentsManager::addText(std::shared_ptr<const std::string> text)
+{
     try {
-        std::string key = KeyOf(text);
+        if (!text) text = std::make_shared<const std::string>();
+        // The text the history itself puts into the window is not stored.
+        if (dontSave && !arrayTesto.empty()) return;
+        std::string key = KeyOf(*text);
         // Fills the slot that opening counted but left empty; the same text is
         // normally stored again just below, in slot 1.
         if (arrayTesto.empty()) arrayTesto.push_back({text, key, false});
@@ -61,7 +69,7 @@ void RecentsManager::addText(const std::string& text)
         }
 
         present.insert(key);
-        Slot slot{text, std::move(key), true};
+        Slot slot{std::move(text), std::move(key), true};
         const auto at = static_cast<std::size_t>(tail);
         if (at < arrayTesto.size())
             arrayTesto[at] = std::move(slot);
@@ -111,7 +119,7 @@ const std::string& RecentsManager::SlotText(std::int32_t slot) const
 {
     static const std::string kNone;
     if (slot < 0 || static_cast<std::size_t>(slot) >= arrayTesto.size()) return kNone;
-    return arrayTesto[static_cast<std::size_t>(slot)].text;
+    return *arrayTesto[static_cast<std::size_t>(slot)].text;
 }
 
 bool RecentsManager::changed()
@@ -133,7 +141,7 @@ bool RecentsManager::changed()
                 explicit DontSave(bool& f) : flag(f) { flag = true; }
                 ~DontSave() { flag = false; }
             } dontSaveWhileSetting(dontSave);
-            events.setText(arrayTesto[static_cast<std::size_t>(position)].text);
+            events.setText(*arrayTesto[static_cast<std::size_t>(position)].text);
         }
         manageToolbar();
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     // already stored anywhere in the ring changes nothing. Never throws: a
     // failure leaves the history without that text.
     void addText(const std::string& text);
+    // The same with a text others may hold too (the text area's own UTF-8):
+    // it is kept, not copied.
+    void addText(std::shared_ptr<const std::string> text);
     // Shows the previous slot's text; the live text is kept aside first.
     void goBack();
     // Shows the next slot's text, or the live text again.
@@ -75,7 +79,8 @@ private:
     // key of the text that slot 1 still holds.
     struct Slot
     {
-        std::string text;
+        // Never null; shared with the text area and its undo records.
+        std::shared_ptr<const std::string> text;
         std::string key;
         bool registered = false;
     };

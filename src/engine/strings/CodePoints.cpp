@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace CodePoints {
 
 namespace {
@@ -60,11 +64,27 @@ std::size_t ByteOffsetFromEnd(std::string_view utf8, std::int64_t n)
 
 std::int64_t Count(std::string_view utf8)
 {
-    // A plain sum over the bytes, which the compiler vectorises: positions
-    // deep into a large text are counted in blocks with it.
+    // Whole texts are counted (a filter's result, an undo record): sixteen
+    // bytes at a time, each byte's "starts a code point" added up in a byte
+    // lane for up to 255 blocks before the lanes are summed.
     std::size_t count = 0;
-    for (unsigned char b : utf8)
-        count += !Utf8::IsContinuation(b);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    // As signed bytes, continuation bytes (0x80 to 0xBF) are -128 to -65.
+    const __m128i continuation = _mm_set1_epi8(-65);
+    while (i + 16 <= utf8.size()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= utf8.size(); ++block, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpgt_epi8(v, continuation));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; i < utf8.size(); ++i)
+        count += !Utf8::IsContinuation(static_cast<unsigned char>(utf8[i]));
     return static_cast<std::int64_t>(count);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Positions and lengths of the program's texts count Unicode code points,
@@ -44,12 +45,17 @@ inline CommonEnds FindCommonEnds(std::string_view a, std::string_view b)
         return i >= t.size() || !Utf8::IsContinuation(static_cast<unsigned char>(t[i]));
     };
     const std::size_t limit = a.size() < b.size() ? a.size() : b.size();
+    // Eight bytes at a time while they agree, then byte by byte.
     std::size_t p = 0;
+    while (p + 8 <= limit && std::memcmp(a.data() + p, b.data() + p, 8) == 0)
+        p += 8;
     while (p < limit && a[p] == b[p])
         ++p;
     while (p > 0 && !(startsCodePoint(a, p) && startsCodePoint(b, p)))
         --p;
     std::size_t s = 0;
+    while (s + 8 <= limit - p && std::memcmp(a.data() + a.size() - s - 8, b.data() + b.size() - s - 8, 8) == 0)
+        s += 8;
     while (s < limit - p && a[a.size() - 1 - s] == b[b.size() - 1 - s])
         ++s;
     while (s > 0 && !(startsCodePoint(a, a.size() - s) && startsCodePoint(b, b.size() - s)))

@@ -9,8 +9,14 @@
 #include <emmintrin.h>
 #endif
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -19,6 +25,16 @@ using WordTokens::detail::WordCharAt;
 // Bytes between two looks at the stop token: small enough that a cancelled
 // run ends within a millisecond, large enough that looking costs nothing.
 constexpr std::size_t kChunk = 1 << 20;
+
+// The set bits of a 16-bit mask, without the library call the compiler makes
+// of a population count where the processor's instruction may be missing.
+inline int Bits(unsigned v)
+{
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
 constexpr std::int64_t kWordsBetweenLooks = 4096;
 
 enum : unsigned char { kWord = 1, kSpace = 2, kCR = 4, kLF = 8 };
@@ -164,6 +180,36 @@ public:
         return Mix(hash);
     }
 
+    // Adds the counts of `later`, which counted the text right after this
+    // one's: its words first seen there come after every word seen here. The
+    // keys it keeps come along.
+    void Merge(WordCounter&& later)
+    {
+        const std::int64_t offset = used_;
+        for (const Entry& e : later.slots_) {
+            if (e.key.empty()) continue;
+            std::size_t at = e.hash & (slots_.size() - 1);
+            while (!slots_[at].key.empty() && !(slots_[at].hash == e.hash && slots_[at].key == e.key))
+                at = (at + 1) & (slots_.size() - 1);
+            if (!slots_[at].key.empty())
+                slots_[at].count += e.count;
+            else
+                Place(at, Entry{e.key, e.spelling, e.hash, e.count, offset + e.order});
+        }
+        used_ = offset + later.used_;
+        // Put before this one's last block, which new keys still go to.
+        store_.insert(store_.empty() ? store_.end() : store_.end() - 1, std::make_move_iterator(later.store_.begin()),
+                      std::make_move_iterator(later.store_.end()));
+        later.store_.clear();
+    }
+
+    template <class Take>
+    void ForEachEntry(Take take) const
+    {
+        for (const Entry& e : slots_)
+            if (!e.key.empty()) take(e);
+    }
+
     // The entries counted more than once.
     std::vector<const Entry*> Repeated() const
     {
@@ -236,8 +282,13 @@ private:
 
     void Insert(std::size_t at, std::string_view key, std::string_view spelling, std::size_t hash)
     {
-        slots_[at] = Entry{key, spelling, hash, 1, used_++};
-        if (used_ * 2 > static_cast<std::int64_t>(slots_.size())) Grow();
+        Place(at, Entry{key, spelling, hash, 1, used_++});
+    }
+
+    void Place(std::size_t at, const Entry& entry)
+    {
+        slots_[at] = entry;
+        if (++filled_ * 2 > static_cast<std::int64_t>(slots_.size())) Grow();
     }
 
     std::string_view Keep(std::string_view key)
@@ -269,7 +320,9 @@ private:
 
     static constexpr std::size_t kStoreBlock = 64 * 1024;
     std::vector<Entry> slots_;
+    // The next word's order, and the slots in use.
     std::int64_t used_ = 0;
+    std::int64_t filled_ = 0;
     std::string folded_;
     std::vector<std::unique_ptr<char[]>> store_;
     std::size_t storeUsed_ = 0;
@@ -336,9 +389,9 @@ struct FiguresPass
         const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
         const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
         const unsigned starts = w & ~((w << 1) | static_cast<unsigned>(inWord));
-        f.words += __builtin_popcount(starts);
-        f.spaces += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(blank)));
-        lineEnds += __builtin_popcount(cr) + __builtin_popcount(lf & ~((cr << 1) | static_cast<unsigned>(afterCR)));
+        f.words += Bits(starts & 0xFFFFu);
+        f.spaces += Bits(static_cast<unsigned>(_mm_movemask_epi8(blank)));
+        lineEnds += Bits(cr) + Bits(lf & ~((cr << 1) | static_cast<unsigned>(afterCR)) & 0xFFFFu);
         f.characters += 16;
         inWord = (w >> 15) & 1;
         afterCR = (cr >> 15) & 1;
@@ -359,7 +412,7 @@ std::size_t CodePointOffset(std::string_view text, std::size_t index)
     while (i + 16 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const unsigned continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
-        const std::size_t starts = 16 - static_cast<std::size_t>(__builtin_popcount(continuation));
+        const std::size_t starts = 16 - static_cast<std::size_t>(Bits(continuation));
         if (starts > index) break;
         index -= starts;
         i += 16;
@@ -428,12 +481,95 @@ std::optional<std::int64_t> StatsComputation::CountWords(std::string_view text, 
     return f->words;
 }
 
+namespace {
+
+// From this length on the word list of a text is counted in parts side by
+// side, on a thread each, and the parts' counts added up.
+constexpr std::size_t kBytesInParts = std::size_t{8} << 20;
+constexpr int kMostParts = 4;
+
+// The processors this process may run on.
+int UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Where a part that should start at `at` starts: at the first ASCII
+// character after it that is no word character, so that no word nor
+// character is cut in two.
+std::size_t PartStart(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && kFold[static_cast<unsigned char>(text[at])] != 0)
+        ++at;
+    return at;
+}
+
+} // namespace
+
+
+namespace {
+
+// Counts the words of `text` in `parts` parts side by side and adds the
+// parts' counts up; nothing when stopped.
+std::optional<WordCounter> CountInParts(std::string_view text, int parts, const std::stop_token& stop)
+{
+    std::vector<std::size_t> starts{0};
+    for (int k = 1; k < parts; ++k) {
+        const std::size_t share = text.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k);
+        const std::size_t at = PartStart(text, std::max(starts.back(), share));
+        if (at < text.size() && at > starts.back()) starts.push_back(at);
+    }
+    starts.push_back(text.size());
+    const std::size_t count = starts.size() - 1;
+    std::vector<WordCounter> counters(count);
+    std::vector<char> counted(count, 0);
+    std::vector<std::exception_ptr> failed(count);
+    const auto countPart = [&](std::size_t k) {
+        try {
+            counted[k] = counters[k].CountAll(text.substr(starts[k], starts[k + 1] - starts[k]), stop);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t k = 1; k < count; ++k)
+            helpers.emplace_back(countPart, k);
+        countPart(0);
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+    if (std::find(counted.begin(), counted.end(), 0) != counted.end()) return std::nullopt;
+    for (std::size_t k = 1; k < count; ++k)
+        counters.front().Merge(std::move(counters[k]));
+    if (stop.stop_requested()) return std::nullopt;
+    return std::move(counters.front());
+}
+
+int PartsFor(std::string_view text)
+{
+    // One processor is left to the figures counted beside the word list.
+    return text.size() < kBytesInParts ? 1 : std::clamp(UsableProcessors() - 1, 1, kMostParts);
+}
+
+} // namespace
+
 std::optional<std::vector<StatsComputation::FrequencyRow>> StatsComputation::WordsFrequency(std::string_view text,
                                                                                            std::stop_token stop)
 {
-    WordCounter counter;
-    if (!counter.CountAll(text, stop)) return std::nullopt;
-    std::vector<const WordCounter::Entry*> repeated = counter.Repeated();
+    return WordsFrequencyInParts(text, PartsFor(text), stop);
+}
+
+std::optional<std::vector<StatsComputation::FrequencyRow>>
+StatsComputation::WordsFrequencyInParts(std::string_view text, int parts, std::stop_token stop)
+{
+    std::optional<WordCounter> counter = CountInParts(text, parts, stop);
+    if (!counter) return std::nullopt;
+    std::vector<const WordCounter::Entry*> repeated = counter->Repeated();
     std::sort(repeated.begin(), repeated.end(), [](const WordCounter::Entry* a, const WordCounter::Entry* b) {
         return a->count != b->count ? a->count > b->count : a->order < b->order;
     });
@@ -443,6 +579,52 @@ std::optional<std::vector<StatsComputation::FrequencyRow>> StatsComputation::Wor
     for (const WordCounter::Entry* e : repeated)
         rows.push_back(FrequencyRow{e->count, std::string(e->spelling)});
     return rows;
+}
+
+std::optional<std::vector<StatsComputation::WordEntry>> StatsComputation::WordTable(std::string_view text,
+                                                                                   std::stop_token stop)
+{
+    std::optional<WordCounter> counter = CountInParts(text, PartsFor(text), stop);
+    if (!counter) return std::nullopt;
+    std::vector<WordEntry> table;
+    counter->ForEachEntry([&](const WordCounter::Entry& e) {
+        table.push_back(WordEntry{std::string(e.key), e.count, static_cast<std::size_t>(e.spelling.data() - text.data()),
+                                  e.spelling.size()});
+    });
+    return table;
+}
+
+bool StatsComputation::EachWord(std::string_view text,
+                                const std::function<bool(std::size_t, std::string_view, std::string_view)>& take)
+{
+    // The same words as WordCounter::CountAll finds.
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::string key;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char first = kFold[s[i]];
+        if (first == 0 || (first == kOther && WordCharAt(s, i, n) == 0)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < n) {
+            const unsigned char f = kFold[s[i]];
+            if (f == 0) break;
+            if (f == kOther) {
+                const std::size_t k = WordCharAt(s, i, n);
+                if (k == 0) break;
+                i += k;
+                continue;
+            }
+            ++i;
+        }
+        const std::string_view word = text.substr(start, i - start);
+        key.clear();
+        FoldInto(key, word);
+        if (!take(start, word, key)) return false;
+    }
+    return true;
 }
 
 std::optional<StatsComputation::CursorFigures> StatsComputation::Cursor(std::string_view text, std::int64_t selStart,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -80,6 +81,29 @@ public:
     // equal count in the order they first occur.
     static std::optional<std::vector<FrequencyRow>> WordsFrequency(std::string_view text,
                                                                    std::stop_token stop = {});
+    // The same counted in `parts` parts side by side, a thread each: a long
+    // text's list (WordsFrequency takes parts from a few megabytes on, one
+    // for each processor the process may use, but one, four at most).
+    static std::optional<std::vector<FrequencyRow>> WordsFrequencyInParts(std::string_view text, int parts,
+                                                                          std::stop_token stop = {});
+
+    // One distinct word of a text: its key (FoldWord), how often it occurs,
+    // and where it first occurs (the byte offset and length of that
+    // spelling).
+    struct WordEntry
+    {
+        std::string key;
+        std::int64_t count = 0;
+        std::size_t first = 0;
+        std::size_t length = 0;
+    };
+    // Every distinct word of the text, in no order, counted as
+    // WordsFrequency counts them (in parts, on a long text).
+    static std::optional<std::vector<WordEntry>> WordTable(std::string_view text, std::stop_token stop = {});
+    // Hands every word of the text to `take`, in order: its byte offset, the
+    // word and its key. Stops, answering false, when `take` answers false.
+    static bool EachWord(std::string_view text,
+                         const std::function<bool(std::size_t at, std::string_view word, std::string_view key)>& take);
 
     // The words of the selection (selStart and selLength in code points) when
     // it is not empty, else of the text before the caret at selStart.

@@ -51,33 +51,36 @@ std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, 
 
 std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> snapshot)
 {
-    return start(Kind::WholeText, [post = post_, shared = std::weak_ptr<Shared>(shared_),
+    return start(Kind::WholeText, [post = post_, shared = std::weak_ptr<Shared>(shared_), last = last_,
                                    snapshot = std::move(snapshot)](std::stop_token stop, std::uint64_t run) {
         try {
-            const std::string* text = &snapshot->Text();
+            snapshot->Text();
+            const std::shared_ptr<const std::string> text = snapshot->IfMade();
             if (stop.stop_requested()) return;
-            // The figures are quick and shown first: they are counted beside
-            // the slower word list, on a thread of their own, and handed over
-            // as soon as they are ready.
-            std::exception_ptr figuresFailed;
-            std::optional<std::vector<StatsComputation::FrequencyRow>> rows;
+            // A text that differs from the one counted last in a stretch of
+            // lines (typing) is recounted there alone. The figures are shown
+            // as soon as they are known, before the word list.
+            std::shared_ptr<const WholeTextCount> previous;
             {
-                std::jthread figures([&post, &shared, &text, &figuresFailed, stop, run] {
-                    try {
-                        const auto f = StatsComputation::Figures(*text, stop);
-                        if (f)
-                            deliver(post, shared, Kind::WholeText, run,
-                                    [run, f = *f](Sink& sink) { sink.FiguresReady(run, f); });
-                    } catch (...) {
-                        figuresFailed = std::current_exception();
-                    }
-                });
-                rows = StatsComputation::WordsFrequency(*text, stop);
+                const std::lock_guard lock(last->mutex);
+                previous = last->count;
             }
-            if (figuresFailed) std::rethrow_exception(figuresFailed);
-            if (!rows) return;
+            const std::shared_ptr<const WholeTextCount> count = WholeTextCount::Make(
+                text, previous, stop, [&post, &shared, run](const StatsComputation::TextFigures& f) {
+                    deliver(post, shared, Kind::WholeText, run, [run, f](Sink& sink) { sink.FiguresReady(run, f); });
+                });
+            if (!count) return;
+            {
+                const std::lock_guard lock(last->mutex);
+                if (run > last->run) {
+                    // A count whose word list would take much memory to
+                    // keep is not kept: the next text is counted whole.
+                    last->count = count->WorthKeeping() ? count : nullptr;
+                    last->run = run;
+                }
+            }
             deliver(post, shared, Kind::WholeText, run,
-                    [run, r = std::make_shared<std::vector<StatsComputation::FrequencyRow>>(std::move(*rows))](
+                    [run, r = std::make_shared<std::vector<StatsComputation::FrequencyRow>>(count->Rows())](
                         Sink& sink) { sink.FrequencyReady(run, std::move(*r)); });
         } catch (...) {
             deliver(post, shared, Kind::WholeText, run,
@@ -107,6 +110,12 @@ std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const TextSnapshot> snaps
 
 void StatsRunner::ClearAll()
 {
+    {
+        // The next text is counted whole.
+        const std::lock_guard lock(last_->mutex);
+        last_->count.reset();
+        last_->run = lastRun_;
+    }
     // New numbers that no run carries: whatever is still on its way is dropped.
     for (int k = 0; k < 2; ++k) {
         if (current_[k].thread.joinable()) current_[k].thread.request_stop();
@@ -128,6 +137,7 @@ void StatsRunner::Shutdown()
     for (Worker& w : replaced_)
         if (w.thread.joinable()) w.thread.join();
     replaced_.clear();
+    last_->count.reset();
 }
 
 void StatsRunner::WaitForAll()

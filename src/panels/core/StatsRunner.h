@@ -2,12 +2,14 @@
 
 #include "panels/core/StatsComputation.h"
 #include "panels/core/TextSnapshot.h"
+#include "panels/core/WholeTextCount.h"
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,7 +104,17 @@ private:
     static void deliver(const Post& post, const std::weak_ptr<Shared>& shared, Kind kind, std::uint64_t run,
                         std::function<void(Sink&)> hand);
 
+    // The whole-text count the last run made, which the next run starts
+    // from; shared with the runs' threads.
+    struct Last
+    {
+        std::mutex mutex;
+        std::shared_ptr<const WholeTextCount> count;
+        std::uint64_t run = 0;
+    };
+
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Last> last_ = std::make_shared<Last>();
     Post post_;
     std::uint64_t lastRun_ = 0;
     Worker current_[2];

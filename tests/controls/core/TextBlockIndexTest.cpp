@@ -210,6 +210,70 @@ std::string Utf8(std::u16string_view text)
     return out;
 }
 
+// Long runs of ordinary characters are taken in blocks: lines and spans
+// agree with a reading one unit at a time, with line ends, surrogates and
+// the characters just inside and outside the blocks' bounds (CR and the
+// next, U+2028 and U+2029, U+007F and U+0080) anywhere in a block.
+TEST(TextBlockIndex, LongRunsReadLikeOneUnitAtATime)
+{
+    const auto reference = [](std::u16string_view text) {
+        std::vector<Entry> entries;
+        Entry line;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            LineEnd end = LineEnd::None;
+            if (c == u'\n') end = LineEnd::LF;
+            else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') end = LineEnd::CRLF, ++i;
+            else if (c == u'\r') end = LineEnd::CR;
+            else if (c == u'\u2029') end = LineEnd::ParagraphSeparator;
+            else if (c == u'\uFDD0') end = LineEnd::FrameStart;
+            else if (c == u'\uFDD1') end = LineEnd::FrameEnd;
+            if (end != LineEnd::None) {
+                line.end = end;
+                entries.push_back(line);
+                line = Entry{};
+                continue;
+            }
+            ++line.units;
+            const bool low = c >= 0xDC00 && c <= 0xDFFF;
+            const bool pairs = low && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+            if (!pairs) ++line.codePoints;
+        }
+        entries.push_back(line);
+        return entries;
+    };
+    std::mt19937 rng(47);
+    const std::u16string odd[] = {u"\n", u"\r", u"\r\n", u"\u2029", u"\u2028", u"\u202A", u"\uFDD0", u"\uFDD1",
+                                  u"\u000E", u"\u000D\u000E", u"\u007F", u"\u0080", u"\U0001F600",
+                                  std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)), u"\u00E9"};
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const int pieces = static_cast<int>(rng() % 12);
+        for (int k = 0; k < pieces; ++k) {
+            text += std::u16string(rng() % 40, u'a' + static_cast<char16_t>(rng() % 26));
+            text += odd[rng() % std::size(odd)];
+        }
+        text += std::u16string(rng() % 20, u'z');
+        SCOPED_TRACE(round);
+        const std::vector<Entry> expected = reference(text);
+        ASSERT_EQ(Show(TextBlockIndex::Split(text)), Show(expected));
+        ASSERT_EQ(Show(TextBlockIndex::Spans(std::u16string_view(text))), Show(SpansOfSplit(text)));
+        // UTF-8 holds no lone surrogate.
+        bool lone = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+            const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+            if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                ++i;
+            else if (high || low)
+                lone = true;
+        }
+        if (!lone) {
+            ASSERT_EQ(Show(TextBlockIndex::Spans(std::string_view(Utf8(text)))), Show(SpansOfSplit(text)));
+        }
+    }
+}
+
 } // namespace
 
 // The lengths of a text's lines in UTF-16 units, from UTF-16 and from UTF-8

@@ -296,4 +296,26 @@ TEST(RecentsManager, LargeTextsAreRecognisedByDigest)
     EXPECT_NE(history.getMD5For(1), history.getMD5For(2));
 }
 
+// A text handed over shared is kept as it is, not copied: both slots of the
+// first text, and later texts, hold the caller's own string, and going back
+// puts that text into the window.
+TEST(RecentsManager, SharedTextsAreKeptNotCopied)
+{
+    FakeWindow window;
+    RecentsManager history(window);
+    history.Open(false);
+    const auto first = std::make_shared<const std::string>(std::string(1 << 16, 'a'));
+    const auto second = std::make_shared<const std::string>(std::string(1 << 16, 'b'));
+    history.addText(first);
+    history.addText(second);
+    EXPECT_EQ(&history.SlotText(0), first.get());
+    EXPECT_EQ(&history.SlotText(1), first.get());
+    EXPECT_EQ(&history.SlotText(2), second.get());
+    EXPECT_EQ(history.getMD5For(1), history.getMD5For(0));
+    history.addText(std::make_shared<const std::string>(*first));
+    EXPECT_EQ(history.Tail(), 3) << "the same text is not stored again";
+    history.goBack();
+    EXPECT_EQ(window.text, *second);
+}
+
 } // namespace

@@ -207,6 +207,40 @@ TEST(StatsComputation, WordsFrequencyOfManyDistinctWords)
     }
 }
 
+// Counted in parts side by side, the word list is the list counted in one
+// pass: the same counts, each word's first spelling, and words of equal
+// count in the order they first occur, wherever the parts meet (inside a
+// run of accented letters, capitals or digits; the parts start only where
+// no word goes on).
+TEST(StatsComputation, WordsFrequencyInPartsEqualsOnePass)
+{
+    std::mt19937 random(47);
+    static const char* const words[] = {"the", "The", "THE", "caf\xC3\xA9", "CAF\xC3\x89", "na\xC3\xAFve",
+                                        "\xC3\x9C" "ber", "don't", "x_1", "2024", "\xF0\x9F\x98\x80",
+                                        "\xC5\x92uvre", "\xC5\x93uvre", "rare", "a"};
+    static const char* const gaps[] = {" ", ", ", ".\n", "\r\n", "\t", " -- ", "\xC2\xA0"};
+    std::string text;
+    for (int k = 0; k < 20000; ++k) {
+        text += words[random() % std::size(words)];
+        if (random() % 50 == 0) text += std::to_string(k); // some words seen once
+        text += gaps[random() % std::size(gaps)];
+    }
+    const std::string oneRun = "start " + std::string(5000, 'z') + " end"; // a part start pushed past one long word
+    for (const std::string& t : {text, oneRun, std::string("word word"), std::string()}) {
+        const std::vector<Row> single = *StatsComputation::WordsFrequencyInParts(t, 1);
+        EXPECT_EQ(single, *StatsComputation::WordsFrequency(t));
+        for (int parts = 2; parts <= 7; ++parts) {
+            SCOPED_TRACE(parts);
+            const auto rows = StatsComputation::WordsFrequencyInParts(t, parts);
+            ASSERT_TRUE(rows.has_value());
+            EXPECT_EQ(*rows, single);
+        }
+    }
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(StatsComputation::WordsFrequencyInParts(text, 3, stopped.get_token()).has_value());
+}
+
 struct CursorCase
 {
     const char* name;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -234,6 +236,59 @@ TEST(StatsRunner, RunsOverAnEditLogWhileTheEditsGoOn)
     for (const RecordingSink::Figures& f : sink.figures)
         EXPECT_EQ(f.figures, *StatsComputation::Figures(expected[f.run])) << "run " << f.run;
     EXPECT_EQ(last->Text(), plain);
+    EXPECT_TRUE(sink.failures.empty());
+}
+
+// Pauses in typing on a long text, each long enough for its run to end: the
+// runner counts each text again from the count before it, and what it
+// delivers is what a whole count of that text gives, figures and word list
+// alike, also when a run was overtaken by the next before it ended and after
+// the runner was cleared.
+TEST(StatsRunner, CountsAfterTypingAreThoseOfTheWholeText)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    static const char* const words[] = {"The", "the", "caf\xC3\xA9", "CAF\xC3\x89", "fox", "x_1", "2024"};
+    static const char* const gaps[] = {" ", ", ", ".\n", "\r\n", "\r", "\t"};
+    std::mt19937 random(47);
+    std::string text;
+    for (std::size_t k = 0; text.size() < (1u << 20); ++k) {
+        text += words[random() % std::size(words)];
+        if (k % 211 == 0) text += std::to_string(k);
+        text += gaps[random() % std::size(gaps)];
+    }
+    static const char* const typed[] = {"x", " ", "\n", "\r", "Rare", "caf\xC3\xA9 ", "\r\n2024"};
+    const auto expectWholeCount = [&](std::uint64_t run) {
+        ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty() && sink.frequency.back().run == run; }));
+        ASSERT_FALSE(sink.figures.empty());
+        EXPECT_EQ(sink.figures.back().run, run);
+        EXPECT_EQ(sink.figures.back().figures, *StatsComputation::Figures(text));
+        EXPECT_EQ(sink.frequency.back().rows, *StatsComputation::WordsFrequency(text));
+    };
+    runner.StartWholeText(Text(text));
+    for (std::size_t step = 0; step < 24; ++step) {
+        SCOPED_TRACE(step);
+        // At the start, at the end, in the first occurrence of a word and
+        // elsewhere; a few bytes taken out now and then.
+        std::size_t at = step % 4 == 0 ? 0 : step % 4 == 1 ? text.size() : (step * 40503) % text.size();
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+        const std::size_t removed = step % 3 == 0 ? std::min<std::size_t>(3, text.size() - at) : 0;
+        if (removed > 0 && at + removed < text.size()
+            && (static_cast<unsigned char>(text[at + removed]) & 0xC0) == 0x80)
+            continue;
+        text.replace(at, removed, typed[step % std::size(typed)]);
+        if (step % 5 == 2) {
+            // A run overtaken: the next one starts before it ends.
+            runner.StartWholeText(Text(text + "overtaken"));
+        }
+        if (step == 13) runner.ClearAll();
+        const std::uint64_t run = runner.StartWholeText(Text(text));
+        runner.WaitForAll();
+        expectWholeCount(run);
+        if (HasFatalFailure()) return;
+    }
     EXPECT_TRUE(sink.failures.empty());
 }
 
