@@ -4,6 +4,7 @@
 #include "controls/core/RawTextUtf8.h"
 #include "engine/strings/CodePoints.h"
 #include "errors/QtTextConversion.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QScopedValueRollback>
@@ -255,6 +256,12 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         delete previous;
         old = Spare{};
         previous = nullptr;
+        // The heap does not cut the large blocks just freed into the small
+        // ones the layouts take, so they would come from fresh memory with
+        // the freed document still resident beside them: given back first,
+        // the undo's peak is the text before it, not both texts and the
+        // layouts.
+        HeapPolicy::ReturnFreeMemory();
         switcher_(next);
         delete standIn;
     } else {
