@@ -22,7 +22,6 @@ side-files takes several GB of memory. It is a benchmark, not a test."""
 
 import hashlib
 import os
-import plistlib
 import shutil
 import signal
 import subprocess
@@ -30,20 +29,16 @@ import sys
 import tempfile
 import time
 
+from session_plist import record, start_xvfb, write
+
 TIMEOUT = 900
 # Idle: the resident size within 8 MB for this many seconds in a row.
 IDLE_SECONDS = 5
 
 
-def window(title, text="", **more):
-    return {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
-            "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
-            "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title, **more}
-
-
 def write_session(config, way):
     if way == "long-lines":
-        windows = [window("Sivlo", "shown")] + [window(f"Sivlo {n}", chr(ord("a") + n) * 5_000_000)
+        windows = [record("Sivlo", "shown")] + [record(f"Sivlo {n}", chr(ord("a") + n) * 5_000_000)
                                                 for n in range(1, 11)]
         order = ["Sivlo"]
     elif way == "side-files":
@@ -56,34 +51,13 @@ def write_session(config, way):
             with open(path, "wb") as f:
                 f.write(text)
             os.chmod(path, 0o600)
-            windows.append(window("Sivlo" if n == 0 else f"Sivlo {n}", "", MainWDLastTextModifiedFile=name,
+            windows.append(record("Sivlo" if n == 0 else f"Sivlo {n}", "", MainWDLastTextModifiedFile=name,
                                   MainWDLastTextModifiedFileLength=len(text),
                                   MainWDLastTextModifiedFileMD5=hashlib.md5(text).hexdigest()))
         order = [w["MainWDTitle"] for w in windows]
     else:
         raise SystemExit(__doc__)
-    domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False,
-              "SUCheckAtStartup": False}
-    domain.update(windows[0])
-    domain["OpenDocuments"] = windows[1:]
-    domain["OrderOpenDocuments"] = order
-    with open(os.path.join(config, "com.korvia.Sivlo.plist"), "wb") as f:
-        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
+    write(os.path.join(config, "com.korvia.Sivlo.plist"), windows, order)
 
 
 def program_of(sivlo, config):

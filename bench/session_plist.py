@@ -15,26 +15,55 @@ With TEXT-FILE, window 0 holds that file's bytes (UTF-8) as its text. With
 and is named in no "OrderOpenDocuments": the restore makes it, fills it and
 leaves it hidden."""
 
+import os
 import plistlib
+import subprocess
 import sys
 
+# What keeps a start quiet: no statistics window, not iconized, no update
+# check, the last session's windows.
+QUIET = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False, "SUCheckAtStartup": False}
 
-def window(number, text):
-    """One window's twelve keys, placed in a cascade."""
-    return {
-        "MainWDLeft": 40 + 12 * (number % 30),
-        "MainWDTop": 40 + 12 * (number % 30),
-        "MainWDWidth": 960,
-        "MainWDHeight": 760,
-        "MainWDSplitter": 706,
-        "ToolbarVisible": True,
-        "MainWDOptionsTab": 0,
-        "MainWDFieldSelStart": 0,
-        "MainWDFieldSelLength": 0,
-        "MainWDFieldScrollPos": 0,
-        "MainWDLastTextModified": text,
-        "MainWDTitle": "Sivlo" if number == 0 else f"Sivlo {number}",
-    }
+
+def record(title, text, left=60, top=60, **more):
+    """One window's twelve keys, and any further keys given."""
+    return {"MainWDLeft": left, "MainWDTop": top, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
+            "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
+            "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title, **more}
+
+
+def window(number, text, more=None):
+    """Window `number`'s keys, placed in a cascade."""
+    place = 40 + 12 * (number % 30)
+    return record("Sivlo" if number == 0 else f"Sivlo {number}", text, place, place, **(more or {}))
+
+
+def write(out, windows, order, **settings):
+    """A binary property list (Python's own writer) of the quiet settings and
+    these, window 0 at the top level and the others in "OpenDocuments",
+    with this stacking order (front first)."""
+    domain = dict(QUIET, **settings)
+    domain.update(windows[0])
+    domain["OpenDocuments"] = windows[1:]
+    domain["OrderOpenDocuments"] = order
+    with open(out, "wb") as f:
+        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
+
+
+def start_xvfb():
+    """An Xvfb display of its own: (the process, its name)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise SystemExit("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
 
 
 def main():
@@ -46,19 +75,11 @@ def main():
     if len(sys.argv) >= 4:
         with open(sys.argv[-1], "rb") as f:
             first_text = f.read().decode("utf-8", errors="replace")
-    domain = {
-        "PreferencesVersion": 200,
-        "NewSessionsOpenWindowWith": 0,
-        "StatWDOpened": False,
-        "IconizeAtStartup": False,
-        "SUCheckAtStartup": False,
-    }
-    domain.update(window(0, "" if hidden else first_text))
-    domain["OpenDocuments"] = [window(n, first_text if hidden else f"window {n}\nof {count}\n")
-                               for n in range(1, count)]
-    domain["OrderOpenDocuments"] = [window(n, "")["MainWDTitle"] for n in range(1 if hidden else count)]
-    with open(out, "wb") as f:
-        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
+    windows = [window(0, "" if hidden else first_text)]
+    windows += [window(n, first_text if hidden else f"window {n}\nof {count}\n") for n in range(1, count)]
+    write(out, windows, [window(n, "")["MainWDTitle"] for n in range(1 if hidden else count)],
+          PreferencesVersion=200)
 
 
-main()
+if __name__ == "__main__":
+    main()

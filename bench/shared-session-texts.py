@@ -32,13 +32,14 @@ test."""
 
 import getopt
 import os
-import plistlib
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from session_plist import start_xvfb, window, write
 
 FILE_BYTES = 30 * 1000 * 1000
 TEXT_BYTES = 10 * 1000 * 1000
@@ -60,14 +61,6 @@ def text_of(size):
     return "".join(lines)[:size]
 
 
-def window(number, text, more=None):
-    return {"MainWDLeft": 40 + 12 * (number % 30), "MainWDTop": 40 + 12 * (number % 30), "MainWDWidth": 960,
-            "MainWDHeight": 760, "MainWDSplitter": 706, "ToolbarVisible": True, "MainWDOptionsTab": 0,
-            "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0, "MainWDFieldScrollPos": 0,
-            "MainWDLastTextModified": text, "MainWDTitle": "Sivlo" if number == 0 else f"Sivlo {number}",
-            **(more or {})}
-
-
 def write_session(config, way, texts):
     kind, count = way.split("-")
     count = int(count)
@@ -78,31 +71,9 @@ def write_session(config, way, texts):
         windows = [window(n, "", {"MainWDLastTextModifiedFile": name}) for n in range(count)]
     else:
         windows = [window(n, texts["text"]) for n in range(count)]
-    domain = {"PreferencesVersion": 200, "NewSessionsOpenWindowWith": 0, "StatWDOpened": False,
-              "IconizeAtStartup": False, "SUCheckAtStartup": False}
-    domain.update(windows[0])
-    if kind == "file":
-        domain["MainWDLastTextModifiedFile"] = windows[0]["MainWDLastTextModifiedFile"]
-    domain["OpenDocuments"] = windows[1:]
-    domain["OrderOpenDocuments"] = [w["MainWDTitle"] for w in windows]
-    with open(os.path.join(config, "com.korvia.Sivlo.plist"), "wb") as f:
-        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
+    write(os.path.join(config, "com.korvia.Sivlo.plist"), windows, [w["MainWDTitle"] for w in windows],
+          PreferencesVersion=200)
     return os.path.getsize(os.path.join(config, "com.korvia.Sivlo.plist"))
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 def descendants(pid):

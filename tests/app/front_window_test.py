@@ -31,14 +31,13 @@ Usage: front_window_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both)."""
 
 import os
-import plistlib
 import re
 import subprocess
 import sys
 
-from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, settled, soon,
-                           wait_for, window_ids, window_manager, work_folder, write_steps, xdotool, xprop,
-                           xvfb_display, SETTLE_TIMEOUT)
+from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, session_window,
+                           settled, wait_for, window_ids, window_manager, window_title, work_folder,
+                           write_session_windows, write_steps, xdotool, xprop, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("front-")
@@ -167,27 +166,11 @@ class Program:
                 failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace")[-4000:])
 
 
-def session_window(title, text, **keys):
-    window = {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
-              "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
-              "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
-    window.update(keys)
-    return window
-
-
 def write_session(windows, order, **settings):
-    domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
-    domain.update(settings)
-    domain.update(windows[0])
-    domain["OpenDocuments"] = windows[1:]
-    domain["OrderOpenDocuments"] = order
-    os.makedirs(FOLDER, exist_ok=True)
-    with open(PLIST, "wb") as f:
-        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY)
+    write_session_windows(windows, order, settings)
 
 
-def title(n):
-    return "Sivlo" if n == 0 else f"Sivlo {n}"
+title = window_title
 
 
 def started(display, phases, what, **keys):

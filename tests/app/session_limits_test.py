@@ -26,8 +26,8 @@ import time
 
 import dbus_wire
 from sivlo_process import (PLIST, Lines, WindowManager, check, enc, failures, program_env, read_dump, read_program,
-                           report, running, shown_windows, wait_end, wait_for, work_folder, write_steps, xdotool,
-                           xvfb_display)
+                           report, running, session_window, shown_windows, wait_end, wait_for, window_title,
+                           work_folder, write_session_windows, write_steps, xdotool, xvfb_display)
 
 SIVLO, CASE = sys.argv[1], sys.argv[2]
 WORK = work_folder("session-limits-")
@@ -100,15 +100,6 @@ def wait_until(what, ready, timeout):
     return False
 
 
-def session_window(title, text, **keys):
-    """One window's twelve keys, as a settings file holds them."""
-    window = {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
-              "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
-              "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
-    window.update(keys)
-    return window
-
-
 def write_session(titles_and_texts, order, settings=None):
     """A settings file with these windows (window 0 first: (title, text),
     (title, text, further keys of its record) or a dictionary of its keys)
@@ -116,14 +107,7 @@ def write_session(titles_and_texts, order, settings=None):
     which stores equal texts once."""
     windows = [w if isinstance(w, dict) else session_window(w[0], w[1], **(w[2] if len(w) > 2 and w[2] else {}))
                for w in titles_and_texts]
-    domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
-    domain.update(settings or {})
-    domain.update(windows[0])
-    domain["OpenDocuments"] = windows[1:]
-    domain["OrderOpenDocuments"] = order
-    os.makedirs(FOLDER, exist_ok=True)
-    with open(PLIST, "wb") as f:
-        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY)
+    write_session_windows(windows, order, settings)
 
 
 def saved_setting(key):
@@ -140,8 +124,7 @@ def saved_windows():
     return [first] + domain.get("OpenDocuments", []), domain.get("OrderOpenDocuments")
 
 
-def title(n):
-    return "Sivlo" if n == 0 else f"Sivlo {n}"
+title = window_title
 
 
 def text_file_record(name, text):

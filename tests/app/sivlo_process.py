@@ -7,6 +7,7 @@ bus (CTest does both)."""
 
 import contextlib
 import os
+import plistlib
 import re
 import select
 import signal
@@ -20,6 +21,35 @@ import urllib.parse
 PLIST = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.korvia.Sivlo.plist")
 
 failures = []
+
+
+def session_window(title, text, **keys):
+    """One window's record of a saved session: its twelve keys, placed at
+    (60, 60), and any further keys given."""
+    window = {"MainWDLeft": 60, "MainWDTop": 60, "MainWDWidth": 960, "MainWDHeight": 760, "MainWDSplitter": 706,
+              "ToolbarVisible": True, "MainWDOptionsTab": 0, "MainWDFieldSelStart": 0, "MainWDFieldSelLength": 0,
+              "MainWDFieldScrollPos": 0, "MainWDLastTextModified": text, "MainWDTitle": title}
+    window.update(keys)
+    return window
+
+
+def write_session_windows(windows, order, settings=None):
+    """A settings file with these window records (window 0 first) and this
+    stacking order (front first), written by Python's own writer, which
+    stores equal texts once."""
+    domain = {"NewSessionsOpenWindowWith": 0, "StatWDOpened": False, "IconizeAtStartup": False}
+    domain.update(settings or {})
+    domain.update(windows[0])
+    domain["OpenDocuments"] = windows[1:]
+    domain["OrderOpenDocuments"] = order
+    os.makedirs(os.path.dirname(PLIST), exist_ok=True)
+    with open(PLIST, "wb") as f:
+        plistlib.dump(domain, f, fmt=plistlib.FMT_BINARY)
+
+
+def window_title(n):
+    """The title of the program's n-th document window."""
+    return "Sivlo" if n == 0 else f"Sivlo {n}"
 
 
 def check(what, got, expected):

@@ -746,19 +746,26 @@ std::set<std::string> TextFileNamesIn(std::string_view bytes)
     return found;
 }
 
-// The one warning for the windows whose text a restore leaves out.
-std::string LeftOutWarning(const std::vector<std::string>& titles, std::size_t namedTwice, std::size_t pastTheBound,
-                           std::uint64_t bound)
+// How a warning about windows that open empty begins: their count and the
+// first five titles, up to the closing parenthesis.
+std::string OpenEmptyText(const std::vector<std::string>& titles)
 {
-    const bool one = titles.size() == 1;
-    std::string text = one ? "1 window of the last session opens empty ("
-                           : std::to_string(titles.size()) + " windows of the last session open empty (";
+    std::string text = titles.size() == 1 ? "1 window of the last session opens empty ("
+                                          : std::to_string(titles.size()) + " windows of the last session open empty (";
     constexpr std::size_t kNamed = 5;
     for (std::size_t i = 0; i < titles.size() && i < kNamed; ++i)
         text += (i == 0 ? "\"" : ", \"") + titles[i] + "\"";
     if (titles.size() > kNamed)
         text += " and " + std::to_string(titles.size() - kNamed) + " more";
-    text += "): the settings file ";
+    return text + ")";
+}
+
+// The one warning for the windows whose text a restore leaves out.
+std::string LeftOutWarning(const std::vector<std::string>& titles, std::size_t namedTwice, std::size_t pastTheBound,
+                           std::uint64_t bound)
+{
+    const bool one = titles.size() == 1;
+    std::string text = OpenEmptyText(titles) + ": the settings file ";
     const bool both = namedTwice > 0 && pastTheBound > 0;
     const std::string them = one ? "it" : "them";
     if (namedTwice > 0)
@@ -777,15 +784,9 @@ std::string LeftOutWarning(const std::vector<std::string>& titles, std::size_t n
 std::string StayInFilesWarning(const std::vector<std::string>& titles, std::uint64_t bound)
 {
     const bool one = titles.size() == 1;
-    std::string text = one ? "1 window of the last session opens empty ("
-                           : std::to_string(titles.size()) + " windows of the last session open empty (";
-    constexpr std::size_t kNamed = 5;
-    for (std::size_t i = 0; i < titles.size() && i < kNamed; ++i)
-        text += (i == 0 ? "\"" : ", \"") + titles[i] + "\"";
-    if (titles.size() > kNamed)
-        text += " and " + std::to_string(titles.size() - kNamed) + " more";
-    return text + (one ? "): its text, in a file of its own beside the settings file, would pass the "
-                       : "): their texts, in files of their own beside the settings file, would pass the ")
+    return OpenEmptyText(titles)
+           + (one ? ": its text, in a file of its own beside the settings file, would pass the "
+                  : ": their texts, in files of their own beside the settings file, would pass the ")
            + CFPreferencesMBS::SizeText(bound) + " of texts that a session restores. "
            + (one ? "The file stays for the next start as long as the window's text is left as it is."
                   : "The files stay for the next start as long as these windows' texts are left as they are.");
