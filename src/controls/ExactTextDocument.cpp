@@ -18,6 +18,10 @@ namespace {
 
 constexpr char16_t kBlockBreak = u'\u2029';
 
+// Freed memory a fill may keep while it goes on: a few of its pieces, which
+// it reuses, and not the blocks the document's text has grown out of.
+constexpr std::size_t kFillKeptBound = std::size_t{16} << 20;
+
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 bool IsLow(QChar c) { return c.isLowSurrogate(); }
 
@@ -102,8 +106,13 @@ Filled FillFromUtf8(QTextDocument& document, std::string_view utf8, std::size_t 
         lines.front().codePoints += open.codePoints;
         filled.lines.insert(filled.lines.end(), lines.begin(), lines.end());
         from = to;
+        // The document's text grows by reallocation, and every growth frees
+        // the block before it: a large fill would otherwise end holding the
+        // freed blocks (about the size of the text again) beside the text.
+        HeapPolicy::ReturnFreeMemoryPast(kFillKeptBound);
     }
     cursor.endEditBlock();
+    HeapPolicy::ReturnFreeMemoryPast(HeapPolicy::kKeptBytesAlwaysAllowed);
     return filled;
 }
 

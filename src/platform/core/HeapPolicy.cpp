@@ -130,6 +130,12 @@ std::size_t KeptBytes() { return 0; }
 
 namespace HeapPolicy {
 
+void ReturnFreeMemoryPast(std::size_t bytes)
+{
+    if (Active() && KeptBytes() >= bytes)
+        ReturnFreeMemory();
+}
+
 bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks)
 {
     if (now.keptBytes < kKeptBytesAlwaysAllowed) return false;

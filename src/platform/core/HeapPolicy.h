@@ -34,6 +34,12 @@ void ReturnFreeMemory();
 // Freed memory kept for reuse, in bytes (0 when not Active).
 std::size_t KeptBytes();
 
+// Gives every freed page back to the system when at least `bytes` of it is
+// kept. For long steps that grow one large block again and again: each
+// growth frees the block before, which nothing smaller ever reuses, so that
+// the freed blocks would otherwise stay resident until the step ends.
+void ReturnFreeMemoryPast(std::size_t bytes);
+
 // What the keeper reads from the heap at each of its looks.
 struct Sample
 {
