@@ -1,5 +1,6 @@
 #include "controls/SpellChecker.h"
 
+#include "controls/ExactTextDocument.h"
 #include "controls/SelectAllTextArea.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
@@ -116,7 +117,19 @@ SpellChecker::SpellChecker(SelectAllTextArea* area) : QObject(area), area_(area)
     timer_->setSingleShot(true);
     timer_->setInterval(kPauseMs);
     connect(timer_, &QTimer::timeout, this, &SpellChecker::CheckNow);
-    connect(area, &SelectAllTextArea::TextChange, this, &SpellChecker::Schedule);
+    // A whole new text (a filter or an undo on the whole text) is checked
+    // as soon as it is in, so that its marks are painted with it: after the
+    // pause the words on screen would be painted a second time, a moment
+    // after the user saw them. Typing still waits for the pause.
+    connect(&area->ExactText(), &ExactTextDocument::DocumentSwitched, this, [this] { wholeText_ = true; });
+    connect(area, &SelectAllTextArea::TextChange, this, [this] {
+        if (std::exchange(wholeText_, false) && HasDictionary()) {
+            timer_->stop();
+            CheckNow();
+        } else {
+            Schedule();
+        }
+    });
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &SpellChecker::Schedule);
     viewport_ = area->viewport();
     viewport_->installEventFilter(this);

@@ -58,4 +58,6 @@ private:
     QObject* viewport_ = nullptr;
     QTimer* timer_ = nullptr;
     QList<QPair<int, int>> underlined_;
+    // The document was switched for a whole new text since the last change.
+    bool wholeText_ = false;
 };

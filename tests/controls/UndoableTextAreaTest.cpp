@@ -3,6 +3,7 @@
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
 #include "controls/ExactTextDocument.h"
+#include "controls/SpellChecker.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/strings/CodePoints.h"
 #include "errors/QtTextConversion.h"
@@ -11,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -875,6 +877,42 @@ TEST_F(TextArea, ChangingTheDocumentBehindTheAreasBackResetsUndo)
     area->document()->setPlainText(QStringLiteral("other"));
     EXPECT_EQ(Steps(), 0u);
     EXPECT_EQ(area->Text(), "other");
+}
+
+
+// The words on screen of a whole new text (a filter on the whole text, its
+// undo) are checked with the change, so that their marks are painted with
+// the text and not a moment later; typing is checked after a pause.
+TEST_F(TextArea, AWholeTextChangeIsSpellCheckedAtOnceAndTypingAfterAPause)
+{
+    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "no en_US dictionary installed";
+    const auto unload = qScopeGuard([] { SpellChecker::LoadDictionaryForTesting(QString(), QString()); });
+    auto* checker = new SpellChecker(area.get());
+    std::string fine;
+    std::string wrong;
+    while (fine.size() < 200000) {
+        fine += "a fine line\n";
+        wrong += "a wrld line\n";
+    }
+    area->SetText(fine);
+    area->resetUndoActions();
+    checker->CheckNow();
+    ASSERT_TRUE(checker->Underlined().isEmpty());
+    QTextDocument* before = area->document();
+
+    area->ReplaceAsOneStep(0, area->TextLength(), wrong, nullptr, SelectAfter::TextStart);
+    ASSERT_NE(area->document(), before) << "the change is one the document is switched for";
+    EXPECT_FALSE(checker->Underlined().isEmpty()) << "the changed text's words are checked with it";
+    Undo();
+    ASSERT_EQ(area->Text(), fine);
+    EXPECT_TRUE(checker->Underlined().isEmpty()) << "those of the text the undo shows again too";
+
+    area->SetSelStart(0);
+    Keys("wrld ");
+    EXPECT_TRUE(checker->Underlined().isEmpty()) << "typing is not checked at each key";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !checker->Underlined().isEmpty(); }, 10000)) << "but after a pause";
 }
 
 } // namespace
