@@ -31,11 +31,11 @@ class EntryPoints::WindowDocument : public ServiceDocument
 public:
     explicit WindowDocument(MainWindow* window) : window_(window) {}
 
-    std::string SelText() const override { return window_ ? window_->MainFLD()->SelText() : std::string(); }
+    std::string SelText() const override { return Window() ? window_->MainFLD()->SelText() : std::string(); }
 
     bool ReplaceSelection(const std::string& text) override
     {
-        if (!window_)
+        if (!Window())
             return false;
         UndoableTextArea* field = window_->MainFLD();
         field->ReplaceAsOneStep(field->SelStart(), field->SelLength(), text);
@@ -44,10 +44,19 @@ public:
 
     bool placeText(const std::string& text, bool append) override
     {
-        return window_ && window_->placeText(text, append);
+        return Window() && window_->placeText(text, append);
     }
 
 private:
+    // The window, holding its own text: a window the restore did not show
+    // takes the session's text for it first.
+    MainWindow* Window() const
+    {
+        if (window_)
+            SessionWindows::PutWaitingTextIn(*window_);
+        return window_;
+    }
+
     QPointer<MainWindow> window_;
 };
 

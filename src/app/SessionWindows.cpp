@@ -78,27 +78,36 @@ public:
             window.installEventFilter(this);
     }
 
-    static const SessionWindow* Of(const MainWindow& window)
+    static WaitingText* Of(const MainWindow& window)
     {
-        for (const QObject* child : window.children())
-            if (const auto* waiting = dynamic_cast<const WaitingText*>(child);
+        for (QObject* child : window.children())
+            if (auto* waiting = dynamic_cast<WaitingText*>(child);
                 waiting && !waiting->state_.MainWDLastTextModified.empty())
-                return &waiting->state_;
+                return waiting;
         return nullptr;
+    }
+
+    const SessionWindow& State() const { return state_; }
+
+    // The text goes into the window now, unless it stays in its own file.
+    void PutIn()
+    {
+        if (state_.MainWDLastTextModified.File())
+            return;
+        window_.removeEventFilter(this);
+        GuardedHandler("Globals.RestoreSession", [this] {
+            puttingIn_ = true;
+            SetText(window_, state_);
+            puttingIn_ = false;
+        });
+        Drop();
     }
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Show && !state_.MainWDLastTextModified.empty()) {
-            window_.removeEventFilter(this);
-            GuardedHandler("Globals.RestoreSession", [this] {
-                puttingIn_ = true;
-                SetText(window_, state_);
-                puttingIn_ = false;
-            });
-            Drop();
-        }
+        if (watched == &window_ && event->type() == QEvent::Show && !state_.MainWDLastTextModified.empty())
+            PutIn();
         return false;
     }
 
@@ -463,11 +472,12 @@ SessionWindow Capture(MainWindow& window)
     // The text area's own UTF-8 of its text, shared: no copy of a large text.
     // A text the window could not show, or one that stays in its file,
     // stays in the session while the window is left empty.
-    if (const SessionWindow* waiting = WaitingText::Of(window)) {
-        s.MainWDLastTextModified = waiting->MainWDLastTextModified;
-        s.MainWDFieldSelStart = waiting->MainWDFieldSelStart;
-        s.MainWDFieldSelLength = waiting->MainWDFieldSelLength;
-        s.MainWDFieldScrollPos = waiting->MainWDFieldScrollPos;
+    if (const WaitingText* waitingText = WaitingText::Of(window)) {
+        const SessionWindow& waiting = waitingText->State();
+        s.MainWDLastTextModified = waiting.MainWDLastTextModified;
+        s.MainWDFieldSelStart = waiting.MainWDFieldSelStart;
+        s.MainWDFieldSelLength = waiting.MainWDFieldSelLength;
+        s.MainWDFieldScrollPos = waiting.MainWDFieldScrollPos;
     } else {
         s.MainWDLastTextModified = SessionText(window.HeldText() ? window.HeldText() : field->SharedText());
     }
@@ -559,6 +569,12 @@ void Restore(MainApp& app, const SavedSession& session, std::function<void()> re
             throw;
         }
     });
+}
+
+void PutWaitingTextIn(MainWindow& window)
+{
+    if (WaitingText* waiting = WaitingText::Of(window))
+        waiting->PutIn();
 }
 
 bool Restoring(const MainApp& app)

@@ -51,6 +51,10 @@ SavedSession Collect(const MainApp& app);
 SessionWindow Capture(MainWindow& window);
 void Apply(MainWindow& window, const SessionWindow& state);
 void SetText(MainWindow& window, const SessionWindow& state);
+// Puts the text that the session keeps for a window not shown yet into it
+// now: for a change from outside that lands in such a window, which would
+// otherwise take the place of a text it never held.
+void PutWaitingTextIn(MainWindow& window);
 
 // The available area of every screen, and which of them is the primary one.
 std::vector<ScreenArea> Screens(std::size_t& primary);

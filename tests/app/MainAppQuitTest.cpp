@@ -1,3 +1,4 @@
+#include "app/EntryPoints.h"
 #include "app/HandledFileTypes.h"
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -658,6 +660,40 @@ TEST_F(Quit, AWindowTheRestoreDoesNotShowLaysNothingOutUntilItIsShown)
     // Its own text from now on: a change is the window's.
     hidden->MainFLD()->ReplaceAsOneStep(0, 0, "typed ");
     EXPECT_TRUE(SessionWindows::Capture(*hidden).MainWDLastTextModified == "typed " + w1.MainWDLastTextModified.str());
+}
+
+// A text from outside that lands in a window the restore did not show (the
+// only window left once the shown ones are closed) comes after the window's
+// own text: that text goes in first, and the change is one undo step on it.
+TEST_F(Quit, OutsideTextForAWindowNotShownYetKeepsItsText)
+{
+    const int levels = std::exchange(Globals::MainWDUndoLevels, 40);
+    const auto restoreLevels = qScopeGuard([levels] { Globals::MainWDUndoLevels = levels; });
+    SavedSession s;
+    SessionWindow w0;
+    w0.MainWDLastTextModified = "shown";
+    w0.MainWDTitle = "Sivlo";
+    SessionWindow w1;
+    w1.MainWDLastTextModified = "the hidden window's own text";
+    w1.MainWDTitle = "Sivlo 1";
+    s.windows = {w0, w1};
+    s.order = {"Sivlo"};
+    SessionWindows::Restore(*App(), s);
+    ASSERT_TRUE(RestoreEnds());
+    ASSERT_EQ(App()->vettoreFinestre.size(), 2u);
+    QPointer<MainWindow> hidden = App()->vettoreFinestre[1];
+    ASSERT_FALSE(hidden->isVisible());
+    App()->vettoreFinestre[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(EntryPoints::FrontWindow(*App()), hidden.data());
+
+    EntryPoints entry(*App());
+    ASSERT_TRUE(entry.handlers().placeText("placed"));
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(SessionWindows::Capture(*hidden).MainWDLastTextModified == "placed");
+    ASSERT_TRUE(hidden->MainFLD()->MenuHandler(QStringLiteral("MenuEditUndo")));
+    EXPECT_EQ(hidden->MainFLD()->Text(), "the hidden window's own text");
+    EXPECT_TRUE(SessionWindows::Capture(*hidden).MainWDLastTextModified == "the hidden window's own text");
 }
 
 // A window whose text stays in its own file (past what a session restores)
