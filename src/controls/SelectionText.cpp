@@ -99,6 +99,9 @@ void SelectionText::start()
 
 void SelectionText::showProgress()
 {
+    // Cancelled: the window Qt hid stays hidden until the read has ended.
+    if (cancel_)
+        return;
     if (!progress_) {
         if (since_.elapsed() < kProgressAfterMs)
             return;
