@@ -50,15 +50,8 @@ std::string Latin1ToUtf8(std::string_view bytes)
 {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 8);
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b < 0x80) {
-            text.push_back(byte);
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
+    for (const char byte : bytes)
+        Utf8::Append(text, static_cast<unsigned char>(byte));
     return text;
 }
 

@@ -68,7 +68,9 @@ void UndoHistory::TextAdded(std::int64_t start, std::int64_t length, UndoAttachm
         redoActions.clear();
         finalize = false;
     } else {
-        forgetAll();
+        // A change that is not recorded moves the text under every record:
+        // none of them would put back what it says.
+        resetUndoActions();
     }
     checkUndoLimits();
 }
@@ -96,7 +98,7 @@ void UndoHistory::TextDeleted(std::int64_t start, const std::string& text, bool 
         redoActions.clear();
         finalize = false;
     } else {
-        forgetAll();
+        resetUndoActions();
     }
     checkUndoLimits();
 }
@@ -109,7 +111,7 @@ std::shared_ptr<UndoChange> UndoHistory::TextChanged(std::int64_t oldStart, std:
         events_.RaiseAddToRecents();
     const std::int32_t levels = UndoLevels();
     if (levels <= 0) {
-        forgetAll();
+        resetUndoActions();
         return nullptr;
     }
     if (static_cast<std::int64_t>(actions.size()) >= levels)
@@ -130,14 +132,6 @@ void UndoHistory::checkUndoLimits()
 
 void UndoHistory::resetUndoActions()
 {
-    actions.clear();
-    redoActions.clear();
-}
-
-void UndoHistory::forgetAll()
-{
-    // A change that is not recorded moves the text under every record: none
-    // of them would put back what it says.
     actions.clear();
     redoActions.clear();
 }

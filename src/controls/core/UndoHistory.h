@@ -62,9 +62,6 @@ public:
     bool finalize = false;
 
 private:
-    // Empties both stacks.
-    void forgetAll();
-
     UndoableTextControl& host_;
     UndoHistoryEvents& events_;
     std::vector<ItemRef> actions;
