@@ -308,19 +308,20 @@ void ReadKey(SessionWindow& w, const WindowKey& k, const PrefRef& stored, const 
 
 // One written window and where its text goes: into the domain, or (a name)
 // into a file of its own, with the text's length and digest. A text that
-// stays in its file (`held`) keeps that file and its record.
+// stays in its file (Held) keeps that file and its record.
 struct Placed
 {
     const SessionWindow* window;
     std::string textFile;
     std::string textDigest;
-    bool held = false;
+
+    const SessionTextFile* Held() const { return window->MainWDLastTextModified.File(); }
 };
 
 Placed PlaceOf(const SessionWindow& w)
 {
     if (const SessionTextFile* file = w.MainWDLastTextModified.File())
-        return {&w, file->name, file->digest, true};
+        return {&w, file->name, file->digest};
     return {&w, {}, {}};
 }
 
@@ -339,7 +340,7 @@ std::array<std::pair<const std::string*, PrefRef>, 3> TextFileRecordOf(const Pla
     const bool inFile = withTexts && !p.textFile.empty();
     PrefRef length;
     if (inFile) {
-        const SessionTextFile* held = p.held ? p.window->MainWDLastTextModified.File() : nullptr;
+        const SessionTextFile* held = p.Held();
         if (!held)
             length = PrefValue::MakeInteger(static_cast<std::int64_t>(p.window->MainWDLastTextModified.size()));
         else if (held->length)
@@ -410,7 +411,7 @@ std::vector<std::size_t> TextsThatDoNotFit(const std::vector<Placed>& placed, st
         total += sizes.emplace_back(BinaryPlist::StringSize(p.window->MainWDLastTextModified));
     std::vector<std::size_t> largest;
     for (std::size_t i = 0; i < placed.size(); ++i)
-        if (!placed[i].held)
+        if (!placed[i].Held())
             largest.push_back(i);
     std::stable_sort(largest.begin(), largest.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     std::vector<std::size_t> out;
@@ -888,7 +889,7 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
         // file of this write is left that nothing names.
         auto withdraw = [&](std::string error) {
             for (Placed& p : placed)
-                if (!p.held)
+                if (!p.Held())
                     p.textFile.clear();
             PutSession(prefs, placed, written, true, firstAtTopLevel);
             std::string ignored;
@@ -1016,18 +1017,14 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
     std::vector<std::string> stayInFiles;
     // A text kept in its own file, read back and checked against its record;
     // a file that cannot be read or is not the text saved leaves the window
-    // empty, and the user is told where the file is. True when the window
-    // names a file, whatever came of it.
+    // empty, and the user is told where the file is.
     auto textFromFile = [&](SessionWindow& w, const TextFileRecord& record, const std::string& where) {
-        if (!record.name)
-            return false;
-        w.MainWDLastTextModified.clear();
         if (!record.name->isString() || !IsTextFileName(record.name->stringValue())) {
             note(where + kTextFileKey, Mend::WrongKind);
             warnings.push_back("The text of the window \"" + w.MainWDTitle
                                + "\" could not be read back (the settings name no text file of the program): the "
                                  "window opens empty.");
-            return true;
+            return;
         }
         const std::string& name = record.name->stringValue();
         // Each file holds one window's text: named again, it is damage, and
@@ -1036,7 +1033,7 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             note(where + kTextFileKey, Mend::OutOfRange);
             ++namedTwice;
             leftOut.push_back(w.MainWDTitle);
-            return true;
+            return;
         }
         const fs::path file = folder / name;
         // Past the bound the text stays in its file, unread, and the session
@@ -1046,7 +1043,7 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             note(where + kTextFileKey, Mend::OutOfRange);
             w.MainWDLastTextModified = SessionText::InFile({name, length, RecordedDigest(record.digest)});
             stayInFiles.push_back(w.MainWDTitle);
-            return true;
+            return;
         }
         TextFromFile read = ReadTextFile(file, record);
         const std::string window = "The text of the window \"" + w.MainWDTitle + "\"";
@@ -1080,7 +1077,6 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
                                + read.why + "): the window opens empty, and " + keep(file) + ".");
             break;
         }
-        return true;
     };
     std::unordered_map<const std::string*, std::uint64_t> stored;
     auto holdToTheBound = [&](SessionWindow& w, const std::string& where) {
@@ -1098,9 +1094,6 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             return;
         }
         restored += size->second;
-    };
-    auto recordOf = [](auto&& item) {
-        return TextFileRecord{item(kTextFileKey), item(kTextFileLengthKey), item(kTextFileDigestKey)};
     };
 
     SessionWindow& first = session.windows.emplace_back();
@@ -1139,7 +1132,7 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
         fromFiles.push_back({index, record, where});
     };
     if (mode == 0)
-        takeText(0, recordOf([&](const std::string& key) { return prefs.CopyAppValue(key, app); }), std::string());
+        takeText(0, RecordIn([&](const std::string& key) { return prefs.CopyAppValue(key, app); }), std::string());
     session.firstWindowTakesClipboard = mode == 2;
 
     const PrefRef documents = prefs.CopyAppValue(kOpenDocuments, app);
@@ -1162,7 +1155,7 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             SessionWindow& w = session.windows.emplace_back();
             for (const WindowKey& k : kWindowKeys)
                 ReadKey(w, k, items[i]->item(std::string(k.key)), where + "/", mends);
-            takeText(session.windows.size() - 1, recordOf([&](const std::string& key) { return items[i]->item(key); }),
+            takeText(session.windows.size() - 1, RecordIn([&](const std::string& key) { return items[i]->item(key); }),
                      where + "/");
         }
         if (named > maxWindows)
