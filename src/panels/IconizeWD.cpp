@@ -2,6 +2,7 @@
 
 #include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
+#include "controls/EditMenuSupport.h"
 #include "controls/GlobalsGraphics.h"
 #include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
@@ -204,31 +205,25 @@ std::string IconizeWD::FixText(TextFilter& fixAll, std::string_view text)
     return RunFilterOnText(fixAll, text);
 }
 
-void IconizeWD::FixClipboardText(std::shared_ptr<TextFilter> fixAll, QWidget* near)
+void IconizeWD::FixClipboardText(QWidget* near)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data || !data->hasText())
+    if (!EditMenuSupport::ClipboardHasText())
         return;
-    SelectionText::Request(QClipboard::Clipboard, clipboard, near, [fixAll](std::string&& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    SelectionText::Request(QClipboard::Clipboard, clipboard, near, [](std::string&& text) {
         GuardedHandler("IconizeWD.FixClipboardText", [&] {
-            const std::string fixed = FixText(*fixAll, text);
+            SpecialTFFixAll fixAll;
+            const std::string fixed = FixText(fixAll, text);
             QGuiApplication::clipboard()->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
         });
     });
 }
 
-void IconizeWD::FixClipboardText(QWidget* near)
-{
-    FixClipboardText(std::make_shared<SpecialTFFixAll>(), near);
-}
-
 void IconizeWD::StripClipboardStyle(QWidget* near)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!data || !data->hasText())
+    if (!EditMenuSupport::ClipboardHasText())
         return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
     SelectionText::Request(QClipboard::Clipboard, clipboard, near, [](std::string&& text) {
         // Put back as plain text alone: the styles that came with it go.
         GuardedHandler("IconizeWD.StripClipboardStyle", [&] {
@@ -374,7 +369,6 @@ void IconizeWD::Open()
         move(PlaceOnScreen(QPoint(Globals::IconizeWDLeft, Globals::IconizeWDTop), size()));
         setAcceptDrops(true);
         Globals::isIconized = true;
-        fixAllFilter_ = std::make_shared<SpecialTFFixAll>();
     });
 }
 
@@ -471,7 +465,7 @@ void IconizeWD::StaticText_MouseUp(int which, int x, int y)
         if (!IsOver(x, y, link->width(), link->height()))
             return;
         if (which == 1)
-            FixClipboardText(fixAllFilter_, this);
+            FixClipboardText(this);
         else
             StripClipboardStyle(this);
         if (!timer_->isActive())

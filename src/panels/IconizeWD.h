@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,6 @@ class QLabel;
 class QMimeData;
 class QPixmap;
 class QTimer;
-class SpecialTFFixAll;
 class TextFilter;
 
 // The drop window of the iconized mode: a small floating window that stands
@@ -100,9 +98,7 @@ public:
     // Cleans the clipboard's text in place through Fix all (the link "Fix
     // Clipboard Text" and the document toolbar's "Fix clipboard"), once the
     // text has come (SelectionText; an alert over `near` when it cannot be
-    // read); a clipboard without text is left alone, without a beep. The
-    // second form makes a Fix all of its own.
-    static void FixClipboardText(std::shared_ptr<TextFilter> fixAll, QWidget* near);
+    // read); a clipboard without text is left alone, without a beep.
     static void FixClipboardText(QWidget* near = nullptr);
     // Puts the clipboard's text back as plain text alone (the link "Strip
     // Clipboard Style"), once it has come.
@@ -178,8 +174,6 @@ private:
 
     int animationPhase_ = 0;
     int animationRepetition_ = 0;
-    // Shared with a cleaning that waits for the clipboard's text.
-    std::shared_ptr<SpecialTFFixAll> fixAllFilter_;
     bool isMouseDown_ = false;
     bool oldIsMouseDown_ = false;
     bool closing_ = false;
