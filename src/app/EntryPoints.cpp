@@ -4,7 +4,6 @@
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
 #include "app/core/SparkleModule.h"
-#include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "errors/GuardedHandler.h"
@@ -337,19 +336,8 @@ bool EntryPoints::ActivateAction(const QString& action, const std::optional<std:
 
 void EntryPoints::CleanClipboardText()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
     // Another program's text, however large, is cleaned once it has come.
-    SelectionText::Request(QClipboard::Clipboard, clipboard, FrontWindow(app_), [](std::string&& text) {
-        GuardedHandler("EntryPoints.CleanClipboardText", [&] {
-            // An empty clipboard (or one without text) is left as it is.
-            if (text.empty())
-                return;
-            const std::string cleaned = AppEvents::CleanText(text);
-            QGuiApplication::clipboard()->setText(Utf8ToQString(cleaned));
-        });
-    });
+    IconizeWD::FixClipboardText(FrontWindow(app_));
 }
 
 void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events)

@@ -212,6 +212,9 @@ void IconizeWD::FixClipboardText(QWidget* near)
     QClipboard* clipboard = QGuiApplication::clipboard();
     SelectionText::Request(QClipboard::Clipboard, clipboard, near, [](std::string&& text) {
         GuardedHandler("IconizeWD.FixClipboardText", [&] {
+            // An empty text is left as it is.
+            if (text.empty())
+                return;
             SpecialTFFixAll fixAll;
             const std::string fixed = FixText(fixAll, text);
             QGuiApplication::clipboard()->setText(Utf8ToQString(fixed), QClipboard::Clipboard);

@@ -96,7 +96,8 @@ public:
     // The clipboard's text through Fix all, with the text's own line ends.
     static std::string FixText(TextFilter& fixAll, std::string_view text);
     // Cleans the clipboard's text in place through Fix all (the link "Fix
-    // Clipboard Text" and the document toolbar's "Fix clipboard"), once the
+    // Clipboard Text", the document toolbar's "Fix clipboard" and the
+    // launcher's Clean Clipboard Text), once the
     // text has come (SelectionText; an alert over `near` when it cannot be
     // read); a clipboard without text is left alone, without a beep.
     static void FixClipboardText(QWidget* near = nullptr);
