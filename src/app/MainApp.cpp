@@ -23,7 +23,6 @@
 #include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
-#include "platform/core/TerminationRequest.h"
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -65,7 +64,8 @@ MainApp* g_app = nullptr;
 // SIGHUP (the terminal or the session gone) reach the event loop through this
 // pair: the handler only writes the signal's number as one byte, the read
 // end's notifier runs the quit on the GUI thread. The handler also raises the
-// pending request, which long work on that thread looks at to give way.
+// lifecycle's request to end, which long work on that thread looks at to
+// give way.
 int g_signalPipe[2] = {-1, -1};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -86,7 +86,7 @@ void OnSigterm(int signal)
     // The code the signal interrupted may be about to read errno, which a
     // write that fails (the socket full of signals not answered yet) sets.
     const int interrupted = errno;
-    TerminationRequest::Raise();
+    Lifecycle::RequestEnd();
     const char byte = static_cast<char>(signal);
     if (g_signalPipe[1] >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
@@ -365,7 +365,7 @@ void MainApp::OnTerminationSignal()
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
     // Answered now: the work that gave way may run in full again.
-    TerminationRequest::Clear();
+    Lifecycle::EndRequestTaken();
     GuardedHandler("MainApp.Terminate", [this, byte] {
         qWarning("Sivlo: %s received, saving and quitting", SignalName(byte));
         DoQuit(QuitCause::Environment);
