@@ -65,7 +65,8 @@ MainApp* g_app = nullptr;
 // pair: the handler only writes the signal's number as one byte, the read
 // end's notifier runs the quit on the GUI thread. The handler also raises the
 // lifecycle's request to end, which long work on that thread looks at to
-// give way.
+// give way. The pair is made as the process starts, so that a signal that
+// comes while the start is slow or stuck waits there for the event loop.
 int g_signalPipe[2] = {-1, -1};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -347,17 +348,42 @@ void MainApp::InstallQuitPaths()
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
         GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
     });
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
-        ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    CatchQuitSignals();
+    if (g_signalPipe[0] >= 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] { OnTerminationSignal(); });
-        struct sigaction action = {};
-        action.sa_handler = OnSigterm;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int signal : kQuitSignals)
-            ::sigaction(signal, &action, nullptr);
     }
+}
+
+void MainApp::CatchQuitSignals()
+{
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    struct sigaction action = {};
+    action.sa_handler = OnSigterm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kQuitSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void MainApp::ReleaseQuitSignals()
+{
+    if (g_signalPipe[0] < 0)
+        return;
+    for (const int signal : kQuitSignals)
+        std::signal(signal, SIG_DFL);
+    // A signal that came meanwhile ends the process as it would have.
+    ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    const bool came = ::read(g_signalPipe[0], &byte, 1) == 1;
+    ::close(g_signalPipe[0]);
+    ::close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+    Lifecycle::EndRequestTaken();
+    if (came)
+        ::raise(byte);
 }
 
 void MainApp::OnTerminationSignal()

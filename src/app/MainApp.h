@@ -128,6 +128,15 @@ public:
     // last visible document window, the desktop session ending, the end of
     // the event loop, SIGTERM, SIGINT and SIGHUP.
     void InstallQuitPaths();
+    // Catches SIGTERM, SIGINT and SIGHUP from the first moment of the
+    // process: each is kept until the event loop runs its quit (the
+    // lifecycle's request to end is raised at once). Called first thing by
+    // main, and by InstallQuitPaths.
+    static void CatchQuitSignals();
+    // A start that only hands its request over to the running program ends
+    // on those signals as any process does; one that came already ends it
+    // now.
+    static void ReleaseQuitSignals();
 
     // From the Open event until the session's windows are all there and the
     // start-up's last step runs: the calls from outside wait till then.

@@ -12,10 +12,11 @@
 // One thing comes from where no signal of Qt's can be sent: a request to
 // end the program (SIGTERM, SIGINT, SIGHUP), which a signal handler raises
 // here before the GUI thread can run the quit. Work that holds the GUI
-// thread for long (the layout of a line of megabytes) cannot hear Changed
-// until it returns: it asks EndRequested between its steps and cuts itself
-// short, so that the quit follows within moments. That is the one question
-// asked of the lifecycle rather than told by it.
+// thread for long (the layout of a line of megabytes, the start's wait for
+// the session bus) cannot hear Changed until it returns: it asks
+// EndRequested between its steps and cuts itself short, so that the quit
+// follows within moments. That is the one question asked of the lifecycle
+// rather than told by it.
 //
 //   Starting  the start runs: the settings are read and the last session's
 //             windows made, one a turn. Requests from outside that reach the
