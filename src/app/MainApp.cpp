@@ -13,6 +13,7 @@
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
+#include "errors/core/ExceptionHandler.h"
 #include "errors/core/RuntimeException.h"
 #include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
@@ -150,6 +151,14 @@ MainApp::MainApp(int& argc, char** argv) : GuardedApplication(argc, argv)
     setWindowIcon(Resources::ApplicationIcon());
     Menu::Shared()->SetApplicationTarget(this);
     g_app = this;
+    // The quit after an error report is the program's one quit too: the
+    // session is saved, and every part hears it from the lifecycle.
+    previousQuitHandler_ = ExceptionHandler::SetQuitHandler([](int exitCode) {
+        if (MainApp* app = App())
+            app->DoQuit(QuitCause::Environment);
+        else
+            GuardedApplication::QuitApplication(exitCode);
+    });
     if (VersionGateRefuses(OSVersion())) {
         refusedToStart_ = true;
         QMessageBox::critical(nullptr, QString(), QString::fromLatin1(kVersionMessage));
@@ -180,6 +189,7 @@ MainApp::~MainApp()
         if (window)
             delete window.data();
     }
+    ExceptionHandler::SetQuitHandler(std::move(previousQuitHandler_));
     if (g_signalPipe[0] >= 0) {
         for (const int signal : kQuitSignals)
             std::signal(signal, SIG_DFL);
