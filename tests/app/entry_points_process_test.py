@@ -24,7 +24,8 @@ import urllib.parse
 
 import dbus_wire
 from sivlo_process import (PLIST, Lines, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
-                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
+                           session_window, settled, soon, wait_for, work_folder, write_session_windows, write_steps,
+                           xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -1267,6 +1268,33 @@ def case_hanging_bus_at_start():
         hanging.close()
 
 
+def case_hanging_bus_sigterm_at_start():
+    """SIGTERM while the start waits for a bus that never answers: the
+    program still starts in order, saves the session it read and ends with
+    status 0."""
+    write_session_windows([session_window("Sivlo", "the last session's text")], [0])
+    address = f"unix:abstract=sivlo-test-{os.getpid()}-hung-at-sigterm"
+    hanging = HangingBus(address)
+    try:
+        err_path = os.path.join(WORK, "early.err")
+        with open(err_path, "wb") as err:
+            proc = subprocess.Popen([SIVLO], env=program_env(DISPLAY, None, {"DBUS_SESSION_BUS_ADDRESS": address}),
+                                    cwd=WORK, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+        started.append(proc)
+        # The program is connecting to the bus, and waits for its answer.
+        if not soon(hanging.open_connections, START_TIMEOUT):
+            failures.append("the program never connected to the bus that hangs")
+            return
+        code, took = terminated(proc, "SIGTERM during the start")
+        print(f"hanging_bus_sigterm_at_start: ended {took:.1f} s after SIGTERM, status {code}")
+        check("exit status", code, 0)
+        check("the session saved as it was read", saved_text(), "the last session's text")
+        with open(err_path, "rb") as f:
+            check("SIGTERM logged", b"SIGTERM received" in f.read(), True)
+    finally:
+        hanging.close()
+
+
 def sanitized(program):
     """Whether the program was built with AddressSanitizer, which cannot run
     under a limit of its address space."""
@@ -1356,6 +1384,7 @@ CASES = {
     "hanging_bus": case_hanging_bus,
     "hanging_bus_quit": case_hanging_bus_quit,
     "hanging_bus_at_start": case_hanging_bus_at_start,
+    "hanging_bus_sigterm_at_start": case_hanging_bus_sigterm_at_start,
     "memory_refusal": case_memory_refusal,
 }
 
