@@ -11,12 +11,11 @@
 
 #include "WaitLimits.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -204,19 +203,6 @@ private:
     std::thread thread_;
 };
 
-// Runs the event loop until `done` answers true or the settle time is over.
-template <class Done>
-bool Until(Done done)
-{
-    const QDeadlineTimer deadline(kSettleTimeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 TEST(BusGate, AStartWaitsForABusThatDoesNotAnswerAFewSecondsAtMost)
 {
     struct Row
@@ -244,12 +230,13 @@ TEST(BusGate, AStartWaitsForABusThatDoesNotAnswerAFewSecondsAtMost)
         EXPECT_EQ(gate->Register(kName, kPath, row.patienceMs), BusGate::Registration::NotAnswering);
         EXPECT_LT(waited.elapsed(), row.endRequested ? kSettleTimeoutMs : row.patienceMs + kSettleTimeoutMs);
         Lifecycle::EndRequestTaken();
-        EXPECT_TRUE(Until([&] { return held.Taken() == 1; })) << "the gate is held in its first connection";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return held.Taken() == 1; }, kSettleTimeoutMs))
+            << "the gate is held in its first connection";
         // Qt's own users of the bus are told that there is none, at once.
         EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArrayLiteral("disabled:"));
         EXPECT_FALSE(QDBusConnection::sessionBus().isConnected());
         // The program is without its name: another start may save meanwhile.
-        EXPECT_TRUE(Until([&] { return offTheBus; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offTheBus; }, kSettleTimeoutMs));
         // The end leaves the held thread behind, and does not wait long for
         // it.
         waited.restart();
@@ -275,7 +262,8 @@ TEST(BusGate, ABusThatAnswersAfterTheStartGaveUpGivesTheProgramItsName)
     QDBusConnection caller = QDBusConnection::connectToBus(QString::fromStdString(realBus),
                                                            QStringLiteral("sivlo-gate-test-caller"));
     ASSERT_TRUE(caller.isConnected());
-    EXPECT_TRUE(Until([&] { return caller.interface()->isServiceRegistered(QString::fromLatin1(kName)).value(); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return caller.interface()->isServiceRegistered(QString::fromLatin1(kName)).value(); }, kSettleTimeoutMs));
     QDBusMessage ask = QDBusMessage::createMethodCall(QString::fromLatin1(kName), QString::fromLatin1(kPath),
                                                       QString::fromLatin1(kName), QStringLiteral("echo"));
     ask << QStringLiteral("late");
