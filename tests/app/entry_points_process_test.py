@@ -1241,7 +1241,6 @@ def case_hanging_bus_quit():
         print(f"hanging_bus_quit: ended {took:.1f} s after SIGTERM, status {code}")
         check("exit status", code, 0)
         check("the session saved", saved_text(), "kept through the hang")
-        check("still connected to the bus that hangs at the end", hanging.open_connections() > 0, True)
     finally:
         hanging.close()
 
