@@ -13,6 +13,7 @@
 #include "document/MainWindow.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
+#include "errors/core/ExceptionHandler.h"
 #include "errors/core/RuntimeException.h"
 #include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
@@ -23,7 +24,6 @@
 #include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "engine/strings/StringMethods.h"
-#include "platform/core/TerminationRequest.h"
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -65,7 +65,9 @@ MainApp* g_app = nullptr;
 // SIGHUP (the terminal or the session gone) reach the event loop through this
 // pair: the handler only writes the signal's number as one byte, the read
 // end's notifier runs the quit on the GUI thread. The handler also raises the
-// pending request, which long work on that thread looks at to give way.
+// lifecycle's request to end, which long work on that thread looks at to
+// give way. The pair is made as the process starts, so that a signal that
+// comes while the start is slow or stuck waits there for the event loop.
 int g_signalPipe[2] = {-1, -1};
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -86,7 +88,7 @@ void OnSigterm(int signal)
     // The code the signal interrupted may be about to read errno, which a
     // write that fails (the socket full of signals not answered yet) sets.
     const int interrupted = errno;
-    TerminationRequest::Raise();
+    Lifecycle::RequestEnd();
     const char byte = static_cast<char>(signal);
     if (g_signalPipe[1] >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
@@ -149,6 +151,14 @@ MainApp::MainApp(int& argc, char** argv) : GuardedApplication(argc, argv)
     setWindowIcon(Resources::ApplicationIcon());
     Menu::Shared()->SetApplicationTarget(this);
     g_app = this;
+    // The quit after an error report is the program's one quit too: the
+    // session is saved, and every part hears it from the lifecycle.
+    previousQuitHandler_ = ExceptionHandler::SetQuitHandler([](int exitCode) {
+        if (MainApp* app = App())
+            app->DoQuit(QuitCause::Environment);
+        else
+            GuardedApplication::QuitApplication(exitCode);
+    });
     if (VersionGateRefuses(OSVersion())) {
         refusedToStart_ = true;
         QMessageBox::critical(nullptr, QString(), QString::fromLatin1(kVersionMessage));
@@ -179,6 +189,7 @@ MainApp::~MainApp()
         if (window)
             delete window.data();
     }
+    ExceptionHandler::SetQuitHandler(std::move(previousQuitHandler_));
     if (g_signalPipe[0] >= 0) {
         for (const int signal : kQuitSignals)
             std::signal(signal, SIG_DFL);
@@ -347,17 +358,42 @@ void MainApp::InstallQuitPaths()
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
         GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
     });
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
-        ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    CatchQuitSignals();
+    if (g_signalPipe[0] >= 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] { OnTerminationSignal(); });
-        struct sigaction action = {};
-        action.sa_handler = OnSigterm;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int signal : kQuitSignals)
-            ::sigaction(signal, &action, nullptr);
     }
+}
+
+void MainApp::CatchQuitSignals()
+{
+    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    struct sigaction action = {};
+    action.sa_handler = OnSigterm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kQuitSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void MainApp::ReleaseQuitSignals()
+{
+    if (g_signalPipe[0] < 0)
+        return;
+    for (const int signal : kQuitSignals)
+        std::signal(signal, SIG_DFL);
+    // A signal that came meanwhile ends the process as it would have.
+    ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
+    char byte = 0;
+    const bool came = ::read(g_signalPipe[0], &byte, 1) == 1;
+    ::close(g_signalPipe[0]);
+    ::close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+    Lifecycle::EndRequestTaken();
+    if (came)
+        ::raise(byte);
 }
 
 void MainApp::OnTerminationSignal()
@@ -365,7 +401,7 @@ void MainApp::OnTerminationSignal()
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
     // Answered now: the work that gave way may run in full again.
-    TerminationRequest::Clear();
+    Lifecycle::EndRequestTaken();
     GuardedHandler("MainApp.Terminate", [this, byte] {
         qWarning("Sivlo: %s received, saving and quitting", SignalName(byte));
         DoQuit(QuitCause::Environment);

@@ -100,7 +100,8 @@ public:
     // Who asked for the quit: the user (File > Quit, closing the last
     // window) may be asked what to do when the save fails; the desktop (the
     // session ending, SIGTERM, SIGINT, SIGHUP) is not, and the failure is
-    // logged.
+    // logged; nor is the user who closed an error report with Quit, whose
+    // quit is the desktop's kind.
     enum class QuitCause { User, Environment };
     // The one owner of every quit: quits once, whoever asks, and moves the
     // program's lifecycle (platform/Lifecycle.h) along. Saves the settings
@@ -126,8 +127,18 @@ public:
 
     // Every quit path of the running program runs DoQuit once: closing the
     // last visible document window, the desktop session ending, the end of
-    // the event loop, SIGTERM, SIGINT and SIGHUP.
+    // the event loop, SIGTERM, SIGINT and SIGHUP. (The error report's Quit
+    // runs it from the start: the application object sets it up.)
     void InstallQuitPaths();
+    // Catches SIGTERM, SIGINT and SIGHUP from the first moment of the
+    // process: each is kept until the event loop runs its quit (the
+    // lifecycle's request to end is raised at once). Called first thing by
+    // main, and by InstallQuitPaths.
+    static void CatchQuitSignals();
+    // A start that only hands its request over to the running program ends
+    // on those signals as any process does; one that came already ends it
+    // now.
+    static void ReleaseQuitSignals();
 
     // From the Open event until the session's windows are all there and the
     // start-up's last step runs: the calls from outside wait till then.
@@ -261,6 +272,8 @@ private:
     // The question of the quit under way, while it is up (null under a hook).
     QPointer<QMessageBox> quitQuestion_;
     std::vector<QString> startWarnings_;
+    // How the error guard quit before this object set its own way.
+    std::function<void(int)> previousQuitHandler_;
 };
 
 // The running application object; null before it is made and after it goes.

@@ -31,6 +31,10 @@ void ReleaseModuleState()
 
 int main(int argc, char* argv[])
 {
+    // SIGTERM, SIGINT and SIGHUP from the first moment: one that comes while
+    // the start is slow or stuck waits for the event loop, which saves and
+    // quits in order.
+    MainApp::CatchQuitSignals();
     HeapPolicy::Apply();
     // X11 first: it lets the program place windows where the user left them and
     // read the PRIMARY selection; Wayland still serves where it is all there is.
@@ -55,7 +59,12 @@ int main(int argc, char* argv[])
         // This start's own request comes first in the inbox, before any call
         // that the bus brings once the name is the program's.
         entryPoints.TakeOwnRequest(request);
+        // A bus that does not answer holds this a few seconds at most: the
+        // program then starts without its name.
         if (entryPoints.Register() == DBusEntryPoints::Registration::AlreadyRunning) {
+            // Only handing the request over: the signals end this process as
+            // they end any.
+            MainApp::ReleaseQuitSignals();
             std::vector<std::string> errors;
             const int status = DBusEntryPoints::SendToRunning(request, errors);
             for (const std::string& error : errors)

@@ -1,6 +1,7 @@
 #include "controls/PlainMessage.h"
 
 #include "errors/QtTextConversion.h"
+#include "platform/Lifecycle.h"
 #include "texts/Locales.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,11 @@ void OpenWebAddressWith(QWidget* near, const QString& address, const QString& op
         ended();
     });
     QTimer::singleShot(patience, process, [settle] { settle(true); });
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process, watch] {
+    // The quit that goes ahead ends the wait (and the shell), never the
+    // opener, nor the browser it may have started.
+    QObject::connect(&Lifecycle::Program(), &Lifecycle::Changed, process, [process, watch](Lifecycle::State now) {
+        if (now < Lifecycle::State::Quitting)
+            return;
         watch->over = true;
         process->kill();
         process->waitForFinished(1000);

@@ -51,8 +51,8 @@ inline constexpr std::chrono::milliseconds kWebAddressOpenerPatience{20000};
 
 // Runs `opener` (xdg-open) with `address` without waiting for it: the alert
 // of OpenWebAddress comes when it cannot be started or ends with a failure
-// status within `patience`. An opener still running when the program quits
-// goes on.
+// status within `patience`. An opener still running when the quit goes ahead
+// goes on; the program stops waiting for it then.
 void OpenWebAddressWith(QWidget* near, const QString& address, const QString& opener,
                         std::chrono::milliseconds patience = kWebAddressOpenerPatience);
 

@@ -1,7 +1,7 @@
 #include "controls/TextAreaLayout.h"
 
 #include "controls/LineLayoutDrop.h"
-#include "platform/core/TerminationRequest.h"
+#include "platform/Lifecycle.h"
 
 #include <QImage>
 #include <QPainter>
@@ -119,7 +119,7 @@ private:
                 return answer_ = *found;
             // A line without breaks is searched to its end: the quit does
             // not wait for that.
-            if (windowTo_ >= text_.size() || TerminationRequest::Pending())
+            if (windowTo_ >= text_.size() || Lifecycle::EndRequested())
                 return answer_ = text_.size();
             from = windowTo_;
         }
@@ -364,7 +364,7 @@ void TextAreaLayout::layOut(const QTextBlock& block, qreal lineWidth)
             height += qCeil(line.leading());
         // The quit saves the session once the window's thread is free: the
         // rest of the line goes without screen lines until then.
-        if (longLine && TerminationRequest::Pending())
+        if (longLine && Lifecycle::EndRequested())
             break;
     }
     layout->endLayout();

@@ -27,7 +27,7 @@ class QWidget;
 // proportion to the square of its length: minutes for a few megabytes. A long
 // line is laid out here instead (see LongLineBreaks in the source): the same
 // screen lines as Qt's, each measured once. That work gives way to a pending
-// SIGTERM (TerminationRequest), so that the quit is not kept waiting.
+// SIGTERM (Lifecycle::EndRequested), so that the quit is not kept waiting.
 class TextAreaLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT

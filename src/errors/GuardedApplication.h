@@ -8,7 +8,9 @@
 // that leaves an event handler is caught in notify() and handed to the
 // last-resort handler, UnhandledException, and never crosses Qt's own code.
 // It also makes ExceptionHandler.HandlePostException leave the event loop in
-// order (exit code 0) instead of ending the process at once.
+// order (exit code 0) instead of ending the process at once; the program's
+// own application object puts its one quit (MainApp::DoQuit, which saves the
+// session) in that place.
 class GuardedApplication : public QApplication
 {
     Q_OBJECT

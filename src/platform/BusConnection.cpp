@@ -7,8 +7,13 @@
 
 #include <dbus/dbus.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 BusMessage BusMessage::Share(DBusMessage* message)
@@ -32,6 +37,12 @@ void BusMessage::reset()
 }
 
 namespace {
+
+std::int64_t MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Memory freed by one read of the connection that goes back to the system at
 // once.
@@ -176,20 +187,67 @@ struct BusConnection::Callbacks
     }
 };
 
-std::unique_ptr<BusConnection> BusConnection::OpenSessionBus(std::string& error)
+std::int64_t BusWaits::Lasted() const
+{
+    const std::int64_t since = since_.load();
+    return since == 0 ? 0 : std::max<std::int64_t>(1, MonotonicMs() + 1 - since);
+}
+
+BusWaits::Scope::Scope(BusWaits* waits) : waits_(waits)
+{
+    if (waits_) waits_->since_ = MonotonicMs() + 1;
+}
+
+BusWaits::Scope::~Scope()
+{
+    if (waits_) waits_->since_ = 0;
+}
+
+std::string BusConnection::SessionBusAddress()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+    // The bus of the user's session manager, where libdbus looks next: a
+    // socket of this user's.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string path = std::string(runtime) + "/bus";
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == ::getuid()) {
+            if (char* escaped = dbus_address_escape_value(path.c_str())) {
+                std::string address = std::string("unix:path=") + escaped;
+                dbus_free(escaped);
+                return address;
+            }
+        }
+    }
+    return "autolaunch:";
+}
+
+std::unique_ptr<BusConnection> BusConnection::OpenSessionBus(const std::string& address, std::string& error,
+                                                             BusWaits* waits)
 {
     DBusError failure;
     dbus_error_init(&failure);
-    DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SESSION, &failure);
+    DBusConnection* connection = nullptr;
+    {
+        // Both calls wait for the bus: the first while its socket takes no
+        // more connections, the second for the Hello's answer.
+        const BusWaits::Scope waiting(waits);
+        connection = dbus_connection_open_private(address.c_str(), &failure);
+        if (connection && !dbus_bus_register(connection, &failure)) {
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
+            connection = nullptr;
+        }
+    }
     if (!connection) {
         error = dbus_error_is_set(&failure) ? failure.message : "no session bus";
         dbus_error_free(&failure);
         return nullptr;
     }
-    return std::unique_ptr<BusConnection>(new BusConnection(connection));
+    return std::unique_ptr<BusConnection>(new BusConnection(connection, waits));
 }
 
-BusConnection::BusConnection(DBusConnection* connection) : connection_(connection)
+BusConnection::BusConnection(DBusConnection* connection, BusWaits* waits) : connection_(connection), waits_(waits)
 {
     // The program goes on without the bus when it goes away.
     dbus_connection_set_exit_on_disconnect(connection_, FALSE);
@@ -209,10 +267,18 @@ BusConnection::BusConnection(DBusConnection* connection) : connection_(connectio
 
 BusConnection::~BusConnection()
 {
+    // The answers still due are not waited for: their callers go with us.
+    for (DBusPendingCall* pending : std::exchange(pending_, {})) {
+        dbus_pending_call_cancel(pending);
+        dbus_pending_call_unref(pending);
+    }
     dbus_connection_remove_filter(connection_, Callbacks::Filter, this);
     dbus_connection_set_dispatch_status_function(connection_, nullptr, nullptr, nullptr);
     // The last answers reach the bus before the connection closes.
-    dbus_connection_flush(connection_);
+    {
+        const BusWaits::Scope waiting(waits_);
+        dbus_connection_flush(connection_);
+    }
     dbus_connection_set_watch_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
     dbus_connection_set_timeout_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
     dbus_connection_close(connection_);
@@ -223,7 +289,11 @@ BusConnection::NameRequest BusConnection::RequestName(const char* name, bool que
 {
     DBusError failure;
     dbus_error_init(&failure);
-    const int reply = dbus_bus_request_name(connection_, name, queue ? 0 : DBUS_NAME_FLAG_DO_NOT_QUEUE, &failure);
+    int reply = 0;
+    {
+        const BusWaits::Scope waiting(waits_);
+        reply = dbus_bus_request_name(connection_, name, queue ? 0 : DBUS_NAME_FLAG_DO_NOT_QUEUE, &failure);
+    }
     dbus_error_free(&failure);
     // The wait for the answer may have queued calls that came meanwhile.
     ScheduleDispatch();
@@ -258,6 +328,37 @@ std::optional<uid_t> BusConnection::PeerUser() const
 bool BusConnection::Send(const BusMessage& message)
 {
     return message && dbus_connection_send(connection_, message.get(), nullptr);
+}
+
+bool BusConnection::Call(const BusMessage& call, int timeoutMs, std::function<void(DBusMessage* answer)> answered)
+{
+    // A connection that has ended gives no pending call.
+    DBusPendingCall* pending = nullptr;
+    if (!call || !dbus_connection_send_with_reply(connection_, call.get(), &pending, timeoutMs) || !pending)
+        return false;
+    struct Waiting
+    {
+        BusConnection* connection;
+        std::function<void(DBusMessage*)> answered;
+    };
+    const auto notify = [](DBusPendingCall* done, void* data) {
+        auto* waiting = static_cast<Waiting*>(data);
+        std::erase(waiting->connection->pending_, done);
+        const BusMessage answer = BusMessage::Adopt(dbus_pending_call_steal_reply(done));
+        if (waiting->answered) waiting->answered(answer.get());
+        dbus_pending_call_unref(done);
+    };
+    // Answers are read on this thread only: none can come before the notice
+    // is in place.
+    pending_.push_back(pending);
+    if (!dbus_pending_call_set_notify(pending, notify, new Waiting{this, std::move(answered)},
+                                      [](void* data) { delete static_cast<Waiting*>(data); })) {
+        std::erase(pending_, pending);
+        dbus_pending_call_cancel(pending);
+        dbus_pending_call_unref(pending);
+        return false;
+    }
+    return true;
 }
 
 bool BusConnection::IsConnected() const

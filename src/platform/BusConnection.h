@@ -4,14 +4,18 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusPendingCall;
 
 // One message of libdbus, held: a reference of its own, given back when the
 // holder goes.
@@ -36,6 +40,37 @@ public:
 private:
     explicit BusMessage(DBusMessage* message) : message_(message) {}
     DBusMessage* message_ = nullptr;
+};
+
+// How long the thread of a connection has been waiting inside one of
+// libdbus's calls that wait for the bus (connecting, asking for a name,
+// sending the last bytes). A bus that accepts a connection and never answers
+// holds such a call for ever, whatever its timeout, and nothing can take the
+// thread out of it: whoever waits for that thread asks here how long it has
+// been held, and leaves it once that is longer than a healthy bus takes.
+class BusWaits
+{
+public:
+    // The current wait's length in milliseconds; 0 when none is under way.
+    std::int64_t Lasted() const;
+
+    // One wait, for the scope's life.
+    class Scope
+    {
+    public:
+        explicit Scope(BusWaits* waits);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        BusWaits* waits_;
+    };
+
+private:
+    // When the current wait began, on the monotonic clock, in milliseconds
+    // (one more, so that 0 stays "none").
+    std::atomic<std::int64_t> since_{0};
 };
 
 // A connection of this process to the user's session bus of its own, served
@@ -68,9 +103,19 @@ public:
         Failed,  // the bus did not answer
     };
 
-    // Connects to the session bus; null, with the reason in `error`, when
-    // there is none.
-    static std::unique_ptr<BusConnection> OpenSessionBus(std::string& error);
+    // Where libdbus finds the user's session bus: DBUS_SESSION_BUS_ADDRESS,
+    // else the bus socket in XDG_RUNTIME_DIR, else the desktop's autolaunch.
+    // Read once, when the program starts, and named to every connection: a
+    // connection of ours never makes libdbus read the environment, so that
+    // what the environment says afterwards is for the other users of the
+    // bus in the process (Qt's) alone.
+    static std::string SessionBusAddress();
+
+    // Connects to the bus at `address` and says Hello, waiting for the bus
+    // (the wait told to `waits`, which must outlive the connection); null,
+    // with the reason in `error`, when there is no bus there.
+    static std::unique_ptr<BusConnection> OpenSessionBus(const std::string& address, std::string& error,
+                                                         BusWaits* waits = nullptr);
     ~BusConnection() override;
 
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
@@ -85,6 +130,11 @@ public:
     // Queues `message` for sending (written as the bus takes it); False when
     // libdbus could not queue it.
     bool Send(const BusMessage& message);
+    // Sends the method call `call` without waiting; `answered` is given the
+    // answer (an error answer when the bus gives none within `timeoutMs`, or
+    // when the connection ends first) on the connection's thread, unless the
+    // connection goes first. False when the call could not be sent.
+    bool Call(const BusMessage& call, int timeoutMs, std::function<void(DBusMessage* answer)> answered);
     bool IsConnected() const;
 
 signals:
@@ -94,7 +144,7 @@ signals:
     void Disconnected();
 
 private:
-    explicit BusConnection(DBusConnection* connection);
+    BusConnection(DBusConnection* connection, BusWaits* waits);
     void ScheduleDispatch();
     void Dispatch();
 
@@ -102,6 +152,9 @@ private:
     friend struct Callbacks;
 
     DBusConnection* connection_;
+    BusWaits* waits_;
+    // The calls sent by Call whose answer has not come.
+    std::vector<DBusPendingCall*> pending_;
     Handler handler_;
     SignalHandler signalHandler_;
     bool dispatchScheduled_ = false;

@@ -2,12 +2,10 @@
 
 #include "errors/GuardedHandler.h"
 #include "errors/core/ExceptionHandler.h"
+#include "platform/Lifecycle.h"
 #include "platform/core/HeapPolicy.h"
 
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSemaphore>
 #include <QTimer>
@@ -52,6 +50,12 @@ constexpr int kLastRetryMs = 4000;
 // How long the end of the program waits for the bus's thread to send the
 // last answers; a thread held by a bus that hangs is left behind.
 constexpr int kShutdownWaitMs = 10000;
+// A call to the bus that has not returned for this long is held by a bus
+// that hangs: a healthy bus answers in milliseconds, also on a busy machine.
+constexpr std::int64_t kHeldAfterMs = 2000;
+// Where Qt's own users of the session bus are sent once the bus does not
+// answer: an address libdbus refuses at once.
+constexpr const char* kNoBusAddress = "disabled:";
 
 std::string Text(const char* text)
 {
@@ -144,9 +148,6 @@ QString Mebibytes(std::size_t bytes)
     const int decimals = bytes % (std::size_t(1) << 20) == 0 ? 0 : 1;
     return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', decimals) + QStringLiteral(" MiB");
 }
-
-// Names the look-up connections of every gate of the process apart.
-std::atomic<unsigned> g_lookUpConnections{0};
 
 // Whether `error` is memory running out, as it comes or as the guard names it.
 bool IsOutOfMemory(const std::exception_ptr& error)
@@ -388,6 +389,24 @@ public:
         return registration;
     }
 
+    // The registration that the start stopped waiting for has ended: the
+    // program runs as the one instance by now, and takes its name as soon
+    // as it can.
+    void RegisteredLate(Registration registration)
+    {
+        GuardedHandler("DBusEntryPoints.RegisteredLate", [&] {
+            wasOffTheBus_ = true;
+            if (registration == Registration::Registered) {
+                qWarning("Sivlo: the session bus answers at last: %s is this Sivlo's, it takes calls from outside",
+                         name_.c_str());
+                return;
+            }
+            state_ = State::On;
+            retryMs_ = kFirstRetryMs;
+            Reconnect();
+        });
+    }
+
     // Sends the answers made meanwhile.
     void Flush()
     {
@@ -412,11 +431,7 @@ public:
             disconnect(connection_.get(), nullptr, this, nullptr);
             connection_.reset();
         }
-        if (!lookUpName_.isEmpty()) {
-            lookUp_ = QDBusConnection(QString());
-            QDBusConnection::disconnectFromBus(lookUpName_);
-            lookUpName_.clear();
-        }
+        lookUp_.reset();
     }
 
 private:
@@ -429,18 +444,20 @@ private:
 
     void OpenLookUp()
     {
-        if (!lookUpName_.isEmpty()) QDBusConnection::disconnectFromBus(lookUpName_);
-        lookUpName_ = QStringLiteral("sivlo-caller-look-up-%1").arg(++g_lookUpConnections);
-        lookUp_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, lookUpName_);
+        lookUp_.reset();
+        std::string error;
+        lookUp_ = BusConnection::OpenSessionBus(gate_.address_, error, &gate_.waits_);
     }
 
     // `queue`: a name owned by another waits for it in the bus's queue.
     Registration Connect(bool queue)
     {
+        // The end of the program is under way: no new wait for the bus.
+        if (gate_.stopping_) return Registration::NoBus;
         OpenLookUp();
-        if (!lookUp_.isConnected()) return Registration::NoBus;
+        if (!lookUp_ || !lookUp_->IsConnected()) return Registration::NoBus;
         std::string error;
-        std::unique_ptr<BusConnection> connection = BusConnection::OpenSessionBus(error);
+        std::unique_ptr<BusConnection> connection = BusConnection::OpenSessionBus(gate_.address_, error, &gate_.waits_);
         if (!connection) return Registration::NoBus;
         BusConnection* opened = connection.get();
         // Every connection made has a number of its own, a failed one too.
@@ -509,7 +526,7 @@ private:
 
     void Reconnect()
     {
-        if (state_ == State::Off || connection_) return;
+        if (state_ == State::Off || connection_ || gate_.stopping_) return;
         switch (Connect(true)) {
         case Registration::Registered:
             qWarning(toldGone_ ? "Sivlo: back on the session bus as %s"
@@ -524,12 +541,13 @@ private:
             // queue and takes the name as soon as the other leaves.
             state_ = State::Queued;
             if (!std::exchange(toldTaken_, true))
-                qWarning("Sivlo: another program answers as %s since this one lost the session bus: this one keeps "
-                         "its windows, takes the name back as soon as the other leaves, and at its quit saves "
+                qWarning("Sivlo: another program answers as %s while this one was off the session bus: this one "
+                         "keeps its windows, takes the name as soon as the other leaves, and at its quit saves "
                          "nothing over a session that another Sivlo has saved",
                          name_.c_str());
             return;
         case Registration::NoBus:
+        case Registration::NotAnswering:
             break;
         }
         if (!std::exchange(toldGone_, true))
@@ -626,49 +644,54 @@ private:
 
     void LookUpCaller(const std::string& sender)
     {
-        if (!lookUp_.isConnected()) OpenLookUp();
-        QDBusMessage ask = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
-        ask << QString::fromStdString(sender);
-        auto* watcher = new QDBusPendingCallWatcher(lookUp_.asyncCall(ask), this);
+        if (!lookUp_ || !lookUp_->IsConnected()) OpenLookUp();
+        BusMessage ask = BusMessage::Adopt(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                                        DBUS_INTERFACE_DBUS, "GetConnectionUnixUser"));
+        if (!ask) throw std::bad_alloc();
+        AppendString(ask, sender.c_str());
         const std::uint64_t generation = generation_;
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, sender, generation](QDBusPendingCallWatcher* call) {
-                    call->deleteLater();
-                    // The calls it was asked for went with their connection.
-                    if (generation != generation_) return;
-                    const QDBusPendingReply<uint> uid = *call;
-                    GuardedHandler("DBusEntryPoints.LookUpCaller", [&] {
-                        if (!uid.isError()) {
-                            const bool ownUser = uid.value() == static_cast<uint>(::getuid());
-                            if (callers_.size() >= kMaxKnownCallers) callers_.clear();
-                            callers_[sender] = ownUser;
-                            CallerKnown(sender, ownUser, kOtherUser);
-                            return;
-                        }
-                        // A failed look-up is not remembered: the next call asks again.
-                        if (uid.error().name() != QLatin1String(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-                            CallerKnown(sender, false,
-                                        QStringLiteral("Sivlo could not tell who called: ") + uid.error().message());
-                            return;
-                        }
-                        // The caller left right after sending (a script's
-                        // fire-and-forget call). Where the bus's end of the
-                        // connection runs as this user (the user's own session
-                        // bus, which admits only its user as it comes) its calls
-                        // count as the user's; on another bus it could have been
-                        // anyone.
-                        if (ownBus_) {
-                            CallerKnown(sender, true, QString());
-                            return;
-                        }
-                        qWarning("Sivlo: the calls of %s were refused: it left before the bus could say who it was",
-                                 sender.c_str());
-                        CallerKnown(sender, false,
-                                    QStringLiteral("Sivlo could not tell who called: the caller has left."));
-                    });
-                });
+        const auto answered = [this, sender, generation](DBusMessage* answer) {
+            // The calls it was asked for went with their connection.
+            if (generation != generation_) return;
+            GuardedHandler("DBusEntryPoints.LookUpCaller", [&] { CallerAnswered(sender, answer); });
+        };
+        if (!lookUp_ || !lookUp_->Call(ask, DBUS_TIMEOUT_USE_DEFAULT, answered))
+            CallerKnown(sender, false, QStringLiteral("Sivlo could not tell who called: the session bus is gone."));
+    }
+
+    // The bus's answer about who `sender` is.
+    void CallerAnswered(const std::string& sender, DBusMessage* answer)
+    {
+        dbus_uint32_t uid = 0;
+        if (answer && dbus_message_get_type(answer) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+            dbus_message_get_args(answer, nullptr, DBUS_TYPE_UINT32, &uid, DBUS_TYPE_INVALID)) {
+            const bool ownUser = uid == static_cast<dbus_uint32_t>(::getuid());
+            if (callers_.size() >= kMaxKnownCallers) callers_.clear();
+            callers_[sender] = ownUser;
+            CallerKnown(sender, ownUser, kOtherUser);
+            return;
+        }
+        // A failed look-up is not remembered: the next call asks again.
+        if (!answer || !dbus_message_is_error(answer, DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+            QString why = QStringLiteral("no answer");
+            DBusError error;
+            dbus_error_init(&error);
+            if (answer && dbus_set_error_from_message(&error, answer))
+                why = QString::fromUtf8(error.message ? error.message : error.name);
+            dbus_error_free(&error);
+            CallerKnown(sender, false, QStringLiteral("Sivlo could not tell who called: ") + why);
+            return;
+        }
+        // The caller left right after sending (a script's fire-and-forget
+        // call). Where the bus's end of the connection runs as this user (the
+        // user's own session bus, which admits only its user as it comes) its
+        // calls count as the user's; on another bus it could have been anyone.
+        if (ownBus_) {
+            CallerKnown(sender, true, QString());
+            return;
+        }
+        qWarning("Sivlo: the calls of %s were refused: it left before the bus could say who it was", sender.c_str());
+        CallerKnown(sender, false, QStringLiteral("Sivlo could not tell who called: the caller has left."));
     }
 
     void CallerKnown(const std::string& sender, bool serve, const QString& refusal)
@@ -711,9 +734,8 @@ private:
     std::uint64_t generation_ = 0;
     // The connection on which the bus is asked who a caller is (another than
     // the one the calls come on, so that the answer never waits behind large
-    // calls), by its name among Qt's connections.
-    QString lookUpName_;
-    QDBusConnection lookUp_{QString()};
+    // calls).
+    std::unique_ptr<BusConnection> lookUp_;
     // The bus's end of the connection runs as this user.
     bool ownBus_ = false;
 
@@ -736,7 +758,8 @@ private:
 BusGate::BusGate() : BusGate(Limits{}) {}
 
 BusGate::BusGate(Limits limits)
-    : limits_(limits), inbox_(Inbox::Limits{limits.maxHeldCalls, limits.maxHeldBytes})
+    : limits_(limits), address_(BusConnection::SessionBusAddress()),
+      inbox_(Inbox::Limits{limits.maxHeldCalls, limits.maxHeldBytes})
 {
     // Messages pass between the bus's thread and the GUI thread.
     dbus_threads_init_default();
@@ -755,6 +778,7 @@ BusGate::~BusGate()
 bool BusGate::Stop()
 {
     if (stopped_) return true;
+    stopping_ = true;
     // The bus's thread sends the last answers and closes the connection; a
     // thread held by a bus that hangs is left behind rather than holding up
     // the end of the program.
@@ -767,9 +791,12 @@ bool BusGate::Stop()
             closed->release();
         },
         Qt::QueuedConnection);
-    if (!closed->tryAcquire(1, kShutdownWaitMs)) {
-        qWarning("Sivlo: the session bus does not answer; the program ends without waiting for it");
-        return false;
+    const QDeadlineTimer deadline(kShutdownWaitMs);
+    while (!closed->tryAcquire(1, 50)) {
+        if (waits_.Lasted() > kHeldAfterMs || deadline.hasExpired()) {
+            qWarning("Sivlo: the session bus does not answer; the program ends without waiting for it");
+            return false;
+        }
     }
     thread_->quit();
     thread_->wait();
@@ -787,19 +814,57 @@ void BusGate::AddMethod(const char* interface, const char* member, const char* s
     methods_[{interface, member, signature}] = Entry{kind, std::move(method)};
 }
 
-BusGate::Registration BusGate::Register(const char* name, const char* path)
+BusGate::Registration BusGate::Register(const char* name, const char* path, int patienceMs)
 {
-    Registration registration = Registration::NoBus;
+    // Who gives up first, the start or the bus's thread, is settled by one
+    // exchange: a registration that ends after the start stopped waiting is
+    // the bus's thread's to carry on.
+    struct Waiting
+    {
+        QSemaphore done;
+        std::atomic<bool> settled{false};
+        Registration registration = Registration::NoBus;
+    };
+    auto waiting = std::make_shared<Waiting>();
     Door* door = door_;
-    const std::string ownName = name, ownPath = path;
     QMetaObject::invokeMethod(
-        door, [door, &registration, &ownName, &ownPath] { registration = door->Register(ownName.c_str(), ownPath.c_str()); },
-        Qt::BlockingQueuedConnection);
-    return registration;
+        door,
+        [door, waiting, ownName = std::string(name), ownPath = std::string(path)] {
+            const Registration registration = door->Register(ownName.c_str(), ownPath.c_str());
+            if (waiting->settled.exchange(true)) {
+                door->RegisteredLate(registration);
+                return;
+            }
+            waiting->registration = registration;
+            waiting->done.release();
+        },
+        Qt::QueuedConnection);
+    // A request to end the program (SIGTERM) ends the wait: the start goes
+    // on to its quit.
+    const QDeadlineTimer deadline(patienceMs);
+    while (!deadline.hasExpired() && !Lifecycle::EndRequested()) {
+        if (waiting->done.tryAcquire(1, 50)) return waiting->registration;
+    }
+    if (waiting->settled.exchange(true)) {
+        // The bus's thread has just ended it.
+        waiting->done.acquire();
+        return waiting->registration;
+    }
+    if (!Lifecycle::EndRequested())
+        qWarning("Sivlo: the session bus does not answer; Sivlo starts without it, and takes calls from outside "
+                 "once it answers");
+    // Qt's own users of the bus (the accessibility bridge, the tray, the
+    // desktop's menu bar) ask it on the GUI thread and would wait for ever:
+    // they are told that there is none. Nothing in the process has read the
+    // address yet (the gate names its own to libdbus), so they all read this.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", kNoBusAddress);
+    WentOffTheBus();
+    return Registration::NotAnswering;
 }
 
 void BusGate::WentOffTheBus()
 {
+    if (toldOffTheBus_.exchange(true)) return;
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -3,7 +3,6 @@
 #include "platform/BusConnection.h"
 #include "platform/Inbox.h"
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QThread>
 #include <QString>
@@ -66,6 +65,13 @@
 //   that the bus is gone; when another program owns the name by then, it
 //   says so once, waits in the bus's queue for the name, and takes it as
 //   soon as the other leaves.
+// - A bus that hangs: it may accept a connection and never answer, and then
+//   holds the bus's thread in libdbus for ever. The gate reaches the bus
+//   through libdbus alone, never through Qt's D-Bus layer, whose one thread
+//   serves every QDBusConnection of the process (the accessibility bridge's
+//   among them, which the end of the program waits for). The start waits
+//   for the name a few seconds at most and then goes on without it; the end
+//   of the program leaves a thread that the bus holds behind.
 class BusGate : public QObject
 {
     Q_OBJECT
@@ -179,7 +185,16 @@ public:
         Registered,     // this process is the program's one instance
         AlreadyRunning, // another instance owns the name
         NoBus,          // no session bus
+        // The bus did not answer in time: the program starts as the one
+        // instance without its name, and the gate takes the name once the
+        // bus answers (or, when another program has it by then, waits in the
+        // bus's queue for it).
+        NotAnswering,
     };
+
+    // How long the start waits for the bus to give the program its name: a
+    // healthy bus answers in milliseconds, also on a busy machine.
+    static constexpr int kRegisterPatienceMs = 6000;
 
     BusGate();
     explicit BusGate(Limits limits);
@@ -188,9 +203,10 @@ public:
     ~BusGate() override;
 
     // Ends the bus's thread: the last answers go, then the connection, which
-    // gives the name back. False when the thread did not end in time (a bus
-    // that hangs holds it in a connect): the gate must then be left as it
-    // is, never deleted, since that thread still uses it.
+    // gives the name back. False when a bus that hangs holds the thread (it
+    // has waited in a call to the bus for longer than a healthy bus takes):
+    // the gate must then be left as it is, never deleted, since that thread
+    // still uses it.
     bool Stop();
 
     // `method` serves the calls of `member` of `interface` whose arguments
@@ -202,8 +218,12 @@ public:
 
     // Connects, then asks for `name` (not queued, not replaceable); the calls
     // to the object at `path` are taken in from then on, and the name is
-    // taken back after every disconnection. Waits for the bus's thread.
-    Registration Register(const char* name, const char* path);
+    // taken back after every disconnection. Waits for the bus's thread
+    // kRegisterPatienceMs at most (`patienceMs` in tests), less when the
+    // program is asked to end meanwhile; past it, NotAnswering, and the rest
+    // of the process (Qt's own users of the bus: the accessibility bridge,
+    // the tray) is kept off the bus that does not answer.
+    Registration Register(const char* name, const char* path, int patienceMs = kRegisterPatienceMs);
 
     // The program's one inbox: the calls wait there, with the program's
     // other requests from outside.
@@ -237,10 +257,13 @@ private:
     // the answer limit, sent by the bus's thread.
     void Send(const Caller& caller, BusMessage answer);
     void Refuse(const Caller& caller, const char* name, const QString& text);
-    // From the bus's thread: the first loss of the connection.
+    // From any thread: the program is without its name (the connection was
+    // lost, or the start went on without it). Told once.
     void WentOffTheBus();
 
     Limits limits_;
+    // Where the session bus is, read once when the gate is made.
+    const std::string address_;
     std::map<std::tuple<std::string, std::string, std::string>, Entry> methods_;
     Inbox inbox_;
 
@@ -248,6 +271,12 @@ private:
     std::mutex outMutex_;
     std::vector<std::pair<Caller, BusMessage>> outbox_;
     std::atomic<bool> flushScheduled_{false};
+
+    // How long the bus's thread has waited in a call to the bus.
+    BusWaits waits_;
+    // Stop has begun: the bus's thread connects no more.
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> toldOffTheBus_{false};
 
     QThread* thread_ = nullptr;
     Door* door_ = nullptr;

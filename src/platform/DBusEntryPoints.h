@@ -97,7 +97,9 @@ public:
     ~DBusEntryPoints() override;
 
     // Connects, then asks for the name (not queued, not replaceable); the
-    // calls are served from then on.
+    // calls are served from then on. A bus that does not answer within a few
+    // seconds gives NotAnswering: the program starts without its name, and
+    // takes it once the bus answers (BusGate::Register).
     Registration Register();
 
     // Carries out a command line in this process, as the running instance does

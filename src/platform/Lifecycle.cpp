@@ -1,5 +1,15 @@
 #include "platform/Lifecycle.h"
 
+#include <atomic>
+
+namespace {
+
+// Written by a signal handler: it must be lock-free.
+std::atomic<bool> g_endRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+} // namespace
+
 Lifecycle& Lifecycle::Program()
 {
     // Made on first use and kept for the whole process: parts made before
@@ -50,4 +60,19 @@ void Lifecycle::End()
 {
     if (state_ != State::Ended)
         MoveTo(State::Ended);
+}
+
+void Lifecycle::RequestEnd() noexcept
+{
+    g_endRequested.store(true, std::memory_order_relaxed);
+}
+
+bool Lifecycle::EndRequested() noexcept
+{
+    return g_endRequested.load(std::memory_order_relaxed);
+}
+
+void Lifecycle::EndRequestTaken() noexcept
+{
+    g_endRequested.store(false, std::memory_order_relaxed);
 }

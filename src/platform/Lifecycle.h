@@ -4,7 +4,19 @@
 
 // The program's one state from its start to its end, and the one signal that
 // tells every part of a change. Nothing else keeps a quit flag of its own or
-// looks at the clock to learn that the state changed.
+// looks at the clock to learn that the state changed: the parts that act on
+// a quit (the inbox, the restore of the session, the files handed over, the
+// web-address openers, the application's own quit) connect to Changed or ask
+// Now.
+//
+// One thing comes from where no signal of Qt's can be sent: a request to
+// end the program (SIGTERM, SIGINT, SIGHUP), which a signal handler raises
+// here before the GUI thread can run the quit. Work that holds the GUI
+// thread for long (the layout of a line of megabytes, the start's wait for
+// the session bus) cannot hear Changed until it returns: it asks
+// EndRequested between its steps and cuts itself short, so that the quit
+// follows within moments. That is the one question asked of the lifecycle
+// rather than told by it.
 //
 //   Starting  the start runs: the settings are read and the last session's
 //             windows made, one a turn. Requests from outside that reach the
@@ -24,7 +36,8 @@
 // on. Quitting -> Ended when the event loop ends. There is no way back from
 // Quitting.
 //
-// The GUI thread's object: it is read and changed there only.
+// The GUI thread's object: it is read and changed there only (the request
+// to end apart).
 class Lifecycle : public QObject
 {
     Q_OBJECT
@@ -56,6 +69,14 @@ public:
     void GoAhead();
     // The event loop has ended.
     void End();
+
+    // A request to end the program has come (a signal) and the GUI thread
+    // has not taken it yet. Safe in a signal handler and from any thread.
+    static void RequestEnd() noexcept;
+    static bool EndRequested() noexcept;
+    // The GUI thread has taken the request: its quit runs now, and the work
+    // that gave way may run in full again.
+    static void EndRequestTaken() noexcept;
 
 signals:
     // Emitted after every change, on the GUI thread.

@@ -6,6 +6,7 @@
 #include "controls/AutoSaveEditField.h"
 #include "controls/UndoableTextArea.h"
 #include "errors/QtTextConversion.h"
+#include "errors/core/ExceptionHandler.h"
 #include "document/MainWindow.h"
 #include "menus/WindowMenu.h"
 #include "platform/core/AtomicFile.h"
@@ -162,6 +163,26 @@ TEST_F(Quit, SavesEveryOpenWindowOnceBeforeAnyCloses)
         EXPECT_EQ(back.windows[1].MainWDLastTextModified, "second \xF0\x9F\x98\x80 window");
         EXPECT_EQ(back.windows[1].MainWDTitle, "Sivlo 1");
         EXPECT_EQ(back.order.size(), 2u);
+    });
+}
+
+// Quit in the error report is the program's one quit: the session is saved
+// while the windows are there and the quit goes ahead at once, as at every
+// other quit, not only once the event loop has ended.
+TEST_F(Quit, TheErrorReportsQuitSavesAndGoesAheadAsEveryQuit)
+{
+    New("text at the error");
+    InAProcessOfItsOwn([&] {
+        ExceptionHandler::quitRequested = true;
+        ExceptionHandler::HandlePostException();
+        EXPECT_EQ(App()->QuitSaves(), 1);
+        EXPECT_TRUE(App()->QuitGoesAhead());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(App()->vettoreFinestre.empty());
+        CFPreferencesMBS reader;
+        const SavedSession back = SavedSession::Read(reader, 0);
+        ASSERT_EQ(back.windows.size(), 1u);
+        EXPECT_EQ(back.windows[0].MainWDLastTextModified, "text at the error");
     });
 }
 

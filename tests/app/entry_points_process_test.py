@@ -24,7 +24,8 @@ import urllib.parse
 
 import dbus_wire
 from sivlo_process import (PLIST, Lines, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
-                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
+                           session_window, settled, soon, wait_for, work_folder, write_session_windows, write_steps,
+                           xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -1193,6 +1194,106 @@ def case_hanging_bus():
     first.finish()
 
 
+# How long the end of the program may take once the session is saved, with a
+# sanitized build on a busy machine: a healthy one takes a second or two.
+QUIT_TIMEOUT = 20
+
+
+def saved_text():
+    """The first window's text in the settings file, or None without one."""
+    try:
+        with open(PLIST, "rb") as f:
+            return plistlib.load(f).get("MainWDLastTextModified")
+    except FileNotFoundError:
+        return None
+
+
+def terminated(proc, what):
+    """Sends SIGTERM; returns (exit status, seconds to the end). One that has
+    not ended within QUIT_TIMEOUT is a failure, and is killed by the end of
+    the case."""
+    started_at = time.monotonic()
+    proc.send_signal(signal.SIGTERM)
+    try:
+        code = proc.wait(timeout=QUIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        code = None
+        failures.append(f"{what}: still running {QUIT_TIMEOUT} s after SIGTERM")
+    return code, time.monotonic() - started_at
+
+
+def case_hanging_bus_quit():
+    """The bus hangs while the program runs (another listens where it was,
+    accepting connections and never answering), and the program is
+    connecting to it again: SIGTERM saves the session and the program ends
+    within seconds, whatever the bus does."""
+    bus = PrivateBus("hung-at-quit", 256 << 10)
+    first = FirstInstance("first", [[f"text 0 {enc(b'kept through the hang')}"]], env=bus.env())
+    check("at start", texts(first.snapshot()), {0: b"kept through the hang"})
+    bus.daemon.terminate()
+    bus.daemon.wait()
+    hanging = HangingBus(bus.address)
+    try:
+        if not soon(hanging.open_connections, STEP_TIMEOUT):
+            failures.append("the program never connected to the bus that hangs")
+            return
+        code, took = terminated(first.proc, "the quit with a bus that hangs")
+        print(f"hanging_bus_quit: ended {took:.1f} s after SIGTERM, status {code}")
+        check("exit status", code, 0)
+        check("the session saved", saved_text(), "kept through the hang")
+    finally:
+        hanging.close()
+
+
+def case_hanging_bus_at_start():
+    """The bus accepts connections and never answers from the start: the
+    program shows its first window all the same, serves it, and SIGTERM
+    saves the session and ends it in order."""
+    address = f"unix:abstract=sivlo-test-{os.getpid()}-hung-at-start"
+    hanging = HangingBus(address)
+    try:
+        started_at = time.monotonic()
+        first = FirstInstance("first", [[f"text 0 {enc(b'typed while the bus hangs')}"]],
+                              env={"DBUS_SESSION_BUS_ADDRESS": address})
+        dump = first.snapshot()
+        print(f"hanging_bus_at_start: first window after {time.monotonic() - started_at:.1f} s")
+        check("the first window shows, and takes its text", texts(dump), {0: b"typed while the bus hangs"})
+        check("the program connected to the bus that hangs", hanging.open_connections() > 0, True)
+        code, took = terminated(first.proc, "the quit with a bus that hangs from the start")
+        print(f"hanging_bus_at_start: ended {took:.1f} s after SIGTERM, status {code}")
+        check("exit status", code, 0)
+        check("the session saved", saved_text(), "typed while the bus hangs")
+    finally:
+        hanging.close()
+
+
+def case_hanging_bus_sigterm_at_start():
+    """SIGTERM while the start waits for a bus that never answers: the
+    program still starts in order, saves the session it read and ends with
+    status 0."""
+    write_session_windows([session_window("Sivlo", "the last session's text")], [0])
+    address = f"unix:abstract=sivlo-test-{os.getpid()}-hung-at-sigterm"
+    hanging = HangingBus(address)
+    try:
+        err_path = os.path.join(WORK, "early.err")
+        with open(err_path, "wb") as err:
+            proc = subprocess.Popen([SIVLO], env=program_env(DISPLAY, None, {"DBUS_SESSION_BUS_ADDRESS": address}),
+                                    cwd=WORK, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+        started.append(proc)
+        # The program is connecting to the bus, and waits for its answer.
+        if not soon(hanging.open_connections, START_TIMEOUT):
+            failures.append("the program never connected to the bus that hangs")
+            return
+        code, took = terminated(proc, "SIGTERM during the start")
+        print(f"hanging_bus_sigterm_at_start: ended {took:.1f} s after SIGTERM, status {code}")
+        check("exit status", code, 0)
+        check("the session saved as it was read", saved_text(), "the last session's text")
+        with open(err_path, "rb") as f:
+            check("SIGTERM logged", b"SIGTERM received" in f.read(), True)
+    finally:
+        hanging.close()
+
+
 def sanitized(program):
     """Whether the program was built with AddressSanitizer, which cannot run
     under a limit of its address space."""
@@ -1280,6 +1381,9 @@ CASES = {
     "busy_first_instance": case_busy_first_instance,
     "stopped_first_instance": case_stopped_first_instance,
     "hanging_bus": case_hanging_bus,
+    "hanging_bus_quit": case_hanging_bus_quit,
+    "hanging_bus_at_start": case_hanging_bus_at_start,
+    "hanging_bus_sigterm_at_start": case_hanging_bus_sigterm_at_start,
     "memory_refusal": case_memory_refusal,
 }
 

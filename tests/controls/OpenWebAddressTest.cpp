@@ -5,6 +5,7 @@
 #include "controls/PlainMessage.h"
 #include "texts/Locales.h"
 #include "errors/QtTextConversion.h"
+#include "platform/Lifecycle.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -173,6 +174,32 @@ TEST_F(OpenWebAddressTest, AnOpenerStillRunningAfterThePatienceGetsNoAlert)
     SettleQueue();
     EXPECT_TRUE(alerts.texts.empty());
     EXPECT_EQ(Read(opener + QStringLiteral(".address")), kAddress.toUtf8() + "\n");
+}
+
+// The quit going ahead ends the program's wait for an opener (it hears the
+// quit from the program's lifecycle): no alert comes after it, and the
+// opener, with a browser it may have started, goes on.
+TEST_F(OpenWebAddressTest, TheQuitEndsTheWaitForAnOpenerAndLeavesTheOpenerRunning)
+{
+    const QString go = folder.filePath(QStringLiteral("go"));
+    const QString opener = Opener(QStringLiteral("browser"),
+                                  QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n"
+                                                 "printf ended > '%1.ended'\nexit 3").arg(go));
+    Alerts alerts;
+    OpenWebAddressWith(&window, kAddress, opener);
+    ASSERT_TRUE(Until([&] { return QFileInfo::exists(opener + QStringLiteral(".address")); }))
+        << "the opener did not start";
+    EXPECT_EQ(RunningWebAddressOpeners(), 1);
+    Lifecycle& life = Lifecycle::Program();
+    life.Started();
+    ASSERT_TRUE(life.BeginQuit());
+    life.GoAhead();
+    EXPECT_TRUE(Until([] { return RunningWebAddressOpeners() == 0; })) << "the wait outlived the quit";
+    // The opener ends on its own later, failing: nobody is told any more.
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(Until([&] { return QFileInfo::exists(go + QStringLiteral(".ended")); })) << "the opener was ended";
+    SettleQueue();
+    EXPECT_TRUE(alerts.texts.empty());
 }
 
 } // namespace

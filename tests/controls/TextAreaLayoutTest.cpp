@@ -2,7 +2,7 @@
 #include "controls/SelectAllTextArea.h"
 #include "controls/TextAreaLayout.h"
 #include "errors/QtTextConversion.h"
-#include "platform/core/TerminationRequest.h"
+#include "platform/Lifecycle.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -295,11 +295,11 @@ TEST(TextAreaLayout, PendingTerminationCutsALongLineShort)
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     const std::string text(300000, 'x');
-    TerminationRequest::Raise();
+    Lifecycle::RequestEnd();
     area.SetText(text);
     QApplication::processEvents();
     const int cut = LaidOutUnits(area.document()->firstBlock());
-    TerminationRequest::Clear();
+    Lifecycle::EndRequestTaken();
     EXPECT_GT(cut, 0);
     EXPECT_LT(cut, 300000);
     EXPECT_EQ(area.Text(), text);
