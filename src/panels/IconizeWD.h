@@ -109,9 +109,6 @@ public:
     // opacity in the shape of `shape` (the first frame) over it.
     static void DrawIcon(QPainter& p, const QPixmap* frame, const QPixmap* shape, bool pressed);
 
-    // A saved position that lies on no screen moves onto the primary screen.
-    static QPoint PlaceOnScreen(const QPoint& saved, const QSize& size);
-
     static inline const QColor kRestingColour{0x5B, 0x5B, 0x5B};
     static inline const QColor kClickedColour{0x1D, 0x72, 0xC2};
 
