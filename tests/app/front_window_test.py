@@ -28,6 +28,9 @@ slower.
   saved near the screen's corner, and the drop window at its first place on a
   fresh profile, open with the whole frame, title bar included, on the
   screen;
+- find_hides_with_the_documents: in the iconized mode Find & Replace and the
+  statistics window are hidden with the documents, a click where Replace All
+  was reaches no hidden text, and both come back with the documents;
 - window_manager_restarted: a window manager that exits is seen going and
   started again, and the program's windows are managed by the new one.
 
@@ -39,7 +42,7 @@ import re
 import subprocess
 import sys
 
-from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report,
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report,
                            session_window, settled, wait_for, window_ids, window_manager, window_title, work_folder,
                            write_session_windows, write_steps, xdotool, xprop, xvfb_display)
 
@@ -93,14 +96,24 @@ class Desktop:
         return xprop(self.display, "-id", str(window), "_NET_WM_WINDOW_TYPE")
 
     def info(self, window):
-        """xwininfo's numbers of the window."""
+        """xwininfo's numbers of the window, and its map state."""
         info = {}
         for line in subprocess.run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=self.display),
                                    capture_output=True, text=True, timeout=30).stdout.splitlines():
             key, _, value = line.strip().partition(":")
             if value.strip().lstrip("-").isdigit():
                 info[key] = int(value)
+            elif key == "Map State":
+                info[key] = value.strip()
         return info
+
+    def content(self, window):
+        """The top left corner of the window's content on the screen."""
+        info = self.info(window)
+        return info.get("Absolute upper-left X", 0), info.get("Absolute upper-left Y", 0)
+
+    def visible(self, window):
+        return self.info(window).get("Map State") == "IsViewable"
 
     def frame(self, window):
         """(left, top, width, height) of the window's frame, title bar
@@ -491,6 +504,65 @@ def case_panels_wholly_on_screen():
                 program.finish()
 
 
+def case_find_hides_with_the_documents():
+    # A document (placed clear of the panel) with "one two one", the
+    # statistics window and Find & Replace open, "one" to be replaced by
+    # nothing. Iconized: Find & Replace and the statistics window are hidden
+    # with the document, and a click where Replace All was changes no text.
+    # Back from the iconized mode, both show again, and the same click
+    # replaces.
+    write_session([session_window(title(0), "", MainWDLeft=630, MainWDTop=340)], [title(0)],
+                  StatWDOpened=True, FindWDLeft=20, FindWDTop=60)
+    text = b"one two one"
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [[], [f"text 0 {enc(text)}", "select 0 0 3", "dump {dump}"], ["iconize"],
+                                             ["dump {dump}"], ["dump {dump}"]], {"Sivlo", "Statistics"})
+        try:
+            # Edit > Find > Use Selection for Find, by its keys, once the
+            # text is selected.
+            program.go()
+            program.dump()
+            settled(desktop.active_title, lambda t: t == "Sivlo", "the document active")
+            xdotool(display, "key", "--clearmodifiers", "ctrl+e")
+            find = settled(lambda: desktop.find("Find & Replace"), lambda w: w is not None, "Find & Replace")
+            if find is None:
+                return
+            settled(lambda: desktop.frame(find), lambda f: f[4] > 0, "Find & Replace framed")
+            content = desktop.content(find)
+            replace_all = (str(content[0] + 86), str(content[1] + 218))
+
+            program.go()
+            drop = drop_window(desktop)
+            if not drop:
+                return
+            shown = settled(lambda: set(desktop.stacked_titles()) & {"Find & Replace", "Statistics", "Sivlo"},
+                            lambda titles: titles <= {"Sivlo"}, "Find & Replace and Statistics hidden")
+            check("iconized: the windows that act on a document on the screen",
+                  sorted(shown & {"Find & Replace", "Statistics"}), [])
+            xdotool(display, "mousemove", "--sync", *replace_all)
+            xdotool(display, "click", "1")
+            program.go()
+            windows, _, info = program.dump()
+            check("iconized: the hidden document's text after a click where Replace All was",
+                  windows.get(0, {}).get("text"), text)
+            check("iconized", info.get("iconized"), "1")
+
+            _, (dx, dy, _, _, dbar) = drop
+            xdotool(display, "mousemove", "--sync", str(dx + 22), str(dy + dbar + 19))
+            xdotool(display, "click", "1")
+            settled(lambda: set(desktop.stacked_titles()), lambda titles: {"Find & Replace", "Statistics"} <= titles,
+                    "Find & Replace and Statistics back with the documents")
+            settled(lambda: desktop.visible(find), bool, "Find & Replace mapped again")
+            xdotool(display, "mousemove", "--sync", *replace_all)
+            xdotool(display, "click", "1")
+            program.go()
+            windows, _, info = program.dump()
+            check("back: the document's text after Replace All", windows.get(0, {}).get("text"), b" two ")
+            check("back: iconized", info.get("iconized"), "0")
+        finally:
+            program.finish()
+
+
 def case_window_manager_restarted():
     # The window manager exits while the program runs: the test sees it go,
     # starts it again, and the program's window is managed and active again.
@@ -516,6 +588,7 @@ CASES = {
     "statistics_clear_of_title_bars": case_statistics_clear_of_title_bars,
     "restored_wholly_on_screen": case_restored_wholly_on_screen,
     "panels_wholly_on_screen": case_panels_wholly_on_screen,
+    "find_hides_with_the_documents": case_find_hides_with_the_documents,
     "window_manager_restarted": case_window_manager_restarted,
 }
 CASES[CASE]()
