@@ -20,6 +20,7 @@
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "panels/IconizeWD.h"
 #include "platform/Lifecycle.h"
+#include "platform/OnScreen.h"
 #include "platform/Resources.h"
 #include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -637,7 +638,7 @@ void MainApp::PlaceOverFrontDocument(MainWindow* window)
     mine.moveCenter(over.center());
     std::size_t primary = 0;
     const ScreenArea placed = KeepWholeOnScreen({mine.x(), mine.y(), mine.width(), mine.height()},
-                                                SessionWindows::Screens(primary), primary);
+                                                AvailableAreas(primary), primary);
     window->move(placed.left, placed.top);
 }
 

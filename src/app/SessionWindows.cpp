@@ -10,17 +10,15 @@
 #include "errors/QtTextConversion.h"
 #include "menus/MainToolbar.h"
 #include "platform/Lifecycle.h"
+#include "platform/OnScreen.h"
 #include "platform/SelectionReader.h"
 #include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
-#include "prefs/core/ScreenArea.h"
 #include "splitter/SmartSplitter.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -485,20 +483,6 @@ SessionWindow Capture(MainWindow& window)
     return s;
 }
 
-std::vector<ScreenArea> Screens(std::size_t& primary)
-{
-    std::vector<ScreenArea> areas;
-    primary = 0;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* screen : screens) {
-        if (screen == QGuiApplication::primaryScreen())
-            primary = areas.size();
-        const QRect r = screen->availableGeometry();
-        areas.push_back({r.x(), r.y(), r.width(), r.height()});
-    }
-    return areas;
-}
-
 void Apply(MainWindow& window, const SessionWindow& state)
 {
     // The toolbar first: the frame around the content area is measured
@@ -508,18 +492,15 @@ void Apply(MainWindow& window, const SessionWindow& state)
         window.Toolbar()->setVisible(state.ToolbarVisible);
     SettleLayout(window);
     const QSize chrome = Chrome(window);
-    std::size_t primary = 0;
-    const std::vector<ScreenArea> screens = Screens(primary);
     const int width = std::max<int>(state.MainWDWidth, 1) + chrome.width();
     const int height = std::max<int>(state.MainWDHeight, 1) + chrome.height();
     // The whole frame on the screen, the window manager's title bar among
     // it (measured on a framed window; the frame is checked again once this
     // one is framed).
     const int titleBar = WindowShowing::TitleBarHeight();
-    const ScreenArea placed =
-        KeepSizedOnScreen({state.MainWDLeft, state.MainWDTop, width, height + titleBar}, screens, primary);
-    window.resize(placed.width, std::max(placed.height - titleBar, 1));
-    window.move(placed.left, placed.top);
+    const QRect placed = FrameOnScreen(QRect(state.MainWDLeft, state.MainWDTop, width, height + titleBar));
+    window.resize(placed.width(), std::max(placed.height() - titleBar, 1));
+    window.move(placed.topLeft());
     window.OptionsTAB()->setValue(state.MainWDOptionsTab);
     SettleLayout(window);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "prefs/core/SavedSession.h"
-#include "prefs/core/ScreenArea.h"
 
 #include <cstddef>
 #include <functional>
@@ -55,9 +54,6 @@ void SetText(MainWindow& window, const SessionWindow& state);
 // now: for a change from outside that lands in such a window, which would
 // otherwise take the place of a text it never held.
 void PutWaitingTextIn(MainWindow& window);
-
-// The available area of every screen, and which of them is the primary one.
-std::vector<ScreenArea> Screens(std::size_t& primary);
 
 // The pause between two windows of a restore, or of the files handed over
 // to open, in milliseconds (0: none). The tests lengthen it, to act while

@@ -74,6 +74,10 @@ void MainApp::BindSecondaryWindows()
                 if (window)
                     window->hide();
             }
+            // Find & Replace acts on a document: it goes with them, so that
+            // nothing the user does changes a text nobody sees.
+            if (FindWindow* find = FindWindow::Existing())
+                find->hide();
         };
         hooks.showDocumentWindows = [] {
             MainApp* app = App();
@@ -94,6 +98,10 @@ void MainApp::BindSecondaryWindows()
                 WindowShowing::ShowRaised(*at);
                 app->NoteFront(*at);
             }
+            // Find & Replace, hidden with the documents, comes back with
+            // them, behind the front one, which has the keys as before.
+            if (FindWindow* find = FindWindow::Existing(); find && find->isHidden())
+                WindowShowing::ShowRaised(find);
             if (!order.empty() && order.front()) {
                 WindowShowing::BringToFront(order.front());
                 app->NoteFront(order.front());

@@ -935,11 +935,13 @@ void MainWindow::OpenTextFeatures()
         });
 
         // The Find & Replace panel acts on the document window that was in
-        // front last, unless the application chose its target itself.
+        // front last, unless the application chose its target itself; never
+        // on one that is hidden (the iconized mode, a session window not
+        // shown yet): nobody would see what it changed.
         FrontWindow() = this;
         if (!FindWindow::TargetProvider())
             FindWindow::TargetProvider() = []() -> FindWindow::Target* {
-                return FrontWindow() ? &FrontWindow()->Searching() : nullptr;
+                return FrontWindow() && FrontWindow()->isVisible() ? &FrontWindow()->Searching() : nullptr;
             };
         connect(this, &MainWindow::Activated, this, [this] { FrontWindow() = this; });
 

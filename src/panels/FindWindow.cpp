@@ -8,7 +8,7 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
-#include "panels/OnScreen.h"
+#include "platform/OnScreen.h"
 #include "platform/WindowControls.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
@@ -171,7 +171,7 @@ void FindWindow::CreateControls()
 
 void FindWindow::Event_Open()
 {
-    setGeometry(OnScreen(QRect(Globals::FindWDLeft, Globals::FindWDTop, kWidth, kHeight)));
+    PlaceOnScreen(this, QRect(Globals::FindWDLeft, Globals::FindWDTop, kWidth, kHeight));
     if (Target* target = TargetProvider() ? TargetProvider()() : nullptr)
         if (const std::optional<FindFields> search = target->CurrentSearch()) ShowFields(*search);
     ShowFindMenuItem(true);

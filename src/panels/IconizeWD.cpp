@@ -10,6 +10,7 @@
 #include "engine/filters/SpecialTFFixAll.h"
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
+#include "platform/OnScreen.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
@@ -28,7 +29,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
@@ -235,21 +235,6 @@ void IconizeWD::StripClipboardStyle(QWidget* near)
     });
 }
 
-QPoint IconizeWD::PlaceOnScreen(const QPoint& saved, const QSize& size)
-{
-    const QRect wanted(saved, size);
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(wanted))
-            return saved;
-    }
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return saved;
-    // Where a first start puts it: near the primary screen's lower right corner.
-    const QRect area = primary->availableGeometry();
-    return {area.left() + area.width() - 200, area.top() + area.height() - 60};
-}
-
 bool IconizeWD::IsPlainTextFile(const QString& path)
 {
     const QFileInfo info(path);
@@ -369,7 +354,11 @@ void IconizeWD::CreateControls()
 void IconizeWD::Open()
 {
     GuardedHandler("IconizeWD.Open", [&] {
-        move(PlaceOnScreen(QPoint(Globals::IconizeWDLeft, Globals::IconizeWDTop), size()));
+        // The place is that of its content, as the first start's place
+        // (200 and 60 pixels in from the available area's lower right
+        // corner) counts it: its frame put there would reach below the
+        // screen.
+        PlaceOnScreen(this, QRect(QPoint(Globals::IconizeWDLeft, Globals::IconizeWDTop), size()));
         setAcceptDrops(true);
         Globals::isIconized = true;
     });
@@ -532,8 +521,8 @@ void IconizeWD::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     GuardedHandler("IconizeWD.Moved", [&] {
-        Globals::IconizeWDLeft = x();
-        Globals::IconizeWDTop = y();
+        Globals::IconizeWDLeft = geometry().left();
+        Globals::IconizeWDTop = geometry().top();
     });
 }
 

@@ -43,16 +43,16 @@ public:
         // A new document window holding the text as one undoable insertion
         // (MainApp.CreateNewDocument, then MainWindow.placeText).
         std::function<void(const std::string& text)> openTextInNewDocument;
-        // Shows every document window from the first to the last, so that
-        // the last one made ends up in front, and brings the program to the
-        // front.
+        // Shows every document window again, and Find & Replace when it was
+        // open, and brings the program to the front.
         std::function<void()> showDocumentWindows;
         // Shows the statistics window (only called while Globals::isStatVisible).
         std::function<void()> showStatisticsWindow;
         // Plays the link sound; by default "washing.wav" through Qt Multimedia.
         std::function<void()> playSound;
-        // Hides every document window, and the statistics window (only
-        // called while Globals::isStatVisible), when the mode starts.
+        // Hides every document window and Find & Replace, which acts on
+        // them, and the statistics window (only called while
+        // Globals::isStatVisible), when the mode starts.
         std::function<void()> hideDocumentWindows;
         std::function<void()> hideStatisticsWindow;
     };
@@ -108,9 +108,6 @@ public:
     // Draws the icon: `frame` at (0, 0), and when pressed, black at half
     // opacity in the shape of `shape` (the first frame) over it.
     static void DrawIcon(QPainter& p, const QPixmap* frame, const QPixmap* shape, bool pressed);
-
-    // A saved position that lies on no screen moves onto the primary screen.
-    static QPoint PlaceOnScreen(const QPoint& saved, const QSize& size);
 
     static inline const QColor kRestingColour{0x5B, 0x5B, 0x5B};
     static inline const QColor kClickedColour{0x1D, 0x72, 0xC2};

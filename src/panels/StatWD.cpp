@@ -6,9 +6,9 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/Menu.h"
-#include "panels/OnScreen.h"
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
+#include "platform/OnScreen.h"
 #include "platform/WindowControls.h"
 #include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -263,18 +263,18 @@ void StatWD::Event_Open()
     }
     const int height = std::clamp(Globals::StatWDHeight == 0 ? kMinHeight : Globals::StatWDHeight, kMinHeight,
                                   kMaxHeight);
-    QRect frame(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
+    QRect content(Globals::StatWDLeft, Globals::StatWDTop, kWidth, height);
     if (placedHere) {
         // Its own default place covers no window's title bar (it floats over
         // them: their buttons would be out of reach).
         const int bar = WindowShowing::TitleBarHeight();
-        const QRect clear = WindowShowing::PlaceClear(frame.adjusted(0, -bar, 0, 0), bar, this, true);
-        frame.moveTopLeft(clear.topLeft() + QPoint(0, bar));
-        Globals::StatWDLeft = frame.left();
-        Globals::StatWDTop = frame.top();
+        const QRect clear = WindowShowing::PlaceClear(content.adjusted(0, -bar, 0, 0), bar, this, true);
+        content.moveTopLeft(clear.topLeft() + QPoint(0, bar));
+        Globals::StatWDLeft = content.left();
+        Globals::StatWDTop = content.top();
     }
 
-    setGeometry(OnScreen(frame));
+    PlaceOnScreen(this, content);
 
     Globals::isStatVisible = true;
     if (NewestTextArea()) SetMainField(NewestTextArea()());

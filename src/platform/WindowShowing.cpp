@@ -1,6 +1,7 @@
 #include "platform/WindowShowing.h"
 
 #include "errors/GuardedHandler.h"
+#include "platform/OnScreen.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -741,24 +742,15 @@ void CheckFrame(const QPointer<QWidget>& held, int tries)
         QTimer::singleShot(50, w, [held, tries] { CheckFrame(held, tries + 1); });
         return;
     }
-    QScreen* screen = QGuiApplication::screenAt(frame.center());
-    if (!screen)
-        screen = w->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    if (area.contains(frame))
+    const QRect placed = FrameOnScreen(frame);
+    if (placed == frame)
         return;
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
-    const int width = std::min(frame.width(), area.width());
-    const int height = std::min(frame.height(), area.height());
-    const int left = std::clamp(frame.left(), area.left(), area.right() - width + 1);
-    const int top = std::clamp(frame.top(), area.top(), area.bottom() - height + 1);
-    if (width != frame.width() || height != frame.height())
-        w->resize(std::max(width - margins.left() - margins.right(), 1),
-                  std::max(height - margins.top() - margins.bottom(), 1));
-    w->move(left, top);
+    if (placed.size() != frame.size())
+        w->resize(std::max(placed.width() - margins.left() - margins.right(), 1),
+                  std::max(placed.height() - margins.top() - margins.bottom(), 1));
+    w->move(placed.topLeft());
 }
 
 } // namespace

@@ -76,8 +76,8 @@ QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool fl
 int TitleBarHeight();
 
 // A window brought back from the settings, once the window manager has
-// framed it: the whole frame, title bar included, on the screen's available
-// area, the size reduced where it cannot fit.
+// framed it: the whole frame, title bar included, on a screen's available
+// area, the size reduced where it cannot fit (FrameOnScreen).
 void KeepFrameOnScreen(QWidget* window);
 
 } // namespace WindowShowing

@@ -15,6 +15,7 @@
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
 #include "menus/WindowMenu.h"
+#include "panels/FindWindow.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "panels/core/StatsComputation.h"
@@ -269,6 +270,48 @@ TEST_F(WindowBindings, IconizeHidesTheWindowsAndDeIconizeShowsThemAgain)
         EXPECT_TRUE(stats->isVisible());
         CloseEverything();
     }
+}
+
+TEST_F(WindowBindings, FindAndReplaceGoesWithTheDocumentsAndNeverChangesAHiddenOne)
+{
+    // Hidden by the iconized mode, or not shown (as a session window whose
+    // title the saved order does not name): Find & Replace reaches neither
+    // text, whatever button is pressed, and the user hears it.
+    int beeps = 0;
+    FindWindow::hooks().beep = [&] { ++beeps; };
+    for (const bool iconized : {true, false}) {
+        SCOPED_TRACE(iconized ? "iconized" : "hidden");
+        beeps = 0;
+        MainWindow* window = New("one two one");
+        ASSERT_TRUE(window->MenuHandler(QStringLiteral("MenuEditFindPanel")));
+        FindWindow* find = FindWindow::Existing();
+        ASSERT_NE(find, nullptr);
+        find->FindFLD->SetText("one");
+        find->ReplaceWithFLD->SetText("1");
+        if (iconized)
+            ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowIconize")));
+        else
+            window->hide();
+        Settle();
+        ASSERT_FALSE(window->isVisible());
+        EXPECT_EQ(find->isVisible(), !iconized) << "the panel hides with the documents in the iconized mode";
+        for (QPushButton* button : {find->ReplaceAllBTN, find->ReplaceBTN, find->ReplaceFindBTN})
+            button->click();
+        EXPECT_EQ(window->MainFLD()->Text(), "one two one");
+        EXPECT_EQ(beeps, 3);
+
+        if (iconized)
+            IconizeWD::deIconizeIfOpen();
+        else
+            window->show();
+        Settle();
+        EXPECT_TRUE(find->isVisible()) << "the panel is back with the documents";
+        EXPECT_EQ(FindWindow::Existing(), find);
+        find->ReplaceAllBTN->click();
+        EXPECT_EQ(window->MainFLD()->Text(), "1 two 1");
+        CloseEverything();
+    }
+    FindWindow::hooks() = FindWindow::DefaultHooks();
 }
 
 TEST_F(WindowBindings, TheDropWindowOpensTextsAndFilesInNewDocuments)

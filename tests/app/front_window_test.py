@@ -24,6 +24,13 @@ slower.
   covers no title bar of Preferences or of the About box;
 - restored_wholly_on_screen: windows saved partly off the screen come back
   with the whole frame, title bar included, on it, smaller where need be;
+- panels_wholly_on_screen: the statistics, Find & Replace and drop windows
+  saved near the screen's corner, and the drop window at its first place on a
+  fresh profile, open with the whole frame, title bar included, on the
+  screen;
+- find_hides_with_the_documents: in the iconized mode Find & Replace and the
+  statistics window are hidden with the documents, a click where Replace All
+  was reaches no hidden text, and both come back with the documents;
 - window_manager_restarted: a window manager that exits is seen going and
   started again, and the program's windows are managed by the new one.
 
@@ -35,8 +42,8 @@ import re
 import subprocess
 import sys
 
-from sivlo_process import (PLIST, check, failures, program_env, read_dump, read_program, report, session_window,
-                           settled, wait_for, window_ids, window_manager, window_title, work_folder,
+from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report,
+                           session_window, settled, wait_for, window_ids, window_manager, window_title, work_folder,
                            write_session_windows, write_steps, xdotool, xprop, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -88,16 +95,31 @@ class Desktop:
     def window_type(self, window):
         return xprop(self.display, "-id", str(window), "_NET_WM_WINDOW_TYPE")
 
-    def frame(self, window):
-        """(left, top, width, height) of the window's frame, title bar
-        included: where the X server has its content, widened by the frame
-        the window manager drew around it."""
+    def info(self, window):
+        """xwininfo's numbers of the window, and its map state."""
         info = {}
         for line in subprocess.run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=self.display),
                                    capture_output=True, text=True, timeout=30).stdout.splitlines():
             key, _, value = line.strip().partition(":")
             if value.strip().lstrip("-").isdigit():
                 info[key] = int(value)
+            elif key == "Map State":
+                info[key] = value.strip()
+        return info
+
+    def content(self, window):
+        """The top left corner of the window's content on the screen."""
+        info = self.info(window)
+        return info.get("Absolute upper-left X", 0), info.get("Absolute upper-left Y", 0)
+
+    def visible(self, window):
+        return self.info(window).get("Map State") == "IsViewable"
+
+    def frame(self, window):
+        """(left, top, width, height) of the window's frame, title bar
+        included: where the X server has its content, widened by the frame
+        the window manager drew around it."""
+        info = self.info(window)
         extents = [int(n) for n in re.findall(r"-?[0-9]+", xprop(self.display, "-id", str(window),
                                                                  "_NET_FRAME_EXTENTS").partition("=")[2])]
         left, right, top, bottom = extents if len(extents) == 4 else (0, 0, 0, 0)
@@ -110,9 +132,9 @@ class Program:
     """The program with its hook steps in phases: each phase after the first
     runs once go() is called, and its "{dump}" steps write the phase's dump."""
 
-    def __init__(self, display, phases, env=None, args=()):
+    def __init__(self, display, phases, env=None, args=(), folder=WORK):
         self.phase = 0
-        self.path = lambda kind, n: os.path.join(WORK, f"{kind}{n}")
+        self.path = lambda kind, n: os.path.join(folder, f"{kind}{n}")
         steps = []
         for n, phase in enumerate(phases):
             if n:
@@ -266,7 +288,8 @@ def drop_window(desktop):
         for w in desktop.stacking():
             if desktop.title(w) == "Sivlo":
                 frame = desktop.frame(w)
-                if frame[3] - frame[4] <= 60:
+                # (A window gone meanwhile has no frame.)
+                if 0 < frame[3] - frame[4] <= 60:
                     return w, frame
         return None
     return settled(find, lambda found: found is not None, "the drop window", START_TIMEOUT)
@@ -401,6 +424,19 @@ def case_statistics_clear_of_title_bars():
             program.finish()
 
 
+def wholly_on_screen(frame):
+    """Whether a frame (as Desktop.frame gives it) lies whole on the screen,
+    its title bar drawn."""
+    x, y, w, h, bar = frame
+    return bar > 0 and x >= 0 and y >= 0 and x + w <= SCREEN[2] and y + h <= SCREEN[3]
+
+
+def shown_part(frame):
+    """Width x height of the part of a frame that lies on the screen."""
+    x, y, w, h, _ = frame
+    return f"{max(0, min(x + w, SCREEN[2]) - max(x, 0))}x{max(0, min(y + h, SCREEN[3]) - max(y, 0))}"
+
+
 def case_restored_wholly_on_screen():
     # Saved where their frames would reach past the screen's bottom, its
     # right edge, above its top; and taller than the screen: each comes back
@@ -420,13 +456,109 @@ def case_restored_wholly_on_screen():
                 return {desktop.title(w): desktop.frame(w) for w in desktop.stacking()
                         if desktop.title(w) in names}
 
-            def inside(frame):
-                x, y, w, h, bar = frame
-                return bar > 0 and x >= 0 and y >= 0 and x + w <= SCREEN[2] and y + h <= SCREEN[3]
-            seen = settled(frames, lambda f: len(f) == len(places) and all(inside(v) for v in f.values()),
+            seen = settled(frames, lambda f: len(f) == len(places) and all(map(wholly_on_screen, f.values())),
                            "every frame whole on the screen")
             for name, frame in sorted(seen.items()):
-                check(f"{name}: the frame {frame} on the screen", inside(frame), True)
+                check(f"{name}: the frame {frame} on the screen", wholly_on_screen(frame), True)
+        finally:
+            program.finish()
+
+
+def case_panels_wholly_on_screen():
+    # The windows the program places itself, each checked as soon as it is
+    # on the screen: saved with their top left corner 10 pixels inside the
+    # screen's bottom right corner (the statistics window shown at start,
+    # Find & Replace opened, then the drop window of the iconized mode); and
+    # on a fresh profile the drop window at its first place.
+    corner = dict(StatWDOpened=True, StatWDLeft=SCREEN[2] - 10, StatWDTop=SCREEN[3] - 10,
+                  FindWDLeft=SCREEN[2] - 10, FindWDTop=SCREEN[3] - 10,
+                  IconizeWDLeft=SCREEN[2] - 10, IconizeWDTop=SCREEN[3] - 10)
+    for name, settings in (("saved near the corner", corner), ("a fresh profile", None)):
+        if settings is not None:
+            write_session([session_window(title(0), "text")], [title(0)], **settings)
+        elif os.path.exists(PLIST):
+            os.remove(PLIST)
+        with xvfb_display() as display, window_manager(display, WORK):
+            opened = {"Sivlo", "Statistics"} if settings else {"Sivlo"}
+            program, desktop = started(display, [[], ["menu MenuEditFindPanel"], ["iconize"]], opened,
+                                       folder=work_folder("front-run-"))
+            try:
+                def placed(window_name, find):
+                    window = settled(find, lambda w: w is not None, f"{name}: {window_name} on the screen")
+                    if window is None:
+                        return
+                    frame = settled(lambda: desktop.frame(window), wholly_on_screen,
+                                    f"{name}: {window_name}'s whole frame on the screen")
+                    print(f"{name}: {window_name}: frame {frame[:4]}, {shown_part(frame)} of it on the screen",
+                          flush=True)
+                    check(f"{name}: {window_name}'s frame {frame} whole on the screen", wholly_on_screen(frame),
+                          True)
+                if settings:
+                    placed("the statistics window", lambda: desktop.find("Statistics"))
+                program.go()
+                if settings:
+                    placed("Find & Replace", lambda: desktop.find("Find & Replace"))
+                program.go()
+                placed("the drop window", lambda: (drop_window(desktop) or (None,))[0])
+            finally:
+                program.finish()
+
+
+def case_find_hides_with_the_documents():
+    # A document (placed clear of the panel) with "one two one", the
+    # statistics window and Find & Replace open, "one" to be replaced by
+    # nothing. Iconized: Find & Replace and the statistics window are hidden
+    # with the document, and a click where Replace All was changes no text.
+    # Back from the iconized mode, both show again, and the same click
+    # replaces.
+    write_session([session_window(title(0), "", MainWDLeft=630, MainWDTop=340)], [title(0)],
+                  StatWDOpened=True, FindWDLeft=20, FindWDTop=60)
+    text = b"one two one"
+    with xvfb_display() as display, window_manager(display, WORK):
+        program, desktop = started(display, [[], [f"text 0 {enc(text)}", "select 0 0 3", "dump {dump}"], ["iconize"],
+                                             ["dump {dump}"], ["dump {dump}"]], {"Sivlo", "Statistics"})
+        try:
+            # Edit > Find > Use Selection for Find, by its keys, once the
+            # text is selected.
+            program.go()
+            program.dump()
+            settled(desktop.active_title, lambda t: t == "Sivlo", "the document active")
+            xdotool(display, "key", "--clearmodifiers", "ctrl+e")
+            find = settled(lambda: desktop.find("Find & Replace"), lambda w: w is not None, "Find & Replace")
+            if find is None:
+                return
+            settled(lambda: desktop.frame(find), lambda f: f[4] > 0, "Find & Replace framed")
+            content = desktop.content(find)
+            replace_all = (str(content[0] + 86), str(content[1] + 218))
+
+            program.go()
+            drop = drop_window(desktop)
+            if not drop:
+                return
+            shown = settled(lambda: set(desktop.stacked_titles()) & {"Find & Replace", "Statistics", "Sivlo"},
+                            lambda titles: titles <= {"Sivlo"}, "Find & Replace and Statistics hidden")
+            check("iconized: the windows that act on a document on the screen",
+                  sorted(shown & {"Find & Replace", "Statistics"}), [])
+            xdotool(display, "mousemove", "--sync", *replace_all)
+            xdotool(display, "click", "1")
+            program.go()
+            windows, _, info = program.dump()
+            check("iconized: the hidden document's text after a click where Replace All was",
+                  windows.get(0, {}).get("text"), text)
+            check("iconized", info.get("iconized"), "1")
+
+            _, (dx, dy, _, _, dbar) = drop
+            xdotool(display, "mousemove", "--sync", str(dx + 22), str(dy + dbar + 19))
+            xdotool(display, "click", "1")
+            settled(lambda: set(desktop.stacked_titles()), lambda titles: {"Find & Replace", "Statistics"} <= titles,
+                    "Find & Replace and Statistics back with the documents")
+            settled(lambda: desktop.visible(find), bool, "Find & Replace mapped again")
+            xdotool(display, "mousemove", "--sync", *replace_all)
+            xdotool(display, "click", "1")
+            program.go()
+            windows, _, info = program.dump()
+            check("back: the document's text after Replace All", windows.get(0, {}).get("text"), b" two ")
+            check("back: iconized", info.get("iconized"), "0")
         finally:
             program.finish()
 
@@ -455,6 +587,8 @@ CASES = {
     "first_start_with_a_file": case_first_start_with_a_file,
     "statistics_clear_of_title_bars": case_statistics_clear_of_title_bars,
     "restored_wholly_on_screen": case_restored_wholly_on_screen,
+    "panels_wholly_on_screen": case_panels_wholly_on_screen,
+    "find_hides_with_the_documents": case_find_hides_with_the_documents,
     "window_manager_restarted": case_window_manager_restarted,
 }
 CASES[CASE]()

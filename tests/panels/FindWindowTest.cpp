@@ -4,6 +4,7 @@
 #include "controls/CmdEnterAwareDefaultPushButton.h"
 #include "controls/SelectAllTextArea.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -244,13 +245,20 @@ TEST_F(FindWindowTest, PlaceIsKept)
     EXPECT_EQ(Globals::FindWDTop, w->geometry().top());
 }
 
-TEST_F(FindWindowTest, APlaceOnNoScreenMovesOntoThePrimaryScreen)
+TEST_F(FindWindowTest, APlaceNearTheEdgeOrOnNoScreenComesWhollyOntoTheScreen)
 {
-    Globals::FindWDLeft = -9000;
-    Globals::FindWDTop = -9000;
-    FindWindow* w = FindWindow::Shared();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.intersects(w->geometry()));
+    const QPoint rows[] = {{-9000, -9000}, {area.right() - 10, area.bottom() - 10}, {area.left(), area.top()}};
+    for (const QPoint& saved : rows) {
+        SCOPED_TRACE(testing::Message() << saved.x() << "," << saved.y());
+        Globals::FindWDLeft = saved.x();
+        Globals::FindWDTop = saved.y();
+        FindWindow* w = FindWindow::Shared();
+        // The whole frame, title bar included, once the frame is known.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, kSettleTimeoutMs));
+        EXPECT_GT(w->geometry().top(), area.top()) << "room for the title bar above the content";
+        w->close();
+    }
 }
 
 TEST_F(FindWindowTest, FileCloseClosesThePanel)

@@ -5,6 +5,7 @@
 #include "engine/LineEndRun.h"
 #include "engine/filters/SpecialTFFixAll.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -441,23 +443,36 @@ TEST_F(IconizeWDTest, FileCloseEndsTheMode)
 
 TEST_F(IconizeWDTest, PositionIsSavedAndALostOneComesBack)
 {
+    // The place kept is the content's, as the window is placed.
     window->move(130, 140);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Globals::IconizeWDLeft, window->x());
-    EXPECT_EQ(Globals::IconizeWDTop, window->y());
+    EXPECT_EQ(Globals::IconizeWDLeft, window->geometry().left());
+    EXPECT_EQ(Globals::IconizeWDTop, window->geometry().top());
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(IconizeWD::PlaceOnScreen(QPoint(20, 30), QSize(165, 60)), QPoint(20, 30));
-    const QPoint lost = IconizeWD::PlaceOnScreen(QPoint(-30000, 40000), QSize(165, 60));
-    EXPECT_EQ(lost, QPoint(area.left() + area.width() - 200, area.top() + area.height() - 60));
-    EXPECT_TRUE(area.contains(lost));
-
-    window->close();
-    Gone();
-    Globals::IconizeWDLeft = -30000;
-    Globals::IconizeWDTop = 40000;
-    window = IconizeWD::Shared();
-    EXPECT_TRUE(area.contains(window->pos())) << "a saved place on no screen moves onto the primary screen";
+    struct Row
+    {
+        const char* name;
+        QPoint saved;
+    };
+    const Row rows[] = {
+        {"inside", {area.left() + 100, area.top() + 100}},
+        {"near_the_lower_right_corner", {area.right() - 10, area.bottom() - 10}},
+        {"on_no_screen", {-30000, 40000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->close();
+        Gone();
+        Globals::IconizeWDLeft = row.saved.x();
+        Globals::IconizeWDTop = row.saved.y();
+        window = IconizeWD::Shared();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, kSettleTimeoutMs))
+            << "the whole frame on the available area";
+        if (row.saved == QPoint(area.left() + 100, area.top() + 100)) {
+            EXPECT_EQ(window->geometry().topLeft(), row.saved) << "a place on the screen is kept";
+        }
+    }
 }
 
 } // namespace

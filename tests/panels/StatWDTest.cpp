@@ -4,6 +4,7 @@
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
 #include "platform/WindowControls.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
@@ -208,6 +209,14 @@ TEST_F(StatWDTest, SavedPlace)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Before the window manager has framed it, its frame is its content with
+    // a title bar above it: a place is kept where the whole of that lies on
+    // the available area, and moved onto it as far as needed where not.
+    const int bar = WindowShowing::TitleBarHeight();
+    const auto fitted = [&](int left, int top, int height) {
+        return QPoint(std::clamp(left, area.left(), area.right() + 1 - StatWD::kWidth),
+                      std::clamp(top, area.top() + bar, std::max(area.top() + bar, area.bottom() + 1 - height)));
+    };
     struct Row
     {
         const char* name;
@@ -216,13 +225,12 @@ TEST_F(StatWDTest, SavedPlace)
         int expectedHeight;
     };
     const std::vector<Row> rows = {
-        {"kept", 30, 20, 600, {30, 20}, 600},
-        {"only_left_unset_is_kept", -1, 200, 595, {-1, 200}, 595},
-        {"height_zero_reads_595", 30, 20, 0, {30, 20}, 595},
-        {"too_low_height_is_the_minimum", 30, 20, 100, {30, 20}, 595},
-        {"right_of_every_screen", screen.right() + 500, 20, 595,
-         {area.right() - 287 + 1, std::clamp(20, area.top(), area.bottom() - 595 + 1)}, 595},
-        {"above_every_screen", 30, -5000, 595, {30, area.top()}, 595},
+        {"kept_where_it_fits", 30, 20, 600, fitted(30, 20, 600), 600},
+        {"only_left_unset_is_not_the_first_place", -1, 200, 595, fitted(-1, 200, 595), 595},
+        {"height_zero_reads_595", 30, 20, 0, fitted(30, 20, 595), 595},
+        {"too_low_height_is_the_minimum", 30, 20, 100, fitted(30, 20, 595), 595},
+        {"right_of_every_screen", screen.right() + 500, 20, 595, fitted(screen.right() + 500, 20, 595), 595},
+        {"above_every_screen", 30, -5000, 595, fitted(30, -5000, 595), 595},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
