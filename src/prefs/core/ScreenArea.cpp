@@ -4,14 +4,6 @@
 
 namespace {
 
-bool Overlap(const ScreenArea& a, const ScreenArea& b)
-{
-    // In 64 bits: a saved rectangle may lie near the ends of the 32-bit range.
-    const std::int64_t aRight = std::int64_t{a.left} + a.width, aBottom = std::int64_t{a.top} + a.height;
-    const std::int64_t bRight = std::int64_t{b.left} + b.width, bBottom = std::int64_t{b.top} + b.height;
-    return a.left < bRight && b.left < aRight && a.top < bBottom && b.top < aBottom;
-}
-
 std::int32_t Fit(std::int32_t start, std::int32_t size, std::int32_t areaStart, std::int32_t areaSize)
 {
     const std::int64_t last = std::int64_t{areaStart} + areaSize - size;
@@ -36,18 +28,6 @@ bool Holds(const ScreenArea& area, std::int64_t x, std::int64_t y)
 }
 
 } // namespace
-
-ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary)
-{
-    if (screens.empty())
-        return window;
-    if (std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) { return Overlap(window, s); }))
-        return window;
-    const ScreenArea& home = screens[primary < screens.size() ? primary : 0];
-    window.left = Fit(window.left, window.width, home.left, home.width);
-    window.top = Fit(window.top, window.height, home.top, home.height);
-    return window;
-}
 
 ScreenArea KeepSizedOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary)
 {

@@ -15,13 +15,6 @@ struct ScreenArea
     bool operator==(const ScreenArea&) const = default;
 };
 
-// A window keeps the place it was saved at, negative coordinates included (a
-// screen left of or above the primary one), as long as some part of it lies on
-// one of `screens`. A window that would lie on no screen at all (the screen it
-// was on is gone) is moved onto screens[primary], whole where it fits, so that
-// it can never come back out of reach. No screens: the window as it is.
-ScreenArea KeepOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
-
 // A window brought back from the settings (its whole frame, title bar
 // included): no larger than the available area of the screen it lies on most
 // (the primary one when it lies on none), since a window larger than any
