@@ -20,6 +20,7 @@ import os
 import plistlib
 import re
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -1035,6 +1036,106 @@ def case_text_file_records():
         check("older record: the file kept aside as it is", read_bytes(text_file + ".bad") == BIG[:1000], True)
 
 
+def node_of(path):
+    """What a path is, as a test compares it: a link with its target, a
+    FIFO, a device with its numbers, a regular file with its length and
+    first bytes; None
+    when there is nothing."""
+    if not os.path.lexists(path):
+        return None
+    st = os.lstat(path)
+    if stat.S_ISLNK(st.st_mode):
+        return ("link", os.readlink(path))
+    if stat.S_ISFIFO(st.st_mode):
+        return ("fifo", st.st_ino)
+    if stat.S_ISCHR(st.st_mode):
+        return ("device", st.st_ino, st.st_rdev)
+    with open(path, "rb") as f:
+        return ("file", brief(f.read()))
+
+
+def case_settings_file_only_a_regular_file():
+    # While the program runs, the settings file is made a link to a FIFO, to
+    # a character device or to a file outside its folder, a link to a FIFO
+    # beside it, or a FIFO itself: the quit replaces none of them and writes
+    # through none; its save fails and says why, and all is as it was. A link
+    # to a file in the same folder is followed, the link kept.
+    write_session([("Sivlo", "the session's text")], ["Sivlo"])
+    with open(PLIST, "rb") as f:
+        settings = f.read()
+    fifo = os.path.join(WORK, "fifo")
+    os.mkfifo(fifo)
+    if os.geteuid() == 0:
+        # A device node of the test's own: a save that replaced it replaces
+        # nothing of the system's.
+        device = os.path.join(WORK, "null-device")
+        os.mknod(device, 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+    else:
+        device = "/dev/null"
+    elsewhere = os.path.join(WORK, "elsewhere.plist")
+    beside = os.path.join(FOLDER, "settings-kept-here.plist")
+    fifo_beside = os.path.join(FOLDER, "fifo-beside")
+
+    def link_to_fifo_beside():
+        os.mkfifo(fifo_beside)
+        os.symlink(os.path.basename(fifo_beside), PLIST)
+    rows = (("link_to_a_fifo", lambda: os.symlink(fifo, PLIST), fifo, "leads out of its folder"),
+            ("link_to_a_device", lambda: os.symlink(device, PLIST), device, "leads out of its folder"),
+            ("fifo_in_its_place", lambda: os.mkfifo(PLIST), PLIST, "not a regular file"),
+            ("link_to_a_fifo_beside", link_to_fifo_beside, fifo_beside, "not a regular file"),
+            ("link_out_of_its_folder", lambda: os.symlink(elsewhere, PLIST), elsewhere, "leads out of its folder"),
+            ("link_within_its_folder", lambda: os.symlink(os.path.basename(beside), PLIST), beside, None))
+    with xvfb_display() as display:
+        for name, swap, target, why in rows:
+            for path in (PLIST, beside, fifo_beside):
+                if os.path.lexists(path):
+                    os.remove(path)
+            with open(PLIST, "wb") as f:
+                f.write(settings)
+            for path in (elsewhere, beside):
+                with open(path, "wb") as f:
+                    f.write(settings)
+            ready = os.path.join(WORK, name + ".ready")
+            actions = os.path.join(WORK, name + ".actions")
+            write_steps(actions, [f"text 0 {enc(b'typed at ' + name.encode())}", f"dump {ready}"])
+            with running([SIVLO], program_env(display, actions)) as proc:
+                if not wait_for(ready, TIMEOUT, proc):
+                    failures.append(f"{name}: the program did not start")
+                    continue
+                os.remove(PLIST)
+                swap()
+                before = {p: node_of(p) for p in (PLIST, target)}
+                proc.send_signal(signal.SIGTERM)
+                err = wait_end(proc, name, TIMEOUT)
+                check(f"{name}: exit", proc.returncode, 0)
+            if why is None:
+                check(f"{name}: saved", "could not be saved" in err, False)
+                check(f"{name}: the link kept", node_of(PLIST), before[PLIST])
+                with open(target, "rb") as f:
+                    check(f"{name}: the file it leads to saved",
+                          plistlib.loads(f.read()).get("MainWDLastTextModified"), "typed at " + name)
+                continue
+            said = [line for line in err.splitlines() if "could not be saved at quit" in line]
+            check(f"{name}: the failed save told, with why ({said})", len(said) == 1 and why in said[0], True)
+            check(f"{name}: all as it was", {p: node_of(p) for p in (PLIST, target)}, before)
+        # At the start, a settings file that is a link out of its folder is
+        # not read: the link is kept aside as it is, and the program starts
+        # with its first settings.
+        os.remove(PLIST)
+        with open(elsewhere, "wb") as f:
+            f.write(settings)
+        os.symlink(elsewhere, PLIST)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run(display, [f"dump {after}", "quit"], "linked_at_start")
+        check("linked at start: exit", code, 0)
+        told = warnings(err)
+        check(f"linked at start: told ({told})", len(told) == 1 and "leads out of its folder" in told[0], True)
+        check("linked at start: its text not read", dumped(after).get(0, {}).get("text"), b"")
+        check("linked at start: the link kept aside as it was", node_of(PLIST + ".bad"), ("link", elsewhere))
+        check("linked at start: the file it leads to untouched", node_of(elsewhere), ("file", brief(settings)))
+        check("linked at start: the settings now a file of the folder", (node_of(PLIST) or [None])[0], "file")
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
          "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
@@ -1048,6 +1149,7 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "two_starts_share_the_settings": case_two_starts_share_the_settings,
          "texts_in_files_past_the_bound": case_texts_in_files_past_the_bound,
          "text_file_records": case_text_file_records,
+         "settings_file_only_a_regular_file": case_settings_file_only_a_regular_file,
          "requests_at_quit_during_restore": case_requests_at_quit_during_restore,
          "requests_bounded_during_restore": case_requests_bounded_during_restore}
 if CASE not in CASES:

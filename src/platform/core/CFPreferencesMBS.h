@@ -17,6 +17,12 @@
 // application id ("com.korvia.Sivlo.plist") in $XDG_CONFIG_HOME. Values live in
 // memory; AppSynchronize writes the domain atomically.
 //
+// The domain file is read and written only where it is a regular file, or
+// a symbolic link to one in the same folder (AtomicFile::OwnFileTarget): a
+// link that leads out of the folder, or a FIFO, a device or a folder in its
+// place, is kept aside at the start as a damaged file is, and a write
+// meeting one there later fails and says why, replacing nothing.
+//
 // A domain file that cannot be read or is damaged never stops the program:
 // the domain starts empty, and the file is kept aside under the same name
 // with ".bad" appended (".bad.1", ".bad.2"... when one was kept before:
