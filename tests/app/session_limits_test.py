@@ -1036,6 +1036,109 @@ def case_text_file_records():
         check("older record: the file kept aside as it is", read_bytes(text_file + ".bad") == BIG[:1000], True)
 
 
+def stamps(paths):
+    """Each file's name, inode and time of its last change: what a write of
+    it anew (a rename over it) or in place changes."""
+    out = {}
+    for path in paths:
+        st = os.stat(path)
+        out[os.path.basename(path)] = (st.st_ino, st.st_mtime_ns)
+    return out
+
+
+def case_unchanged_text_files_kept():
+    # A text in a file of its own that has not changed is not written again:
+    # its file keeps its name, inode and time through two quits, and the
+    # settings go on naming it. A text that changes is written anew, once.
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        first = stamps([text_file])
+        for n in (1, 2):
+            code, err = run_long(display, [f"dump {after}", "quit"], f"quit_{n}")
+            check(f"quit {n}: exit", code, 0)
+            check(f"quit {n}: warnings", warnings(err), [])
+            check(f"quit {n}: the text back", brief(dumped(after).get(1, {}).get("text", b"")), brief(BIG))
+            check(f"quit {n}: the one file as it was", stamps(glob.glob(TEXT_FILES)), first)
+            check(f"quit {n}: named by the settings", named_text_files(), {text_file})
+        changed = b"c" * 70_000 + "\u00e9".encode()
+        code, err = run_long(display, [f"text 1 {enc(changed)}", "quit"], "changed")
+        check("changed: exit", code, 0)
+        files = glob.glob(TEXT_FILES)
+        check("changed: one file, the old one gone", len(files) == 1 and text_file not in files, True)
+        check("changed: it holds the new text", [brief(read_bytes(f)) for f in files], [brief(changed)])
+        check("changed: named by the settings", named_text_files(), set(files))
+
+
+def bounded_session():
+    """Four windows, each text in a file of its own of 40 KB: a start
+    restores two within the 100 KB of texts a session restores here, and
+    the other two stay in their files. Returns the texts and their files."""
+    texts = [b"%d" % n * 40_000 for n in range(4)]
+    files = [os.path.join(FOLDER, f"com.korvia.Sivlo.text-bound00{n}.txt") for n in range(4)]
+    windows = []
+    for n, text in enumerate(texts):
+        os.makedirs(FOLDER, exist_ok=True)
+        with open(files[n], "wb") as f:
+            f.write(text)
+        windows.append((title(n), "", text_file_record(os.path.basename(files[n]), text)))
+    write_session(windows, [title(n) for n in range(4)])
+    return texts, files
+
+
+def case_two_starts_keep_texts_in_files():
+    # Two starts on two session buses share the settings folder, both with
+    # windows whose texts stay in their files. The first changes such a
+    # window's text and quits; the second quits later with that window as
+    # it was: the merged session names the file, and the file is there, so
+    # that the next start brings the text back, as both starts said.
+    texts, files = bounded_session()
+    changed = b"the first start's new text"
+    with xvfb_display() as display:
+        names = ("first", "second")
+        steps = {"first": [f"text 3 {enc(changed)}"], "second": []}
+        procs, errs = {}, {}
+        try:
+            for name in names:
+                actions = os.path.join(WORK, f"{name}.actions")
+                write_steps(actions, steps[name] + [f"dump {os.path.join(WORK, name + '.ready')}",
+                                                    f"wait {os.path.join(WORK, name + '.go')}", "quit"])
+                prefix = [] if name == "first" else ["dbus-run-session", "--"]
+                procs[name] = subprocess.Popen([*prefix, SIVLO], env=program_env(display, actions, LIMIT_ENV),
+                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.PIPE, text=True)
+            for name in names:
+                if not wait_for(os.path.join(WORK, name + ".ready"), LONG, procs[name]):
+                    failures.append(f"the {name} start never came up")
+                    return
+            for name in names:
+                with open(os.path.join(WORK, name + ".go"), "w"):
+                    pass
+                errs[name] = wait_end(procs[name], name, LONG)
+                check(f"{name}: exit", procs[name].returncode, 0)
+        finally:
+            for proc in procs.values():
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        for name in names:
+            said = warnings(errs.get(name, ""))
+            check(f"{name}: told that two texts stay in their files",
+                  len(said) == 1 and "The files stay for the next start" in said[0], True)
+        check("the file of the window the second start kept is there", read_bytes(files[3]) == texts[3], True)
+        check("the settings name it", files[3] in named_text_files(), True)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "next", {"SIVLO_TEST_SETTINGS_LIMIT": "1000000"})
+        check("next start: exit", code, 0)
+        check("next start: nothing to tell", warnings(err), [])
+        got = sorted(brief(w["text"]) for w in dumped(after).values())
+        check("next start: every text back, the first start's new one too", got,
+              sorted(brief(t) for t in texts + [changed]))
+        check("no file left that nothing names", unnamed_text_files(), set())
+
+
 def node_of(path):
     """What a path is, as a test compares it: a link with its target, a
     FIFO, a device with its numbers, a regular file with its length and
@@ -1149,6 +1252,8 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "two_starts_share_the_settings": case_two_starts_share_the_settings,
          "texts_in_files_past_the_bound": case_texts_in_files_past_the_bound,
          "text_file_records": case_text_file_records,
+         "unchanged_text_files_kept": case_unchanged_text_files_kept,
+         "two_starts_keep_texts_in_files": case_two_starts_keep_texts_in_files,
          "settings_file_only_a_regular_file": case_settings_file_only_a_regular_file,
          "requests_at_quit_during_restore": case_requests_at_quit_during_restore,
          "requests_bounded_during_restore": case_requests_bounded_during_restore}

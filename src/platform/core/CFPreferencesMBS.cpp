@@ -214,6 +214,29 @@ bool PlainName(const std::string& name)
            && name.find('\0') == std::string::npos;
 }
 
+// Removes an owner's file beside the domain file, unless a start of the
+// program holds it (open, with a shared lock) for a session that still names
+// it without holding its text: the file then stays, for that start to name
+// or to remove itself. The lock is held across the removal, so that a start
+// taking its hold meanwhile finds the file gone rather than held.
+void RemoveUnlessHeld(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // A link or a node in its place: taken away (the link itself, never
+        // what it leads to).
+        ::unlink(file.c_str());
+        return;
+    }
+    int locked = -1;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0 || errno != EWOULDBLOCK)
+        ::unlink(file.c_str());
+    ::close(fd);
+}
+
 } // namespace
 
 CFPreferencesMBS::CFPreferencesMBS(fs::path folder) : folder_(std::move(folder)), writer_(DefaultWriter()) {}
@@ -354,7 +377,7 @@ void CFPreferencesMBS::removeNoLongerNamed(Domain& d, const std::set<std::string
 {
     for (const std::string& name : d.namedOnDisk)
         if (!named.contains(name) && !d.kept.contains(name) && PlainName(name))
-            ::unlink((folder_ / name).c_str());
+            RemoveUnlessHeld(folder_ / name);
 }
 
 bool CFPreferencesMBS::readNewer(const std::string& appID, Domain& d, std::string& error) const
@@ -507,7 +530,7 @@ void CFPreferencesMBS::removeUnnamed(const std::string& appID, Domain& d, const 
     for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
         const std::string name = entry.path().filename().string();
         if (d.own(name) && !keep.contains(name) && !d.kept.contains(name) && PlainName(name))
-            ::unlink(entry.path().c_str());
+            RemoveUnlessHeld(entry.path());
     }
 }
 

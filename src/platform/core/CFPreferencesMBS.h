@@ -90,7 +90,9 @@ public:
     // file that a write killed on its way, or that failed for memory, left.
     // No file is removed after a start that could not read the settings
     // file (it may have named any of them), nor while a file kept aside
-    // cannot be read.
+    // cannot be read, nor one that a start of the program holds open with a
+    // shared lock (flock) because a session it keeps still names it: that
+    // start names it in its own writes, or removes it once it no longer does.
     using NamedFiles = std::function<std::set<std::string>(const PrefValue::Dictionary& values)>;
     using OwnFile = std::function<bool(std::string_view name)>;
     using NamesIn = std::function<std::set<std::string>(std::string_view bytes)>;
