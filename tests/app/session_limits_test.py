@@ -1239,6 +1239,67 @@ def case_settings_file_only_a_regular_file():
         check("linked at start: the settings now a file of the folder", (node_of(PLIST) or [None])[0], "file")
 
 
+def case_outside_text_beside_a_text_in_its_file():
+    # The front window's text stays in its own file (past what a session
+    # restores here), so the window shows nothing. A text from outside
+    # (`sivlo --text`) never takes its place: it comes in a window of its
+    # own, whose Ctrl+Z takes it out again. The quit keeps naming the file,
+    # whole, and a start that restores more brings the text back.
+    texts, files = bounded_session()
+    write_session([(title(n), "", text_file_record(os.path.basename(files[n]), texts[n])) for n in range(4)],
+                  [title(3), title(0), title(1), title(2)])
+    ready, placed, go, undone = (os.path.join(WORK, name) for name in ("ready.dump", "placed.dump", "go", "undone"))
+    looks = 50
+    actions = os.path.join(WORK, "outside.actions")
+    write_steps(actions, [f"dump {ready}", f"wait {go}", f"dump {placed}"]
+                + [step for n in range(looks) for step in (f"wait {go}{n}", f"dump {undone}{n}")] + ["quit"])
+    with xvfb_display() as display:
+        env = program_env(display, actions, LIMIT_ENV)
+        with running([SIVLO], env) as proc:
+            if not wait_for(ready, LONG, proc):
+                failures.append("the program did not start")
+                return
+            windows, order = read_dump(ready)
+            check("the window in front keeps its text in its file, showing nothing",
+                  (order.split("|")[0] if order else None, windows.get(3, {}).get("text")), ("Sivlo 3", b""))
+            second = subprocess.run([SIVLO, "--text", "a short note"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=LONG)
+            check("the second start handed the text over", second.returncode, 0)
+            with open(go, "w"):
+                pass
+            if not wait_for(placed, LONG, proc):
+                return
+            windows, order = read_dump(placed)
+            check("the text in a window of its own, in front",
+                  ({n: w["text"] for n, w in windows.items() if n >= 3}, order.split("|")[0] if order else None),
+                  ({3: b"", 4: b"a short note"}, "Sivlo 4"))
+            xdotool(display, "key", "ctrl+z")
+            text = None
+            for n in range(looks):
+                with open(f"{go}{n}", "w"):
+                    pass
+                if not wait_for(f"{undone}{n}", LONG, proc):
+                    break
+                text = read_dump(f"{undone}{n}")[0].get(4, {}).get("text")
+                if text != b"a short note":
+                    break
+            check("Ctrl+Z takes the text from outside out of its window", text, b"")
+            for n in range(looks):
+                with open(f"{go}{n}", "w"):
+                    pass
+            wait_end(proc, "first", LONG)
+            check("exit", proc.returncode, 0)
+        saved, _ = saved_windows()
+        check("the quit still names the file for the window",
+              [w.get("MainWDLastTextModifiedFile") for w in saved if w.get("MainWDTitle") == "Sivlo 3"],
+              [os.path.basename(files[3])])
+        check("the file whole", read_bytes(files[3]) == texts[3], True)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "more", {"SIVLO_TEST_SETTINGS_LIMIT": "1000000"})
+        check("more: nothing to tell", warnings(err), [])
+        check("more: the text back in its window", brief(dumped(after).get(3, {}).get("text", b"")), brief(texts[3]))
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
          "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
@@ -1255,6 +1316,7 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "unchanged_text_files_kept": case_unchanged_text_files_kept,
          "two_starts_keep_texts_in_files": case_two_starts_keep_texts_in_files,
          "settings_file_only_a_regular_file": case_settings_file_only_a_regular_file,
+         "outside_text_beside_a_text_in_its_file": case_outside_text_beside_a_text_in_its_file,
          "requests_at_quit_during_restore": case_requests_at_quit_during_restore,
          "requests_bounded_during_restore": case_requests_bounded_during_restore}
 if CASE not in CASES:
