@@ -234,6 +234,8 @@ struct OpenedTextFile
 {
     TextFromFile::Outcome outcome = TextFromFile::Outcome::NoFile;
     std::string why;
+    // The system's reason when the file could not be opened.
+    int error = 0;
     Descriptor fd;
     struct stat info{};
 };
@@ -253,7 +255,7 @@ OpenedTextFile OpenTextFile(const fs::path& file, const std::optional<std::uint6
         return std::move(opened);
     };
     if (raw < 0) {
-        const int error = errno;
+        const int error = opened.error = errno;
         if (error == ENOENT)
             return fail(Outcome::NoFile, file.string() + " is missing");
         if (error == ELOOP)
@@ -1316,15 +1318,19 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
         if (const std::optional<std::uint64_t> length = RecordedLength(record.length);
             length && *length > bound - restored) {
             OpenedTextFile opened = OpenTextFile(file, length);
+            // No descriptor left to hold it with (a session of hundreds of
+            // such windows): named all the same, as it stands.
+            const bool noDescriptor = opened.error == EMFILE || opened.error == ENFILE;
             if (opened.outcome == TextFromFile::Outcome::Text
                 && static_cast<std::uint64_t>(opened.info.st_size) != *length)
                 return tell(TextFromFile::Outcome::NotTheText, "it holds " + std::to_string(opened.info.st_size)
                                                                    + " of the " + std::to_string(*length)
                                                                    + " bytes saved");
-            if (opened.outcome != TextFromFile::Outcome::Text)
+            if (opened.outcome != TextFromFile::Outcome::Text && !noDescriptor)
                 return tell(opened.outcome, opened.why);
-            std::shared_ptr<const HeldTextFile> held = HoldTextFile(std::move(opened.fd), file);
-            if (!held)
+            std::shared_ptr<const HeldTextFile> held =
+                noDescriptor ? nullptr : HoldTextFile(std::move(opened.fd), file);
+            if (!held && !noDescriptor)
                 return tell(TextFromFile::Outcome::NoFile, file.string() + " is missing");
             note(where + kTextFileKey, Mend::OutOfRange);
             w.MainWDLastTextModified =
