@@ -505,7 +505,7 @@ bool MainWindow::event(QEvent* event)
     case QEvent::Show:
         // The session's text for a window not shown before goes in now, so
         // that nobody sees the window without it.
-        if (kept_->KindKept() == KeptSessionText::Kind::Waiting)
+        if (kept_ && kept_->KindKept() == KeptSessionText::Kind::Waiting)
             GuardedHandler("Globals.RestoreSession", [this] { PutKeptTextIn(); });
         break;
     default:
@@ -628,7 +628,8 @@ void MainWindow::MainFLD_TextChange()
 {
     GuardedHandler("MainWindow.MainFLD.TextChange", [this] {
         // A text of the window's own may take the place of a kept one.
-        kept_->TextChanged();
+        if (kept_)
+            kept_->TextChanged();
         manageDragPasteTextMessage();
         if (Globals::isStatVisible)
             statsTimer_->start();
@@ -645,7 +646,7 @@ void MainWindow::MainFLD_SelChange()
         // Undo back to before the change that took the place of a kept
         // text: the window keeps it again, and one that can be shown goes in
         // once the Undo is over.
-        if (kept_->SelectionChanged() && isVisible())
+        if (kept_ && kept_->SelectionChanged() && isVisible())
             QTimer::singleShot(0, this, [this] {
                 GuardedHandler("MainWindow.MainFLD.SelChange", [this] { PutKeptTextIn(); });
             });
