@@ -28,34 +28,40 @@
 class EntryPoints::WindowDocument : public ServiceDocument
 {
 public:
-    explicit WindowDocument(MainWindow* window) : window_(window) {}
+    WindowDocument(MainApp& app, MainWindow* window) : app_(app), window_(window) {}
 
-    std::string SelText() const override { return Window() ? window_->MainFLD()->SelText() : std::string(); }
+    std::string SelText() const override { return window_ ? window_->MainFLD()->SelText() : std::string(); }
 
     bool ReplaceSelection(const std::string& text) override
     {
-        if (!Window())
+        MainWindow* window = Target();
+        if (!window)
             return false;
-        UndoableTextArea* field = window_->MainFLD();
+        UndoableTextArea* field = window->MainFLD();
         field->ReplaceAsOneStep(field->SelStart(), field->SelLength(), text);
         return true;
     }
 
     bool placeText(const std::string& text, bool append) override
     {
-        return Window() && window_->placeText(text, append);
+        MainWindow* window = Target();
+        return window && window->placeText(text, append);
     }
 
 private:
-    // The window, holding its own text: a window the restore did not show
-    // takes the session's text for it first.
-    MainWindow* Window() const
+    // The window that takes a text from outside: this one, holding its own
+    // text (a text the restore has not put in yet goes in first, so that the
+    // change is one undo step on it). One that keeps a text it cannot show
+    // takes none: the text goes to a new window, as when none is open, and
+    // never takes the place of a text the user cannot see.
+    MainWindow* Target()
     {
-        if (window_)
-            SessionWindows::PutWaitingTextIn(*window_);
+        if (window_ && !window_->TakesTextFromOutside())
+            window_ = EntryPoints::NewWindow(app_);
         return window_;
     }
 
+    MainApp& app_;
     QPointer<MainWindow> window_;
 };
 
@@ -199,8 +205,16 @@ ServiceDocument* EntryPoints::Document(MainWindow* window, std::unique_ptr<Windo
 {
     if (!window)
         return nullptr;
-    slot = std::make_unique<WindowDocument>(window);
+    slot = std::make_unique<WindowDocument>(app_, window);
     return slot.get();
+}
+
+MainWindow* EntryPoints::NewWindow(MainApp& app)
+{
+    const std::size_t before = app.vettoreFinestre.size();
+    app.CreateNewDocument();
+    // None when it could not be made; that was reported.
+    return app.vettoreFinestre.size() > before ? app.vettoreFinestre.back().data() : nullptr;
 }
 
 ServiceDocument* EntryPoints::ActiveDocument()
@@ -220,11 +234,7 @@ ServiceDocument* EntryPoints::FrontDocument()
 
 ServiceDocument* EntryPoints::CreateNewDocument()
 {
-    const std::size_t before = app_.vettoreFinestre.size();
-    app_.CreateNewDocument();
-    if (app_.vettoreFinestre.size() <= before || !app_.vettoreFinestre.back())
-        return nullptr;
-    return Document(app_.vettoreFinestre.back(), made_);
+    return Document(NewWindow(app_), made_);
 }
 
 bool EntryPoints::IsIconized() const

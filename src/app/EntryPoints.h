@@ -60,6 +60,8 @@ public:
 
     // The front document window (the last activated); null when none is open.
     static MainWindow* FrontWindow(MainApp& app);
+    // MainApp.CreateNewDocument's window; null when it could not be made.
+    static MainWindow* NewWindow(MainApp& app);
 
     // Fills the Services' handlers and the text event's from `events`
     // (cleanText, newWindowWithText, placeText, serviceCopy, servicePaste,

@@ -3,7 +3,6 @@
 #include "app/MainApp.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
-#include "controls/core/SharedUtf8.h"
 #include "document/MainWindow.h"
 #include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
@@ -55,70 +54,6 @@ void SettleLayout(MainWindow& window)
         layout->activate();
     }
 }
-
-// A window's text that the session keeps while the window does not hold
-// it, with its selection and scroll position: the text of a window that the
-// restore made without showing it, which goes into the window when it is
-// first shown, so that no window that nobody looks at lays out its text
-// (the shapes of one long line alone take hundreds of megabytes); or a text
-// that stays in its own file, past what a session restores. Either stays in
-// the session until the window's text is changed.
-class WaitingText : public QObject
-{
-public:
-    WaitingText(MainWindow& window, SessionWindow state) : QObject(&window), window_(window), state_(std::move(state))
-    {
-        connect(window.MainFLD(), &SelectAllTextArea::TextChange, this, [this] {
-            if (!puttingIn_)
-                Drop();
-        });
-        if (!state_.MainWDLastTextModified.File())
-            window.installEventFilter(this);
-    }
-
-    static WaitingText* Of(const MainWindow& window)
-    {
-        for (QObject* child : window.children())
-            if (auto* waiting = dynamic_cast<WaitingText*>(child);
-                waiting && !waiting->state_.MainWDLastTextModified.empty())
-                return waiting;
-        return nullptr;
-    }
-
-    const SessionWindow& State() const { return state_; }
-
-    // The text goes into the window now, unless it stays in its own file.
-    void PutIn()
-    {
-        if (state_.MainWDLastTextModified.File())
-            return;
-        window_.removeEventFilter(this);
-        GuardedHandler("Globals.RestoreSession", [this] {
-            puttingIn_ = true;
-            SetText(window_, state_);
-            puttingIn_ = false;
-        });
-        Drop();
-    }
-
-private:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &window_ && event->type() == QEvent::Show && !state_.MainWDLastTextModified.empty())
-            PutIn();
-        return false;
-    }
-
-    void Drop()
-    {
-        state_.MainWDLastTextModified.clear();
-        deleteLater();
-    }
-
-    MainWindow& window_;
-    SessionWindow state_;
-    bool puttingIn_ = false;
-};
 
 // The restore under way: the session's windows made in creation order and
 // shown back to front, one step per turn of the event loop. It belongs to
@@ -325,8 +260,7 @@ private:
     void Defer(std::size_t k)
     {
         SessionWindow& state = session_.windows[k];
-        if (!state.MainWDLastTextModified.empty())
-            new WaitingText(*made_[k], state);
+        made_[k]->KeepSessionText(state);
         hasText_[k] = true;
         state.MainWDLastTextModified.clear();
     }
@@ -395,7 +329,7 @@ private:
         // outside wait for the restore's end, and a window brought up early
         // takes its text as it shows); nor would anything be replaced.
         if (made_[k]->MainFLD()->TextLength() == 0)
-            SetText(*made_[k], state);
+            made_[k]->PutSessionText(state);
         hasText_[k] = true;
         // The window holds the text now.
         state.MainWDLastTextModified.clear();
@@ -468,16 +402,14 @@ SessionWindow Capture(MainWindow& window)
     s.MainWDFieldSelLength = static_cast<std::int32_t>(field->SelLength());
     s.MainWDFieldScrollPos = field->verticalScrollBar()->value();
     // The text area's own UTF-8 of its text, shared: no copy of a large text.
-    // A text the window could not show, or one that stays in its file,
-    // stays in the session while the window is left empty.
-    if (const WaitingText* waitingText = WaitingText::Of(window)) {
-        const SessionWindow& waiting = waitingText->State();
-        s.MainWDLastTextModified = waiting.MainWDLastTextModified;
-        s.MainWDFieldSelStart = waiting.MainWDFieldSelStart;
-        s.MainWDFieldSelLength = waiting.MainWDFieldSelLength;
-        s.MainWDFieldScrollPos = waiting.MainWDFieldScrollPos;
+    // A text that the window keeps without showing it is the window's text.
+    if (const SessionWindow* kept = window.KeptText()) {
+        s.MainWDLastTextModified = kept->MainWDLastTextModified;
+        s.MainWDFieldSelStart = kept->MainWDFieldSelStart;
+        s.MainWDFieldSelLength = kept->MainWDFieldSelLength;
+        s.MainWDFieldScrollPos = kept->MainWDFieldScrollPos;
     } else {
-        s.MainWDLastTextModified = SessionText(window.HeldText() ? window.HeldText() : field->SharedText());
+        s.MainWDLastTextModified = SessionText(field->SharedText());
     }
     s.MainWDTitle = QStringToUtf8(window.windowTitle());
     return s;
@@ -505,39 +437,6 @@ void Apply(MainWindow& window, const SessionWindow& state)
     SettleLayout(window);
 }
 
-void SetText(MainWindow& window, const SessionWindow& state)
-{
-    UndoableTextArea* field = window.MainFLD();
-    if (state.MainWDLastTextModified.File()) {
-        // Not read, and not lost: the session keeps naming its file.
-        if (field->TextLength() > 0)
-            field->SetText({});
-        new WaitingText(window, state);
-        return;
-    }
-    const qint64 longest = SelectAllTextArea::LongestLine(state.MainWDLastTextModified);
-    if (longest > SelectAllTextArea::kLongestLine) {
-        // Not shown, and not lost: the session keeps it.
-        if (field->TextLength() > 0)
-            field->SetText({});
-        window.HoldRefusedText(state.MainWDLastTextModified.Shared(), longest);
-        return;
-    }
-    // The whole text in place of the whole text, as the plain setter puts
-    // it, the session's own string kept by the text area: no copy of it.
-    if (!state.MainWDLastTextModified.empty()) {
-        field->SetSelStart(0);
-        field->SetSelLength(field->TextLength());
-        field->SetSelSharedText(SharedUtf8(state.MainWDLastTextModified.Shared()));
-    } else if (field->TextLength() > 0) {
-        field->SetText({});
-    }
-    field->SetSelStart(state.MainWDFieldSelStart);
-    field->SetSelLength(state.MainWDFieldSelLength);
-    // The scroll range exists only once the text is there.
-    field->verticalScrollBar()->setValue(state.MainWDFieldScrollPos);
-}
-
 void Restore(MainApp& app, const SavedSession& session, std::function<void()> restored)
 {
     Guarded("Globals.RestoreSession", [&] {
@@ -550,12 +449,6 @@ void Restore(MainApp& app, const SavedSession& session, std::function<void()> re
             throw;
         }
     });
-}
-
-void PutWaitingTextIn(MainWindow& window)
-{
-    if (WaitingText* waiting = WaitingText::Of(window))
-        waiting->PutIn();
 }
 
 bool Restoring(const MainApp& app)

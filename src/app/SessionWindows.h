@@ -23,10 +23,10 @@ namespace SessionWindows {
 // is made and those behind it are shown, the window of the first title last
 // and in front; each lies on a screen, and at least one window ends visible.
 // A window takes its text once it is laid out; one that the restore does not
-// show, only when something shows it (until then its text is the session's,
-// and nothing of it is laid out); one whose text stays in its own file
-// (SessionText::InFile) opens empty, the session naming the file until the
-// window's text changes. Then
+// show, only when something shows it (until then it keeps the session's
+// text, and nothing of it is laid out); one whose text stays in its own file
+// (SessionText::InFile), or has a line too long to show, opens empty and
+// keeps it (MainWindow::PutSessionText). Then
 // `restored` runs: at once when window 0 is the only one. A quit meanwhile
 // ends the restore once it goes ahead (a quit that asks the user first holds
 // it until the answer); the windows not made yet are saved as the session
@@ -42,18 +42,14 @@ bool Restoring(const MainApp& app);
 // places the restore will give them.
 SavedSession Collect(const MainApp& app);
 
-// One window's state, and putting it back: geometry, toolbar and tab; the
-// text with its selection and scroll position (SetText), once the window is
-// laid out, so that a large text is laid out once at the window's own width.
-// The splitter goes with the layout. Capture gives a text the session keeps
-// for the window (not shown yet, or staying in its file) as it is kept.
+// One window's state, and putting it back: geometry, toolbar and tab (the
+// text, with its selection and scroll position, goes in once the window is
+// laid out, so that a large text is laid out once at the window's own
+// width: MainWindow::PutSessionText). The splitter goes with the layout.
+// Capture gives a text that the window keeps without showing it
+// (MainWindow::KeptText) as it is kept.
 SessionWindow Capture(MainWindow& window);
 void Apply(MainWindow& window, const SessionWindow& state);
-void SetText(MainWindow& window, const SessionWindow& state);
-// Puts the text that the session keeps for a window not shown yet into it
-// now: for a change from outside that lands in such a window, which would
-// otherwise take the place of a text it never held.
-void PutWaitingTextIn(MainWindow& window);
 
 // The pause between two windows of a restore, or of the files handed over
 // to open, in milliseconds (0: none). The tests lengthen it, to act while

@@ -12,6 +12,7 @@
 #include "controls/VirtualTabs.h"
 #include "document/Caption.h"
 #include "document/ContentArea.h"
+#include "document/KeptSessionText.h"
 #include "engine/Globals.h"
 #include "engine/strings/StringMethods.h"
 #include "errors/GuardedHandler.h"
@@ -107,6 +108,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     _CreateControls0();
+    kept_ = std::make_unique<KeptSessionText>(*mainField_);
     lists_ = std::make_unique<FilterLists>(*mainField_, *commandsList_, *presetsList_, *presetsManager_);
     quickReplace_ = std::make_unique<QuickReplacePanel>(
         QuickReplacePanel::Surroundings{*controls_, *root_, *pages_, *splitter_, *commandsScroll_, *presetsScroll_,
@@ -500,6 +502,12 @@ bool MainWindow::event(QEvent* event)
     case QEvent::WindowDeactivate:
         Event_Deactivate();
         break;
+    case QEvent::Show:
+        // The session's text for a window not shown before goes in now, so
+        // that nobody sees the window without it.
+        if (kept_ && kept_->KindKept() == KeptSessionText::Kind::Waiting)
+            GuardedHandler("Globals.RestoreSession", [this] { PutKeptTextIn(); });
+        break;
     default:
         break;
     }
@@ -619,8 +627,9 @@ void MainWindow::updatedPrefs()
 void MainWindow::MainFLD_TextChange()
 {
     GuardedHandler("MainWindow.MainFLD.TextChange", [this] {
-        // The window holds a text of its own now.
-        heldText_.reset();
+        // A text of the window's own may take the place of a kept one.
+        if (kept_)
+            kept_->TextChanged();
         manageDragPasteTextMessage();
         if (Globals::isStatVisible)
             statsTimer_->start();
@@ -634,6 +643,13 @@ void MainWindow::MainFLD_SelChange()
         // Find selected last, and restarts the caret's reading time.
         search_->forgetMatch();
         StatWD::SelectionChangedIn(mainField_);
+        // Undo back to before the change that took the place of a kept
+        // text: the window keeps it again, and one that can be shown goes in
+        // once the Undo is over.
+        if (kept_ && kept_->SelectionChanged() && isVisible())
+            QTimer::singleShot(0, this, [this] {
+                GuardedHandler("MainWindow.MainFLD.SelChange", [this] { PutKeptTextIn(); });
+            });
     });
 }
 

@@ -26,6 +26,7 @@ class AutoSaveEditField;
 class AutoSavePropertyCheckBox;
 class FilterSelector;
 class FilterSelectorElement;
+class KeptSessionText;
 class MainToolbar;
 class MenuItem;
 class PresetsManager;
@@ -43,6 +44,7 @@ class UndoableTextArea;
 class VirtualTabs;
 class WindowControls;
 class WindowMenu;
+struct SessionWindow;
 
 // The document window: one text on the left, a bar, and on the right a side
 // panel of three tabs (the filter list, three quick-replace groups, the preset
@@ -164,13 +166,31 @@ public:
     void PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable);
     // Puts a text from outside into the window as one undoable change: in
     // place of the whole text, or, `append`ing, after the text and two of its
-    // own line ends. False when it failed.
+    // own line ends. False when it failed. Callers ask TakesTextFromOutside
+    // first.
     bool placeText(const std::string& text, bool append);
-    // A text the session had for the window that the text area refuses (a
-    // line too long to show): the window stays empty, an alert says why, and
-    // the session keeps the text (HeldText) until the window's text changes.
-    void HoldRefusedText(std::shared_ptr<const std::string> text, qint64 longestLine);
-    const std::shared_ptr<const std::string>& HeldText() const { return heldText_; }
+
+    // ---- The session's text for the window ----
+
+    // Puts the session's text for the window in place of its text, with its
+    // selection and scroll position. A text the window cannot show (a line
+    // too long to show, with an alert that says why; a text that stays in
+    // its own file) is kept instead, the window left empty: see
+    // KeptSessionText for what becomes of it.
+    void PutSessionText(const SessionWindow& state);
+    // Keeps the session's text for a window not shown yet, which goes in
+    // once the window shows: nothing of it is laid out before.
+    void KeepSessionText(const SessionWindow& state);
+    // The session's text the window keeps without showing it (the window's
+    // text as the session saves it), with its selection and scroll
+    // position; null when the window shows its whole text.
+    const SessionWindow* KeptText() const;
+    // Readies the window for a text from outside (the text event, the
+    // Services, the tray): a kept text that can be shown goes in first, so
+    // that the change is one undo step on it. False when the window keeps a
+    // text it cannot show: no text from outside takes that one's place, and
+    // it goes to a window of its own.
+    bool TakesTextFromOutside();
     // Writes the window's text to `path` (UTF-8 with its mark, atomically);
     // a failure gets the alert and leaves the previous file untouched.
     bool SaveTextIn(const QString& path);
@@ -261,6 +281,8 @@ private:
     void UpdateStatsTimer_Action();
 
     void ApplyTextSize();
+    // A kept text that can be shown goes in now.
+    void PutKeptTextIn();
     void FollowPageScrollBars();
     void InsertText(const std::string& text);
     // The Save dialog; the file chosen, empty when cancelled.
@@ -302,7 +324,7 @@ private:
     std::unique_ptr<DocumentHistory> history_;
 
     QString fileFolder_;
-    std::shared_ptr<const std::string> heldText_;
+    std::unique_ptr<KeptSessionText> kept_;
     MenuHandlerTable handlers_;
     double textSize_ = 0;
     // The alert about a refused line is up: the refusals meanwhile (a key

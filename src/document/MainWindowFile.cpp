@@ -7,6 +7,7 @@
 #include "controls/EditMenuSupport.h"
 #include "controls/PlainMessage.h"
 #include "controls/UndoableTextArea.h"
+#include "document/KeptSessionText.h"
 #include "document/core/TextFile.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <filesystem>
 
@@ -186,21 +188,68 @@ bool MainWindow::placeText(const std::string& text, bool append)
     }, false);
 }
 
-void MainWindow::HoldRefusedText(std::shared_ptr<const std::string> text, qint64 longestLine)
+void MainWindow::PutSessionText(const SessionWindow& state)
 {
-    heldText_ = std::move(text);
-    // Told once the restore has moved on, over the window once it shows.
-    QTimer::singleShot(0, this, [this, longestLine] {
-        GuardedHandler("MainWindow.HoldRefusedText", [&] {
-            if (tellingLineTooLong_ || !hooks().alert)
-                return;
-            const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
-            hooks().alert(this, QStringToUtf8(tr("The text of %1 has a line too long to show.").arg(windowTitle())),
-                          LineTooLongExplanation(longestLine,
-                                                 tr("The window was left empty; the text stays in the session "
-                                                    "until the window's text is changed.")));
+    UndoableTextArea* field = MainFLD();
+    const SessionText& text = state.MainWDLastTextModified;
+    const qint64 longest = text.File() ? 0 : SelectAllTextArea::LongestLine(text);
+    if (text.File() || longest > SelectAllTextArea::kLongestLine) {
+        // Not read, or not shown, and not lost: the window keeps it.
+        if (field->TextLength() > 0)
+            field->SetText({});
+        kept_->Keep(state, text.File() ? KeptSessionText::Kind::InFile : KeptSessionText::Kind::TooLong);
+        if (text.File())
+            return;
+        // Told once the restore has moved on, over the window once it shows.
+        QTimer::singleShot(0, this, [this, longest] {
+            GuardedHandler("MainWindow.PutSessionText", [&] {
+                if (tellingLineTooLong_ || !hooks().alert)
+                    return;
+                const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
+                hooks().alert(this,
+                              QStringToUtf8(tr("The text of %1 has a line too long to show.").arg(windowTitle())),
+                              LineTooLongExplanation(longest, tr("The window was left empty; the text stays in the "
+                                                                 "session until you give the window a text of its "
+                                                                 "own (Undo brings it back).")));
+            });
         });
-    });
+        return;
+    }
+    // The whole text in place of the whole text, as the plain setter puts
+    // it, the session's own string kept by the text area: no copy of it.
+    if (!text.empty()) {
+        field->SetSelStart(0);
+        field->SetSelLength(field->TextLength());
+        field->SetSelSharedText(SharedUtf8(text.Shared()));
+    } else if (field->TextLength() > 0) {
+        field->SetText({});
+    }
+    field->SetSelStart(state.MainWDFieldSelStart);
+    field->SetSelLength(state.MainWDFieldSelLength);
+    // The scroll range exists only once the text is there.
+    field->verticalScrollBar()->setValue(state.MainWDFieldScrollPos);
+}
+
+void MainWindow::KeepSessionText(const SessionWindow& state)
+{
+    kept_->Keep(state, KeptSessionText::Kind::Waiting);
+}
+
+const SessionWindow* MainWindow::KeptText() const
+{
+    return kept_->State();
+}
+
+bool MainWindow::TakesTextFromOutside()
+{
+    PutKeptTextIn();
+    return !kept_->KindKept();
+}
+
+void MainWindow::PutKeptTextIn()
+{
+    if (std::optional<SessionWindow> waiting = kept_->TakeWaiting())
+        PutSessionText(*waiting);
 }
 
 void MainWindow::MainFLD_LineNeedsMemory(qint64 units)

@@ -8,6 +8,7 @@
 #include "errors/QtTextConversion.h"
 #include "errors/core/ExceptionHandler.h"
 #include "document/MainWindow.h"
+#include "engine/TextFilter.h"
 #include "menus/WindowMenu.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -718,9 +719,12 @@ TEST_F(Quit, OutsideTextForAWindowNotShownYetKeepsItsText)
 }
 
 // A window whose text stays in its own file (past what a session restores)
-// opens empty; the session names the file until the window's text changes.
+// opens empty; the session names the file until the user gives the window a
+// text of its own, and again once Undo takes that text out.
 TEST_F(Quit, AWindowWhoseTextStaysInItsFileKeepsNamingItUntilItsTextChanges)
 {
+    const int levels = std::exchange(Globals::MainWDUndoLevels, 40);
+    const auto restoreLevels = qScopeGuard([levels] { Globals::MainWDUndoLevels = levels; });
     SavedSession s;
     SessionWindow w0;
     w0.MainWDTitle = "Sivlo";
@@ -739,6 +743,115 @@ TEST_F(Quit, AWindowWhoseTextStaysInItsFileKeepsNamingItUntilItsTextChanges)
     const SessionText now = SessionWindows::Capture(*window).MainWDLastTextModified;
     EXPECT_FALSE(now.File());
     EXPECT_TRUE(now == "typed");
+    ASSERT_TRUE(window->MainFLD()->MenuHandler(QStringLiteral("MenuEditUndo")));
+    EXPECT_TRUE(SessionWindows::Capture(*window).MainWDLastTextModified == kept);
+}
+
+// A text that a window keeps without showing it (a line too long to show, a
+// text that stays in its own file) is the window's text: nothing but the
+// user's own text takes its place. A text from outside (the text event, the
+// Services' paste, the tray's Collect Selected Text) comes in a window of its
+// own; a filter or a preset run on the empty text, and Undo, change nothing
+// of it; the save keeps it. The user's typing does take its place, and Undo
+// brings it back.
+TEST_F(Quit, ATextTheWindowKeepsUnshownGivesWayOnlyToTheUsersOwnText)
+{
+    const int levels = std::exchange(Globals::MainWDUndoLevels, 40);
+    std::vector<std::string> alerts;
+    const auto alert = std::exchange(MainWindow::hooks().alert,
+                                     [&](QWidget*, const std::string& message, const std::string&) {
+                                         alerts.push_back(message);
+                                     });
+    const auto restore = qScopeGuard([&] {
+        Globals::MainWDUndoLevels = levels;
+        MainWindow::hooks().alert = alert;
+    });
+    // One character more than the text area lays out in one line.
+    const auto longLine = std::make_shared<const std::string>(SelectAllTextArea::kLongestLine + 1, 'x');
+    const struct
+    {
+        const char* name;
+        SessionText text;
+    } kinds[] = {
+        {"line_too_long", SessionText(longLine)},
+        {"in_its_own_file", SessionText::InFile({"com.korvia.Sivlo.text-abcd1234.txt", 40000, "0123"})},
+    };
+    using Step = std::function<bool(EntryPoints& entry, MainWindow& window)>;
+    const struct
+    {
+        const char* name;
+        Step step;
+        bool windowOfItsOwn;
+    } steps[] = {
+        {"text_event", [](EntryPoints& entry, MainWindow&) { return entry.handlers().placeText("from outside"); },
+         true},
+        {"service_paste",
+         [](EntryPoints& entry, MainWindow&) { return entry.handlers().servicePaste("from outside"); }, true},
+        {"collect_selected_text",
+         [](EntryPoints& entry, MainWindow&) {
+             return entry.events().CollectSelectedText(std::string("from outside"));
+         },
+         true},
+        {"filter_on_the_empty_text",
+         [](EntryPoints&, MainWindow& window) {
+             return window.Lists().CleanWith([](const std::string& t) { return FilterOutput{t + "!"}; }, {}, nullptr,
+                                             false);
+         },
+         false},
+        {"preset_on_the_empty_text",
+         [](EntryPoints&, MainWindow& window) {
+             return window.Lists().CleanWith([](const std::string& t) { return FilterOutput{t}; }, {}, nullptr, true);
+         },
+         false},
+        {"undo", [](EntryPoints&, MainWindow& window) { return window.MainFLD()->MenuHandler(QStringLiteral("MenuEditUndo")); },
+         false},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(kind.name) + " / " + step.name);
+            CloseEverything();
+            SavedSession s;
+            SessionWindow w0;
+            w0.MainWDTitle = "Sivlo";
+            w0.MainWDLastTextModified = kind.text;
+            s.windows = {w0};
+            s.order = {"Sivlo"};
+            SessionWindows::Restore(*App(), s);
+            ASSERT_TRUE(RestoreEnds());
+            ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
+            QPointer<MainWindow> window = App()->vettoreFinestre[0];
+            App()->NoteFront(window);
+            EntryPoints entry(*App());
+            step.step(entry, *window);
+            ASSERT_TRUE(window);
+            EXPECT_EQ(window->MainFLD()->TextLength(), 0);
+            EXPECT_TRUE(SessionWindows::Capture(*window).MainWDLastTextModified == kind.text);
+            ASSERT_EQ(App()->vettoreFinestre.size(), step.windowOfItsOwn ? 2u : 1u);
+            if (step.windowOfItsOwn) {
+                EXPECT_NE(App()->vettoreFinestre[1]->MainFLD()->Text().find("from outside"), std::string::npos);
+            }
+            const SavedSession saved = SessionWindows::Collect(*App());
+            ASSERT_FALSE(saved.windows.empty());
+            EXPECT_TRUE(saved.windows[0].MainWDLastTextModified == kind.text);
+        }
+        // The window with the long line says why it shows nothing.
+        if (!kind.text.File()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.empty(); }, 10000));
+        }
+        // The user's own text takes its place; Undo brings it back, Redo the
+        // user's text again.
+        MainWindow* window = App()->vettoreFinestre[0];
+        UndoableTextArea* field = window->MainFLD();
+        QTest::keyClicks(field, QStringLiteral("typed"));
+        EXPECT_TRUE(SessionWindows::Capture(*window).MainWDLastTextModified == "typed");
+        ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
+        EXPECT_EQ(field->TextLength(), 0);
+        EXPECT_TRUE(SessionWindows::Capture(*window).MainWDLastTextModified == kind.text);
+        ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditRedo")));
+        EXPECT_TRUE(SessionWindows::Capture(*window).MainWDLastTextModified == "typed");
+        ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
+        EXPECT_TRUE(SessionWindows::Capture(*window).MainWDLastTextModified == kind.text);
+    }
 }
 
 // A window still to be shown that something else brings up first (its

@@ -471,7 +471,9 @@ def case_line_too_long():
     """A line one character longer than the text area can lay out: File >
     Open of it is refused with an alert and opens no window; a session whose
     window holds one restores that window empty, with an alert, and keeps the
-    text for the next session. (A filter's result: FilterListsTest.)"""
+    text for the next session, also when a text comes from outside (`sivlo
+    --text`), which opens a window of its own. (A filter's result:
+    FilterListsTest.)"""
     long_line = b"x" * (LONGEST_LINE + 1)
     with open(os.path.join(WORK, "long.txt"), "wb") as f:
         f.write(long_line)
@@ -509,7 +511,7 @@ def case_line_too_long():
             os.remove(os.path.join(WORK, name))
     with xvfb_display() as display:
         x = X(display)
-        program = Program(display, [["dump {dump}"], ["dump {dump}"]])
+        program = Program(display, [["dump {dump}"], ["dump {dump}"], ["dump {dump}"]])
         try:
             # The dump shows the window's text as the session keeps it: the
             # long line, though the window holds none.
@@ -523,11 +525,24 @@ def case_line_too_long():
             if alert is not None:
                 x.xdotool("key", "Return")
                 check("the restore's alert closed", x.gone(alert), True)
+            # A text from outside: never in place of the text the window
+            # keeps without showing it.
+            second = subprocess.run([SIVLO, "--text", "a short note"], env=program_env(display),
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
+            check("the second start handed the text over", second.returncode, 0)
+            program.go()
+            windows, _ = program.dump(LARGE_TIMEOUT)
+            check("the text from outside in a window of its own, the long line kept",
+                  {n: w["text"] if n else w["text"] == long_line for n, w in windows.items()},
+                  {0: True, 1: b"a short note"})
         finally:
             # The quit writes the session, the long line in it.
             program.finish(LARGE_TIMEOUT)
     with open(PLIST, "rb") as f:
-        check("the session keeps the text", plistlib.load(f).get("MainWDLastTextModified") == long_line.decode(), True)
+        settings = plistlib.load(f)
+    check("the session keeps the text", settings.get("MainWDLastTextModified") == long_line.decode(), True)
+    check("and the text from outside, in a window of its own",
+          [w.get("MainWDLastTextModified") for w in settings.get("OpenDocuments", [])], ["a short note"])
 
 
 # What the program may map beyond what it holds once started, in the memory

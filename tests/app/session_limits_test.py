@@ -20,6 +20,7 @@ import os
 import plistlib
 import re
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -1035,6 +1036,270 @@ def case_text_file_records():
         check("older record: the file kept aside as it is", read_bytes(text_file + ".bad") == BIG[:1000], True)
 
 
+def stamps(paths):
+    """Each file's name, inode and time of its last change: what a write of
+    it anew (a rename over it) or in place changes."""
+    out = {}
+    for path in paths:
+        st = os.stat(path)
+        out[os.path.basename(path)] = (st.st_ino, st.st_mtime_ns)
+    return out
+
+
+def case_unchanged_text_files_kept():
+    # A text in a file of its own that has not changed is not written again:
+    # its file keeps its name, inode and time through two quits, and the
+    # settings go on naming it. A text that changes is written anew, once.
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        first = stamps([text_file])
+        for n in (1, 2):
+            code, err = run_long(display, [f"dump {after}", "quit"], f"quit_{n}")
+            check(f"quit {n}: exit", code, 0)
+            check(f"quit {n}: warnings", warnings(err), [])
+            check(f"quit {n}: the text back", brief(dumped(after).get(1, {}).get("text", b"")), brief(BIG))
+            check(f"quit {n}: the one file as it was", stamps(glob.glob(TEXT_FILES)), first)
+            check(f"quit {n}: named by the settings", named_text_files(), {text_file})
+        changed = b"c" * 70_000 + "\u00e9".encode()
+        code, err = run_long(display, [f"text 1 {enc(changed)}", "quit"], "changed")
+        check("changed: exit", code, 0)
+        files = glob.glob(TEXT_FILES)
+        check("changed: one file, the old one gone", len(files) == 1 and text_file not in files, True)
+        check("changed: it holds the new text", [brief(read_bytes(f)) for f in files], [brief(changed)])
+        check("changed: named by the settings", named_text_files(), set(files))
+
+
+def bounded_session():
+    """Four windows, each text in a file of its own of 40 KB: a start
+    restores two within the 100 KB of texts a session restores here, and
+    the other two stay in their files. Returns the texts and their files."""
+    texts = [b"%d" % n * 40_000 for n in range(4)]
+    files = [os.path.join(FOLDER, f"com.korvia.Sivlo.text-bound00{n}.txt") for n in range(4)]
+    windows = []
+    for n, text in enumerate(texts):
+        os.makedirs(FOLDER, exist_ok=True)
+        with open(files[n], "wb") as f:
+            f.write(text)
+        windows.append((title(n), "", text_file_record(os.path.basename(files[n]), text)))
+    write_session(windows, [title(n) for n in range(4)])
+    return texts, files
+
+
+def case_two_starts_keep_texts_in_files():
+    # Two starts on two session buses share the settings folder, both with
+    # windows whose texts stay in their files. The first changes such a
+    # window's text and quits; the second quits later with that window as
+    # it was: the merged session names the file, and the file is there, so
+    # that the next start brings the text back, as both starts said.
+    texts, files = bounded_session()
+    changed = b"the first start's new text"
+    with xvfb_display() as display:
+        names = ("first", "second")
+        steps = {"first": [f"text 3 {enc(changed)}"], "second": []}
+        procs, errs = {}, {}
+        try:
+            for name in names:
+                actions = os.path.join(WORK, f"{name}.actions")
+                write_steps(actions, steps[name] + [f"dump {os.path.join(WORK, name + '.ready')}",
+                                                    f"wait {os.path.join(WORK, name + '.go')}", "quit"])
+                prefix = [] if name == "first" else ["dbus-run-session", "--"]
+                procs[name] = subprocess.Popen([*prefix, SIVLO], env=program_env(display, actions, LIMIT_ENV),
+                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.PIPE, text=True)
+            for name in names:
+                if not wait_for(os.path.join(WORK, name + ".ready"), LONG, procs[name]):
+                    failures.append(f"the {name} start never came up")
+                    return
+            for name in names:
+                with open(os.path.join(WORK, name + ".go"), "w"):
+                    pass
+                errs[name] = wait_end(procs[name], name, LONG)
+                check(f"{name}: exit", procs[name].returncode, 0)
+        finally:
+            for proc in procs.values():
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        for name in names:
+            said = warnings(errs.get(name, ""))
+            check(f"{name}: told that two texts stay in their files",
+                  len(said) == 1 and "The files stay for the next start" in said[0], True)
+        check("the file of the window the second start kept is there", read_bytes(files[3]) == texts[3], True)
+        check("the settings name it", files[3] in named_text_files(), True)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "next", {"SIVLO_TEST_SETTINGS_LIMIT": "1000000"})
+        check("next start: exit", code, 0)
+        check("next start: nothing to tell", warnings(err), [])
+        got = sorted(brief(w["text"]) for w in dumped(after).values())
+        check("next start: every text back, the first start's new one too", got,
+              sorted(brief(t) for t in texts + [changed]))
+        check("no file left that nothing names", unnamed_text_files(), set())
+
+
+def node_of(path):
+    """What a path is, as a test compares it: a link with its target, a
+    FIFO, a device with its numbers, a regular file with its length and
+    first bytes; None
+    when there is nothing."""
+    if not os.path.lexists(path):
+        return None
+    st = os.lstat(path)
+    if stat.S_ISLNK(st.st_mode):
+        return ("link", os.readlink(path))
+    if stat.S_ISFIFO(st.st_mode):
+        return ("fifo", st.st_ino)
+    if stat.S_ISCHR(st.st_mode):
+        return ("device", st.st_ino, st.st_rdev)
+    with open(path, "rb") as f:
+        return ("file", brief(f.read()))
+
+
+def case_settings_file_only_a_regular_file():
+    # While the program runs, the settings file is made a link to a FIFO, to
+    # a character device or to a file outside its folder, a link to a FIFO
+    # beside it, or a FIFO itself: the quit replaces none of them and writes
+    # through none; its save fails and says why, and all is as it was. A link
+    # to a file in the same folder is followed, the link kept.
+    write_session([("Sivlo", "the session's text")], ["Sivlo"])
+    with open(PLIST, "rb") as f:
+        settings = f.read()
+    fifo = os.path.join(WORK, "fifo")
+    os.mkfifo(fifo)
+    if os.geteuid() == 0:
+        # A device node of the test's own: a save that replaced it replaces
+        # nothing of the system's.
+        device = os.path.join(WORK, "null-device")
+        os.mknod(device, 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+    else:
+        device = "/dev/null"
+    elsewhere = os.path.join(WORK, "elsewhere.plist")
+    beside = os.path.join(FOLDER, "settings-kept-here.plist")
+    fifo_beside = os.path.join(FOLDER, "fifo-beside")
+
+    def link_to_fifo_beside():
+        os.mkfifo(fifo_beside)
+        os.symlink(os.path.basename(fifo_beside), PLIST)
+    rows = (("link_to_a_fifo", lambda: os.symlink(fifo, PLIST), fifo, "leads out of its folder"),
+            ("link_to_a_device", lambda: os.symlink(device, PLIST), device, "leads out of its folder"),
+            ("fifo_in_its_place", lambda: os.mkfifo(PLIST), PLIST, "not a regular file"),
+            ("link_to_a_fifo_beside", link_to_fifo_beside, fifo_beside, "not a regular file"),
+            ("link_out_of_its_folder", lambda: os.symlink(elsewhere, PLIST), elsewhere, "leads out of its folder"),
+            ("link_within_its_folder", lambda: os.symlink(os.path.basename(beside), PLIST), beside, None))
+    with xvfb_display() as display:
+        for name, swap, target, why in rows:
+            for path in (PLIST, beside, fifo_beside):
+                if os.path.lexists(path):
+                    os.remove(path)
+            with open(PLIST, "wb") as f:
+                f.write(settings)
+            for path in (elsewhere, beside):
+                with open(path, "wb") as f:
+                    f.write(settings)
+            ready = os.path.join(WORK, name + ".ready")
+            actions = os.path.join(WORK, name + ".actions")
+            write_steps(actions, [f"text 0 {enc(b'typed at ' + name.encode())}", f"dump {ready}"])
+            with running([SIVLO], program_env(display, actions)) as proc:
+                if not wait_for(ready, TIMEOUT, proc):
+                    failures.append(f"{name}: the program did not start")
+                    continue
+                os.remove(PLIST)
+                swap()
+                before = {p: node_of(p) for p in (PLIST, target)}
+                proc.send_signal(signal.SIGTERM)
+                err = wait_end(proc, name, TIMEOUT)
+                check(f"{name}: exit", proc.returncode, 0)
+            if why is None:
+                check(f"{name}: saved", "could not be saved" in err, False)
+                check(f"{name}: the link kept", node_of(PLIST), before[PLIST])
+                with open(target, "rb") as f:
+                    check(f"{name}: the file it leads to saved",
+                          plistlib.loads(f.read()).get("MainWDLastTextModified"), "typed at " + name)
+                continue
+            said = [line for line in err.splitlines() if "could not be saved at quit" in line]
+            check(f"{name}: the failed save told, with why ({said})", len(said) == 1 and why in said[0], True)
+            check(f"{name}: all as it was", {p: node_of(p) for p in (PLIST, target)}, before)
+        # At the start, a settings file that is a link out of its folder is
+        # not read: the link is kept aside as it is, and the program starts
+        # with its first settings.
+        os.remove(PLIST)
+        with open(elsewhere, "wb") as f:
+            f.write(settings)
+        os.symlink(elsewhere, PLIST)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run(display, [f"dump {after}", "quit"], "linked_at_start")
+        check("linked at start: exit", code, 0)
+        told = warnings(err)
+        check(f"linked at start: told ({told})", len(told) == 1 and "leads out of its folder" in told[0], True)
+        check("linked at start: its text not read", dumped(after).get(0, {}).get("text"), b"")
+        check("linked at start: the link kept aside as it was", node_of(PLIST + ".bad"), ("link", elsewhere))
+        check("linked at start: the file it leads to untouched", node_of(elsewhere), ("file", brief(settings)))
+        check("linked at start: the settings now a file of the folder", (node_of(PLIST) or [None])[0], "file")
+
+
+def case_outside_text_beside_a_text_in_its_file():
+    # The front window's text stays in its own file (past what a session
+    # restores here), so the window shows nothing. A text from outside
+    # (`sivlo --text`) never takes its place: it comes in a window of its
+    # own, whose Ctrl+Z takes it out again. The quit keeps naming the file,
+    # whole, and a start that restores more brings the text back.
+    texts, files = bounded_session()
+    write_session([(title(n), "", text_file_record(os.path.basename(files[n]), texts[n])) for n in range(4)],
+                  [title(3), title(0), title(1), title(2)])
+    ready, placed, go, undone = (os.path.join(WORK, name) for name in ("ready.dump", "placed.dump", "go", "undone"))
+    looks = 50
+    actions = os.path.join(WORK, "outside.actions")
+    write_steps(actions, [f"dump {ready}", f"wait {go}", f"dump {placed}"]
+                + [step for n in range(looks) for step in (f"wait {go}{n}", f"dump {undone}{n}")] + ["quit"])
+    with xvfb_display() as display:
+        env = program_env(display, actions, LIMIT_ENV)
+        with running([SIVLO], env) as proc:
+            if not wait_for(ready, LONG, proc):
+                failures.append("the program did not start")
+                return
+            windows, order = read_dump(ready)
+            check("the window in front keeps its text in its file, showing nothing",
+                  (order.split("|")[0] if order else None, windows.get(3, {}).get("text")), ("Sivlo 3", b""))
+            second = subprocess.run([SIVLO, "--text", "a short note"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=LONG)
+            check("the second start handed the text over", second.returncode, 0)
+            with open(go, "w"):
+                pass
+            if not wait_for(placed, LONG, proc):
+                return
+            windows, order = read_dump(placed)
+            check("the text in a window of its own, in front",
+                  ({n: w["text"] for n, w in windows.items() if n >= 3}, order.split("|")[0] if order else None),
+                  ({3: b"", 4: b"a short note"}, "Sivlo 4"))
+            xdotool(display, "key", "ctrl+z")
+            text = None
+            for n in range(looks):
+                with open(f"{go}{n}", "w"):
+                    pass
+                if not wait_for(f"{undone}{n}", LONG, proc):
+                    break
+                text = read_dump(f"{undone}{n}")[0].get(4, {}).get("text")
+                if text != b"a short note":
+                    break
+            check("Ctrl+Z takes the text from outside out of its window", text, b"")
+            for n in range(looks):
+                with open(f"{go}{n}", "w"):
+                    pass
+            wait_end(proc, "first", LONG)
+            check("exit", proc.returncode, 0)
+        saved, _ = saved_windows()
+        check("the quit still names the file for the window",
+              [w.get("MainWDLastTextModifiedFile") for w in saved if w.get("MainWDTitle") == "Sivlo 3"],
+              [os.path.basename(files[3])])
+        check("the file whole", read_bytes(files[3]) == texts[3], True)
+        after = os.path.join(WORK, "after.dump")
+        code, err = run_long(display, [f"dump {after}", "quit"], "more", {"SIVLO_TEST_SETTINGS_LIMIT": "1000000"})
+        check("more: nothing to tell", warnings(err), [])
+        check("more: the text back in its window", brief(dumped(after).get(3, {}).get("text", b"")), brief(texts[3]))
+
+
 CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound": case_window_bound,
          "sigterm_during_restore": case_sigterm_during_restore, "open_many_files": case_open_many_files,
          "sizes_held_to_the_screen": case_sizes_held_to_the_screen,
@@ -1048,6 +1313,10 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "two_starts_share_the_settings": case_two_starts_share_the_settings,
          "texts_in_files_past_the_bound": case_texts_in_files_past_the_bound,
          "text_file_records": case_text_file_records,
+         "unchanged_text_files_kept": case_unchanged_text_files_kept,
+         "two_starts_keep_texts_in_files": case_two_starts_keep_texts_in_files,
+         "settings_file_only_a_regular_file": case_settings_file_only_a_regular_file,
+         "outside_text_beside_a_text_in_its_file": case_outside_text_beside_a_text_in_its_file,
          "requests_at_quit_during_restore": case_requests_at_quit_during_restore,
          "requests_bounded_during_restore": case_requests_bounded_during_restore}
 if CASE not in CASES:

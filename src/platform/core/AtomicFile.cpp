@@ -48,17 +48,6 @@ private:
     int fd_;
 };
 
-std::filesystem::path WriteTarget(const std::filesystem::path& path)
-{
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto target = std::filesystem::canonical(path, ec);
-        if (!ec)
-            return target;
-    }
-    return path;
-}
-
 constexpr char kSuffixDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 8;
 
@@ -203,6 +192,22 @@ int FollowLinks(std::filesystem::path path, std::filesystem::path& target)
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     return ELOOP;
+}
+
+// The folder a path names, as the system finds it: every link on its way
+// followed; empty when there is none.
+std::filesystem::path RealFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(folder.empty() ? "." : folder, ec);
+    return ec ? std::filesystem::path() : real;
+}
+
+// Why what stands at `path` (as lstat found it) is no file of the program's
+// to replace.
+std::string NotAFileToReplace(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) ? SystemError(EISDIR) : std::string("not a regular file");
 }
 
 // Why the user's existing file `target` (as `old` describes it) is not to be
@@ -766,6 +771,11 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
         if (!error.empty())
             return false;
     }
+    // A file of the program's own replaces nothing but a file of its kind.
+    if (exists && !userFile && !S_ISREG(old.st_mode)) {
+        error = NotAFileToReplace(old);
+        return false;
+    }
     // The user's file keeps its permissions as they were. An old file of the
     // program's own that was read-only for its owner becomes writable, as
     // the program always unlocked a locked presets file.
@@ -881,10 +891,49 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
 }
 } // namespace
 
+std::filesystem::path OwnFileTarget(const std::filesystem::path& path, std::string& why)
+{
+    const std::filesystem::path folder = path.parent_path();
+    std::filesystem::path at = path;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info{};
+        if (::lstat(at.c_str(), &info) != 0)
+            // Nothing there yet (or nothing that can be looked at: the write
+            // meets that itself).
+            return at;
+        if (S_ISREG(info.st_mode))
+            return at;
+        if (!S_ISLNK(info.st_mode)) {
+            why = NotAFileToReplace(info);
+            return {};
+        }
+        std::error_code ec;
+        const std::filesystem::path link = std::filesystem::read_symlink(at, ec);
+        if (ec) {
+            why = ec.message();
+            return {};
+        }
+        const std::filesystem::path next = link.is_absolute() ? link : at.parent_path() / link;
+        const std::filesystem::path name = next.filename();
+        const std::filesystem::path real = RealFolder(folder);
+        if (name.empty() || name == "." || name == ".." || real.empty() || RealFolder(next.parent_path()) != real) {
+            why = "it is a symbolic link that leads out of its folder";
+            return {};
+        }
+        at = next;
+    }
+    why = SystemError(ELOOP);
+    return {};
+}
+
 bool Write(const std::filesystem::path& path, const Source& source, std::string& error, const FaultHook& fault,
            Access access)
 {
-    return WriteFile(WriteTarget(path), Kind::ProgramFile, source, error, fault, access);
+    const std::filesystem::path target = OwnFileTarget(path, error);
+    if (target.empty())
+        return false;
+    return WriteFile(target, Kind::ProgramFile, source, error, fault, access);
 }
 
 bool WriteUserFile(const std::filesystem::path& path, const Source& source, std::string& error,
@@ -900,7 +949,9 @@ bool WriteUserFile(const std::filesystem::path& path, const Source& source, std:
 
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& path)
 {
-    return RemoveStaleTemporariesOf(WriteTarget(path));
+    std::string ignored;
+    const std::filesystem::path target = OwnFileTarget(path, ignored);
+    return RemoveStaleTemporariesOf(target.empty() ? path : target);
 }
 
 std::filesystem::path SafeCopyFolder()

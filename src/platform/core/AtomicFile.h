@@ -32,9 +32,11 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes);
 // Writes `bytes` to a new file in the same folder and renames it over `path`, so
 // that the previous file stays whole until the new one is complete. For the
 // program's own files (presets, settings): the new file keeps the old one's
-// permissions, made writable for its owner; a symbolic link is written
-// through to its target. False, with the system's reason, on failure; the
-// previous file is then untouched.
+// permissions, made writable for its owner. It replaces nothing but a
+// regular file, and follows a symbolic link only to a file in the same
+// folder (OwnFileTarget): anything else is refused. False, with the
+// system's reason (or why it is refused), on failure; the previous file is
+// then untouched.
 //
 // The new file has no name until it is complete (O_TMPFILE), where the file
 // system allows it: a write killed on its way, however large, leaves nothing
@@ -45,6 +47,14 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::size_t maxBytes);
 // permissions before its first byte, so that the text is never readable by
 // more people than the old file allowed.
 bool Write(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// Where a write of one of the program's own files at `path` goes: `path`
+// itself, or the file that a symbolic link there leads to in the same
+// folder. Empty, with the reason in `why`, where no write of the program's
+// may go: a link that leads out of the folder (never followed, whatever it
+// leads to) and anything but a regular file (a FIFO, a device, a folder),
+// which the write would replace.
+std::filesystem::path OwnFileTarget(const std::filesystem::path& path, std::string& why);
 
 // The steps of Write and WriteUserFile at which the system can fail.
 enum class Step

@@ -145,6 +145,9 @@ struct DomainRead
         Missing,
         Damaged,
         Unread,
+        // No file the program may take as its own: a link out of its folder,
+        // a FIFO, a device, a folder.
+        NotOurs,
     };
     Outcome outcome = Outcome::Missing;
     PrefValue::Dictionary values;
@@ -155,19 +158,24 @@ DomainRead ReadDomain(const fs::path& file, std::uint64_t sizeLimit)
 {
     using Outcome = DomainRead::Outcome;
     try {
+        // Read where the program may write it, and nowhere else.
+        std::string notOurs;
+        const fs::path target = AtomicFile::OwnFileTarget(file, notOurs);
+        if (target.empty())
+            return {Outcome::NotOurs, {}, notOurs};
         // The saved session holds whole texts; anything past this is no settings file.
-        const AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, static_cast<std::size_t>(sizeLimit));
+        const AtomicFile::ReadResult read = AtomicFile::ReadWhole(target, static_cast<std::size_t>(sizeLimit));
         if (read.status == AtomicFile::ReadStatus::Missing)
             return {};
         if (read.status == AtomicFile::ReadStatus::TooLarge)
             return {Outcome::Damaged, {}, "larger than " + CFPreferencesMBS::SizeText(sizeLimit)};
         if (read.status == AtomicFile::ReadStatus::Failed) {
-            // A folder or a device in its place will never be a settings
-            // file; anything else may be readable at the next start.
-            std::error_code ec;
-            const fs::file_status there = fs::status(file, ec);
-            if (!ec && fs::exists(there) && !fs::is_regular_file(there))
-                return {Outcome::Damaged, {}, read.error};
+            // Something put in its place since it was looked at will never
+            // be a settings file; anything else may be readable at the next
+            // start.
+            struct stat there{};
+            if (::lstat(target.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+                return {Outcome::NotOurs, {}, read.error};
             return {Outcome::Unread, {}, read.error};
         }
         std::string why;
@@ -204,6 +212,29 @@ bool PlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
            && name.find('\0') == std::string::npos;
+}
+
+// Removes an owner's file beside the domain file, unless a start of the
+// program holds it (open, with a shared lock) for a session that still names
+// it without holding its text: the file then stays, for that start to name
+// or to remove itself. The lock is held across the removal, so that a start
+// taking its hold meanwhile finds the file gone rather than held.
+void RemoveUnlessHeld(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // A link or a node in its place: taken away (the link itself, never
+        // what it leads to).
+        ::unlink(file.c_str());
+        return;
+    }
+    int locked = -1;
+    do
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked == 0 || errno != EWOULDBLOCK)
+        ::unlink(file.c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -280,12 +311,15 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
         return;
     }
 
-    // Keep the damaged file for the user to look at, beside any kept
-    // before, and start afresh.
+    // Keep the damaged file (or what stands in its place, as it is: a link
+    // moved, never what it leads to) for the user to look at, beside any
+    // kept before, and start afresh.
+    const bool notOurs = read.outcome == DomainRead::Outcome::NotOurs;
+    const std::string what = "The settings file " + file.string()
+                             + (notOurs ? " is no file of the program's (" : " is damaged (") + read.why + ")";
     const SetAside::Result aside = SetAside::Move(file);
     if (!aside) {
-        lastError_ = "The settings file " + file.string() + " is damaged (" + read.why
-                     + ") and could not be kept aside: " + aside.error;
+        lastError_ = what + " and could not be kept aside: " + aside.error;
         d.damage = lastError_;
         d.existed = true;
         d.asideAtWrite = true;
@@ -293,8 +327,9 @@ void CFPreferencesMBS::load(const std::string& appID, Domain& d) const
     }
     d.keptAside = aside.aside;
     d.stamp.reset();
-    lastError_ = "The settings file " + file.string() + " was damaged (" + read.why + ") and was kept as "
-                 + aside.aside.string() + ".";
+    lastError_ = notOurs ? what + " and was kept as " + aside.aside.string() + "."
+                         : "The settings file " + file.string() + " was damaged (" + read.why + ") and was kept as "
+                               + aside.aside.string() + ".";
     d.damage = lastError_;
 }
 
@@ -342,7 +377,7 @@ void CFPreferencesMBS::removeNoLongerNamed(Domain& d, const std::set<std::string
 {
     for (const std::string& name : d.namedOnDisk)
         if (!named.contains(name) && !d.kept.contains(name) && PlainName(name))
-            ::unlink((folder_ / name).c_str());
+            RemoveUnlessHeld(folder_ / name);
 }
 
 bool CFPreferencesMBS::readNewer(const std::string& appID, Domain& d, std::string& error) const
@@ -350,10 +385,10 @@ bool CFPreferencesMBS::readNewer(const std::string& appID, Domain& d, std::strin
     const fs::path file = DomainFile(appID);
     const std::optional<FileStamp> now = StampOf(file);
     // As this handle left it, or gone: nothing to take in. Nor in what no
-    // start of the program writes (a folder in its place): the write meets
-    // it and fails.
-    std::error_code ec;
-    if (!now || now == d.stamp || !fs::is_regular_file(file, ec)) {
+    // start of the program writes (a link out of the folder, a folder in its
+    // place): the write meets it and fails.
+    std::string notOurs;
+    if (!now || now == d.stamp || AtomicFile::OwnFileTarget(file, notOurs).empty()) {
         d.newerStamp.reset();
         d.newer.clear();
         return true;
@@ -377,6 +412,7 @@ bool CFPreferencesMBS::readNewer(const std::string& appID, Domain& d, std::strin
                 "there since this one read them, and that file could not be read (" + read.why
                 + "); it is left as it is.";
         return false;
+    case DomainRead::Outcome::NotOurs: return true;
     case DomainRead::Outcome::Damaged: break;
     }
     // Damaged as a start would find it: kept aside, and the write goes on.
@@ -494,7 +530,7 @@ void CFPreferencesMBS::removeUnnamed(const std::string& appID, Domain& d, const 
     for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
         const std::string name = entry.path().filename().string();
         if (d.own(name) && !keep.contains(name) && !d.kept.contains(name) && PlainName(name))
-            ::unlink(entry.path().c_str());
+            RemoveUnlessHeld(entry.path());
     }
 }
 

@@ -17,6 +17,12 @@
 // application id ("com.korvia.Sivlo.plist") in $XDG_CONFIG_HOME. Values live in
 // memory; AppSynchronize writes the domain atomically.
 //
+// The domain file is read and written only where it is a regular file, or
+// a symbolic link to one in the same folder (AtomicFile::OwnFileTarget): a
+// link that leads out of the folder, or a FIFO, a device or a folder in its
+// place, is kept aside at the start as a damaged file is, and a write
+// meeting one there later fails and says why, replacing nothing.
+//
 // A domain file that cannot be read or is damaged never stops the program:
 // the domain starts empty, and the file is kept aside under the same name
 // with ".bad" appended (".bad.1", ".bad.2"... when one was kept before:
@@ -84,7 +90,9 @@ public:
     // file that a write killed on its way, or that failed for memory, left.
     // No file is removed after a start that could not read the settings
     // file (it may have named any of them), nor while a file kept aside
-    // cannot be read.
+    // cannot be read, nor one that a start of the program holds open with a
+    // shared lock (flock) because a session it keeps still names it: that
+    // start names it in its own writes, or removes it once it no longer does.
     using NamedFiles = std::function<std::set<std::string>(const PrefValue::Dictionary& values)>;
     using OwnFile = std::function<bool(std::string_view name)>;
     using NamesIn = std::function<std::set<std::string>(std::string_view bytes)>;

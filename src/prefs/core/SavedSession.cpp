@@ -9,20 +9,25 @@
 #include "platform/core/SetAside.h"
 #include "platform/core/XdgFolders.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include <fcntl.h>
@@ -113,9 +118,10 @@ std::string NewTextFileName(const fs::path& folder)
             name += kTextFileAlphabet[pick(random)];
         name += kTextFileSuffix;
         // A folder that cannot be looked into cannot be written either: the
-        // write says why.
+        // write says why. A name a link takes, even one that leads nowhere,
+        // is taken.
         std::error_code ec;
-        if (!fs::exists(folder / name, ec))
+        if (!fs::exists(fs::symlink_status(folder / name, ec)))
             return name;
     }
 }
@@ -172,41 +178,117 @@ std::string RecordedDigest(const PrefRef& digest)
     return digest && digest->isString() ? digest->stringValue() : std::string();
 }
 
-TextFromFile ReadTextFile(const fs::path& file, const TextFileRecord& record)
+// Which file a descriptor or a name is, and how it was when looked at: a
+// file written anew or changed in place since is another.
+struct FileId
+{
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& info)
+{
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The regular file a name holds now (never what a link there leads to).
+std::optional<FileId> IdAt(const fs::path& file)
+{
+    struct stat info{};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return IdOf(info);
+}
+
+// An open file, closed with its owner.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// A text's file opened, and checked as far as that goes without reading it;
+// Outcome::Text when it may be the text (it is then open in `fd`).
+struct OpenedTextFile
+{
+    TextFromFile::Outcome outcome = TextFromFile::Outcome::NoFile;
+    std::string why;
+    // The system's reason when the file could not be opened.
+    int error = 0;
+    Descriptor fd;
+    struct stat info{};
+};
+
+OpenedTextFile OpenTextFile(const fs::path& file, const std::optional<std::uint64_t>& length)
 {
     using Outcome = TextFromFile::Outcome;
-    const std::optional<std::uint64_t> length = RecordedLength(record.length);
-    const std::string digest = RecordedDigest(record.digest);
+    OpenedTextFile opened;
     // The file itself, never what a link in its place leads to, and never
     // waiting on a FIFO put there: the program made a regular file of the
     // user's, and anything else is not the text (a link to another file
     // would read that file into a window and then into the settings).
     const int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    auto fail = [&](Outcome outcome, std::string why) {
+        opened.outcome = outcome;
+        opened.why = std::move(why);
+        return std::move(opened);
+    };
     if (raw < 0) {
-        const int error = errno;
+        const int error = opened.error = errno;
         if (error == ENOENT)
-            return {Outcome::NoFile, {}, file.string() + " is missing"};
+            return fail(Outcome::NoFile, file.string() + " is missing");
         if (error == ELOOP)
-            return {Outcome::NotOurs, {}, "it is a symbolic link"};
-        return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(error)};
+            return fail(Outcome::NotOurs, "it is a symbolic link");
+        return fail(Outcome::Unreadable, file.string() + ": " + std::strerror(error));
     }
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{raw};
-    struct stat info{};
-    if (::fstat(raw, &info) != 0)
-        return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(errno)};
-    if (!S_ISREG(info.st_mode))
-        return {Outcome::NotOurs, {}, "it is not a regular file"};
-    if (info.st_uid != ::geteuid())
-        return {Outcome::NotOurs, {}, "it belongs to another user"};
+    opened.fd.reset(raw);
+    if (::fstat(raw, &opened.info) != 0)
+        return fail(Outcome::Unreadable, file.string() + ": " + std::strerror(errno));
+    if (!S_ISREG(opened.info.st_mode))
+        return fail(Outcome::NotOurs, "it is not a regular file");
+    if (opened.info.st_uid != ::geteuid())
+        return fail(Outcome::NotOurs, "it belongs to another user");
     if (!length)
-        return {Outcome::Unvouched, {}, "the settings keep no length for it"};
-    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-    if (size > *length)
-        return {Outcome::NotTheText, {}, "it is longer than the " + std::to_string(*length) + " bytes saved"};
+        return fail(Outcome::Unvouched, "the settings keep no length for it");
+    if (static_cast<std::uint64_t>(opened.info.st_size) > *length)
+        return fail(Outcome::NotTheText, "it is longer than the " + std::to_string(*length) + " bytes saved");
+    opened.outcome = Outcome::Text;
+    return opened;
+}
+
+// The text of a window kept in a file of its own; `asItIs` tells the file
+// as it was read when the text is its very bytes.
+TextFromFile ReadTextFile(const fs::path& file, const TextFileRecord& record, std::optional<FileId>& asItIs)
+{
+    using Outcome = TextFromFile::Outcome;
+    const std::optional<std::uint64_t> length = RecordedLength(record.length);
+    const std::string digest = RecordedDigest(record.digest);
+    OpenedTextFile opened = OpenTextFile(file, length);
+    if (opened.outcome != Outcome::Text)
+        return {opened.outcome, {}, std::move(opened.why)};
+    const int raw = opened.fd.get();
+    const std::uint64_t size = static_cast<std::uint64_t>(opened.info.st_size);
     try {
         // No more than the text saved: a file that grows meanwhile is not it.
         std::string bytes;
@@ -232,10 +314,113 @@ TextFromFile ReadTextFile(const fs::path& file, const TextFileRecord& record)
         // Written as UTF-8 by the program; anything else became U+FFFD.
         if (!Utf8::IsValid(bytes))
             bytes = Utf8::Sanitize(bytes);
+        else
+            asItIs = IdOf(opened.info);
         return {Outcome::Text, SessionText(std::make_shared<const std::string>(std::move(bytes))), {}};
     } catch (const std::bad_alloc&) {
         return {Outcome::Unreadable, {}, file.string() + ": " + std::strerror(ENOMEM)};
     }
+}
+
+} // namespace
+
+// A text's file that a session names without holding its text, held open
+// with a shared lock for as long as the session does: the settings store
+// removes no file so held (another start of the program sharing the folder
+// leaves it too), and should it go all the same, its text can be written
+// anew from here.
+class HeldTextFile
+{
+public:
+    explicit HeldTextFile(int fd) : fd_(fd) {}
+    ~HeldTextFile() { ::close(fd_); }
+    HeldTextFile(const HeldTextFile&) = delete;
+    HeldTextFile& operator=(const HeldTextFile&) = delete;
+
+    int Fd() const { return fd_; }
+    // Whether the name `file` still leads to this very file.
+    bool NamedAs(const fs::path& file) const
+    {
+        struct stat named{}, held{};
+        return ::lstat(file.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 && S_ISREG(named.st_mode)
+               && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    }
+
+private:
+    int fd_;
+};
+
+namespace {
+
+// Holds the text's file open as `fd` at `file`; null when it was removed
+// before the hold was taken.
+std::shared_ptr<const HeldTextFile> HoldTextFile(Descriptor fd, const fs::path& file)
+{
+    // A removal holds the file's lock for a moment: waited for. Where the
+    // file system keeps no locks the file is held open all the same.
+    for (int tries = 0; tries < 400; ++tries) {
+        if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        if (errno == EWOULDBLOCK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto held = std::make_shared<const HeldTextFile>(fd.release());
+    return held->NamedAs(file) ? held : nullptr;
+}
+
+// What this process knows of the texts' own files: which text each holds,
+// as this process read or wrote it, and the file as it was then. A text
+// saved again that is that very text keeps its file as it is, so that a
+// session of large texts is not written anew at every quit; a file changed
+// or replaced since is not taken for it.
+struct KnownTextFile
+{
+    fs::path folder;
+    std::string name;
+    std::uint64_t length = 0;
+    // Its MD5 (lower-case hex), where known.
+    std::string digest;
+    FileId id;
+    // The very string the text was, while anything holds it: that one is
+    // known without working out its digest.
+    std::weak_ptr<const std::string> text;
+};
+
+std::mutex g_knownMutex;
+std::vector<KnownTextFile> g_known;
+
+void RememberTextFile(KnownTextFile known)
+{
+    const std::lock_guard lock(g_knownMutex);
+    std::erase_if(g_known, [&](const KnownTextFile& k) { return k.folder == known.folder && k.name == known.name; });
+    g_known.push_back(std::move(known));
+}
+
+// The file in `folder`, other than those `taken`, that holds as it was read
+// or written the text of `length` bytes that `same` recognises.
+std::optional<KnownTextFile> KnownTextFileOf(const fs::path& folder, std::uint64_t length,
+                                             const std::function<bool(const KnownTextFile&)>& same,
+                                             const std::set<std::string>& taken)
+{
+    const std::lock_guard lock(g_knownMutex);
+    std::erase_if(g_known, [](const KnownTextFile& k) { return IdAt(k.folder / k.name) != k.id; });
+    for (const KnownTextFile& k : g_known)
+        if (k.folder == folder && k.length == length && !taken.contains(k.name) && same(k))
+            return k;
+    return std::nullopt;
+}
+
+// Writes a new text's file in `folder` under a fresh name with what `source`
+// gives: the user's alone, as the settings file. Its name, or why not.
+bool WriteTextFile(const fs::path& folder, const AtomicFile::Source& source, std::vector<fs::path>& made,
+                   std::string& name, std::string& error)
+{
+    name = NewTextFileName(folder);
+    const fs::path& file = made.emplace_back(folder / name);
+    if (AtomicFile::Write(file, source, error, {}, AtomicFile::Access::OwnerOnly))
+        return true;
+    error = "Could not write " + file.string() + ": " + error;
+    return false;
 }
 
 // What the first window still takes from the settings when it opens at the
@@ -889,8 +1074,7 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
         // file of this write is left that nothing names.
         auto withdraw = [&](std::string error) {
             for (Placed& p : placed)
-                if (!p.Held())
-                    p.textFile.clear();
+                p.textFile = p.Held() ? p.Held()->name : std::string();
             PutSession(prefs, placed, written, true, firstAtTopLevel);
             std::string ignored;
             for (const fs::path& file : made)
@@ -899,17 +1083,78 @@ SavedSession::WriteResult SavedSession::Write(CFPreferencesMBS& prefs, std::int3
             keepCarried(carriedBefore);
             return WriteResult{false, std::move(error)};
         };
+        // The texts' files this write names: each holds one window's text.
+        std::set<std::string> taken;
+        for (const Placed& p : placed)
+            if (p.Held())
+                taken.insert(p.textFile);
+        // A text that stays in its file, gone since (removed by hand, or by
+        // a version of the program that did not leave held files alone): its
+        // text is written anew from the file this start holds open, once.
+        for (Placed& p : placed) {
+            const SessionTextFile* held = p.Held();
+            if (!held || !held->held || !held->length || held->held->NamedAs(folder / held->name))
+                continue;
+            const auto same = [&](const KnownTextFile& k) { return !k.digest.empty() && k.digest == held->digest; };
+            if (const std::optional<KnownTextFile> known = KnownTextFileOf(folder, *held->length, same, taken)) {
+                p.textFile = known->name;
+                taken.insert(known->name);
+                continue;
+            }
+            const int fd = held->held->Fd();
+            const std::uint64_t length = *held->length;
+            const auto copy = [fd, length](const AtomicFile::Put& put) {
+                std::string piece(std::size_t(1) << 20, '\0');
+                for (std::uint64_t at = 0; at < length;) {
+                    const ssize_t got = ::pread(fd, piece.data(), std::min<std::uint64_t>(piece.size(), length - at),
+                                                static_cast<off_t>(at));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got <= 0 || !put(std::string_view(piece.data(), static_cast<std::size_t>(got))))
+                        return false;
+                    at += static_cast<std::uint64_t>(got);
+                }
+                return true;
+            };
+            std::string name, error;
+            if (!WriteTextFile(folder, copy, made, name, error))
+                return withdraw(std::move(error));
+            p.textFile = name;
+            taken.insert(name);
+            if (const std::optional<FileId> id = IdAt(folder / name))
+                RememberTextFile({folder, name, length, held->digest, *id, {}});
+        }
         for (std::size_t i : TextsThatDoNotFit(placed, room)) {
-            const std::string name = NewTextFileName(folder);
-            const std::string& text = placed[i].window->MainWDLastTextModified.str();
-            std::string error;
-            // It holds a window's text: the user's alone, as the settings file.
-            const fs::path& file = made.emplace_back(folder / name);
-            if (!AtomicFile::Write(file, [&text](const AtomicFile::Put& put) { return put(text); }, error, {},
-                                   AtomicFile::Access::OwnerOnly))
-                return withdraw("Could not write " + file.string() + ": " + error);
+            const SessionText& text = placed[i].window->MainWDLastTextModified;
+            // Worked out once, and only when needed.
+            std::string digest;
+            const auto digestOf = [&]() -> const std::string& {
+                if (digest.empty())
+                    digest = HexDigest(text.str());
+                return digest;
+            };
+            // The very text of a file this process read or wrote, which has
+            // not changed since: the file stays as it is.
+            const auto same = [&](const KnownTextFile& k) {
+                const std::shared_ptr<const std::string> known = k.text.lock();
+                return (known && known == text.Shared()) || (!k.digest.empty() && k.digest == digestOf());
+            };
+            if (const std::optional<KnownTextFile> known = KnownTextFileOf(folder, text.size(), same, taken)) {
+                placed[i].textFile = known->name;
+                placed[i].textDigest = known->digest.empty() ? digestOf() : known->digest;
+                taken.insert(known->name);
+                continue;
+            }
+            const std::string& bytes = text.str();
+            std::string name, error;
+            if (!WriteTextFile(folder, [&bytes](const AtomicFile::Put& put) { return put(bytes); }, made, name,
+                               error))
+                return withdraw(std::move(error));
             placed[i].textFile = name;
-            placed[i].textDigest = HexDigest(text);
+            placed[i].textDigest = digestOf();
+            taken.insert(name);
+            if (const std::optional<FileId> id = IdAt(folder / name))
+                RememberTextFile({folder, name, text.size(), digestOf(), *id, text.Shared()});
         }
         PutSession(prefs, placed, written, true, firstAtTopLevel);
         if (commit)
@@ -1036,47 +1281,73 @@ SavedSession SavedSession::Read(const CFPreferencesMBS& prefs, std::int32_t mode
             return;
         }
         const fs::path file = folder / name;
+        const std::string window = "The text of the window \"" + w.MainWDTitle + "\"";
+        auto tell = [&](TextFromFile::Outcome outcome, const std::string& why) {
+            switch (outcome) {
+            case TextFromFile::Outcome::Text: break;
+            case TextFromFile::Outcome::NoFile:
+                note(where + kTextFileKey, Mend::Absent);
+                warnings.push_back(window + " could not be read back (" + why + "): the window opens empty.");
+                break;
+            case TextFromFile::Outcome::Unreadable:
+                note(where + kTextFileKey, Mend::Absent);
+                warnings.push_back(window + " could not be read back (" + why + "): the window opens empty, and "
+                                   + keep(file) + ".");
+                break;
+            case TextFromFile::Outcome::NotTheText:
+                note(where + kTextFileKey, Mend::WrongKind);
+                warnings.push_back(window + " in " + file.string() + " is not the one saved (" + why
+                                   + "): the window opens empty, and " + keep(file) + ".");
+                break;
+            case TextFromFile::Outcome::NotOurs:
+                note(where + kTextFileKey, Mend::WrongKind);
+                warnings.push_back(window + " is not read from " + file.string()
+                                   + ", which is no file of the program's (" + why + "): the window opens empty, and "
+                                   + keep(file) + ".");
+                break;
+            case TextFromFile::Outcome::Unvouched:
+                note(where + kTextFileKey, Mend::WrongKind);
+                warnings.push_back(window + " in " + file.string() + " cannot be told from a file cut short or changed ("
+                                   + why + "): the window opens empty, and " + keep(file) + ".");
+                break;
+            }
+        };
         // Past the bound the text stays in its file, unread, and the session
-        // keeps naming it: the next start, with fewer texts, reads it.
+        // keeps naming it: the next start, with fewer texts, reads it. The
+        // file is held meanwhile, so that no other start removes it.
         if (const std::optional<std::uint64_t> length = RecordedLength(record.length);
             length && *length > bound - restored) {
+            OpenedTextFile opened = OpenTextFile(file, length);
+            // No descriptor left to hold it with (a session of hundreds of
+            // such windows): named all the same, as it stands.
+            const bool noDescriptor = opened.error == EMFILE || opened.error == ENFILE;
+            if (opened.outcome == TextFromFile::Outcome::Text
+                && static_cast<std::uint64_t>(opened.info.st_size) != *length)
+                return tell(TextFromFile::Outcome::NotTheText, "it holds " + std::to_string(opened.info.st_size)
+                                                                   + " of the " + std::to_string(*length)
+                                                                   + " bytes saved");
+            if (opened.outcome != TextFromFile::Outcome::Text && !noDescriptor)
+                return tell(opened.outcome, opened.why);
+            std::shared_ptr<const HeldTextFile> held =
+                noDescriptor ? nullptr : HoldTextFile(std::move(opened.fd), file);
+            if (!held && !noDescriptor)
+                return tell(TextFromFile::Outcome::NoFile, file.string() + " is missing");
             note(where + kTextFileKey, Mend::OutOfRange);
-            w.MainWDLastTextModified = SessionText::InFile({name, length, RecordedDigest(record.digest)});
+            w.MainWDLastTextModified =
+                SessionText::InFile({name, length, RecordedDigest(record.digest), std::move(held)});
             stayInFiles.push_back(w.MainWDTitle);
             return;
         }
-        TextFromFile read = ReadTextFile(file, record);
-        const std::string window = "The text of the window \"" + w.MainWDTitle + "\"";
-        switch (read.outcome) {
-        case TextFromFile::Outcome::Text:
-            restored += read.text.size();
-            w.MainWDLastTextModified = std::move(read.text);
-            break;
-        case TextFromFile::Outcome::NoFile:
-            note(where + kTextFileKey, Mend::Absent);
-            warnings.push_back(window + " could not be read back (" + read.why + "): the window opens empty.");
-            break;
-        case TextFromFile::Outcome::Unreadable:
-            note(where + kTextFileKey, Mend::Absent);
-            warnings.push_back(window + " could not be read back (" + read.why + "): the window opens empty, and "
-                               + keep(file) + ".");
-            break;
-        case TextFromFile::Outcome::NotTheText:
-            note(where + kTextFileKey, Mend::WrongKind);
-            warnings.push_back(window + " in " + file.string() + " is not the one saved (" + read.why
-                               + "): the window opens empty, and " + keep(file) + ".");
-            break;
-        case TextFromFile::Outcome::NotOurs:
-            note(where + kTextFileKey, Mend::WrongKind);
-            warnings.push_back(window + " is not read from " + file.string() + ", which is no file of the program's ("
-                               + read.why + "): the window opens empty, and " + keep(file) + ".");
-            break;
-        case TextFromFile::Outcome::Unvouched:
-            note(where + kTextFileKey, Mend::WrongKind);
-            warnings.push_back(window + " in " + file.string() + " cannot be told from a file cut short or changed ("
-                               + read.why + "): the window opens empty, and " + keep(file) + ".");
-            break;
-        }
+        std::optional<FileId> asItIs;
+        TextFromFile read = ReadTextFile(file, record, asItIs);
+        if (read.outcome != TextFromFile::Outcome::Text)
+            return tell(read.outcome, read.why);
+        restored += read.text.size();
+        // This very text, unchanged, keeps this file at the next save.
+        if (asItIs)
+            RememberTextFile({folder, name, read.text.size(), RecordedDigest(record.digest), *asItIs,
+                              read.text.Shared()});
+        w.MainWDLastTextModified = std::move(read.text);
     };
     std::unordered_map<const std::string*, std::uint64_t> stored;
     auto holdToTheBound = [&](SessionWindow& w, const std::string& where) {

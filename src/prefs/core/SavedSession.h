@@ -16,17 +16,27 @@
 #include <vector>
 
 class CFPreferencesMBS;
+class HeldTextFile;
 
 // A text that stays in its own file beside the settings file, unread: its
 // plain name there, and what the settings record of it (its length in bytes
-// and MD5 in lower-case hex, when they do).
+// and MD5 in lower-case hex, when they do). A session read from the
+// settings holds the file open (`held`) for as long as anything keeps the
+// record: no start of the program sharing the folder removes the file
+// meanwhile, and should it go all the same, the next save writes its text
+// anew from there.
 struct SessionTextFile
 {
     std::string name;
     std::optional<std::uint64_t> length;
     std::string digest;
+    std::shared_ptr<const HeldTextFile> held = nullptr;
 
-    bool operator==(const SessionTextFile&) const = default;
+    // The same record, however it is held.
+    bool operator==(const SessionTextFile& other) const
+    {
+        return name == other.name && length == other.length && digest == other.digest;
+    }
 };
 
 // A window's whole text in the session, shared rather than copied: the text
@@ -122,8 +132,12 @@ struct SessionWindow
 // text's file that neither the new settings file nor one kept aside (".bad")
 // names, such as a save killed or failed for memory left. A settings file
 // that could not be read may have named any of them: none is removed after
-// it. A save that fails, or runs out of memory, takes back the files it
-// made. All of them are the user's alone (0600).
+// it; nor is a file that a start of the program holds (SessionTextFile). A
+// save that fails, or runs out of memory, takes back the files it made. All
+// of them are the user's alone (0600). A text that has not changed since
+// this process read it from its file, or wrote it there, keeps that file as
+// it is (its name, its bytes, its time): a session of large texts is not
+// written anew at every save.
 //
 // Another start of the program may share the folder (on another session
 // bus): a write that finds the settings file written by it since this
@@ -167,9 +181,11 @@ struct SavedSession
     // start that this process carries come after its own (before them, once
     // the store keeps a newer file first). "OrderOpenDocuments" is written in
     // every mode. The texts that would make the file larger than
-    // prefs.SizeLimit() go to files of their own, the largest first; writing
-    // one can fail. A text that stays in its file (SessionText::InFile) keeps
-    // its file and record. Then `commit` writes the settings file, answering
+    // prefs.SizeLimit() go to files of their own, the largest first (each in
+    // the file that holds it already, when one does, unchanged); writing one
+    // can fail. A text that stays in its file (SessionText::InFile) keeps its
+    // file and record (its text written anew from the held file when the
+    // file has gone). Then `commit` writes the settings file, answering
     // why it could not. When anything fails, the domain holds every text
     // again and the files this write made are removed; when it throws (memory
     // running out), the files are removed and the domain's session keys are
@@ -200,7 +216,8 @@ struct SavedSession
     // that is no text, is left out; so are the windows past maxWindows, with
     // a warning. A text kept in a file of its own is read from it and checked
     // against its length and digest; a file that is missing, cannot be read
-    // or is not the text saved leaves its window empty, with a warning that
+    // or is not the text saved (or, past the bound, of another length than
+    // saved) leaves its window empty, with a warning that
     // says where the file is kept (aside as ".bad", or where it is when it
     // cannot be moved; never removed by a save). So does a file that is no
     // regular file of the user's (a link put in its place is never followed)
@@ -212,8 +229,9 @@ struct SavedSession
     // file gives to several windows can go, and the windows it would pass
     // open empty), then those in files of their own (counted by their
     // length), in window order; a window whose file would pass the bound
-    // opens empty, its text staying in its file (SessionText::InFile) for the
-    // next start. One warning tells of every window left empty so.
+    // opens empty, its text staying in its file (SessionText::InFile, the
+    // file held) for the next start. One warning tells of every window left
+    // empty so.
     static SavedSession Read(const CFPreferencesMBS& prefs, std::int32_t mode,
                              std::vector<SettingsTable::SettingMend>* mends = nullptr);
 

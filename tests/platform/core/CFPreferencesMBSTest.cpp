@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -771,4 +773,106 @@ TEST_F(PreferencesStore, TheFileIsTheUsersAloneInFoldersMadeForIt)
     EXPECT_EQ(fs::status(made).permissions(), fs::perms(0700));
     EXPECT_EQ(fs::status(made.parent_path()).permissions(), fs::perms(0700));
     ::umask(umaskBefore);
+}
+
+// The settings file is the program's own: a write replaces nothing but a
+// regular file, and follows a symbolic link only to a file in the same
+// folder. Whatever else stands in its place (a link to a FIFO, to a device,
+// to a file elsewhere, a FIFO itself) is left as it was, and the write fails
+// saying why; a start that finds one keeps it aside as it is (the link
+// itself, never what it leads to) and starts afresh.
+TEST_F(PreferencesStore, OnlyARegularFileOfItsFolderIsReadOrWritten)
+{
+    const fs::path outside = fs::path(std::getenv("HOME")) / "outside";
+    fs::create_directories(outside);
+    const fs::path fifo = outside / "fifo";
+    const fs::path elsewhere = outside / "elsewhere.plist";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A device of the test's own where it may make one (root), else the
+    // system's, which no user's write can replace anyway.
+    fs::path device = outside / "null-device";
+    fs::remove(device);
+    if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+        device = "/dev/null";
+    struct stat deviceBefore{};
+    ASSERT_EQ(::stat(device.c_str(), &deviceBefore), 0);
+    const fs::path beside = folder / "kept-beside.plist";
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> put;        // what takes the settings file's place
+        fs::path leadsTo;                 // where the write would land
+        const char* refusal;              // why the write fails; null: it is written
+    };
+    const Row rows[] = {
+        {"link_to_a_fifo", [&] { fs::create_symlink(fifo, file); }, fifo, "leads out of its folder"},
+        {"link_to_a_device", [&] { fs::create_symlink(device, file); }, device, "leads out of its folder"},
+        {"fifo_in_its_place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, file, "not a regular file"},
+        {"link_to_a_fifo_beside", [&] {
+             ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
+             fs::create_symlink("kept-beside.plist", file);
+         }, beside, "not a regular file"},
+        {"folder_in_its_place", [&] { fs::create_directory(file); }, file, "Is a directory"},
+        {"link_out_of_its_folder", [&] { fs::create_symlink(elsewhere, file); }, elsewhere,
+         "it is a symbolic link that leads out of its folder"},
+        {"relative_link_out", [&] { fs::create_symlink("../outside-too.plist", file); },
+         folder.parent_path() / "outside-too.plist", "it is a symbolic link that leads out of its folder"},
+        {"link_within_its_folder", [&] { fs::create_symlink("kept-beside.plist", file); }, beside, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const fs::path& p : {file, beside, elsewhere, folder.parent_path() / "outside-too.plist"})
+            fs::remove_all(p);
+        writeFile(elsewhere, "the user's own file");
+        writeFile(folder.parent_path() / "outside-too.plist", "the user's own file");
+        if (std::string_view(row.name) == "link_within_its_folder") {
+            // Settings written there before, under another name.
+            CFPreferencesMBS before;
+            before.SetAppValue("Before", PrefValue::MakeInteger(1), app);
+            ASSERT_TRUE(before.AppSynchronize(app));
+            fs::rename(file, beside);
+        }
+        CFPreferencesMBS prefs;
+        prefs.SetAppValue("Kept", PrefValue::MakeInteger(7), app);
+        row.put();
+        const fs::file_status linkBefore = fs::symlink_status(file);
+        const bool written = prefs.AppSynchronize(app);
+        EXPECT_EQ(written, row.refusal == nullptr) << prefs.LastError();
+        EXPECT_EQ(fs::symlink_status(file).type(), linkBefore.type());
+        if (!row.refusal) {
+            EXPECT_TRUE(fs::is_symlink(file));
+            CFPreferencesMBS next;
+            EXPECT_EQ(next.CopyAppValue("Kept", app)->integerValue(), 7);
+            EXPECT_EQ(next.DamageReport(app), "");
+            continue;
+        }
+        EXPECT_NE(prefs.LastError().find(row.refusal), std::string::npos) << prefs.LastError();
+        // Nothing written through, nothing replaced.
+        EXPECT_EQ(readFile(elsewhere), "the user's own file");
+        EXPECT_EQ(readFile(folder.parent_path() / "outside-too.plist"), "the user's own file");
+        EXPECT_TRUE(fs::is_fifo(fifo));
+        if (std::string_view(row.name) == "link_to_a_fifo_beside") {
+            EXPECT_TRUE(fs::is_fifo(beside));
+        }
+        struct stat deviceAfter{};
+        ASSERT_EQ(::stat(device.c_str(), &deviceAfter), 0);
+        EXPECT_TRUE(S_ISCHR(deviceAfter.st_mode));
+        EXPECT_EQ(deviceAfter.st_ino, deviceBefore.st_ino);
+
+        // The next start keeps it aside as it is and starts afresh; its
+        // write then makes a regular file there.
+        CFPreferencesMBS next;
+        EXPECT_TRUE(next.CopyAppValue("Kept", app) == nullptr);
+        EXPECT_NE(next.DamageReport(app).find(row.refusal), std::string::npos) << next.DamageReport(app);
+        EXPECT_EQ(fs::symlink_status(file.string() + ".bad").type(), linkBefore.type());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        next.SetAppValue("Kept", PrefValue::MakeInteger(8), app);
+        EXPECT_TRUE(next.AppSynchronize(app)) << next.LastError();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        fs::remove_all(file.string() + ".bad");
+    }
+    EXPECT_EQ(readFile(elsewhere), "the user's own file");
+    fs::remove_all(outside);
 }

@@ -905,7 +905,8 @@ TEST_F(LimitedSession, ATextsFileThatNoSettingsFileNamesGoesAtTheNextSave)
     EXPECT_FALSE(fs::exists(orphan));
     EXPECT_TRUE(fs::exists(asideNames));
     EXPECT_TRUE(fs::exists(notOurs));
-    EXPECT_FALSE(fs::exists(named));
+    // The text has not changed: its file stays, named still.
+    EXPECT_TRUE(fs::exists(named));
     ASSERT_EQ(TextFiles().size(), 3u);
     RestartLimited();
     EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.windows, saved.windows);
@@ -997,6 +998,142 @@ TEST_F(LimitedSession, TwoStartsSharingTheSettingsKeepEachOthersWindows)
         Globals::DateFormat = dateFormat;
         Prefs().SetSizeLimit(kSmallLimit);
         ASSERT_TRUE(Globals::SavePreferences(Prefs(), common).ok);
+    }
+}
+
+namespace {
+
+// Which file a path names and when it was last written: a file written anew
+// (renamed over the old one) or in place differs.
+std::pair<ino_t, std::int64_t> Written(const fs::path& file)
+{
+    struct stat info{};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return {info.st_ino, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The texts' files that the settings file in `folder` names, as the next
+// start reads it.
+std::set<std::string> NamedOnDisk(const fs::path& folder)
+{
+    const CFPreferencesMBS disk(folder);
+    PrefValue::Dictionary values;
+    for (const char* key : {"MainWDLastTextModifiedFile", "OpenDocuments"})
+        if (PrefRef value = disk.CopyAppValue(key, app))
+            values[key] = std::move(value);
+    return SavedSession::NamedTextFiles(values);
+}
+
+} // namespace
+
+// A text whose own file holds it unchanged keeps that file as it is: saved
+// again after the next start read it (the same string), or as an equal text
+// made anew, it is not written again, and the settings go on naming the
+// file. A changed text gets a new file and the old one goes.
+TEST_F(LimitedSession, AnUnchangedTextKeepsItsFileAsItIs)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true)})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    const fs::path kept = TextFiles()[0];
+    const auto first = Written(kept);
+
+    RestartLimited();
+    const Globals::LoadReport report = Globals::LoadPreferences(Prefs(), Desktop());
+    ASSERT_EQ(report.session.windows, WithTexts({"zero", Text(40000, true)}).windows);
+    struct Row
+    {
+        const char* name;
+        SavedSession session;
+    };
+    const Row rows[] = {
+        {"the_text_as_read_back", report.session},
+        {"an_equal_text_made_anew", WithTexts({"zero", Text(40000, true)})},
+        {"window_zero_changed_only", WithTexts({"zero, changed", Text(40000, true)})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), row.session).ok);
+        EXPECT_EQ(TextFiles(), std::vector<fs::path>{kept});
+        EXPECT_EQ(Written(kept), first);
+        EXPECT_EQ(NamedOnDisk(folder), std::set<std::string>{kept.filename().string()});
+    }
+
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), WithTexts({"zero", Text(40000, true, 'c')})).ok);
+    ASSERT_EQ(TextFiles().size(), 1u);
+    EXPECT_NE(TextFiles()[0], kept);
+    EXPECT_EQ(ReadFile(TextFiles()[0]), Text(40000, true, 'c'));
+    RestartLimited();
+    EXPECT_EQ(Globals::LoadPreferences(Prefs(), Desktop()).session.windows,
+              WithTexts({"zero", Text(40000, true, 'c')}).windows);
+}
+
+// Two starts share the settings folder; both leave a window's text in its
+// file (past what a session restores). The first changes that window's text
+// and saves: the file stays, since the second holds it; the second saves its
+// window as it was, naming the file, which is there. And a start whose held
+// file went all the same (removed by hand) writes its text anew.
+TEST_F(LimitedSession, AFileThatAnotherStartKeepsIsNotRemovedAndOneGoneIsWrittenAnew)
+{
+    Prefs().SetSizeLimit(kSmallLimit);
+    Globals::SetDefaultPreferences(Desktop());
+    const SavedSession saved = WithTexts({"zero", Text(40000, false, 'a'), Text(40000, false, 'b'),
+                                          Text(40000, false, 'c')});
+    ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
+    Restart();
+    for (const bool removedByHand : {false, true}) {
+        SCOPED_TRACE(removedByHand ? "removed by hand" : "changed by another start");
+        CFPreferencesMBS a(folder);
+        CFPreferencesMBS b(folder);
+        for (CFPreferencesMBS* p : {&a, &b}) {
+            p->SetSizeLimit(kSmallLimit);
+            SavedSession::Attach(*p);
+        }
+        const SavedSession readA = SavedSession::Read(a, 0);
+        SavedSession readB = SavedSession::Read(b, 0);
+        ASSERT_EQ(readB.windows.size(), 4u);
+        // The last window whose text stays in its file.
+        std::size_t k = readB.windows.size();
+        while (k-- > 1 && !readB.windows[k].MainWDLastTextModified.File()) {
+        }
+        const SessionTextFile* inFile = readB.windows[k].MainWDLastTextModified.File();
+        ASSERT_TRUE(inFile);
+        const fs::path held = folder / inFile->name;
+
+        if (removedByHand) {
+            fs::remove(held);
+        } else {
+            SavedSession changed = readA;
+            changed.windows[k].MainWDLastTextModified = "changed by the first start";
+            Globals::NewSessionsOpenWindowWith = 0;
+            ASSERT_TRUE(Globals::SavePreferences(a, changed).ok);
+            EXPECT_TRUE(fs::exists(held));
+        }
+        Globals::NewSessionsOpenWindowWith = 0;
+        const Globals::SaveResult written = Globals::SavePreferences(b, readB);
+        ASSERT_TRUE(written.ok) << written.error;
+        const std::set<std::string> named = NamedOnDisk(folder);
+        EXPECT_EQ(named.size(), 2u);
+        for (const std::string& name : named)
+            EXPECT_TRUE(fs::exists(folder / name)) << name;
+
+        Restart();
+        Prefs().SetSizeLimit(4 * kSmallLimit);
+        const Globals::LoadReport next = Globals::LoadPreferences(Prefs(), Desktop());
+        EXPECT_EQ(next.session.warning, "");
+        std::vector<std::string> texts;
+        for (const SessionWindow& w : next.session.windows)
+            texts.push_back(w.MainWDLastTextModified.str().substr(0, 26));
+        std::vector<std::string> expected{"zero", Text(26, false, 'a'), Text(26, false, 'b'), Text(26, false, 'c')};
+        if (!removedByHand)
+            expected.push_back("changed by the first start");
+        EXPECT_EQ(texts, expected);
+        // Back to the saved session, its texts in files, for the next round.
+        Prefs().SetSizeLimit(kSmallLimit);
+        Globals::NewSessionsOpenWindowWith = 0;
+        ASSERT_TRUE(Globals::SavePreferences(Prefs(), saved).ok);
+        Restart();
     }
 }
 
