@@ -1208,10 +1208,11 @@ def saved_text():
         return None
 
 
-def terminated(proc, what):
-    """Sends SIGTERM; returns (exit status, seconds to the end). One that has
-    not ended within QUIT_TIMEOUT is a failure, and is killed by the end of
-    the case."""
+def ends_saved(proc, case, what, text):
+    """Sends SIGTERM and checks that the program ends with status 0 within
+    QUIT_TIMEOUT, having saved `text` as the session's; prints how long it
+    took. One still running is a failure, and is killed by the end of the
+    case."""
     started_at = time.monotonic()
     proc.send_signal(signal.SIGTERM)
     try:
@@ -1219,7 +1220,9 @@ def terminated(proc, what):
     except subprocess.TimeoutExpired:
         code = None
         failures.append(f"{what}: still running {QUIT_TIMEOUT} s after SIGTERM")
-    return code, time.monotonic() - started_at
+    print(f"{case}: ended {time.monotonic() - started_at:.1f} s after SIGTERM, status {code}")
+    check(f"{what}: exit status", code, 0)
+    check(f"{what}: the session saved", saved_text(), text)
 
 
 def case_hanging_bus_quit():
@@ -1237,10 +1240,7 @@ def case_hanging_bus_quit():
         if not soon(hanging.open_connections, STEP_TIMEOUT):
             failures.append("the program never connected to the bus that hangs")
             return
-        code, took = terminated(first.proc, "the quit with a bus that hangs")
-        print(f"hanging_bus_quit: ended {took:.1f} s after SIGTERM, status {code}")
-        check("exit status", code, 0)
-        check("the session saved", saved_text(), "kept through the hang")
+        ends_saved(first.proc, "hanging_bus_quit", "the quit with a bus that hangs", "kept through the hang")
     finally:
         hanging.close()
 
@@ -1259,10 +1259,8 @@ def case_hanging_bus_at_start():
         print(f"hanging_bus_at_start: first window after {time.monotonic() - started_at:.1f} s")
         check("the first window shows, and takes its text", texts(dump), {0: b"typed while the bus hangs"})
         check("the program connected to the bus that hangs", hanging.open_connections() > 0, True)
-        code, took = terminated(first.proc, "the quit with a bus that hangs from the start")
-        print(f"hanging_bus_at_start: ended {took:.1f} s after SIGTERM, status {code}")
-        check("exit status", code, 0)
-        check("the session saved", saved_text(), "typed while the bus hangs")
+        ends_saved(first.proc, "hanging_bus_at_start", "the quit with a bus that hangs from the start",
+                   "typed while the bus hangs")
     finally:
         hanging.close()
 
@@ -1284,10 +1282,8 @@ def case_hanging_bus_sigterm_at_start():
         if not soon(hanging.open_connections, START_TIMEOUT):
             failures.append("the program never connected to the bus that hangs")
             return
-        code, took = terminated(proc, "SIGTERM during the start")
-        print(f"hanging_bus_sigterm_at_start: ended {took:.1f} s after SIGTERM, status {code}")
-        check("exit status", code, 0)
-        check("the session saved as it was read", saved_text(), "the last session's text")
+        # The session saved as it was read.
+        ends_saved(proc, "hanging_bus_sigterm_at_start", "SIGTERM during the start", "the last session's text")
         with open(err_path, "rb") as f:
             check("SIGTERM logged", b"SIGTERM received" in f.read(), True)
     finally:

@@ -135,6 +135,27 @@ def text_file_record(name, text):
             "MainWDLastTextModifiedFileMD5": hashlib.md5(text).hexdigest()}
 
 
+def undo_in_view(display, proc, go, undone, looks, window, before, timeout):
+    # Ctrl+Z through the X server, then the window's text as the program's
+    # dumps show it (the steps "wait {go}{n}", "dump {undone}{n}") once it is
+    # no longer `before`, or the last one seen; every waiting step is then
+    # let go, so that the program goes on to its quit.
+    xdotool(display, "key", "ctrl+z")
+    text = None
+    for n in range(looks):
+        with open(f"{go}{n}", "w"):
+            pass
+        if not wait_for(f"{undone}{n}", timeout, proc):
+            break
+        text = read_dump(f"{undone}{n}")[0].get(window, {}).get("text")
+        if text != before:
+            break
+    for n in range(looks):
+        with open(f"{go}{n}", "w"):
+            pass
+    return text
+
+
 def case_past_the_settings_limit():
     # The program reads settings files of up to 100 KB here (1 GB in use).
     limit = 100_000
@@ -342,20 +363,8 @@ def case_text_placed_during_restore():
                       {**{n: f"saved text {n}".encode() for n in range(count - 1)}, count - 1: b"placed text"})
                 check("the front window", order.split("|")[0] if order else None, "Sivlo 5")
             if wait_for(fronted, TIMEOUT, proc):
-                xdotool(display, "key", "ctrl+z")
-                text = None
-                for n in range(looks):
-                    with open(f"{go}{n}", "w"):
-                        pass
-                    if not wait_for(f"{undone}{n}", TIMEOUT, proc):
-                        break
-                    text = read_dump(f"{undone}{n}")[0].get(count - 1, {}).get("text")
-                    if text != b"placed text":
-                        break
+                text = undo_in_view(display, proc, go, undone, looks, count - 1, b"placed text", TIMEOUT)
                 check("the front window's own text one undo away", text, b"saved text 5")
-                for n in range(looks):
-                    with open(f"{go}{n}", "w"):
-                        pass
             wait_end(proc, "first", TIMEOUT)
             check("exit", proc.returncode, 0)
 
@@ -1273,20 +1282,8 @@ def case_outside_text_beside_a_text_in_its_file():
             check("the text in a window of its own, in front",
                   ({n: w["text"] for n, w in windows.items() if n >= 3}, order.split("|")[0] if order else None),
                   ({3: b"", 4: b"a short note"}, "Sivlo 4"))
-            xdotool(display, "key", "ctrl+z")
-            text = None
-            for n in range(looks):
-                with open(f"{go}{n}", "w"):
-                    pass
-                if not wait_for(f"{undone}{n}", LONG, proc):
-                    break
-                text = read_dump(f"{undone}{n}")[0].get(4, {}).get("text")
-                if text != b"a short note":
-                    break
+            text = undo_in_view(display, proc, go, undone, looks, 4, b"a short note", LONG)
             check("Ctrl+Z takes the text from outside out of its window", text, b"")
-            for n in range(looks):
-                with open(f"{go}{n}", "w"):
-                    pass
             wait_end(proc, "first", LONG)
             check("exit", proc.returncode, 0)
         saved, _ = saved_windows()

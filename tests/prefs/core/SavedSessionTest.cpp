@@ -374,6 +374,26 @@ std::string Text(std::size_t bytes, bool accented, char letter = 'x')
 class LimitedSession : public Session
 {
 protected:
+    // Two starts sharing the settings folder, each reading no more than the
+    // limit, with the session each read as a start does.
+    struct TwoStarts
+    {
+        explicit TwoStarts(const fs::path& folder) : a(folder), b(folder)
+        {
+            for (CFPreferencesMBS* p : {&a, &b}) {
+                p->SetSizeLimit(kSmallLimit);
+                SavedSession::Attach(*p);
+            }
+            readA = SavedSession::Read(a, 0);
+            readB = SavedSession::Read(b, 0);
+        }
+
+        CFPreferencesMBS a;
+        CFPreferencesMBS b;
+        SavedSession readA;
+        SavedSession readB;
+    };
+
     // The program's handle at the next start, reading no more than the limit.
     void RestartLimited()
     {
@@ -928,15 +948,11 @@ TEST_F(LimitedSession, TwoStartsSharingTheSettingsKeepEachOthersWindows)
 
     for (const bool firstSavesFirst : {true, false}) {
         SCOPED_TRACE(firstSavesFirst ? "A then B" : "B then A, B cut off from its bus");
-        CFPreferencesMBS a(folder);
-        CFPreferencesMBS b(folder);
-        for (CFPreferencesMBS* p : {&a, &b}) {
-            p->SetSizeLimit(kSmallLimit);
-            SavedSession::Attach(*p);
-        }
-        // Both read the session as a start does.
-        const SavedSession readA = SavedSession::Read(a, 0);
-        const SavedSession readB = SavedSession::Read(b, 0);
+        TwoStarts starts(folder);
+        CFPreferencesMBS& a = starts.a;
+        CFPreferencesMBS& b = starts.b;
+        const SavedSession& readA = starts.readA;
+        const SavedSession& readB = starts.readB;
         ASSERT_EQ(readA.windows, common.windows);
         ASSERT_EQ(readB.windows, common.windows);
 
@@ -1084,14 +1100,11 @@ TEST_F(LimitedSession, AFileThatAnotherStartKeepsIsNotRemovedAndOneGoneIsWritten
     Restart();
     for (const bool removedByHand : {false, true}) {
         SCOPED_TRACE(removedByHand ? "removed by hand" : "changed by another start");
-        CFPreferencesMBS a(folder);
-        CFPreferencesMBS b(folder);
-        for (CFPreferencesMBS* p : {&a, &b}) {
-            p->SetSizeLimit(kSmallLimit);
-            SavedSession::Attach(*p);
-        }
-        const SavedSession readA = SavedSession::Read(a, 0);
-        SavedSession readB = SavedSession::Read(b, 0);
+        TwoStarts starts(folder);
+        CFPreferencesMBS& a = starts.a;
+        CFPreferencesMBS& b = starts.b;
+        const SavedSession& readA = starts.readA;
+        SavedSession& readB = starts.readB;
         ASSERT_EQ(readB.windows.size(), 4u);
         // The last window whose text stays in its file.
         std::size_t k = readB.windows.size();
