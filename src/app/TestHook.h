@@ -41,7 +41,11 @@ class MainApp;
 //                            PERCENT-ENCODED-NAME X Y") and the centres of
 //                            its menu titles, of the items of an open menu,
 //                            of its search field and of its first quick
-//                            replace field ("point NAME X Y"); then the
+//                            replace field ("point NAME X Y"), of the items
+//                            an open context menu adds of its own and of
+//                            the words its text area underlines as misspelt
+//                            ("action PERCENT-ENCODED-TEXT X Y", "misspelt
+//                            PERCENT-ENCODED-WORD X Y"); then the
 //                            focused control ("focus CLASS NAME"), the
 //                            menu title the bar shows highlighted
 //                            ("highlighted NAME", "-" for none) and each
