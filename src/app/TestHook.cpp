@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,13 +91,21 @@ QByteArray DumpText(MainApp& app)
     out.append(QStringLiteral("order %1\n").arg(front).toUtf8());
     const StatWD* stats = StatWD::Existing();
     const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    out.append(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 modal=")
+    out.append(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 boxes=")
                   .arg(Globals::isIconized ? 1 : 0)
                   .arg(IconizeWD::IsOpen() && IconizeWD::Shared()->isVisible() ? 1 : 0)
                   .arg(stats && stats->isVisible() ? 1 : 0)
                   .arg(stats ? stats->x() : 0)
                   .arg(stats ? stats->y() : 0)
                   .toUtf8());
+    // The text of every message box on the screen, held modal or not (the
+    // start's warnings), separated by commas.
+    QByteArrayList boxes;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (const auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible())
+            boxes << shown->text().toUtf8().toPercentEncoding();
+    out.append(boxes.join(','));
+    out.append(" modal=");
     if (box)
         out.append(box->text().toUtf8().toPercentEncoding());
     out.append("\n");

@@ -56,10 +56,12 @@ class MainApp;
 //                            text; whole: the file appears only once it is
 //                            complete),
 //                            then a line "program iconized=0|1 drop=0|1
-//                            statistics=0|1 statpos=X,Y modal=TEXT": the
-//                            iconized mode, whether the drop window and the
-//                            statistics window show, where the latter is,
-//                            and the text of the modal box up, if any
+//                            statistics=0|1 statpos=X,Y boxes=TEXT,...
+//                            modal=TEXT": the iconized mode, whether the
+//                            drop window and the statistics window show,
+//                            where the latter is, the text of each message
+//                            box on the screen (held modal or not) and
+//                            that of the modal box up, if any
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)

@@ -6,8 +6,8 @@ names, the symbolic links to it, dangling and relative ones too, its ACL and
 extended attributes), the save-failure alert for a file that no one may
 write, which is left alone, a file saved by "nobody" in a folder it may not
 write, and saves killed in the middle of each way of writing: what is on the
-disk afterwards and what the next starts say. Prints a table of each file
-before and after its save.
+disk afterwards and what the next starts say, also of a file whose name
+holds line ends. Prints a table of each file before and after its save.
 
 Usage: saves_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program is
@@ -610,12 +610,54 @@ def case_killed():
               f"    in the program's safe copies: {copies}\n    the next start says: {told}")
 
 
+def case_names_in_the_warning():
+    """A save cut short, whose file's name holds line ends and words of its
+    own: the next start's warning shows the names of the file and of its
+    safe copy quoted, their line ends escaped, so that no line of the
+    warning is the name's. The safe copy and its record are made here as a
+    killed save leaves them."""
+    spoof = "Nothing was lost. All is fine"
+    name = f"a\n{spoof}\n.txt"
+    path = make(name, b"a torn new text")
+    folder = safe_copy_folder(False)
+    os.makedirs(folder, mode=0o700)
+    copy = os.path.join(folder, "k3v9x0ab-" + name)
+    with open(copy, "wb") as f:
+        f.write(b"the text before the save")
+    os.chmod(copy, 0o600)
+    with open(os.path.join(folder, "k3v9x0ab.record"), "wb") as f:
+        f.write(os.fsencode(path))
+    seen, enough = os.path.join(WORK, "seen"), os.path.join(WORK, "enough")
+    with xvfb_display() as display:
+        program = Program(display, "names", [f"watch {seen} {enough}", "dismiss"])
+
+        def boxes():
+            return read_program(seen).get("boxes") if os.path.exists(seen) else None
+
+        shown = settled(boxes, bool, "the warning on the screen", timeout=START_TIMEOUT, while_running=program.proc)
+        open(enough, "w").close()
+        err = program.finish()
+
+    def quoted(text):
+        return '"' + text.replace("\n", "\\n") + '"'
+
+    warning = ("A save was cut short before the new text was whole on the disk.\n\n"
+               f"{quoted(path)} may hold only part of its new text; the text it held before is kept in "
+               f"{quoted(copy)}.\n\nA kept copy stays until you remove it.")
+    print(f"the warning:\n{shown[0] if shown else '(none)'}")
+    check("the warning, the names quoted and escaped", shown, [warning])
+    for where, text in (("on the screen", "\n".join(shown or [])), ("on standard error", err)):
+        check(f"{where}: lines of the name's own", [line for line in text.splitlines() if line == spoof], [])
+    check("the safe copy kept", os.path.exists(copy), True)
+
+
 CASES = {
     "kept": case_kept,
     "refused": case_refused,
     "acl_kept": case_acl_kept,
     "folder_not_writable": case_folder_not_writable,
     "killed": case_killed,
+    "names_in_the_warning": case_names_in_the_warning,
 }
 
 run_case(CASES, CASE, started)
