@@ -14,7 +14,9 @@ XDG folders and a private session bus (CTest does both). The program is
 driven by its test hook (SIVLO_TEST_ACTIONS, see src/app/TestHook.h). The
 rows that give files to another owner need root and are left out without it;
 the cases that run the program as another user need root and end with
-status 77 (skipped) without it, as does the ACL case where the file system
+status 77 (skipped) without it (they run a copy of the program from a folder
+of their own, which that user may reach wherever the build lies), as does
+the ACL case where the file system
 keeps no ACLs or user extended attributes. The killed saves are held in the
 middle of their writes by the write shim that $SLOW_WRITES_LIBRARY names
 (tests/app/SlowWrites.c)."""
@@ -127,6 +129,30 @@ def nobody_folders():
 NOBODY_ENV = {}
 
 
+def nobodys_program():
+    """The program as nobody runs it, and the write shim it may be given: a
+    copy of each, with what the program reads beside it (share/sivlo: its
+    pictures, sound and documents), in a folder the test makes that nobody
+    may reach. The build itself may lie where only its user may go (a clone
+    in a home folder of mode 0700). Made once, after nobody_folders()."""
+    folder = os.path.join(WORK, "program")
+    if not os.path.isdir(folder):
+        os.makedirs(os.path.join(folder, "share"))
+        shutil.copy(SIVLO, os.path.join(folder, "sivlo"))
+        data = os.path.join(os.path.dirname(SIVLO), "share", "sivlo")
+        if os.path.isdir(data):
+            shutil.copytree(data, os.path.join(folder, "share", "sivlo"))
+        if os.path.exists(os.environ.get("SLOW_WRITES_LIBRARY", "")):
+            shutil.copy(os.environ["SLOW_WRITES_LIBRARY"], os.path.join(folder, "slow-writes.so"))
+        # Copied as this user's umask left them: anyone may read them now.
+        for parent, folders, files in os.walk(folder):
+            os.chmod(parent, 0o755)
+            for name in files:
+                path = os.path.join(parent, name)
+                os.chmod(path, 0o755 if name in ("sivlo", "slow-writes.so") else 0o644)
+    return os.path.join(folder, "sivlo"), os.path.join(folder, "slow-writes.so")
+
+
 def safe_copy_folder(as_nobody):
     data = NOBODY_ENV["XDG_DATA_HOME"] if as_nobody else os.environ["XDG_DATA_HOME"]
     return os.path.join(data, "Korvia", "Sivlo", "Safe Copies")
@@ -170,14 +196,15 @@ class Program:
         actions = os.path.join(folder, name + ".actions")
         write_steps(actions, steps + (["quit"] if quit else []))
         self.name = name
-        command = [SIVLO]
+        self.program, shim = nobodys_program() if as_nobody else (SIVLO, os.environ.get("SLOW_WRITES_LIBRARY"))
+        command = [self.program]
         if slow:
             prefix, after, mark = slow
             asan = os.environ.get("ASAN_OPTIONS", "")
             # The shim comes before a sanitized program's own runtime.
-            command = ["env", f"LD_PRELOAD={os.environ['SLOW_WRITES_LIBRARY']}", f"SLOW_WRITES_PREFIX={prefix}",
+            command = ["env", f"LD_PRELOAD={shim}", f"SLOW_WRITES_PREFIX={prefix}",
                        f"SLOW_WRITES_AFTER={after}", f"SLOW_WRITES_MARK={mark}",
-                       f"ASAN_OPTIONS={asan}{':' if asan else ''}verify_asan_link_order=0", SIVLO]
+                       f"ASAN_OPTIONS={asan}{':' if asan else ''}verify_asan_link_order=0", self.program]
         if as_nobody:
             command = ["setpriv", f"--reuid={nobody()}", f"--regid={nogroup()}", "--clear-groups", "--",
                        "dbus-run-session", "--"] + command
@@ -206,7 +233,7 @@ class Program:
                 try:
                     with open(f"/proc/{entry}/stat") as f:
                         ppid = int(f.read().rpartition(")")[2].split()[1])
-                    if ppid == self.proc.pid and os.readlink(f"/proc/{entry}/exe") == os.path.realpath(SIVLO):
+                    if ppid == self.proc.pid and os.readlink(f"/proc/{entry}/exe") == os.path.realpath(self.program):
                         pid = int(entry)
                 except (OSError, ValueError, IndexError):
                     continue
