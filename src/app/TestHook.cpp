@@ -185,7 +185,7 @@ void Where(MainWindow& window, const QString& path)
             const MenuItem* item = MenuItem::FromAction(action);
             if (item && !item->IsSeparator())
                 point(item->Name(), popup, popup->actionGeometry(action).center());
-            else if (!item && !action->isSeparator())
+            else if (!item && !action->isSeparator() && !action->text().isEmpty())
                 // An item of that menu's own: a spelling suggestion, Ignore.
                 named("action", action->text(), popup, popup->actionGeometry(action).center());
         }

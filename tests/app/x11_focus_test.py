@@ -69,7 +69,7 @@ class Look:
                     self.points["tab" + words[1]] = (int(words[2]), int(words[3]))
                 elif words[0] == "text":
                     self.points["text"] = (int(words[2]), int(words[3]))
-                elif words[0] in ("action", "misspelt"):
+                elif words[0] in ("action", "misspelt") and len(words) == 4:
                     named = self.actions if words[0] == "action" else self.misspelt
                     named[urllib.parse.unquote(words[1])] = (int(words[2]), int(words[3]))
         self.windows, self.order = read_dump(dump_path)
