@@ -44,7 +44,8 @@ struct CommandLine
 
     // The largest text a start hands on: what the running program takes in
     // one call over the bus. A larger one is refused, and standard input is
-    // never read past it (`yes | sivlo --text -` ends at once).
+    // read no further than one byte past it (`yes | sivlo --text -` ends at
+    // once).
     static constexpr std::size_t kMaxTextBytes = std::size_t(64) << 20;
     // What a start says of a larger text.
     static constexpr const char* kTextTooLarge =
