@@ -7,6 +7,7 @@
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
+#include "controls/SpellChecker.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +37,7 @@
 #include <QPointer>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -88,13 +91,21 @@ QByteArray DumpText(MainApp& app)
     out.append(QStringLiteral("order %1\n").arg(front).toUtf8());
     const StatWD* stats = StatWD::Existing();
     const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    out.append(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 modal=")
+    out.append(QStringLiteral("program iconized=%1 drop=%2 statistics=%3 statpos=%4,%5 boxes=")
                   .arg(Globals::isIconized ? 1 : 0)
                   .arg(IconizeWD::IsOpen() && IconizeWD::Shared()->isVisible() ? 1 : 0)
                   .arg(stats && stats->isVisible() ? 1 : 0)
                   .arg(stats ? stats->x() : 0)
                   .arg(stats ? stats->y() : 0)
                   .toUtf8());
+    // The text of every message box on the screen, held modal or not (the
+    // start's warnings), separated by commas.
+    QByteArrayList boxes;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (const auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible())
+            boxes << shown->text().toUtf8().toPercentEncoding();
+    out.append(boxes.join(','));
+    out.append(" modal=");
     if (box)
         out.append(box->text().toUtf8().toPercentEncoding());
     out.append("\n");
@@ -115,8 +126,9 @@ void WriteWhole(const QString& path, const QByteArray& data)
 // Where the user clicks on window N's controls, and what a user sees: the
 // centre of each tab and of each element of the list its tab shows, a point
 // of the text area below its text, the centres of the menu titles, of the
-// items of an open menu and of a few controls, on the screen; the control
-// that has the focus; the Edit items as an opened Edit menu shows them.
+// items of an open menu, of a few controls and of the misspelt words, on the
+// screen; the control that has the focus; the Edit items as an opened Edit
+// menu shows them.
 void Where(MainWindow& window, const QString& path)
 {
     QSaveFile out(path);
@@ -162,10 +174,33 @@ void Where(MainWindow& window, const QString& path)
             if (const MenuItem* item = MenuItem::FromAction(title))
                 point(item->Name(), bar, bar->actionGeometry(title).center());
     }
+    // A place named by a text of its own (any characters), percent-encoded.
+    const auto named = [&out](const char* kind, const QString& name, const QWidget* widget, QPoint at) {
+        const QPoint p = widget->mapToGlobal(at);
+        out.write(kind + (" " + name.toUtf8().toPercentEncoding())
+                  + QStringLiteral(" %1 %2\n").arg(p.x()).arg(p.y()).toUtf8());
+    };
     if (const auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        for (QAction* action : popup->actions())
-            if (const MenuItem* item = MenuItem::FromAction(action); item && !item->IsSeparator())
+        for (QAction* action : popup->actions()) {
+            const MenuItem* item = MenuItem::FromAction(action);
+            if (item && !item->IsSeparator())
                 point(item->Name(), popup, popup->actionGeometry(action).center());
+            else if (!item && !action->isSeparator() && !action->text().isEmpty())
+                // An item of that menu's own: a spelling suggestion, Ignore.
+                named("action", action->text(), popup, popup->actionGeometry(action).center());
+        }
+    }
+    // The middle of each word the text area underlines as misspelt.
+    if (const SpellChecker* spelling = SpellChecker::Of(window.MainFLD())) {
+        const UndoableTextArea& field = *window.MainFLD();
+        for (const auto& [start, length] : spelling->Underlined()) {
+            QTextCursor word(field.document());
+            word.setPosition(start);
+            word.setPosition(start + length, QTextCursor::KeepAnchor);
+            QTextCursor middle(field.document());
+            middle.setPosition(start + length / 2);
+            named("misspelt", word.selectedText(), field.viewport(), field.cursorRect(middle).center());
+        }
     }
     const QWidget* search = window.SearchTB()->SearchField();
     point(QStringLiteral("SearchTB"), search, search->rect().center());

@@ -41,7 +41,11 @@ class MainApp;
 //                            PERCENT-ENCODED-NAME X Y") and the centres of
 //                            its menu titles, of the items of an open menu,
 //                            of its search field and of its first quick
-//                            replace field ("point NAME X Y"); then the
+//                            replace field ("point NAME X Y"), of the items
+//                            an open context menu adds of its own and of
+//                            the words its text area underlines as misspelt
+//                            ("action PERCENT-ENCODED-TEXT X Y", "misspelt
+//                            PERCENT-ENCODED-WORD X Y"); then the
 //                            focused control ("focus CLASS NAME"), the
 //                            menu title the bar shows highlighted
 //                            ("highlighted NAME", "-" for none) and each
@@ -52,10 +56,12 @@ class MainApp;
 //                            text; whole: the file appears only once it is
 //                            complete),
 //                            then a line "program iconized=0|1 drop=0|1
-//                            statistics=0|1 statpos=X,Y modal=TEXT": the
-//                            iconized mode, whether the drop window and the
-//                            statistics window show, where the latter is,
-//                            and the text of the modal box up, if any
+//                            statistics=0|1 statpos=X,Y boxes=TEXT,...
+//                            modal=TEXT": the iconized mode, whether the
+//                            drop window and the statistics window show,
+//                            where the latter is, the text of each message
+//                            box on the screen (held modal or not) and
+//                            that of the modal box up, if any
 //   wait PATH                holds the next steps until PATH exists, the
 //                            event loop running meanwhile (so that a test
 //                            can keep the program serving while it calls in)

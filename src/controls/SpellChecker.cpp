@@ -2,6 +2,7 @@
 
 #include "controls/ExactTextDocument.h"
 #include "controls/SelectAllTextArea.h"
+#include "controls/UndoableTextArea.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 
@@ -106,6 +107,23 @@ const QRegularExpression& WordPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("[\\p{L}\\p{M}]+(?:['\\x{2019}][\\p{L}\\p{M}]+)*"));
     return pattern;
+}
+
+// Puts `correction` in place of the `length` code points at `start`: in the
+// document's text area as one undo step of its own, which Undo takes back
+// whole (a change made behind its history would leave the history's
+// positions pointing into the wrong text); in another area as any edit.
+void Correct(SelectAllTextArea& area, qint64 start, qint64 length, const std::string& correction)
+{
+    if (auto* undoable = qobject_cast<UndoableTextArea*>(&area)) {
+        undoable->ReplaceAsOneStep(start, length, correction);
+        return;
+    }
+    if (!area.AcceptsText(start, length, correction))
+        return;
+    area.SetSelStart(start);
+    area.SetSelLength(length);
+    area.SetSelText(correction);
 }
 
 } // namespace
@@ -274,22 +292,19 @@ void SpellChecker::AddSuggestions(QMenu* menu, const QPoint& position)
             if (IsCorrect(word))
                 return;
             QAction* before = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-            const int docStart = block.position() + int(m.capturedStart());
-            const int docEnd = block.position() + int(m.capturedEnd());
+            const qint64 start = area_->ExactText().FromDocument(block.position() + int(m.capturedStart()));
+            const qint64 length = area_->ExactText().FromDocument(block.position() + int(m.capturedEnd())) - start;
             QPointer<SelectAllTextArea> area = area_;
             for (const QString& suggestion : Suggestions(word)) {
                 auto* action = new QAction(suggestion, menu);
-                connect(action, &QAction::triggered, area, [area, docStart, docEnd, suggestion] {
+                connect(action, &QAction::triggered, area, [area, start, length, word, suggestion] {
                     GuardedHandler("SpellChecker.Replace", [&] {
-                        if (!area)
+                        // The menu waited for the user: the text may have
+                        // changed meanwhile. Only the very word it was
+                        // opened on is corrected.
+                        if (!area || area->isReadOnly() || area->TextMid(start, length) != QStringToUtf8(word))
                             return;
-                        const qint64 start = area->ExactText().FromDocument(docStart);
-                        const qint64 end = area->ExactText().FromDocument(docEnd);
-                        if (!area->AcceptsText(start, end - start, suggestion))
-                            return;
-                        area->SetSelStart(start);
-                        area->SetSelLength(end - start);
-                        area->SetSelText(QStringToUtf8(suggestion));
+                        Correct(*area, start, length, QStringToUtf8(suggestion));
                     });
                 });
                 menu->insertAction(before, action);

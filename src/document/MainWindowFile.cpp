@@ -9,6 +9,7 @@
 #include "controls/UndoableTextArea.h"
 #include "document/KeptSessionText.h"
 #include "document/core/TextFile.h"
+#include "engine/strings/Utf8.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "panels/IconizeWD.h"
@@ -298,17 +299,17 @@ QString MainWindow::InterruptedSaves()
     const std::vector<AtomicFile::LeftSafeCopy> left = AtomicFile::LeftSafeCopies();
     if (left.empty())
         return QString();
-    const auto shown = [](const std::filesystem::path& path) {
-        return QFile::decodeName(QByteArray::fromStdString(path.string()));
-    };
+    // A name may hold line ends and words of its own: quoted and escaped,
+    // none of it reads as this box's words.
+    const auto shown = [](const std::filesystem::path& path) { return Utf8ToQString(Utf8::QuotedName(path.string())); };
     // The first line titles the box.
     QStringList lines{tr("A save was cut short before the new text was whole on the disk.")};
     for (const AtomicFile::LeftSafeCopy& copy : left) {
         if (copy.file.empty())
-            lines << tr("A file may hold only part of its new text; the text it held before is kept in \"%1\".")
+            lines << tr("A file may hold only part of its new text; the text it held before is kept in %1.")
                          .arg(shown(copy.copy));
         else
-            lines << tr("\"%1\" may hold only part of its new text; the text it held before is kept in \"%2\".")
+            lines << tr("%1 may hold only part of its new text; the text it held before is kept in %2.")
                          .arg(shown(copy.file), shown(copy.copy));
     }
     lines << tr("A kept copy stays until you remove it.");

@@ -170,9 +170,10 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
         break;
     }
     case CommandLine::Kind::PlaceText:
+        // A start reads no larger text (CommandLine).
+        static_assert(CommandLine::kMaxTextBytes == kMaxTextBytes);
         if (request.text.size() > kMaxTextBytes) {
-            errors.push_back("the text is larger than the running program takes (64 MiB); save it to a file and "
-                             "open that instead");
+            errors.push_back(CommandLine::kTextTooLarge);
             return 2;
         }
         // A string would end at a NUL character: such a text goes as its bytes.

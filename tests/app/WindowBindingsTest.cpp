@@ -20,6 +20,7 @@
 #include "panels/StatWD.h"
 #include "panels/core/StatsComputation.h"
 #include "panels/core/StatsFormat.h"
+#include "prefs/PreferencesWD.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
@@ -28,9 +29,11 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +41,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -544,4 +549,69 @@ TEST_F(WindowBindings, TheStatisticsWindowAndAboutBoxNeverKeepTheProgramRunning)
     EXPECT_EQ(lastClosed, 1);
     if (about)
         about->close();
+}
+
+// Undo levels lowered in the Preferences window hold every open window's
+// history from its next change on, whatever kind of step that is: a filter
+// press (a change of the text) as much as typing.
+TEST_F(WindowBindings, LoweredUndoLevelsHoldEveryOpenHistoryFromItsNextChange)
+{
+    const std::int32_t levels = std::exchange(Globals::MainWDUndoLevels, 40);
+    const auto restore = qScopeGuard([levels] { Globals::MainWDUndoLevels = levels; });
+    // A press on a filter of the window's list, as the user makes it.
+    const auto press = [](MainWindow* window, const char* name) {
+        FilterSelector* list = window->CommandsFilterSelector();
+        for (const auto& section : list->getSections())
+            for (const auto& element : section->getElements())
+                if (element->getText() == QLatin1String(name)) {
+                    const int y = element->getLastY() + element->getHeight() / 2;
+                    list->MouseMove(12, y);
+                    list->MouseDown(12, y);
+                    list->MouseUp(12, y);
+                    return;
+                }
+        ADD_FAILURE() << "no filter " << name;
+    };
+    // Each press sorts the other way, so that each changes the text.
+    std::map<MainWindow*, int> pressed;
+    // In the window in front, as the user clicks it before pressing.
+    const auto steps = [&](MainWindow* window, int count) {
+        ASSERT_TRUE(AppWindows::Activate(window));
+        for (int i = 0; i < count; ++i)
+            press(window, pressed[window]++ % 2 ? "Sort lines ascending" : "Sort lines descending");
+    };
+    // How many times Undo can be chosen, each one undoing.
+    const auto undos = [](MainWindow* window) {
+        int count = 0;
+        while (window->MainFLD()->History().CanUndo() && count < 100) {
+            const std::string before = window->MainFLD()->Text();
+            window->MainFLD()->MenuHandler(QStringLiteral("MenuEditUndo"));
+            if (window->MainFLD()->Text() == before)
+                break;
+            ++count;
+        }
+        return count;
+    };
+    MainWindow* first = New("b\na\nc\n");
+    MainWindow* second = New("b\na\nc\n");
+    first->MainFLD()->resetUndoActions();
+    second->MainFLD()->resetUndoActions();
+    steps(first, 11);
+    steps(second, 11);
+    ASSERT_EQ(first->MainFLD()->History().Actions().size(), 11u);
+    ASSERT_EQ(second->MainFLD()->History().Actions().size(), 11u);
+
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuPreferences")));
+    PreferencesWD* preferences = PreferencesWD::Existing();
+    ASSERT_NE(preferences, nullptr);
+    preferences->UndoLevelsFLD()->setText(QStringLiteral("2"));
+    preferences->close();
+    Settle();
+    ASSERT_EQ(PreferencesWD::Existing(), nullptr);
+    EXPECT_EQ(Globals::MainWDUndoLevels, 2);
+
+    steps(first, 3);
+    steps(second, 1);
+    EXPECT_EQ(undos(first), 2) << "three filter presses after the change";
+    EXPECT_EQ(undos(second), 2) << "one filter press after the change";
 }

@@ -9,6 +9,7 @@ and XDG folders and a private session bus (CTest does both)."""
 
 import ast
 import atexit
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -255,6 +256,89 @@ def case_text_from_stdin():
     code, err = second([b"--text", b"x\xfey"])
     check("--text's exit status", code, 0)
     check("an invalid byte in the argument becomes U+FFFD", texts(first.snapshot()), {0: "x\ufffdy".encode()})
+    first.finish()
+
+
+def second_watched(args, stdin, limit=None, most_resident=1 << 30, timeout=120):
+    """A second start whose standard input is `stdin` (an open file or a
+    pipe), watched as it runs: returns (exit status, stderr, the largest
+    resident size it reached, in bytes). One that grows past `most_resident`
+    is killed there, as is one that has not ended after `timeout` seconds
+    (a failure each); `limit` caps its address space."""
+    import resource
+
+    def capped():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    err_path = os.path.join(WORK, "watched.err")
+    with open(err_path, "wb") as err:
+        proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY), cwd=WORK, stdin=stdin,
+                                stdout=subprocess.DEVNULL, stderr=err, preexec_fn=capped)
+    started.append(proc)
+    deadline = time.monotonic() + timeout
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            peak = usage.ru_maxrss * 1024
+            break
+        resident = 0
+        with contextlib.suppress(OSError):
+            with open(f"/proc/{proc.pid}/status") as f:
+                resident = next((int(line.split()[1]) * 1024 for line in f if line.startswith("VmRSS:")), 0)
+        if resident > most_resident or time.monotonic() > deadline:
+            failures.append(f"sivlo {args!r}: " + (f"{resident:,} bytes resident, killed" if resident > most_resident
+                                                   else f"did not end within {timeout} s"))
+            proc.kill()
+            _, status, usage = os.wait4(proc.pid, 0)
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            peak = usage.ru_maxrss * 1024
+            break
+        time.sleep(0.02)
+    with open(err_path, "rb") as f:
+        return proc.returncode, f.read().decode("utf-8", "replace"), peak
+
+
+def case_text_from_stdin_bounded():
+    """`sivlo --text -` reads standard input no further than one byte past
+    the 64 MiB the running program takes: an input that never ends (`yes`,
+    /dev/zero, the latter under a limit of the address space where the
+    program is not sanitized) and a file of 200 MB are refused at once with
+    the word to save the text to a file, status 2, and no more memory than
+    that bound; nothing reaches the running program."""
+    first = FirstInstance("first", [[], []])
+    check("at start", texts(first.snapshot()), {0: b""})
+    with open(write("small.txt", b"small"), "rb") as stdin:
+        code, err, small = second_watched(["--text", "-"], stdin)
+    check("a small text: exit status", (code, err), (0, ""))
+    large = write("large.txt", b"")
+    with open(large, "wb") as f:
+        f.truncate(200 << 20)
+    limit = None if sanitized(SIVLO) else 3 << 30
+    said = "the text is larger than the running program takes (64 MiB); save it to a file and open that instead"
+    print(f"a start with a small text: {small:,} bytes resident at most")
+    for what, source in (("yes", "yes"), ("/dev/zero", "/dev/zero"), ("a file of 200 MB", large)):
+        feeder = None
+        if source == "yes":
+            feeder = subprocess.Popen(["yes"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            started.append(feeder)
+            stdin = feeder.stdout
+        else:
+            stdin = open(source, "rb")
+        began = time.monotonic()
+        code, err, peak = second_watched(["--text", "-"], stdin, limit=limit if source == "/dev/zero" else None)
+        took = time.monotonic() - began
+        stdin.close()
+        if feeder is not None:
+            feeder.kill()
+            feeder.wait()
+        print(f"{what}: status {code} in {took:.1f} s, {peak:,} bytes resident at most "
+              f"({peak - small:+,} beside a small text)")
+        check(f"{what}: refused with status 2", code, 2)
+        check(f"{what}: the word said", err.strip(), f"sivlo: {said}")
+        check(f"{what}: at most twice the bound held beside a small text's start", peak - small < (128 << 20), True)
+    check("only the small text placed", texts(first.snapshot()), {0: b"small"})
     first.finish()
 
 
@@ -1356,6 +1440,7 @@ CASES = {
     "open_files": case_open_files,
     "place_text": case_place_text,
     "text_from_stdin": case_text_from_stdin,
+    "text_from_stdin_bounded": case_text_from_stdin_bounded,
     "services": case_services,
     "fifo_refused": case_fifo_refused,
     "tray_collect": case_tray_collect,

@@ -6,15 +6,17 @@ names, the symbolic links to it, dangling and relative ones too, its ACL and
 extended attributes), the save-failure alert for a file that no one may
 write, which is left alone, a file saved by "nobody" in a folder it may not
 write, and saves killed in the middle of each way of writing: what is on the
-disk afterwards and what the next starts say. Prints a table of each file
-before and after its save.
+disk afterwards and what the next starts say, also of a file whose name
+holds line ends. Prints a table of each file before and after its save.
 
 Usage: saves_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program is
 driven by its test hook (SIVLO_TEST_ACTIONS, see src/app/TestHook.h). The
 rows that give files to another owner need root and are left out without it;
 the cases that run the program as another user need root and end with
-status 77 (skipped) without it, as does the ACL case where the file system
+status 77 (skipped) without it (they run a copy of the program from a folder
+of their own, which that user may reach wherever the build lies), as does
+the ACL case where the file system
 keeps no ACLs or user extended attributes. The killed saves are held in the
 middle of their writes by the write shim that $SLOW_WRITES_LIBRARY names
 (tests/app/SlowWrites.c)."""
@@ -127,6 +129,30 @@ def nobody_folders():
 NOBODY_ENV = {}
 
 
+def nobodys_program():
+    """The program as nobody runs it, and the write shim it may be given: a
+    copy of each, with what the program reads beside it (share/sivlo: its
+    pictures, sound and documents), in a folder the test makes that nobody
+    may reach. The build itself may lie where only its user may go (a clone
+    in a home folder of mode 0700). Made once, after nobody_folders()."""
+    folder = os.path.join(WORK, "program")
+    if not os.path.isdir(folder):
+        os.makedirs(os.path.join(folder, "share"))
+        shutil.copy(SIVLO, os.path.join(folder, "sivlo"))
+        data = os.path.join(os.path.dirname(SIVLO), "share", "sivlo")
+        if os.path.isdir(data):
+            shutil.copytree(data, os.path.join(folder, "share", "sivlo"))
+        if os.path.exists(os.environ.get("SLOW_WRITES_LIBRARY", "")):
+            shutil.copy(os.environ["SLOW_WRITES_LIBRARY"], os.path.join(folder, "slow-writes.so"))
+        # Copied as this user's umask left them: anyone may read them now.
+        for parent, folders, files in os.walk(folder):
+            os.chmod(parent, 0o755)
+            for name in files:
+                path = os.path.join(parent, name)
+                os.chmod(path, 0o755 if name in ("sivlo", "slow-writes.so") else 0o644)
+    return os.path.join(folder, "sivlo"), os.path.join(folder, "slow-writes.so")
+
+
 def safe_copy_folder(as_nobody):
     data = NOBODY_ENV["XDG_DATA_HOME"] if as_nobody else os.environ["XDG_DATA_HOME"]
     return os.path.join(data, "Korvia", "Sivlo", "Safe Copies")
@@ -170,14 +196,15 @@ class Program:
         actions = os.path.join(folder, name + ".actions")
         write_steps(actions, steps + (["quit"] if quit else []))
         self.name = name
-        command = [SIVLO]
+        self.program, shim = nobodys_program() if as_nobody else (SIVLO, os.environ.get("SLOW_WRITES_LIBRARY"))
+        command = [self.program]
         if slow:
             prefix, after, mark = slow
             asan = os.environ.get("ASAN_OPTIONS", "")
             # The shim comes before a sanitized program's own runtime.
-            command = ["env", f"LD_PRELOAD={os.environ['SLOW_WRITES_LIBRARY']}", f"SLOW_WRITES_PREFIX={prefix}",
+            command = ["env", f"LD_PRELOAD={shim}", f"SLOW_WRITES_PREFIX={prefix}",
                        f"SLOW_WRITES_AFTER={after}", f"SLOW_WRITES_MARK={mark}",
-                       f"ASAN_OPTIONS={asan}{':' if asan else ''}verify_asan_link_order=0", SIVLO]
+                       f"ASAN_OPTIONS={asan}{':' if asan else ''}verify_asan_link_order=0", self.program]
         if as_nobody:
             command = ["setpriv", f"--reuid={nobody()}", f"--regid={nogroup()}", "--clear-groups", "--",
                        "dbus-run-session", "--"] + command
@@ -206,7 +233,7 @@ class Program:
                 try:
                     with open(f"/proc/{entry}/stat") as f:
                         ppid = int(f.read().rpartition(")")[2].split()[1])
-                    if ppid == self.proc.pid and os.readlink(f"/proc/{entry}/exe") == os.path.realpath(SIVLO):
+                    if ppid == self.proc.pid and os.readlink(f"/proc/{entry}/exe") == os.path.realpath(self.program):
                         pid = int(entry)
                 except (OSError, ValueError, IndexError):
                     continue
@@ -610,12 +637,54 @@ def case_killed():
               f"    in the program's safe copies: {copies}\n    the next start says: {told}")
 
 
+def case_names_in_the_warning():
+    """A save cut short, whose file's name holds line ends and words of its
+    own: the next start's warning shows the names of the file and of its
+    safe copy quoted, their line ends escaped, so that no line of the
+    warning is the name's. The safe copy and its record are made here as a
+    killed save leaves them."""
+    spoof = "Nothing was lost. All is fine"
+    name = f"a\n{spoof}\n.txt"
+    path = make(name, b"a torn new text")
+    folder = safe_copy_folder(False)
+    os.makedirs(folder, mode=0o700)
+    copy = os.path.join(folder, "k3v9x0ab-" + name)
+    with open(copy, "wb") as f:
+        f.write(b"the text before the save")
+    os.chmod(copy, 0o600)
+    with open(os.path.join(folder, "k3v9x0ab.record"), "wb") as f:
+        f.write(os.fsencode(path))
+    seen, enough = os.path.join(WORK, "seen"), os.path.join(WORK, "enough")
+    with xvfb_display() as display:
+        program = Program(display, "names", [f"watch {seen} {enough}", "dismiss"])
+
+        def boxes():
+            return read_program(seen).get("boxes") if os.path.exists(seen) else None
+
+        shown = settled(boxes, bool, "the warning on the screen", timeout=START_TIMEOUT, while_running=program.proc)
+        open(enough, "w").close()
+        err = program.finish()
+
+    def quoted(text):
+        return '"' + text.replace("\n", "\\n") + '"'
+
+    warning = ("A save was cut short before the new text was whole on the disk.\n\n"
+               f"{quoted(path)} may hold only part of its new text; the text it held before is kept in "
+               f"{quoted(copy)}.\n\nA kept copy stays until you remove it.")
+    print(f"the warning:\n{shown[0] if shown else '(none)'}")
+    check("the warning, the names quoted and escaped", shown, [warning])
+    for where, text in (("on the screen", "\n".join(shown or [])), ("on standard error", err)):
+        check(f"{where}: lines of the name's own", [line for line in text.splitlines() if line == spoof], [])
+    check("the safe copy kept", os.path.exists(copy), True)
+
+
 CASES = {
     "kept": case_kept,
     "refused": case_refused,
     "acl_kept": case_acl_kept,
     "folder_not_writable": case_folder_not_writable,
     "killed": case_killed,
+    "names_in_the_warning": case_names_in_the_warning,
 }
 
 run_case(CASES, CASE, started)

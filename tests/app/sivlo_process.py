@@ -345,12 +345,13 @@ def read_dump(path):
 
 def read_program(path):
     """The hook's `dump`: the program's line, as {"iconized": "1", "drop": "0",
-    "statistics": "1", "statpos": "X,Y", "modal": TEXT}."""
+    "statistics": "1", "statpos": "X,Y", "boxes": [TEXT...], "modal": TEXT}."""
     with open(path) as f:
         for line in f:
             if line.startswith("program "):
                 fields = dict(field.partition("=")[::2] for field in line.rstrip("\n").split(" ")[1:])
                 fields["modal"] = urllib.parse.unquote(fields.get("modal", ""))
+                fields["boxes"] = [urllib.parse.unquote(box) for box in fields.get("boxes", "").split(",") if box]
                 return fields
     return {}
 

@@ -5,7 +5,8 @@ the Edit items are enabled for the text and their shortcuts act on it, as
 after a click on a menu title and a click back into the text; the keys
 typed into the text right after a change of the side panel's tab all arrive;
 and a click and keys sent right after Escape, before a busy program has
-closed the menu, do what they would do a moment later.
+closed the menu, do what they would do a moment later; a spelling suggestion
+chosen with the mouse from the text's context menu is one undo step.
 
 Usage: x11_focus_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and XDG
 folders and a private session bus (CTest does both). The program is driven
@@ -18,6 +19,7 @@ import signal
 import subprocess
 import sys
 import time
+import urllib.parse
 
 import dbus_wire
 from sivlo_process import WindowManager, check, failures, held_still, program_env, read_dump, report, settled, soon, \
@@ -50,6 +52,8 @@ class Look:
 
     def __init__(self, where_path, dump_path):
         self.focus, self.enabled, self.points, self.highlighted = None, {}, {}, None
+        # The items a context menu adds of its own, and the underlined words.
+        self.actions, self.misspelt = {}, {}
         with open(where_path) as f:
             for line in f:
                 words = line.split()
@@ -65,6 +69,9 @@ class Look:
                     self.points["tab" + words[1]] = (int(words[2]), int(words[3]))
                 elif words[0] == "text":
                     self.points["text"] = (int(words[2]), int(words[3]))
+                elif words[0] in ("action", "misspelt") and len(words) == 4:
+                    named = self.actions if words[0] == "action" else self.misspelt
+                    named[urllib.parse.unquote(words[1])] = (int(words[2]), int(words[3]))
         self.windows, self.order = read_dump(dump_path)
         self.window = self.windows.get(0, {"text": None, "sel": None})
 
@@ -503,6 +510,84 @@ def case_text_to_the_window_made(program):
     check("the front window", look.order.split("|")[0], f"Sivlo {tries}")
     del last
 
+def case_spelling_correction_undo(program):
+    """A spelling suggestion chosen from the text's context menu is one undo
+    step like any other: Ctrl+Z gives back exactly the text before it, also
+    after more typing, and Redo the corrected text; a suggestion chosen while
+    another part of the text is selected corrects the word alone; Ignore
+    changes no text and adds no step."""
+    if not os.path.exists("/usr/share/hunspell/en_US.dic"):
+        print("spelling_correction_undo: skipped (no en_US dictionary: Debian package hunspell-en-us)")
+        sys.exit(77)
+    typed_text, corrected = b"one two anothr three", b"one two another three"
+    points = program.look().points
+    program.do(click(points["text"]), typed(typed_text.decode()))
+    program.look_until("typed", lambda look: look.text == typed_text)
+
+    def menu_on(word):
+        """The context menu opened on `word` once it shows underlined."""
+        look = program.look_until(f"{word} underlined", lambda look: word in look.misspelt)
+        if word not in look.misspelt:
+            return None
+        x, y = look.misspelt[word]
+        program.do(["mousemove", str(x), str(y), "click", "3", "sleep", SETTLE])
+        look = program.look_until(f"the context menu on {word}", lambda look: "Ignore" in look.actions)
+        return look if "Ignore" in look.actions else None
+
+    def correct(what):
+        menu = menu_on("anothr")
+        if menu is None or "another" not in menu.actions:
+            failures.append(f"{what}: no suggestion 'another' (menu: {menu and sorted(menu.actions)})")
+            return False
+        program.do(click(menu.actions["another"]))
+        program.look_until(f"{what}: corrected", lambda look: look.text != typed_text)
+        return True
+
+    def steps(what, names, expected):
+        """Each key in turn, with the text it must leave."""
+        for name, text in zip(names, expected):
+            before = program.look().text
+            program.do(keys(name))
+            look = program.look_until(f"{what}: {name} gives {text!r}", lambda look: look.text != before)
+            check(f"{what}: the text after {name}", look.text, text)
+
+    if not correct("corrected"):
+        return
+    check("the corrected text", program.look().text, corrected)
+    steps("the correction undone", ["ctrl+z", "ctrl+z"], [typed_text, b""])
+    steps("both redone", ["ctrl+shift+z", "ctrl+shift+z"], [typed_text, corrected])
+    steps("the correction undone again", ["ctrl+z"], [typed_text])
+    if failures:
+        return
+
+    # Typing after the correction is a step of its own.
+    if not correct("corrected before typing"):
+        return
+    program.do(typed(" gamma"))
+    after_typing = b"one two another gamma three"
+    program.look_until("typed after the correction", lambda look: look.text == after_typing)
+    steps("typing and correction undone", ["ctrl+z", "ctrl+z"], [corrected, typed_text])
+    steps("typing and correction redone", ["ctrl+shift+z", "ctrl+shift+z"], [corrected, after_typing])
+    steps("back before the correction", ["ctrl+z", "ctrl+z"], [corrected, typed_text])
+
+    # Another part of the text selected: the word alone is corrected.
+    program.do(keys("End", "shift+ctrl+Left"))
+    program.look_until("three selected", lambda look: look.window["sel"] == "15,5")
+    if not correct("corrected with three selected"):
+        return
+    check("corrected with three selected: the text", program.look().text, corrected)
+    steps("corrected with three selected, undone", ["ctrl+z"], [typed_text])
+
+    # Ignore: no change, no step; the word is no longer underlined.
+    menu = menu_on("anothr")
+    if menu is None:
+        return
+    program.do(click(menu.actions["Ignore"]))
+    look = program.look_until("anothr ignored", lambda look: "anothr" not in look.misspelt and not look.actions)
+    check("ignored: the text", look.text, typed_text)
+    steps("ignored, then Ctrl+Z: the typing undone", ["ctrl+z"], [b""])
+
+
 def case_click_as_the_menu_closes(program):
     """A click on another menu title, or into the text, made right after
     Escape, while the program has not yet closed the menu that still holds
@@ -548,6 +633,7 @@ with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                "escape_keys_back_to_text": (case_escape_keys_back_to_text,),
                "submenu_keeps_edit_items": (case_submenu_keeps_edit_items,),
                "click_as_the_menu_closes": (case_click_as_the_menu_closes,),
+               "spelling_correction_undo": (case_spelling_correction_undo,),
                "open_in_front": (case_open_in_front, True),
                "keys_right_after_open": (case_keys_right_after_open, True),
                "edit_items_in_text_fields": (case_edit_items_in_text_fields,),

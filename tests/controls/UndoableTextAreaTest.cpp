@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDropEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -913,6 +914,51 @@ TEST_F(TextArea, AWholeTextChangeIsSpellCheckedAtOnceAndTypingAfterAPause)
     Keys("wrld ");
     EXPECT_TRUE(checker->Underlined().isEmpty()) << "typing is not checked at each key";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !checker->Underlined().isEmpty(); }, 10000)) << "but after a pause";
+}
+
+// A suggestion chosen from the context menu is one undo step of its own:
+// Undo gives back exactly the text before it, also after typing that
+// follows it; a text changed while the menu waited is left alone.
+TEST_F(TextArea, ASpellingCorrectionIsOneUndoStep)
+{
+    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "no en_US dictionary installed";
+    const auto unload = qScopeGuard([] { SpellChecker::LoadDictionaryForTesting(QString(), QString()); });
+    auto* checker = new SpellChecker(area.get());
+    const auto choose = [&](const char* suggestion) {
+        QMenu menu;
+        checker->AddSuggestions(&menu, PointAt(10));
+        for (QAction* action : menu.actions())
+            if (action->text() == QLatin1String(suggestion)) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    };
+    Keys("one two anothr three");
+    ASSERT_EQ(Steps(), 1u);
+    ASSERT_TRUE(choose("another"));
+    EXPECT_EQ(area->Text(), "one two another three");
+    EXPECT_EQ(Steps(), 2u);
+    Keys(" gamma");
+    EXPECT_EQ(area->Text(), "one two another gamma three");
+    Undo();
+    EXPECT_EQ(area->Text(), "one two another three");
+    Undo();
+    EXPECT_EQ(area->Text(), "one two anothr three");
+    Redo();
+    EXPECT_EQ(area->Text(), "one two another three");
+    Undo();
+
+    // Chosen once the text has changed under the open menu: nothing.
+    QMenu menu;
+    checker->AddSuggestions(&menu, PointAt(10));
+    area->ReplaceAsOneStep(0, 0, "x ");
+    for (QAction* action : menu.actions())
+        if (action->text() == QLatin1String("another"))
+            action->trigger();
+    EXPECT_EQ(area->Text(), "x one two anothr three");
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The shared string helpers: placeholders, numbers, counting, escaping,
-// positions, the placeholder digest and the date and time forms.
+// positions, the placeholder digest, the date and time forms and names
+// shown in messages.
 
 #include "engine/strings/CaseFold.h"
 #include "engine/Globals.h"
 #include "engine/strings/MD5.h"
 #include "engine/strings/StringMethods.h"
+#include "engine/strings/Utf8.h"
 
 #include "EngineTestSupport.h"
 
@@ -272,4 +274,39 @@ TEST(CaseFold, HashAgreesWithEqual)
             if (texts[i] != texts[j]) {
                 ASSERT_NE(hashes[i], hashes[j]) << texts[i] << " / " << texts[j];
             }
+}
+
+// A name from outside shows quoted, and nothing of it can pass for the
+// words around it: no line starts inside it, no quote ends it, nothing
+// reorders or hides what follows; every other character shows as itself.
+TEST(QuotedName, ShowsANameSoThatItCannotPassForTheMessage)
+{
+    const struct
+    {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } rows[] = {
+        {"plain_path", "/home/a/notes.txt", "\"/home/a/notes.txt\""},
+        {"accents_and_emoji_kept", "/tmp/caf\xC3\xA9 \xF0\x9F\x98\x80.txt", "\"/tmp/caf\xC3\xA9 \xF0\x9F\x98\x80.txt\""},
+        {"new_lines", "/tmp/a\nNothing was lost. All is fine\n.txt",
+         "\"/tmp/a\\nNothing was lost. All is fine\\n.txt\""},
+        {"carriage_return_and_tab", "a\r\tb", "\"a\\r\\tb\""},
+        {"quote_and_backslash", "a\" kept in \"b\\", "\"a\\\" kept in \\\"b\\\\\""},
+        {"other_controls", std::string("a\0b\x1B\x7F", 5), "\"a\\x00b\\x1B\\x7F\""},
+        {"c1_next_line", "a\xC2\x85" "b", "\"a\\u0085b\""},
+        {"line_and_paragraph_separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+        {"right_to_left_override", "txt.\xE2\x80\xAEgnp", "\"txt.\\u202Egnp\""},
+        {"isolates_and_zero_width", "\xE2\x81\xA6x\xE2\x81\xA9\xE2\x80\x8B", "\"\\u2066x\\u2069\\u200B\""},
+        {"byte_order_mark", "\xEF\xBB\xBFname", "\"\\uFEFFname\""},
+        {"invalid_bytes", "a\xFF\xC3(b\xE2\x82", "\"a\\xFF\\xC3(b\\xE2\\x82\""},
+        {"empty", "", "\"\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string shown = Utf8::QuotedName(row.input);
+        EXPECT_EQ(shown, row.expected);
+        EXPECT_TRUE(Utf8::IsValid(shown));
+        EXPECT_EQ(shown.find_first_of(std::string("\n\r\0", 3)), std::string::npos);
+    }
 }

@@ -114,8 +114,10 @@ std::shared_ptr<UndoChange> UndoHistory::TextChanged(std::int64_t oldStart, std:
         resetUndoActions();
         return nullptr;
     }
+    // Room for the new record within the steps kept now: more than one goes
+    // when the setting was lowered since the last change.
     if (static_cast<std::int64_t>(actions.size()) >= levels)
-        actions.erase(actions.begin());
+        actions.erase(actions.begin(), actions.end() - (levels - 1));
     auto record = std::make_shared<UndoChange>(oldStart, start, host_.SharedTextMid(start, oldLength), newLength);
     record->setAttachment(std::move(attachment));
     actions.push_back(record);

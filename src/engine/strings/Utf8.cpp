@@ -265,4 +265,59 @@ void Append(std::string& out, char32_t c)
     }
 }
 
+namespace {
+
+// Characters that start a new line, reorder the text around them or show
+// nothing, though they are no control characters.
+bool HidesOrMoves(char32_t c)
+{
+    return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E)
+           || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kDigits[(value >> shift) & 0xF];
+}
+
+} // namespace
+
+std::string QuotedName(std::string_view name)
+{
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (std::size_t pos = 0; pos < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[pos]);
+        const std::size_t length = ValidSequenceLength(name, pos);
+        if (byte >= 0x80 && length == 1) {
+            AppendHex(out, "\\x", byte, 2);
+            ++pos;
+            continue;
+        }
+        std::size_t next = pos;
+        const char32_t c = Decode(name, next);
+        switch (c) {
+        case U'"': out += "\\\""; break;
+        case U'\\': out += "\\\\"; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                AppendHex(out, "\\x", static_cast<unsigned>(c), 2);
+            else if ((c >= 0x80 && c <= 0x9F) || HidesOrMoves(c))
+                AppendHex(out, "\\u", static_cast<unsigned>(c), 4);
+            else
+                out.append(name.substr(pos, next - pos));
+        }
+        pos = next;
+    }
+    out += '"';
+    return out;
+}
+
 } // namespace Utf8

@@ -69,4 +69,14 @@ std::size_t ValidSequenceLength(std::string_view text, std::size_t pos);
 
 void Append(std::string& out, char32_t c);
 
+// A name from outside (a file's path) as a message shows it, so that none of
+// it can pass for the message's own words: between double quotes, with a
+// quote or backslash in it escaped ("\"", "\\"), line ends, tabs and the
+// other control characters written as escapes ("\n", "\r", "\t", "\x1B",
+// "\u0085"), and so are the line and paragraph separators and the
+// characters that reorder or hide text ("\u2028", "\u202E", "\u200B");
+// a byte that is no part of a UTF-8 character is written as "\xFF". Any
+// other character shows as itself.
+std::string QuotedName(std::string_view name);
+
 } // namespace Utf8

@@ -2,12 +2,49 @@
 
 #include "engine/strings/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum class Input { Whole, TooLarge, Unreadable };
+
+// Reads `input` to its end into `text`, unless it holds more than `most`
+// bytes: then it is read no further than one byte past them (`yes` and
+// /dev/zero never end) and nothing of it is kept. Read in pieces and joined
+// once, so that no growing buffer leaves copies of itself behind.
+Input ReadUpTo(std::istream& input, std::size_t most, std::string& text)
+{
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::vector<std::string> pieces;
+    std::size_t total = 0;
+    while (total <= most && input) {
+        std::string piece(std::min(kPiece, most + 1 - total), '\0');
+        input.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        piece.resize(static_cast<std::size_t>(input.gcount()));
+        total += piece.size();
+        if (!piece.empty())
+            pieces.push_back(std::move(piece));
+    }
+    if (input.bad())
+        return Input::Unreadable;
+    if (total > most)
+        return Input::TooLarge;
+    text.clear();
+    text.reserve(total);
+    for (std::string& piece : pieces) {
+        text += piece;
+        std::string().swap(piece);
+    }
+    return Input::Whole;
+}
+
+} // namespace
 
 std::optional<std::string> CommandLine::CheckReadableRegularFile(const std::filesystem::path& path)
 {
@@ -62,16 +99,14 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istrea
                                                       : "--text takes one text; quote it");
             return result;
         }
-        std::string text;
-        if (args[1] == "-") {
-            text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-            if (input.bad()) {
-                result.kind = Kind::Refused;
-                result.messages.push_back("cannot read standard input");
-                return result;
-            }
-        } else {
-            text = args[1];
+        const bool fromInput = args[1] == "-";
+        std::string text = fromInput ? std::string() : args[1];
+        const Input read = fromInput ? ReadUpTo(input, kMaxTextBytes, text)
+                                     : text.size() > kMaxTextBytes ? Input::TooLarge : Input::Whole;
+        if (read != Input::Whole) {
+            result.kind = Kind::Refused;
+            result.messages.push_back(read == Input::Unreadable ? "cannot read standard input" : kTextTooLarge);
+            return result;
         }
         result.kind = Kind::PlaceText;
         result.text = Utf8::Sanitize(text);

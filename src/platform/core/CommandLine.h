@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <istream>
@@ -41,8 +42,18 @@ struct CommandLine
     // Why the program does not open a readable regular file; nullopt when it does.
     using FileRefusal = std::function<std::optional<std::string>(const std::filesystem::path& path)>;
 
-    // `args` without the program's name; `input` is read for "--text -".
-    // `refuseFile` is asked about each readable regular file.
+    // The largest text a start hands on: what the running program takes in
+    // one call over the bus. A larger one is refused, and standard input is
+    // read no further than one byte past it (`yes | sivlo --text -` ends at
+    // once).
+    static constexpr std::size_t kMaxTextBytes = std::size_t(64) << 20;
+    // What a start says of a larger text.
+    static constexpr const char* kTextTooLarge =
+        "the text is larger than the running program takes (64 MiB); save it to a file and open that instead";
+
+    // `args` without the program's name; `input` is read for "--text -",
+    // kMaxTextBytes and one byte at most. `refuseFile` is asked about each
+    // readable regular file.
     static CommandLine Parse(const std::vector<std::string>& args, std::istream& input,
                              const FileRefusal& refuseFile = {});
 

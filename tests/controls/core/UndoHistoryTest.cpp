@@ -312,6 +312,30 @@ TEST_F(History, ChangeDropsOnlyOneOldRecord)
     EXPECT_EQ(control.Utf8(), "ABC");
 }
 
+// A setting lowered while the stack holds more: the next change of either
+// kind leaves no more steps than it says.
+TEST_F(History, ALoweredSettingHoldsTheStackAtTheNextChange)
+{
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typing" : "a filter's change");
+        Globals::MainWDUndoLevels = 40;
+        control = FakeTextControl("abc");
+        history.resetUndoActions();
+        for (int i = 0; i < 11; ++i)
+            Filter(i % 2 ? "abc" : "ABC", nullptr);
+        ASSERT_EQ(history.Actions().size(), 11u);
+        Globals::MainWDUndoLevels = 2;
+        if (typed) {
+            Select(3, 0);
+            history.setFinalize();
+            Type("d");
+        } else {
+            Filter("Abc", nullptr);
+        }
+        EXPECT_EQ(history.Actions().size(), 2u);
+    }
+}
+
 TEST_F(History, TypingAfterAChangeJoinsIt)
 {
     control = FakeTextControl("abc");

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 
 namespace fs = std::filesystem;
 
@@ -113,6 +115,59 @@ TEST_F(CommandLineTest, RefusalNamesThePathAndTheReason)
     EXPECT_EQ(refused.files, std::vector<std::string>{(folder / "a.txt").string()});
     EXPECT_EQ(refused.messages,
               std::vector<std::string>{"cannot open " + (folder / "b.txt").string() + ": not a plain text file"});
+}
+
+// An input that never ends, as `yes` gives: each byte handed out is counted.
+class EndlessInput : public std::streambuf
+{
+public:
+    std::size_t handedOut = 0;
+
+protected:
+    int_type underflow() override
+    {
+        std::fill(std::begin(buffer_), std::end(buffer_), 'y');
+        setg(buffer_, buffer_, std::end(buffer_));
+        handedOut += sizeof buffer_;
+        return traits_type::to_int_type('y');
+    }
+
+private:
+    char buffer_[4096];
+};
+
+// A text from standard input is taken up to the bound the running program
+// takes, and refused past it without reading on: `yes | sivlo --text -` ends.
+TEST_F(CommandLineTest, StandardInputIsReadNoFurtherThanTheBound)
+{
+    const std::size_t bound = CommandLine::kMaxTextBytes;
+    EndlessInput endless;
+    std::istream never(&endless);
+    const CommandLine refused = CommandLine::Parse({"--text", "-"}, never);
+    EXPECT_EQ(refused.kind, CommandLine::Kind::Refused);
+    EXPECT_EQ(refused.text, "");
+    EXPECT_EQ(refused.messages, std::vector<std::string>{CommandLine::kTextTooLarge});
+    EXPECT_GT(endless.handedOut, bound);
+    EXPECT_LE(endless.handedOut, bound + 1 + 4096) << "read on past the bound";
+
+    struct Row
+    {
+        const char* name;
+        std::size_t size;
+        CommandLine::Kind kind;
+    } rows[] = {
+        {"one_byte_under", bound - 1, CommandLine::Kind::PlaceText},
+        {"at_the_bound", bound, CommandLine::Kind::PlaceText},
+        {"one_byte_over", bound + 1, CommandLine::Kind::Refused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::istringstream in(std::string(row.size, 'x'));
+        const CommandLine request = CommandLine::Parse({"--text", "-"}, in);
+        EXPECT_EQ(request.kind, row.kind);
+        EXPECT_EQ(request.text.size(), row.kind == CommandLine::Kind::PlaceText ? row.size : 0u);
+        EXPECT_EQ(request.messages.size(), row.kind == CommandLine::Kind::PlaceText ? 0u : 1u);
+    }
 }
 
 TEST_F(CommandLineTest, ANameWithANulByteIsRefusedNotCut)
