@@ -81,8 +81,11 @@ private:
     void OpenNextFileLater(int pause);
     void Reopen();
     static bool KnownAction(const QString& action);
-    bool ActivateAction(const QString& action, const std::optional<std::string>& selection);
+    void ActivateAction(const QString& action);
     void CleanClipboardText();
+    // Appends the PRIMARY selection to the active window once it has come;
+    // `finished` then, with why when nothing was appended.
+    void CollectSelectedText(std::function<void(const QString& refusal)> finished);
     ServiceDocument* Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot);
 
     MainApp& app_;

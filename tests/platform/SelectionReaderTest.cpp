@@ -27,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,16 @@ TEST_F(SelectionReaderTest, ReadsTheWholeTextOrSaysWhyNot)
          ""},
         {"at_the_limit", {{"UTF8_STRING"}, std::string(5000, 'x'), 1000}, 5000, Outcome::Text,
          std::string(5000, 'x')},
+        // A gigabyte announced, a line given: the line, whole.
+        {"announced_past_the_text", {{"UTF8_STRING"}, "a short line", 4, std::uint32_t(1) << 30},
+         SelectionReader::kMaxBytes, Outcome::Text, "a short line"},
+        {"repeated_in_pieces", {{"UTF8_STRING"}, "ab\xC3\xA9", 1000, 0, kNeverStalls, 1000}, SelectionReader::kMaxBytes,
+         Outcome::Text, [] {
+             std::string text;
+             for (int k = 0; k < 1000; ++k)
+                 text += "ab\xC3\xA9";
+             return text;
+         }()},
     };
     for (const Row& row : rows) {
         Holder holder(DisplayName(), Which::Clipboard, row.holding);
@@ -229,6 +240,63 @@ TEST_F(SelectionReaderTest, AHolderThatStopsGivingIsGivenUpAfterTheStallTime)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SelectionReader::Read(DisplayName(), Which::Clipboard, options).outcome, Outcome::Stalled);
     EXPECT_GE(std::chrono::steady_clock::now() - start, options.stall);
+}
+
+// One deadline for the whole read: a holder that gives a piece now and then
+// is not waited for past it, however steadily it gives.
+TEST_F(SelectionReaderTest, AHolderThatGivesSlowlyIsGivenUpAtTheDeadline)
+{
+    Holding slow{{"UTF8_STRING"}, std::string(100'000, 'x'), 1};
+    slow.pause = std::chrono::milliseconds(100);
+    Holder holder(DisplayName(), Which::Clipboard, slow);
+    ASSERT_TRUE(holder.Held());
+    SelectionReader::Options options;
+    options.deadline = std::chrono::milliseconds(1500);
+    std::size_t received = 0;
+    options.progress = [&](std::size_t bytes, std::size_t) { received = bytes; };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SelectionReader::Read(DisplayName(), Which::Clipboard, options).outcome, Outcome::TooSlow);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, options.deadline);
+    EXPECT_GT(received, 0u) << "it was giving";
+    EXPECT_LT(received, 100'000u);
+}
+
+// Whether the holder offers text is told from the forms it names: the text
+// itself is never asked for.
+TEST_F(SelectionReaderTest, OffersTextAsksOnlyForTheForms)
+{
+    struct OfferRow
+    {
+        const char* name;
+        Holding holding;
+        Outcome outcome;
+    };
+    Holding silent{{"UTF8_STRING"}, "never given"};
+    silent.silent = true;
+    const OfferRow rows[] = {
+        {"utf8", {{"UTF8_STRING"}, "text"}, Outcome::Text},
+        {"string", {{"STRING"}, "text"}, Outcome::Text},
+        {"mime_utf8", {{"text/plain;charset=utf-8"}, "text"}, Outcome::Text},
+        {"a_picture_only", {{"image/png"}, "\x89PNG"}, Outcome::NoText},
+        {"never_answers", silent, Outcome::TooSlow},
+    };
+    for (const OfferRow& row : rows) {
+        std::vector<std::string> asked;
+        std::mutex mutex;
+        SelectionHolder holder(DisplayName(), "CLIPBOARD", row.holding, [&](const std::string& what) {
+            const std::lock_guard lock(mutex);
+            asked.push_back(what);
+        });
+        ASSERT_TRUE(holder.Held()) << row.name;
+        SelectionReader::Options options;
+        options.deadline = std::chrono::milliseconds(1000);
+        EXPECT_EQ(SelectionReader::OffersText(DisplayName(), Which::Clipboard, options), row.outcome) << row.name;
+        const std::lock_guard lock(mutex);
+        for (const std::string& what : asked)
+            EXPECT_EQ(what, "asked TARGETS") << row.name;
+    }
+    ASSERT_TRUE(NobodyHoldsTheClipboard(DisplayName()));
+    EXPECT_EQ(SelectionReader::OffersText(DisplayName(), Which::Clipboard, {}), Outcome::NoText);
 }
 
 TEST_F(SelectionReaderTest, ACancelEndsTheReadWithoutWaitingForTheHolder)
