@@ -601,6 +601,66 @@ def case_read_deadline():
                 holder.stop()
 
 
+def active_window(display):
+    """The id of the window that has the keys."""
+    return subprocess.run(["xdotool", "getactivewindow"], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True, timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
+
+
+def case_holder_never_answers():
+    """Beside a holder that never answers, of the clipboard or of the PRIMARY
+    selection: Ctrl+A, Ctrl+V and a middle click in the text keep the window
+    answering (a letter typed after each lands at once), and the paste tells
+    the user that the text could not be read instead of doing nothing."""
+    for which, commands in (("clipboard", ("ctrl+a", "ctrl+v")), ("primary", ("middle click",))):
+        with xvfb_display() as display:
+            phases = [["front 0", f"text 0 {enc(BEFORE)}", "select 0 8 0", "dump"]]
+            phases += [["watch"]] * (len(commands) + 1) + [["dump"]]
+            program = Program(display, phases, {"SIVLO_TEST_READ_DEADLINE": "10000"})
+            holder = None
+            try:
+                program.dump()
+                holder = Holder(display, which, "never given", "--silent")
+                typed = BEFORE
+                for command in commands:
+                    letter = command[-1]
+
+                    def act(command=command, letter=letter):
+                        if command == "middle click":
+                            xdotool(display, "mousemove", "--window", active_window(display), "300", "350",
+                                    "click", "2")
+                        else:
+                            xdotool(display, "key", command)
+                        xdotool(display, "key", "ctrl+End", letter)
+
+                    started = time.monotonic()
+                    windows, _ = program.watch(act, lambda windows, _, want=typed + letter.encode():
+                                               text_of(windows) == want, f"{command}: a letter typed after it")
+                    typed += letter.encode()
+                    took = time.monotonic() - started
+                    print(f"{command}: the letter after it landed in {took:.1f} s")
+                    check(f"{command}: the letter landed within 15 s", took < 15, True)
+                alert = "The clipboard's text could not be read." if which == "clipboard" else \
+                    "The selected text could not be read."
+                windows, shown = program.watch(lambda: None, lambda _, shown: shown.get("modal") == alert,
+                                               f"{which}: the alert that the text could not be read",
+                                               timeout=START_TIMEOUT)
+                check(f"{which}: the alert", shown.get("modal"), alert)
+                check(f"{which}: the text as typed", text_of(windows), typed)
+                xdotool(display, "key", "Return")
+                program.next_dump()
+                if which == "clipboard":
+                    # Ctrl+C copies the program's own text: the holder loses
+                    # the clipboard.
+                    xdotool(display, "key", "ctrl+a")
+                    xdotool(display, "key", "ctrl+c")
+                    check("Ctrl+C: the program's text on the clipboard", holder.told("lost", START_TIMEOUT), True)
+            finally:
+                program.finish()
+                if holder is not None:
+                    holder.stop()
+
+
 def case_out_of_memory():
     """Under a limit of the address space (500 MB above what the started
     program takes, as `ulimit -v` gives it): a holder that announces a
@@ -658,6 +718,7 @@ CASES = {
     "slow_holder": case_slow_holder,
     "quit_during_read": case_quit_during_read,
     "read_deadline": case_read_deadline,
+    "holder_never_answers": case_holder_never_answers,
     "out_of_memory": case_out_of_memory,
 }
 if CASE not in CASES:
