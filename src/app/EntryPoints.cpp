@@ -93,10 +93,10 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
     handlers_.refuseFile = [](const std::string& path) { return RefuseFile(path); };
     handlers_.reopen = [this] { Reopen(); };
     handlers_.activate = handlers_.reopen;
-    handlers_.activateAction = [this](const QString& action) {
+    handlers_.activateAction = [this](const QString& action, DBusEntryPoints::Finished finished) {
         if (!KnownAction(action))
             return false;
-        ActivateAction(action);
+        ActivateAction(action, std::move(finished));
         return true;
     };
     // Off the bus, another start may become the program's one instance and
@@ -316,23 +316,21 @@ bool EntryPoints::KnownAction(const QString& action)
            || action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
 }
 
-void EntryPoints::ActivateAction(const QString& action)
+void EntryPoints::ActivateAction(const QString& action, DBusEntryPoints::Finished finished)
 {
-    if (action == QLatin1String(DBusEntryPoints::kActionNewWindow))
+    if (action == QLatin1String(DBusEntryPoints::kActionNewWindow)) {
         app_.CreateNewDocument();
-    else if (action == QLatin1String(DBusEntryPoints::kActionCleanClipboard))
-        CleanClipboardText();
-    else if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection))
-        CollectSelectedText([](const QString&) {});
+        finished({});
+    } else if (action == QLatin1String(DBusEntryPoints::kActionCleanClipboard)) {
+        // Another program's text, however large, is cleaned once it has
+        // come; the caller is answered then.
+        IconizeWD::FixClipboardText(FrontWindow(app_), std::move(finished));
+    } else if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection)) {
+        CollectSelectedText(std::move(finished));
+    }
 }
 
-void EntryPoints::CleanClipboardText()
-{
-    // Another program's text, however large, is cleaned once it has come.
-    IconizeWD::FixClipboardText(FrontWindow(app_));
-}
-
-void EntryPoints::CollectSelectedText(std::function<void(const QString& refusal)> finished)
+void EntryPoints::CollectSelectedText(DBusEntryPoints::Finished finished)
 {
     // The front program's selection as it is when the request's turn comes,
     // read as the clipboard is: the windows never wait for its holder.

@@ -81,11 +81,10 @@ private:
     void OpenNextFileLater(int pause);
     void Reopen();
     static bool KnownAction(const QString& action);
-    void ActivateAction(const QString& action);
-    void CleanClipboardText();
-    // Appends the PRIMARY selection to the active window once it has come;
-    // `finished` then, with why when nothing was appended.
-    void CollectSelectedText(std::function<void(const QString& refusal)> finished);
+    // A known action; `finished` once it has been carried out or refused.
+    void ActivateAction(const QString& action, DBusEntryPoints::Finished finished);
+    // Appends the PRIMARY selection to the active window once it has come.
+    void CollectSelectedText(DBusEntryPoints::Finished finished);
     ServiceDocument* Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot);
 
     MainApp& app_;

@@ -272,8 +272,9 @@ def case_clean_clipboard_large():
         try:
             program.dump()
             holder = hold(display, "clipboard", data)
+            # Answered once the clipboard has been cleaned.
             second = subprocess.run([SIVLO, "--clean-clipboard-text"], env=program_env(display), cwd=WORK,
-                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=START_TIMEOUT)
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
             check("the second start's exit status", second.returncode, 0)
             # xsel ends once the program has put the cleaned text in place of its own.
             try:
@@ -601,6 +602,69 @@ def case_read_deadline():
                 holder.stop()
 
 
+def case_clean_clipboard_answered():
+    """The launcher's Clean Clipboard Text (a second start with
+    --clean-clipboard-text, and the action over the bus) is answered once
+    the clipboard has been cleaned: a holder gives the text over twenty
+    seconds, and the request after it (a text from a second start) waits
+    its turn. Beside a holder that never answers it is refused, with why."""
+    text, cleaned = fixed_paragraphs(3)
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", "dump"], ["dump"], ["watch"]])
+        try:
+            program.dump()
+            for how in ("second start", "bus"):
+                holder = Holder(display, "clipboard", text.decode(), "--piece=4", "--pause-ms=1000")
+                try:
+                    started = time.monotonic()
+                    if how == "bus":
+                        clean = gdbus_action(display, "clean-clipboard-text")
+                    else:
+                        clean = subprocess.Popen([SIVLO, "--clean-clipboard-text"], env=program_env(display),
+                                                 cwd=WORK, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL)
+                    check(f"{how}: the read begun", holder.told("gave", START_TIMEOUT), True)
+                    after = subprocess.Popen([SIVLO, "--text", how], env=program_env(display), cwd=WORK,
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+                    check(f"{how}: half the text given", holder.given(len(text) // 2, START_TIMEOUT), True)
+                    check(f"{how}: not answered while the text comes", clean.poll(), None)
+                    check(f"{how}: the request after it waits", after.poll(), None)
+                    check(f"{how}: answered", ended_in(clean, LARGE_TIMEOUT), 0)
+                    print(f"{how}: answered {time.monotonic() - started:.1f} s after the request")
+                    # Said before the program could have the last piece.
+                    check(f"{how}: answered once the whole text had come", holder.given(len(text), 1), True)
+                    # The program put the cleaned text in place of the holder's.
+                    check(f"{how}: the holder's clipboard taken", ended_in(holder.proc, START_TIMEOUT), 0)
+                    check(f"{how}: the request after it", ended_in(after, LARGE_TIMEOUT), 0)
+                finally:
+                    holder.stop()
+                read = subprocess.run(["xsel", "--display", display, "--clipboard", "--output"], capture_output=True,
+                                      timeout=START_TIMEOUT, stdin=subprocess.DEVNULL)
+                check(f"{how}: the cleaned clipboard", read.stdout, cleaned)
+            windows, _ = program.next_dump()
+            check("the text placed after the last clean", text_of(windows), b"bus")
+            # A holder that never answers: refused once it has given nothing
+            # for the stall time, and said so; the alert follows in the
+            # program.
+            holder = Holder(display, "clipboard", "never given", "--silent")
+            try:
+                def refused():
+                    second = subprocess.run([SIVLO, "--clean-clipboard-text"], env=program_env(display), cwd=WORK,
+                                            stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
+                    check("refused: the second start's exit status", second.returncode, 1)
+                    check("refused: why", b"could not be read" in second.stderr, True)
+
+                program.watch(refused, lambda _, shown: "could not be read" in shown.get("modal", ""),
+                              "refused: the alert", timeout=START_TIMEOUT)
+                check("refused: the holder keeps its clipboard", holder.proc.poll(), None)
+                xdotool(display, "key", "Return")
+            finally:
+                holder.stop()
+        finally:
+            program.finish()
+
+
 def active_window(display):
     """The id of the window that has the keys."""
     return subprocess.run(["xdotool", "getactivewindow"], env=dict(os.environ, DISPLAY=display), capture_output=True,
@@ -718,6 +782,7 @@ CASES = {
     "slow_holder": case_slow_holder,
     "quit_during_read": case_quit_during_read,
     "read_deadline": case_read_deadline,
+    "clean_clipboard_answered": case_clean_clipboard_answered,
     "holder_never_answers": case_holder_never_answers,
     "out_of_memory": case_out_of_memory,
 }
