@@ -4,6 +4,7 @@
 #include "app/MainApp.h"
 #include "app/SessionWindows.h"
 #include "app/core/SparkleModule.h"
+#include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
 #include "errors/GuardedHandler.h"
@@ -98,15 +99,11 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
     handlers_.refuseFile = [](const std::string& path) { return RefuseFile(path); };
     handlers_.reopen = [this] { Reopen(); };
     handlers_.activate = handlers_.reopen;
-    handlers_.activateAction = [this](const QString& action) {
+    handlers_.activateAction = [this](const QString& action, DBusEntryPoints::Finished finished) {
         if (!KnownAction(action))
             return false;
-        // The front program's selection as it is when the request's turn
-        // comes.
-        std::optional<std::string> selection;
-        if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection))
-            selection = PrimarySelection::Read();
-        return ActivateAction(action, selection);
+        ActivateAction(action, std::move(finished));
+        return true;
     };
     // Off the bus, another start may become the program's one instance and
     // save its session: this one's settings never go over that newer file.
@@ -165,21 +162,23 @@ void EntryPoints::Start()
 {
     Guarded("EntryPoints.Start", [&] {
         // The item exists where the desktop has no tray too (the icon then
-        // shows nowhere), so that what it does stays one code path. What it
-        // collects waits its turn in the inbox, with the selection read now.
+        // shows nowhere), so that what it does stays one code path. It waits
+        // its turn in the inbox, and reads the selection then, as the
+        // launcher's Collect Selected Text does.
         if (!tray_) {
-            tray_ = new CollectTrayIcon([this](const std::optional<std::string>& selection) {
+            tray_ = new CollectTrayIcon([this] {
                 GuardedHandler("EntryPoints.Collect", [&] {
                     std::unique_ptr<Inbox::Request> collect = std::make_unique<LocalRequest>(
-                        [this, selection](std::function<void()> done) {
-                            GuardedHandler("EntryPoints.Collect", [&] {
-                                events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), selection);
+                        [this](std::function<void()> done) {
+                            CollectSelectedText([done](const QString& refusal) {
+                                if (!refusal.isEmpty())
+                                    qWarning("Sivlo: Collect Selected Text was not carried out: %s",
+                                             qPrintable(refusal));
+                                done();
                             });
-                            done();
                         },
                         "Collect Selected Text");
-                    const std::size_t bytes = selection ? selection->size() : 0;
-                    if (bus_->inbox().Put(collect, Inbox::Kind::Window, bytes) != Inbox::Admission::Taken)
+                    if (bus_->inbox().Put(collect, Inbox::Kind::Window, 0) != Inbox::Admission::Taken)
                         QApplication::beep();
                 });
             });
@@ -327,27 +326,37 @@ bool EntryPoints::KnownAction(const QString& action)
            || action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
 }
 
-bool EntryPoints::ActivateAction(const QString& action, const std::optional<std::string>& selection)
+void EntryPoints::ActivateAction(const QString& action, DBusEntryPoints::Finished finished)
 {
     if (action == QLatin1String(DBusEntryPoints::kActionNewWindow)) {
         app_.CreateNewDocument();
-        return true;
+        finished({});
+    } else if (action == QLatin1String(DBusEntryPoints::kActionCleanClipboard)) {
+        // Another program's text, however large, is cleaned once it has
+        // come; the caller is answered then.
+        IconizeWD::FixClipboardText(FrontWindow(app_), std::move(finished));
+    } else if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection)) {
+        CollectSelectedText(std::move(finished));
     }
-    if (action == QLatin1String(DBusEntryPoints::kActionCleanClipboard)) {
-        CleanClipboardText();
-        return true;
-    }
-    if (action == QLatin1String(DBusEntryPoints::kActionCollectSelection)) {
-        events_.CollectSelectedText(selection);
-        return true;
-    }
-    return false;
 }
 
-void EntryPoints::CleanClipboardText()
+void EntryPoints::CollectSelectedText(DBusEntryPoints::Finished finished)
 {
-    // Another program's text, however large, is cleaned once it has come.
-    IconizeWD::FixClipboardText(FrontWindow(app_));
+    // The front program's selection as it is when the request's turn comes,
+    // read as the clipboard is: the windows never wait for its holder.
+    SelectionText::Request(
+        QClipboard::Selection, &turns_, FrontWindow(app_),
+        [this, finished](std::string&& text) {
+            events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), std::move(text));
+            finished({});
+        },
+        [this, finished](const QString& why) {
+            // Nothing selected: only the two line ends are added. A read that
+            // failed has been told, and adds nothing.
+            if (why.isEmpty())
+                events_.ProcessCommand(SparkleModule::OSTypeToUInt32("capa"), std::nullopt);
+            finished(why);
+        });
 }
 
 void EntryPoints::BindServices(DBusEntryPoints::Handlers& handlers, AppEvents& events)

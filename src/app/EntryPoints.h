@@ -83,8 +83,10 @@ private:
     void OpenNextFileLater(int pause);
     void Reopen();
     static bool KnownAction(const QString& action);
-    bool ActivateAction(const QString& action, const std::optional<std::string>& selection);
-    void CleanClipboardText();
+    // A known action; `finished` once it has been carried out or refused.
+    void ActivateAction(const QString& action, DBusEntryPoints::Finished finished);
+    // Appends the PRIMARY selection to the active window once it has come.
+    void CollectSelectedText(DBusEntryPoints::Finished finished);
     ServiceDocument* Document(MainWindow* window, std::unique_ptr<WindowDocument>& slot);
 
     MainApp& app_;

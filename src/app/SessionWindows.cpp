@@ -1,6 +1,7 @@
 #include "app/SessionWindows.h"
 
 #include "app/MainApp.h"
+#include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
 #include "document/MainWindow.h"
@@ -10,7 +11,6 @@
 #include "menus/MainToolbar.h"
 #include "platform/Lifecycle.h"
 #include "platform/OnScreen.h"
-#include "platform/SelectionReader.h"
 #include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "splitter/SmartSplitter.h"
@@ -231,10 +231,8 @@ private:
         if (k == 0) {
             designTitle_ = window->windowTitle();
             app_.nrFinestra = 0;
-            // Another program's clipboard is read whole, however large.
             if (session_.firstWindowTakesClipboard)
-                state.MainWDLastTextModified =
-                    SelectionReader::ReadNow(SelectionReader::Which::Clipboard).value_or(std::string());
+                TakeClipboardText(*window);
         }
         window->numeroFinestra = static_cast<std::int32_t>(k);
         window->setWindowTitle(Title(k));
@@ -252,6 +250,35 @@ private:
             Defer(k);
         else
             made_[k]->installEventFilter(this);
+    }
+
+    // The clipboard's text for the first window, read as every command
+    // reads it (whole, however large; the windows never wait for the
+    // program that holds it). Come before the restore has put the window's
+    // text in, it is the window's text as a session's is; come later, it
+    // goes into the window if that is still empty and untouched, and not
+    // into a window the user has begun to write in or one that keeps a
+    // text of its own unshown.
+    void TakeClipboardText(MainWindow& window)
+    {
+        const QPointer<Restorer> self(this);
+        const QPointer<MainWindow> target(&window);
+        SelectionText::Request(QClipboard::Clipboard, &window, &window, [self, target](std::string&& text) {
+            GuardedHandler("Globals.RestoreSession", [&] {
+                if (self && !self->done_ && !self->hasText_[0]) {
+                    self->session_.windows[0].MainWDLastTextModified = std::move(text);
+                    return;
+                }
+                if (!target || target->KeptText())
+                    return;
+                const UndoableTextArea* field = target->MainFLD();
+                if (field->TextLength() > 0 || field->History().CanUndo() || field->History().CanRedo())
+                    return;
+                SessionWindow state;
+                state.MainWDLastTextModified = std::move(text);
+                target->PutSessionText(state);
+            });
+        });
     }
 
     // A window that the restore does not show takes its text only when

@@ -7,6 +7,7 @@
 #include "controls/FilterSelector.h"
 #include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
+#include "controls/SelectionText.h"
 #include "controls/SpellChecker.h"
 #include "controls/UndoableTextArea.h"
 #include "controls/VirtualTabs.h"
@@ -378,6 +379,8 @@ void Start(MainApp& app, EntryPoints& entryPoints)
         SavedSession::maxWindows = windows;
     if (const int pause = qEnvironmentVariable("SIVLO_TEST_WINDOW_PAUSE").toInt(&number); number)
         SessionWindows::SetPauseBetweenWindows(pause);
+    if (const int deadline = qEnvironmentVariable("SIVLO_TEST_READ_DEADLINE").toInt(&number); number && deadline > 0)
+        SelectionText::deadline = std::chrono::milliseconds(deadline);
     const QString file = qEnvironmentVariable("SIVLO_TEST_ACTIONS");
     if (file.isEmpty())
         return;
@@ -389,11 +392,12 @@ void Start(MainApp& app, EntryPoints& entryPoints)
     *next = [&app, &entryPoints, steps, next] {
         if (steps->isEmpty())
             return;
-        // Files handed over from outside open one a turn: a step comes after
-        // the last of them, as a user's next action would, or once one of
-        // them waits for the user's answer to a question.
+        // Files handed over from outside open one a turn, and a request
+        // from outside may wait for another program's text: a step comes
+        // after the last of them, as a user's next action would, or once one
+        // of them waits for the user's answer to a question.
         const auto filesComing = [&entryPoints] {
-            return entryPoints.OpeningFiles() && !QApplication::activeModalWidget();
+            return (entryPoints.OpeningFiles() || entryPoints.inbox().Busy()) && !QApplication::activeModalWidget();
         };
         if (filesComing()) {
             When(app, [filesComing] { return !filesComing(); }, QDeadlineTimer::Forever, [next] { (*next)(); });

@@ -14,10 +14,13 @@ class MainApp;
 // largest settings file the program reads and writes (1 GB),
 // SIVLO_TEST_MAX_WINDOWS=N the most windows a session restores (500), and
 // SIVLO_TEST_WINDOW_PAUSE=MS makes a restore, and the opening of files
-// handed over, wait that long between two windows. The steps, one a line,
-// start once a restore has made every window, and each comes after the
-// files handed over have opened (after `new` and `front` the next step
-// waits, up to 5 s, until that window is active):
+// handed over, wait that long between two windows, and
+// SIVLO_TEST_READ_DEADLINE=MS lowers the longest a read of another
+// program's clipboard or selection may last (SelectionText::deadline). The
+// steps, one a line, start once a restore has made every window, and each
+// comes after the files handed over have opened and the request from
+// outside under way has been carried out (after `new` and `front` the next
+// step waits, up to 5 s, until that window is active):
 //   new                      File > New, through its menu item
 //   open PATH                File > Open, through its menu item, with PATH
 //                            (the rest of the line) chosen in its dialog
@@ -79,7 +82,9 @@ class MainApp;
 //                            texts: each look builds the whole dump
 //   tray-collect             what choosing the tray's "Collect Selected Text"
 //                            does (the item itself is enabled while another
-//                            program holds the PRIMARY selection)
+//                            program holds the PRIMARY selection); the next
+//                            step comes once the selection has come and
+//                            been appended
 //   iconize                  Window > Iconize, through its menu item
 //   dismiss                  the modal box up (else a box shown without
 //                            holding the windows, as the start's warnings

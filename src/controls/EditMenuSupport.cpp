@@ -1,6 +1,7 @@
 #include "controls/EditMenuSupport.h"
 
 #include "errors/QtTextConversion.h"
+#include "platform/ClipboardOffer.h"
 #include "texts/Locales.h"
 
 #include <QAction>
@@ -44,8 +45,7 @@ namespace EditMenuSupport {
 
 bool ClipboardHasText()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText();
+    return ClipboardOffer::HoldsText();
 }
 
 void CopyToClipboard(const QString& text)

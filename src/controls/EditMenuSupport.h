@@ -33,7 +33,8 @@ private:
 // text; what differs is only how they measure it, so that is passed in.
 namespace EditMenuSupport {
 
-// Whether the clipboard offers text; its text itself comes through
+// Whether the clipboard offers text, answered without waiting for the
+// program that holds it (ClipboardOffer); its text itself comes through
 // SelectionText, whole however large.
 bool ClipboardHasText();
 void CopyToClipboard(const QString& text);

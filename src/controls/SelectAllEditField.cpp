@@ -247,17 +247,12 @@ void SelectAllEditField::mouseReleaseEvent(QMouseEvent* e)
 {
     GuardedHandler("SelectAllEditField.MouseUp", [&] {
         if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-            // The X11 selection pasted by a middle click goes in as the field's
-            // own edit, so that it is recorded like any other.
+            // The X11 selection pasted by a middle click goes in where the
+            // click was, as the field's own edit, so that it is recorded like
+            // any other.
             if (!isReadOnly()) {
-                const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
-                if (data && data->hasText()) {
-                    UserEdit edit;
-                    edit.kind = UserEdit::Kind::Inserted;
-                    edit.start = toCodePoints(cursorPositionAt(e->position().toPoint()));
-                    edit.text = data->text();
-                    PerformUserEdit(edit);
-                }
+                setCursorPosition(cursorPositionAt(e->position().toPoint()));
+                pasteSelection();
             }
             e->accept();
             return;

@@ -112,6 +112,22 @@ void SelectAllEditing<QtBase, Name>::pasteText(const QString& text)
 }
 
 template <class QtBase, GuardLocation::Name Name>
+void SelectAllEditing<QtBase, Name>::pasteSelection()
+{
+    SelectionText::Request(QClipboard::Selection, this, this, [this](std::string&& text) {
+        GuardedHandler(At<"MiddleClick">(), [&] {
+            if (this->isReadOnly() || text.empty())
+                return;
+            UserEdit edit;
+            edit.kind = UserEdit::Kind::Inserted;
+            edit.start = toCodePoints(caretUnits());
+            edit.text = Utf8ToQString(text);
+            PerformUserEdit(edit);
+        });
+    });
+}
+
+template <class QtBase, GuardLocation::Name Name>
 bool SelectAllEditing<QtBase, Name>::MenuEditSelectAll()
 {
     return Guarded(At<"MenuEditSelectAll">(), [&]() -> bool {

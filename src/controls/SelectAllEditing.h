@@ -59,6 +59,10 @@ protected:
     virtual bool MenuEditSelectAll();
     // Puts `text`, come from the clipboard, in place of the selection.
     void pasteText(const QString& text);
+    // Inserts the X11 selection (PRIMARY) at the caret, as a middle click
+    // does, once it has come (SelectionText): the window never waits for
+    // the program that holds it.
+    void pasteSelection();
     // Raised after the seven items are set: subclasses enable more there.
     virtual void doEnableMenuItems(MenuEnabling&) {}
 

@@ -9,6 +9,7 @@
 #include "texts/Locales.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
@@ -465,6 +466,16 @@ void SelectAllTextArea::mouseMoveEvent(QMouseEvent* e)
 void SelectAllTextArea::mouseReleaseEvent(QMouseEvent* e)
 {
     GuardedHandler("SelectAllTextArea.MouseUp", [&] {
+        if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            // The X11 selection pasted by a middle click goes in where the
+            // click was, read as every other program's text is.
+            if (!isReadOnly()) {
+                setTextCursor(cursorForPosition(e->position().toPoint()));
+                pasteSelection();
+            }
+            e->accept();
+            return;
+        }
         if (dragCandidate_) {
             // A click on the selection without a drag puts the caret there.
             dragCandidate_ = false;

@@ -3,8 +3,8 @@
 #include "controls/PlainMessage.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
+#include "platform/Inbox.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -31,35 +33,49 @@ QString Megabytes(std::size_t bytes)
 
 } // namespace
 
-void SelectionText::Request(QClipboard::Mode mode, QObject* context, QWidget* near, Take take)
+void SelectionText::Request(QClipboard::Mode mode, QObject* context, QWidget* near, Take take, NoText noText)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
+    const auto nothing = [&noText](const QString& why) {
+        if (noText)
+            noText(why);
+    };
+    if (!clipboard) {
+        nothing({});
         return;
+    }
+    // No window takes a text once the quit goes ahead.
+    if (Lifecycle::Program().QuitGoesAhead()) {
+        nothing(Inbox::QuitRefusal());
+        return;
+    }
     QPointer<SelectionText>& running = Running(mode);
     if (!running) {
         const std::optional<std::string> display = SelectionReader::ProgramDisplay();
         const bool ours = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
         if (!display || ours) {
             // In this process, or a platform's own clipboard: at hand.
-            const QMimeData* data = clipboard->mimeData(mode);
+            const QMimeData* data =
+                mode != QClipboard::Selection || clipboard->supportsSelection() ? clipboard->mimeData(mode) : nullptr;
             if (data && data->hasText())
                 take(QStringToUtf8(data->text()));
+            else
+                nothing({});
             return;
         }
         running = new SelectionText(mode, *display);
-        running->waiting_.push_back({context, near, std::move(take)});
+        running->waiting_.push_back({context, near, std::move(take), std::move(noText)});
         running->start();
         return;
     }
-    running->waiting_.push_back({context, near, std::move(take)});
+    running->waiting_.push_back({context, near, std::move(take), std::move(noText)});
 }
 
-SelectionText::SelectionText(QClipboard::Mode mode, std::string display)
-    : QObject(QCoreApplication::instance()), mode_(mode), display_(std::move(display))
+SelectionText::SelectionText(QClipboard::Mode mode, std::string display) : mode_(mode), display_(std::move(display))
 {
-    // A quit does not wait for the holder.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { stop(); });
+    connect(&Lifecycle::Program(), &Lifecycle::Changed, this, [this](Lifecycle::State now) {
+        GuardedHandler("SelectionText.Lifecycle", [&] { lifecycleChanged(now); });
+    });
     tick_.setInterval(100);
     connect(&tick_, &QTimer::timeout, this, [this] {
         GuardedHandler("SelectionText.Progress", [this] { showProgress(); });
@@ -69,32 +85,28 @@ SelectionText::SelectionText(QClipboard::Mode mode, std::string display)
 SelectionText::~SelectionText()
 {
     stop();
-    delete progress_;
-    if (cursor_)
-        QGuiApplication::restoreOverrideCursor();
+    clearProgress();
 }
 
 void SelectionText::start()
 {
     const SelectionReader::Which which =
         mode_ == QClipboard::Selection ? SelectionReader::Which::Primary : SelectionReader::Which::Clipboard;
-    thread_ = QThread::create([this, which] {
-        SelectionReader::Options options;
-        options.cancel = &cancel_;
-        options.progress = [this](std::size_t received, std::size_t announced) {
-            received_ = received;
-            announced_ = announced;
-        };
-        result_ = SelectionReader::Read(display_, which, options);
-    });
-    connect(thread_, &QThread::finished, this, [this] {
-        GuardedHandler("SelectionText.Arrived", [this] { finished(); });
-    });
+    SelectionReader::Options options;
+    options.cancel = &cancel_;
+    options.deadline = deadline;
+    options.progress = [this](std::size_t received, std::size_t announced) {
+        received_ = received;
+        announced_ = announced;
+    };
+    result_.outcome = SelectionReader::Outcome::Failed;
+    thread_ = SelectionReader::OnThread(
+        this, [this, which, options] { result_ = SelectionReader::Read(display_, which, options); },
+        [this] { GuardedHandler("SelectionText.Arrived", [this] { finished(); }); });
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     cursor_ = true;
     since_.start();
     tick_.start();
-    thread_->start();
 }
 
 void SelectionText::showProgress()
@@ -137,7 +149,7 @@ void SelectionText::showProgress()
         progress_->show();
 }
 
-void SelectionText::finished()
+void SelectionText::clearProgress()
 {
     tick_.stop();
     delete progress_;
@@ -145,33 +157,126 @@ void SelectionText::finished()
         QGuiApplication::restoreOverrideCursor();
         cursor_ = false;
     }
+}
+
+void SelectionText::finished()
+{
+    stop();
+    clearProgress();
+    arrived_ = true;
+    // While a quit asks the user, no window takes a text: it waits for the
+    // answer.
+    if (!Lifecycle::Program().QuitBegun())
+        deliver();
+}
+
+void SelectionText::lifecycleChanged(Lifecycle::State now)
+{
+    if (now >= Lifecycle::State::Quitting)
+        abandon(Inbox::QuitRefusal());
+    else if (now != Lifecycle::State::Asking && arrived_)
+        deliver();
+}
+
+void SelectionText::abandon(const QString& why)
+{
+    stop();
+    clearProgress();
+    if (Running(mode_) == this)
+        Running(mode_) = nullptr;
+    deleteLater();
+    for (Waiter& waiter : std::exchange(waiting_, {})) {
+        if (waiter.context && waiter.noText)
+            GuardedHandler("SelectionText.Refused", [&] { waiter.noText(why); });
+    }
+}
+
+void SelectionText::deliver()
+{
+    arrived_ = false;
     if (Running(mode_) == this)
         Running(mode_) = nullptr;
     deleteLater();
     std::vector<Waiter> waiting = std::exchange(waiting_, {});
     SelectionReader::Result result = std::move(result_);
     const bool clipboard = mode_ != QClipboard::Selection;
+    const auto tell = [&waiting](std::size_t from, const QString& why) {
+        for (std::size_t k = from; k < waiting.size(); ++k) {
+            if (waiting[k].context && waiting[k].noText)
+                GuardedHandler("SelectionText.Refused", [&] { waiting[k].noText(why); });
+        }
+    };
+    QString message;
+    QString reason;
     switch (result.outcome) {
     case SelectionReader::Outcome::Text:
         for (std::size_t k = 0; k < waiting.size(); ++k) {
-            if (!waiting[k].context)
+            // A command before may have waited for the user, and the quit
+            // gone ahead meanwhile.
+            if (Lifecycle::Program().QuitGoesAhead()) {
+                tell(k, Inbox::QuitRefusal());
+                return;
+            }
+            Waiter& waiter = waiting[k];
+            if (!waiter.context)
                 continue;
-            // The last one takes the text itself; a text of megabytes is
-            // copied only for the requests before it.
-            std::string text = k + 1 == waiting.size() ? std::move(result.text) : result.text;
-            waiting[k].take(std::move(text));
+            bool took = false;
+            GuardedHandler("SelectionText.Arrived", [&] {
+                // The last one takes the text itself; a text of megabytes is
+                // copied only for the requests before it, when there is
+                // memory for the copy.
+                std::string text;
+                try {
+                    text = k + 1 == waiting.size() ? std::move(result.text) : result.text;
+                } catch (const std::bad_alloc&) {
+                    ShowModalAlert(waiter.near, QMessageBox::Warning, tr("Out of memory"),
+                                   tr("There is not enough memory for another copy of the text. Nothing was "
+                                      "changed."));
+                    if (waiter.noText)
+                        waiter.noText(tr("There was not enough memory for the text."));
+                    took = true;
+                    return;
+                }
+                waiter.take(std::move(text));
+                took = true;
+            });
+            if (!took && waiter.noText)
+                waiter.noText(tr("The command failed."));
         }
         return;
     case SelectionReader::Outcome::NoText:
-    case SelectionReader::Outcome::Cancelled:
+        tell(0, {});
         return;
+    case SelectionReader::Outcome::Cancelled:
+        tell(0, tr("The read was cancelled."));
+        return;
+    case SelectionReader::Outcome::NoMemory:
+        message = tr("Out of memory");
+        reason = clipboard ? tr("The clipboard's text takes more memory than the program can have now.")
+                           : tr("The selected text takes more memory than the program can have now.");
+        break;
     case SelectionReader::Outcome::TooLarge:
+        message = clipboard ? tr("The clipboard's text could not be read.") : tr("The selected text could not be read.");
+        reason = tr("It is larger than %1 MB, more than the program takes.")
+                     .arg(QLocale().toString(qulonglong(SelectionReader::kMaxBytes >> 20)));
+        break;
     case SelectionReader::Outcome::Stalled:
+        message = clipboard ? tr("The clipboard's text could not be read.") : tr("The selected text could not be read.");
+        reason = tr("The program that holds it stopped giving it.");
+        break;
+    case SelectionReader::Outcome::TooSlow:
+        message = clipboard ? tr("The clipboard's text could not be read.") : tr("The selected text could not be read.");
+        reason = tr("The program that holds it did not give it whole within %1 seconds.")
+                     .arg(QLocale().toString(qlonglong(std::chrono::ceil<std::chrono::seconds>(deadline).count())));
+        break;
     case SelectionReader::Outcome::Failed:
+        message = clipboard ? tr("The clipboard's text could not be read.") : tr("The selected text could not be read.");
+        reason = tr("The program that holds it broke off, or the connection to the display failed.");
         break;
     }
     // One alert for the read, over the window of the first command that
-    // still waits.
+    // still waits, once every caller has its answer: none of them waits for
+    // the user.
     QWidget* near = nullptr;
     bool anyone = false;
     for (const Waiter& waiter : waiting) {
@@ -181,20 +286,10 @@ void SelectionText::finished()
         near = waiter.near;
         break;
     }
-    if (!anyone)
-        return;
-    const QString message = clipboard ? tr("The clipboard's text could not be read.")
-                                      : tr("The selected text could not be read.");
-    QString reason;
-    if (result.outcome == SelectionReader::Outcome::TooLarge)
-        reason = tr("It is larger than %1 MB, more than the program takes.")
-                     .arg(QLocale().toString(qulonglong(SelectionReader::kMaxBytes >> 20)));
-    else if (result.outcome == SelectionReader::Outcome::Stalled)
-        reason = tr("The program that holds it stopped giving it.");
-    else
-        reason = tr("The program that holds it broke off, or the connection to the display failed.");
+    tell(0, message + QLatin1Char(' ') + reason);
     qWarning("Sivlo: %s %s", qPrintable(message), qPrintable(reason));
-    ShowModalAlert(near, QMessageBox::Warning, message, reason + QLatin1Char(' ') + tr("Nothing was changed."));
+    if (anyone)
+        ShowModalAlert(near, QMessageBox::Warning, message, reason + QLatin1Char(' ') + tr("Nothing was changed."));
 }
 
 void SelectionText::stop()

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "platform/Lifecycle.h"
 #include "platform/SelectionReader.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,33 +22,49 @@ class QWidget;
 
 // The whole text of the clipboard (or of the PRIMARY selection) for a
 // command that takes it: Paste, Paste Over, the drop window's clipboard
-// commands, the launcher's Clean Clipboard Text.
+// commands, the launcher's Clean Clipboard Text, Collect Selected Text and
+// a first window that starts with the clipboard's text. Every one of them
+// reads it here; the window never waits for the program that holds it.
 //
 // The program's own clipboard, and the clipboard where the windows are not
 // on X11, are read at once. Another program's text on X11 comes over the X
 // server, in pieces when it is large (SelectionReader), on a thread of its
-// own: the windows stay answered meanwhile, the busy cursor shows, and a
-// read that lasts shows its progress in a small window that leaves the keys
-// where they are and offers Cancel. The command goes on once the text is
-// whole. A read that fails (its holder stops giving it, it is larger than
-// the reader takes) gets an alert and the command does nothing; a read
-// cancelled, or of a selection without text, does nothing.
+// own, within one deadline for the whole read (`deadline`): the windows
+// stay answered meanwhile, the busy cursor shows, and a read that lasts
+// shows its progress in a small window that leaves the keys where they are
+// and offers Cancel. The command goes on once the text is whole. A read
+// that fails (its holder stops giving it or is too slow, it is larger than
+// the reader takes, memory for it runs out) gets an alert and the command
+// does nothing; a read cancelled, or of a selection without text, does
+// nothing.
+//
+// A read follows the program's lifecycle (platform/Lifecycle.h): a text
+// that comes while a quit asks the user waits for the answer, and a quit
+// that goes ahead ends the read at once, its progress window and busy
+// cursor with it, before any window closes; its commands are refused.
 class SelectionText : public QObject
 {
     Q_OBJECT
 public:
     using Take = std::function<void(std::string&& text)>;
+    // Instead of `take`, when no text comes: why, for a command that answers
+    // someone (empty when the selection holds no text, so that there was
+    // nothing to do).
+    using NoText = std::function<void(const QString& why)>;
 
     // Hands the text to `take` once it is whole, if `context` still lives
     // then (the command of a window closed meanwhile is dropped); before
-    // returning, when the text is at hand. The alert of a failed read
-    // stands over `near`'s window. A request that comes while a read of the
-    // same selection is under way takes the text that read brings, after
-    // the requests before it.
-    static void Request(QClipboard::Mode mode, QObject* context, QWidget* near, Take take);
+    // returning, when the text is at hand. Otherwise `noText`, when given:
+    // each request whose context lives hears once, by one or the other.
+    // The alert of a failed read stands over `near`'s window. A request that
+    // comes while a read of the same selection is under way takes the text
+    // that read brings, after the requests before it.
+    static void Request(QClipboard::Mode mode, QObject* context, QWidget* near, Take take, NoText noText = {});
 
     // How long a read goes before its progress shows.
     static constexpr int kProgressAfterMs = 700;
+    // The longest a read may last (tests lower it).
+    static inline std::chrono::milliseconds deadline = SelectionReader::kDeadline;
 
     ~SelectionText() override;
 
@@ -55,13 +74,19 @@ private:
         QPointer<QObject> context;
         QPointer<QWidget> near;
         Take take;
+        NoText noText;
     };
 
     SelectionText(QClipboard::Mode mode, std::string display);
     void start();
     void showProgress();
     void finished();
+    void deliver();
+    void lifecycleChanged(Lifecycle::State now);
+    // Ends the read now, refusing its requests with `why` (no alert).
+    void abandon(const QString& why);
     void stop();
+    void clearProgress();
 
     const QClipboard::Mode mode_;
     const std::string display_;
@@ -71,6 +96,8 @@ private:
     std::atomic<std::size_t> received_{0};
     std::atomic<std::size_t> announced_{0};
     SelectionReader::Result result_;
+    // The thread has ended; its text waits for a quit's answer.
+    bool arrived_ = false;
     QTimer tick_;
     QElapsedTimer since_;
     QPointer<QProgressDialog> progress_;

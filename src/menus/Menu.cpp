@@ -5,13 +5,12 @@
 #include "errors/QtTextConversion.h"
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "menus/WindowMenu.h"
+#include "platform/ClipboardOffer.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPointer>
 #include <QMainWindow>
 #include <QMenu>
@@ -47,15 +46,15 @@ public:
             return;
         const bool editable = !f->isReadOnly();
         const bool selected = f->hasSelectedText() && f->echoMode() == QLineEdit::Normal;
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        // Answered without waiting for the program that holds the clipboard.
+        const bool clipboardText = ClipboardOffer::HoldsText();
         menu.SetEnabled(QStringLiteral("MenuEditSelectAll"), f->selectedText().size() != f->text().size());
         menu.SetEnabled(QStringLiteral("MenuEditCopy"), selected);
         menu.SetEnabled(QStringLiteral("MenuEditCut"), selected && editable);
         menu.SetEnabled(QStringLiteral("MenuEditClear"), f->hasSelectedText() && editable);
         menu.SetEnabled(QStringLiteral("MenuEditCopyAll"), !f->text().isEmpty());
-        menu.SetEnabled(QStringLiteral("MenuEditPaste"), editable && data && data->hasText());
-        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), data && data->hasText());
+        menu.SetEnabled(QStringLiteral("MenuEditPaste"), editable && clipboardText);
+        menu.SetEnabled(QStringLiteral("MenuEditPasteOver"), clipboardText);
         menu.SetEnabled(QStringLiteral("MenuEditUndo"), editable && f->isUndoAvailable());
         menu.SetEnabled(QStringLiteral("MenuEditRedo"), editable && f->isRedoAvailable());
     }

@@ -2,7 +2,6 @@
 
 #include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
-#include "controls/EditMenuSupport.h"
 #include "controls/GlobalsGraphics.h"
 #include "controls/SelectionText.h"
 #include "controls/UndoableTextArea.h"
@@ -205,27 +204,30 @@ std::string IconizeWD::FixText(TextFilter& fixAll, std::string_view text)
     return RunFilterOnText(fixAll, text);
 }
 
-void IconizeWD::FixClipboardText(QWidget* near)
+void IconizeWD::FixClipboardText(QWidget* near, std::function<void(const QString& refusal)> ended)
 {
-    if (!EditMenuSupport::ClipboardHasText())
-        return;
+    if (!ended)
+        ended = [](const QString&) {};
     QClipboard* clipboard = QGuiApplication::clipboard();
-    SelectionText::Request(QClipboard::Clipboard, clipboard, near, [](std::string&& text) {
-        GuardedHandler("IconizeWD.FixClipboardText", [&] {
-            // An empty text is left as it is.
-            if (text.empty())
-                return;
-            SpecialTFFixAll fixAll;
-            const std::string fixed = FixText(fixAll, text);
-            QGuiApplication::clipboard()->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
-        });
-    });
+    SelectionText::Request(
+        QClipboard::Clipboard, clipboard, near,
+        [ended](std::string&& text) {
+            const bool cleaned = GuardedHandler("IconizeWD.FixClipboardText", [&] {
+                // An empty text is left as it is.
+                if (text.empty())
+                    return true;
+                SpecialTFFixAll fixAll;
+                const std::string fixed = FixText(fixAll, text);
+                QGuiApplication::clipboard()->setText(Utf8ToQString(fixed), QClipboard::Clipboard);
+                return true;
+            }, false);
+            ended(cleaned ? QString() : tr("The clipboard's text could not be cleaned."));
+        },
+        ended);
 }
 
 void IconizeWD::StripClipboardStyle(QWidget* near)
 {
-    if (!EditMenuSupport::ClipboardHasText())
-        return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     SelectionText::Request(QClipboard::Clipboard, clipboard, near, [](std::string&& text) {
         // Put back as plain text alone: the styles that came with it go.

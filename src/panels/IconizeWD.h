@@ -100,7 +100,10 @@ public:
     // launcher's Clean Clipboard Text), once the
     // text has come (SelectionText; an alert over `near` when it cannot be
     // read); a clipboard without text is left alone, without a beep.
-    static void FixClipboardText(QWidget* near = nullptr);
+    // `ended`, when given, runs once it has been carried out (with an empty
+    // text; a clipboard without text counts so), or refused (with why).
+    static void FixClipboardText(QWidget* near = nullptr,
+                                 std::function<void(const QString& refusal)> ended = {});
     // Puts the clipboard's text back as plain text alone (the link "Strip
     // Clipboard Style"), once it has come.
     static void StripClipboardStyle(QWidget* near);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -196,6 +197,20 @@ std::function<void()> BusGate::Call::Defer()
 {
     deferred_ = true;
     return done_ ? done_ : [] {};
+}
+
+BusGate::Call::Later BusGate::Call::AnswerLater()
+{
+    answered_ = true;
+    auto once = std::make_shared<bool>(false);
+    return [gate = &gate_, caller = caller_, done = Defer(), once](const char* errorName, const QString& text) {
+        if (std::exchange(*once, true)) return;
+        if (errorName)
+            gate->Refuse(caller, errorName, text);
+        else
+            gate->Send(caller, NewAnswer(caller, DBUS_MESSAGE_TYPE_METHOD_RETURN));
+        done();
+    };
 }
 
 std::string BusGate::Call::String(int index) const

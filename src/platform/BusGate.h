@@ -164,6 +164,12 @@ public:
         // The request's end, for a method that carries it out later; the
         // call counts as carried out once it has run.
         std::function<void()> Defer();
+        // The answer and the request's end, for a method whose outcome comes
+        // later: the returned function answers (with no error name), or
+        // refuses with the error and its text, once, on the GUI thread, and
+        // then ends the request. The call counts as answered from now on.
+        using Later = std::function<void(const char* errorName, const QString& text)>;
+        Later AnswerLater();
         bool Deferred() const { return deferred_; }
 
     private:

@@ -16,6 +16,7 @@
 
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -37,6 +38,27 @@ constexpr qsizetype kQuotedChars = 200;
 QString Quoted(const QString& text)
 {
     return text.size() <= kQuotedChars ? text : text.left(kQuotedChars) + QChar(0x2026);
+}
+
+// `finish` for an action carried out later, run once: when the action ends,
+// or, should it be dropped on its way (its window gone, a failure), when the
+// last copy goes, so that its caller is answered and the next request is
+// served all the same.
+DBusEntryPoints::Finished FinishOnce(std::function<void(const QString& refusal)> finish)
+{
+    struct Once
+    {
+        std::function<void(const QString&)> finish;
+        ~Once()
+        {
+            if (finish) GuardedHandler("DBusEntryPoints.ActivateAction", [&] { finish(QStringLiteral("The request failed.")); });
+        }
+    };
+    auto once = std::make_shared<Once>();
+    once->finish = std::move(finish);
+    return [once](const QString& refusal) {
+        if (std::function<void(const QString&)> finish = std::exchange(once->finish, {})) finish(refusal);
+    };
 }
 
 // A path from outside: a local file URI, or an absolute path. A URI's path
@@ -137,7 +159,16 @@ void DBusEntryPoints::HandleLocally(const CommandLine& request, std::function<vo
             if (handlers_.placeText) handlers_.placeText(request.text);
             break;
         case CommandLine::Kind::Action:
-            if (handlers_.activateAction) handlers_.activateAction(Utf8ToQString(request.action));
+            if (handlers_.activateAction) {
+                const QString action = Utf8ToQString(request.action);
+                const Finished finished = FinishOnce([done, action](const QString& refusal) {
+                    if (!refusal.isEmpty())
+                        qWarning("Sivlo: %s was not carried out: %s", qPrintable(action), qPrintable(refusal));
+                    done();
+                });
+                deferred = true;
+                if (!handlers_.activateAction(action, finished)) finished(QStringLiteral("No action ") + Quoted(action));
+            }
             break;
         case CommandLine::Kind::Refused:
             break;
@@ -350,10 +381,17 @@ void DBusEntryPoints::ActivateAction(Call& call)
     StartingCall();
     const QString action = QString::fromStdString(call.String(0));
     call.Release();
-    if (handlers_.activateAction && handlers_.activateAction(action))
-        call.Answer();
-    else
-        call.Refuse(kInvalidArgs, QStringLiteral("No action ") + Quoted(action));
+    // Answered once the action has been carried out, or refused: Clean
+    // Clipboard Text waits for another program's text.
+    const BusGate::Call::Later answer = call.AnswerLater();
+    const Finished finished = FinishOnce([answer](const QString& refusal) {
+        if (refusal.isEmpty())
+            answer(nullptr, {});
+        else
+            answer(kFailed, refusal);
+    });
+    if (!handlers_.activateAction || !handlers_.activateAction(action, finished))
+        answer(kInvalidArgs, QStringLiteral("No action ") + Quoted(action));
 }
 
 void DBusEntryPoints::CleanSelection(Call& call)

@@ -60,6 +60,9 @@ public:
 
     using Limits = BusGate::Limits;
     using Registration = BusGate::Registration;
+    // The end of an action carried out later: empty when it was carried out,
+    // else why it was refused.
+    using Finished = std::function<void(const QString& refusal)>;
 
     struct Handlers
     {
@@ -80,8 +83,13 @@ public:
         // Activate, except the one that started the program through the bus
         // (the launcher's start is the program's own opening, not a reopen).
         std::function<void()> activate;
-        // One of the kAction names; False for a name the program does not know.
-        std::function<bool(const QString& action)> activateAction;
+        // One of the kAction names; False for a name the program does not
+        // know. Otherwise `finished` runs once the action has been carried
+        // out (with an empty text), or refused (with why): before the
+        // handler returns, or later (Clean Clipboard Text and Collect
+        // Selected Text wait for another program's text). The caller is
+        // answered, and the next request served, only then.
+        std::function<bool(const QString& action, Finished finished)> activateAction;
         // The active window's selection; nullopt when no window is open.
         std::function<std::optional<std::string>()> serviceCopy;
         std::function<bool(const std::string& text)> servicePaste;

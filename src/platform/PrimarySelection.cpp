@@ -3,7 +3,6 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "platform/Resources.h"
-#include "platform/SelectionReader.h"
 #include "texts/Locales.h"
 
 #include <QAction>
@@ -16,16 +15,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-
-std::optional<std::string> PrimarySelection::Read()
-{
-    // Another program's selection is read whole, however large: Qt's own
-    // read gives up on a large one after a few seconds. The window waits
-    // for it, so a holder that gives nothing for a while is given up.
-    std::optional<std::string> text = SelectionReader::ReadNow(SelectionReader::Which::Primary);
-    if (!text || text->empty()) return std::nullopt;
-    return text;
-}
 
 std::optional<bool> PrimarySelection::HeldElsewhere()
 {
@@ -44,7 +33,7 @@ std::optional<bool> PrimarySelection::HeldElsewhere()
     return held && !clipboard->ownsSelection();
 }
 
-CollectTrayIcon::CollectTrayIcon(std::function<void(const std::optional<std::string>&)> collect, QObject* parent)
+CollectTrayIcon::CollectTrayIcon(std::function<void()> collect, QObject* parent)
     : QObject(parent), collect_(std::move(collect))
 {
     menu_ = new QMenu();
@@ -83,6 +72,6 @@ void CollectTrayIcon::UpdateEnabled()
 void CollectTrayIcon::Collect()
 {
     GuardedHandler("AppEvents.ProcessCommand", [&] {
-        if (collect_) collect_(PrimarySelection::Read());
+        if (collect_) collect_();
     });
 }

@@ -4,22 +4,18 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
-// The selected text of the front application: the X11 PRIMARY selection, read
-// in this process. The clipboard is neither read nor changed, and no script
-// or helper program runs.
+// The selected text of the front application: the X11 PRIMARY selection,
+// read in this process (through SelectionText, as the clipboard is). The
+// clipboard is neither read nor changed, and no script or helper program
+// runs.
 class PrimarySelection
 {
 public:
-    // The selection's text as UTF-8; nullopt when the platform has no
-    // selection (Wayland without XWayland, the offscreen platform) or nothing
-    // is selected.
-    static std::optional<std::string> Read();
     // Whether a program other than this one holds the selection (X11 asked
     // directly, the holder itself not involved); nullopt where that cannot
     // be known (no X11).
@@ -31,15 +27,14 @@ public:
 // where that cannot be known), set anew each time the menu opens and when
 // the selection changes hands. Not "while the program is not the active
 // one": on X11 the click on the tray icon makes the program active before
-// its menu opens. Choosing it reads the PRIMARY selection and hands it to
-// `collect`.
+// its menu opens. Choosing it runs `collect`, which reads the PRIMARY
+// selection.
 class CollectTrayIcon : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CollectTrayIcon(std::function<void(const std::optional<std::string>& selection)> collect,
-                             QObject* parent = nullptr);
+    explicit CollectTrayIcon(std::function<void()> collect, QObject* parent = nullptr);
     ~CollectTrayIcon() override;
 
     // Shows the icon where the desktop has a tray; False where it has none.
@@ -51,7 +46,7 @@ public:
     void Collect();
 
 private:
-    std::function<void(const std::optional<std::string>&)> collect_;
+    std::function<void()> collect_;
     QMenu* menu_ = nullptr;
     QAction* action_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;

@@ -1,13 +1,11 @@
 #include "platform/SelectionReader.h"
 
 #include "engine/strings/Utf8.h"
-
-#include "errors/QtTextConversion.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <QByteArray>
-#include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
@@ -19,6 +17,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -61,9 +61,9 @@ class Conversation
 {
 public:
     Conversation(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t selection, xcb_atom_t property,
-                 xcb_atom_t incr, const SelectionReader::Options& options)
+                 xcb_atom_t incr, const SelectionReader::Options& options, Clock::time_point end)
         : connection_(connection), window_(window), selection_(selection), property_(property), incr_(incr),
-          options_(options)
+          options_(options), end_(end)
     {
     }
 
@@ -99,7 +99,7 @@ public:
             xcb_flush(connection_);
             return Outcome::TooLarge;
         }
-        if (!take(bytes))
+        if (!take(bytes, size))
             return Outcome::Failed;
         return Outcome::Text;
     }
@@ -120,7 +120,6 @@ private:
         xcb_flush(connection_);
         if (announced > options_.maxBytes)
             return Outcome::TooLarge;
-        bytes.reserve(announced);
         report(0, announced);
         for (;;) {
             Outcome why = Outcome::Failed;
@@ -136,7 +135,7 @@ private:
             if (!event)
                 return why;
             const std::size_t before = bytes.size();
-            if (!take(bytes))
+            if (!take(bytes, announced))
                 return Outcome::Failed;
             if (bytes.size() == before)
                 return Outcome::Text;
@@ -147,8 +146,9 @@ private:
     }
 
     // Appends the property's bytes to `bytes` and deletes it, which asks
-    // the holder for its next piece.
-    bool take(std::string& bytes)
+    // the holder for its next piece. `announced`: the size the holder says
+    // the whole text has.
+    bool take(std::string& bytes, std::size_t announced)
     {
         const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             connection_,
@@ -157,8 +157,9 @@ private:
             nullptr));
         if (!reply)
             return false;
-        const int size = xcb_get_property_value_length(reply.get());
-        bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(size));
+        const auto size = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        MakeRoom(bytes, size, announced);
+        bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), size);
         // The server deletes it with the read only when it was read whole.
         if (reply->bytes_after != 0) {
             xcb_delete_property(connection_, window_, property_);
@@ -173,13 +174,28 @@ private:
             options_.progress(received, announced);
     }
 
+    // Room for `more` bytes after those of `bytes`: twice the room each
+    // time it runs out, but no more than the announced size once the text
+    // has come that far. The announcement alone reserves nothing.
+    static void MakeRoom(std::string& bytes, std::size_t more, std::size_t announced)
+    {
+        const std::size_t needed = bytes.size() + more;
+        if (needed <= bytes.capacity())
+            return;
+        std::size_t room = std::max(needed, bytes.capacity() * 2);
+        if (announced >= needed)
+            room = std::min(room, announced);
+        bytes.reserve(room);
+    }
+
     // The first event that `match` takes; none, with the reason in `why`,
-    // when the connection fails, the read is cancelled or nothing comes
-    // for the stall time.
+    // when the connection fails, the read is cancelled, nothing comes for
+    // the stall time or the read's deadline passes.
     template <class Match>
     Reply<xcb_generic_event_t> wait(const Match& match, Outcome& why)
     {
-        const Clock::time_point deadline = Clock::now() + options_.stall;
+        const Clock::time_point stalled = Clock::now() + options_.stall;
+        const Clock::time_point deadline = std::min(stalled, end_);
         for (;;) {
             while (xcb_generic_event_t* next = xcb_poll_for_event(connection_)) {
                 Reply<xcb_generic_event_t> event(next);
@@ -196,7 +212,7 @@ private:
             }
             const Clock::time_point now = Clock::now();
             if (now >= deadline) {
-                why = Outcome::Stalled;
+                why = deadline == end_ ? Outcome::TooSlow : Outcome::Stalled;
                 return nullptr;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -211,69 +227,125 @@ private:
     xcb_atom_t property_;
     xcb_atom_t incr_;
     const SelectionReader::Options& options_;
+    const Clock::time_point end_;
 };
 
 } // namespace
 
-SelectionReader::Result SelectionReader::Read(const std::string& display, Which which, const Options& options)
+namespace {
+
+// The reader's side of the X server: a connection of its own, with a
+// window that nobody sees, told of changes to its properties (the holder
+// answers into one of them), and the names it uses.
+class Requestor
 {
-    int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, Disconnect> owned(xcb_connect(display.c_str(), &screenNumber));
-    xcb_connection_t* connection = owned.get();
-    if (!connection || xcb_connection_has_error(connection))
-        return {Outcome::Failed, {}};
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int k = 0; k < screenNumber && screens.rem > 0; ++k)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
-        return {Outcome::Failed, {}};
-    const xcb_window_t root = screens.data->root;
-
-    const xcb_atom_t selection = which == Which::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : Intern(connection, "CLIPBOARD");
-    const xcb_atom_t targets = Intern(connection, "TARGETS");
-    const xcb_atom_t utf8 = Intern(connection, "UTF8_STRING");
-    const xcb_atom_t mimeUtf8 = Intern(connection, "text/plain;charset=utf-8");
-    const xcb_atom_t incr = Intern(connection, "INCR");
-    const xcb_atom_t property = Intern(connection, "SIVLO_SELECTION");
-    if (selection == XCB_ATOM_NONE || targets == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE || incr == XCB_ATOM_NONE
-        || property == XCB_ATOM_NONE)
-        return {Outcome::Failed, {}};
-
-    const Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
-    if (!owner)
-        return {Outcome::Failed, {}};
-    if (owner->owner == XCB_NONE)
-        return {Outcome::NoText, {}};
-
-    // A window of its own that nobody sees, told of changes to its
-    // properties: the holder answers into one of them.
-    const xcb_window_t window = xcb_generate_id(connection);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    Conversation conversation(connection, window, selection, property, incr, options);
-
-    // The forms the holder offers; when it does not say, each is asked for.
-    std::vector<xcb_atom_t> wanted = {utf8, mimeUtf8, XCB_ATOM_STRING};
-    std::string bytes;
-    Outcome outcome = conversation.Convert(targets, bytes);
-    if (outcome == Outcome::Cancelled || outcome == Outcome::Failed || outcome == Outcome::Stalled)
-        return {outcome, {}};
-    if (outcome == Outcome::Text && bytes.size() >= sizeof(xcb_atom_t)) {
-        std::vector<xcb_atom_t> offered(bytes.size() / sizeof(xcb_atom_t));
-        std::memcpy(offered.data(), bytes.data(), offered.size() * sizeof(xcb_atom_t));
-        std::erase_if(wanted, [&](xcb_atom_t form) {
-            return form == XCB_ATOM_NONE || std::find(offered.begin(), offered.end(), form) == offered.end();
-        });
+public:
+    Requestor(const std::string& display, SelectionReader::Which which)
+        : connection_(xcb_connect(display.c_str(), &screenNumber_))
+    {
+        xcb_connection_t* connection = connection_.get();
+        if (!connection || xcb_connection_has_error(connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int k = 0; k < screenNumber_ && screens.rem > 0; ++k)
+            xcb_screen_next(&screens);
+        if (screens.rem <= 0)
+            return;
+        selection = which == SelectionReader::Which::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY)
+                                                              : Intern(connection, "CLIPBOARD");
+        targets = Intern(connection, "TARGETS");
+        utf8 = Intern(connection, "UTF8_STRING");
+        mimeUtf8 = Intern(connection, "text/plain;charset=utf-8");
+        incr = Intern(connection, "INCR");
+        property = Intern(connection, "SIVLO_SELECTION");
+        if (selection == XCB_ATOM_NONE || targets == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE || incr == XCB_ATOM_NONE
+            || property == XCB_ATOM_NONE)
+            return;
+        const Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+        if (!owner)
+            return;
+        held_ = owner->owner != XCB_NONE;
+        if (held_) {
+            window = xcb_generate_id(connection);
+            const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        }
+        ready_ = true;
     }
+
+    // Connected, with the names it needs; else the read has failed.
+    bool Ready() const { return ready_; }
+    // Somebody holds the selection.
+    bool Held() const { return held_; }
+
+    Conversation Talk(const SelectionReader::Options& options, Clock::time_point end) const
+    {
+        return Conversation(connection_.get(), window, selection, property, incr, options, end);
+    }
+
+    // The text forms the holder offers, best first; all of them when it
+    // does not name its forms. Failed, Stalled, TooSlow or Cancelled when
+    // it could not be asked.
+    Outcome TextForms(Conversation& conversation, std::vector<xcb_atom_t>& forms) const
+    {
+        forms = {utf8, mimeUtf8, XCB_ATOM_STRING};
+        std::string bytes;
+        const Outcome outcome = conversation.Convert(targets, bytes);
+        if (outcome == Outcome::Text && bytes.size() >= sizeof(xcb_atom_t)) {
+            std::vector<xcb_atom_t> offered(bytes.size() / sizeof(xcb_atom_t));
+            std::memcpy(offered.data(), bytes.data(), offered.size() * sizeof(xcb_atom_t));
+            std::erase_if(forms, [&](xcb_atom_t form) {
+                return form == XCB_ATOM_NONE || std::find(offered.begin(), offered.end(), form) == offered.end();
+            });
+            return Outcome::Text;
+        }
+        if (outcome == Outcome::Text || outcome == Outcome::NoText || outcome == Outcome::TooLarge)
+            return Outcome::Text;
+        return outcome;
+    }
+
+    xcb_atom_t selection = XCB_ATOM_NONE, targets = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE,
+               mimeUtf8 = XCB_ATOM_NONE, incr = XCB_ATOM_NONE, property = XCB_ATOM_NONE;
+    xcb_window_t window = XCB_NONE;
+
+private:
+    int screenNumber_ = 0;
+    // The window goes with the connection.
+    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
+    bool ready_ = false;
+    bool held_ = false;
+};
+
+// The read's end, counted from now.
+Clock::time_point EndOf(const SelectionReader::Options& options)
+{
+    return Clock::now() + options.deadline;
+}
+
+SelectionReader::Result ReadWhole(const std::string& display, SelectionReader::Which which,
+                                  const SelectionReader::Options& options)
+{
+    const Clock::time_point end = EndOf(options);
+    const Requestor requestor(display, which);
+    if (!requestor.Ready())
+        return {Outcome::Failed, {}};
+    if (!requestor.Held())
+        return {Outcome::NoText, {}};
+    Conversation conversation = requestor.Talk(options, end);
+    std::vector<xcb_atom_t> wanted;
+    Outcome outcome = requestor.TextForms(conversation, wanted);
+    if (outcome != Outcome::Text)
+        return {outcome, {}};
+    std::string bytes;
     for (const xcb_atom_t form : wanted) {
         outcome = conversation.Convert(form, bytes);
         if (outcome == Outcome::NoText)
             continue;
         if (outcome != Outcome::Text)
             return {outcome, {}};
-        Result result{Outcome::Text, {}};
+        SelectionReader::Result result{Outcome::Text, {}};
         if (Utf8::IsValid(bytes)) {
             // STRING included: it is Latin 1 by the rules, but programs
             // (xsel among them) put UTF-8 in it, which Latin 1 text all but
@@ -286,8 +358,42 @@ SelectionReader::Result SelectionReader::Read(const std::string& display, Which 
         }
         return result;
     }
-    // The window goes with the connection.
     return {Outcome::NoText, {}};
+}
+
+} // namespace
+
+SelectionReader::Result SelectionReader::Read(const std::string& display, Which which, const Options& options)
+{
+    try {
+        return ReadWhole(display, which, options);
+    } catch (const std::bad_alloc&) {
+        // What the text had taken went as the read unwound; the heap gives
+        // it back, so that the windows have it again.
+        HeapPolicy::ReturnFreeMemory();
+        return {Outcome::NoMemory, {}};
+    } catch (const std::length_error&) {
+        return {Outcome::TooLarge, {}};
+    }
+}
+
+SelectionReader::Outcome SelectionReader::OffersText(const std::string& display, Which which, const Options& options)
+{
+    try {
+        const Requestor requestor(display, which);
+        if (!requestor.Ready())
+            return Outcome::Failed;
+        if (!requestor.Held())
+            return Outcome::NoText;
+        Conversation conversation = requestor.Talk(options, EndOf(options));
+        std::vector<xcb_atom_t> forms;
+        const Outcome outcome = requestor.TextForms(conversation, forms);
+        if (outcome != Outcome::Text)
+            return outcome;
+        return forms.empty() ? Outcome::NoText : Outcome::Text;
+    } catch (const std::bad_alloc&) {
+        return Outcome::NoMemory;
+    }
 }
 
 std::optional<std::string> SelectionReader::ProgramDisplay()
@@ -301,29 +407,16 @@ std::optional<std::string> SelectionReader::ProgramDisplay()
     return display.toStdString();
 }
 
-std::optional<std::string> SelectionReader::ReadNow(Which which, std::chrono::milliseconds patience)
+QThread* SelectionReader::OnThread(QObject* owner, std::function<void()> work, std::function<void()> then)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return std::nullopt;
-    const QClipboard::Mode mode = which == Which::Primary ? QClipboard::Selection : QClipboard::Clipboard;
-    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
-        return std::nullopt;
-    const bool ours = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-    const std::optional<std::string> display = ProgramDisplay();
-    if (!display || ours) {
-        const QMimeData* data = clipboard->mimeData(mode);
-        if (!data || !data->hasText())
-            return std::nullopt;
-        // Valid UTF-8 whatever it holds: a lone surrogate comes out as '?'.
-        return QStringToUtf8(data->text());
-    }
-    Options options;
-    options.stall = patience;
-    Result read = Read(*display, which, options);
-    if (read.outcome == Outcome::Text)
-        return std::move(read.text);
-    if (read.outcome != Outcome::NoText)
-        qWarning("Sivlo: the %s could not be read whole", which == Which::Primary ? "selected text" : "clipboard's text");
-    return std::nullopt;
+    QThread* thread = QThread::create([work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            qWarning("Sivlo: reading another program's text failed on its thread");
+        }
+    });
+    QObject::connect(thread, &QThread::finished, owner, std::move(then));
+    thread->start();
+    return thread;
 }

@@ -106,10 +106,14 @@ TEST_F(AppEntryPoints, TheLauncherActionsAndReopen)
 {
     EntryPoints entry(*App());
     const std::size_t before = Windows().size();
-    EXPECT_TRUE(entry.handlers().activateAction(QString::fromLatin1(DBusEntryPoints::kActionNewWindow)));
+    std::vector<QString> ends;
+    const auto finished = [&ends](const QString& refusal) { ends.push_back(refusal); };
+    EXPECT_TRUE(entry.handlers().activateAction(QString::fromLatin1(DBusEntryPoints::kActionNewWindow), finished));
     EXPECT_EQ(Windows().size(), before + 1);
-    EXPECT_FALSE(entry.handlers().activateAction(QStringLiteral("no-such-action")));
+    EXPECT_EQ(ends, std::vector<QString>{QString()}) << "carried out at once";
+    EXPECT_FALSE(entry.handlers().activateAction(QStringLiteral("no-such-action"), finished));
     EXPECT_EQ(Windows().size(), before + 1);
+    EXPECT_EQ(ends.size(), 1u);
     // Reopen brings a window forward and makes none while one is open.
     entry.handlers().reopen();
     EXPECT_EQ(Windows().size(), before + 1);

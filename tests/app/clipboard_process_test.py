@@ -14,15 +14,20 @@ and XDG folders and a private session bus (CTest does both)."""
 
 import os
 import plistlib
+import resource
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report, settled,
-                           wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, Lines, address_space, check, enc, failures, program_env, read_dump, read_program,
+                           report, sanitized, settled, wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("clipboard-")
+# Another program holding a selection as xsel cannot (tests/app/SelectionHolderMain.cpp).
+HOLDER = os.path.join(os.path.dirname(SIVLO), "sivlo_selection_holder")
 
 # Generous for texts of tens of megabytes through a sanitized build on a busy
 # machine: the holder gives them in pieces of a few kilobytes.
@@ -59,6 +64,8 @@ class Program:
     def __init__(self, display, phases, extra_env=None):
         self.display = display
         self.phase = 0
+        # Its own files, apart from those of a program the case ran before.
+        self.work = tempfile.mkdtemp(dir=WORK)
         steps = []
         for n, phase in enumerate(phases):
             if n:
@@ -71,20 +78,19 @@ class Program:
                 else:
                     steps.append(step)
         steps += [f"wait {self.file('stop', 0)}", "quit"]
-        actions = os.path.join(WORK, "steps")
+        actions = os.path.join(self.work, "steps")
         write_steps(actions, steps)
-        self.err = open(os.path.join(WORK, "stderr"), "wb")
+        self.err = open(os.path.join(self.work, "stderr"), "wb")
         self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions, extra_env), cwd=WORK,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
 
-    @staticmethod
-    def file(kind, n):
-        return os.path.join(WORK, f"{kind}{n}")
+    def file(self, kind, n):
+        return os.path.join(self.work, f"{kind}{n}")
 
-    def dump(self):
+    def dump(self, timeout=LARGE_TIMEOUT):
         """The windows and the program line of the phase's `dump`."""
         path = self.file("dump", self.phase)
-        if not wait_for(path, LARGE_TIMEOUT, self.proc):
+        if not wait_for(path, timeout, self.proc):
             failures.append(f"no dump in phase {self.phase}")
             return {}, {}
         return read_dump(path)[0], read_program(path)
@@ -95,16 +101,16 @@ class Program:
         open(self.file("go", self.phase), "w").close()
         return self.dump()
 
-    def watch(self, act, done, what):
+    def watch(self, act, done, what, timeout=LARGE_TIMEOUT):
         """Runs the next phase, a `watch`, does `act` once it watches, and
-        waits until the windows and program line satisfy done(windows,
-        program); returns them."""
+        waits (up to `timeout` seconds) until the windows and program line
+        satisfy done(windows, program); returns them."""
         self.phase += 1
         open(self.file("go", self.phase), "w").close()
         path = self.file("dump", self.phase)
         # The first dump says that the watch has begun: what `act` does
         # comes after it.
-        if not wait_for(path, LARGE_TIMEOUT, self.proc):
+        if not wait_for(path, timeout, self.proc):
             failures.append(f"no watch in phase {self.phase}")
             return {}, {}
         act()
@@ -115,7 +121,7 @@ class Program:
             except (OSError, ValueError, IndexError, KeyError):
                 return None
 
-        seen = settled(look, lambda shown: done(*shown), what, timeout=LARGE_TIMEOUT, while_running=self.proc)
+        seen = settled(look, lambda shown: done(*shown), what, timeout=timeout, while_running=self.proc)
         open(self.file("seen", self.phase), "w").close()
         return seen or ({}, {})
 
@@ -130,7 +136,7 @@ class Program:
         self.err.close()
 
     def stderr(self):
-        with open(os.path.join(WORK, "stderr"), "rb") as f:
+        with open(os.path.join(self.work, "stderr"), "rb") as f:
             return f.read().decode("utf-8", "replace")
 
 
@@ -266,8 +272,9 @@ def case_clean_clipboard_large():
         try:
             program.dump()
             holder = hold(display, "clipboard", data)
+            # Answered once the clipboard has been cleaned.
             second = subprocess.run([SIVLO, "--clean-clipboard-text"], env=program_env(display), cwd=WORK,
-                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=START_TIMEOUT)
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
             check("the second start's exit status", second.returncode, 0)
             # xsel ends once the program has put the cleaned text in place of its own.
             try:
@@ -387,15 +394,380 @@ def case_start_with_clipboard():
         plistlib.dump({"NewSessionsOpenWindowWith": 2}, f, fmt=plistlib.FMT_BINARY)
     with xvfb_display() as display:
         holder = hold(display, "clipboard", data)
-        program = Program(display, [["dump"]])
+        # The window comes at once; the text once it has come.
+        program = Program(display, [[], ["watch"]])
         try:
-            windows, _ = program.dump()
+            windows, _ = program.watch(lambda: None, lambda windows, _: text_of(windows) not in (None, b""),
+                                       "the clipboard's text in the first window")
             check("the first window's text", text_of(windows) == data, True)
             check("its length", lengths(windows), {0: len(data)})
         finally:
             program.finish()
             holder.kill()
             holder.wait()
+
+
+class Holder:
+    """sivlo_selection_holder holding the selection `which` ("clipboard" or
+    "primary") with `text` as `options` say, once it says that it holds it;
+    its lines (each request and piece, "lost") read as they come."""
+
+    def __init__(self, display, which, text, *options):
+        self.proc = subprocess.Popen([HOLDER, display, which, *options, text], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.lines = Lines(self.proc.stdout)
+        if self.lines.next(START_TIMEOUT) != "held":
+            self.stop()
+            raise SystemExit(f"the holder could not take the {which} selection")
+
+    def told(self, prefix, timeout):
+        """True once a line beginning with `prefix` has come (within
+        `timeout` seconds)."""
+        return self.seen(lambda line: line.startswith(prefix), timeout)
+
+    def given(self, count, timeout):
+        """True once it has said that it gave `count` bytes or more."""
+        return self.seen(lambda line: line.startswith("gave ") and int(line.split()[1]) >= count, timeout)
+
+    def seen(self, wanted, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            line = self.lines.next(max(0.0, deadline - time.monotonic()))
+            if line is None:
+                return False
+            if wanted(line):
+                return True
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+
+
+# A text given a byte a second: its holder would take ten minutes over it.
+SLOWLY = "given a byte a second " * 30
+ONE_BYTE_A_SECOND = ("--piece=1", "--pause-ms=1000")
+# How long a quit may take once it has been asked for, on a busy machine
+# with the sanitizers: far less than a read a byte a second.
+QUIT_TIMEOUT = 60
+
+
+def session_text():
+    """The first window's text in the saved session."""
+    with open(PLIST, "rb") as f:
+        return plistlib.load(f).get("MainWDLastTextModified")
+
+
+def gdbus_action(display, action):
+    """The launcher's action `action` called over the bus, not waited for."""
+    return subprocess.Popen(["gdbus", "call", "--session", "--timeout", str(LARGE_TIMEOUT), "--dest",
+                             "com.korvia.Sivlo", "--object-path", "/com/korvia/Sivlo", "--method",
+                             "org.freedesktop.Application.ActivateAction", action, "[]", "{}"],
+                            env=program_env(display), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def ended_in(proc, timeout):
+    """The exit status of `proc` once it has ended; None (killed) when it did
+    not end within `timeout` seconds."""
+    try:
+        return proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+def case_slow_holder():
+    """Another program's text given a byte a second is read while the
+    windows stay answered: the launcher's Collect Selected Text over the bus
+    (the PRIMARY selection), and a first window that starts with the
+    clipboard's text. Keys typed meanwhile land, the caller waits for the
+    text, and SIGTERM saves the session and ends the program at once."""
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(b'before')}", "select 0 6 0", "dump"], ["watch"]])
+        holder = collect = None
+        try:
+            program.dump()
+            holder = Holder(display, "primary", SLOWLY, *ONE_BYTE_A_SECOND)
+
+            def collect_and_type():
+                nonlocal collect
+                collect = gdbus_action(display, "collect-selected-text")
+                check("collect: the read begun", holder.told("gave", START_TIMEOUT), True)
+                xdotool(display, "type", "--delay", "100", "typed")
+
+            windows, _ = program.watch(collect_and_type, lambda windows, _: text_of(windows) == b"beforetyped",
+                                       "collect: keys typed while the selection comes", timeout=START_TIMEOUT)
+            check("collect: the keys typed", text_of(windows), b"beforetyped")
+            check("collect: the caller still waits for the text", collect.poll(), None)
+            started = time.monotonic()
+            program.proc.send_signal(signal.SIGTERM)
+            check("collect: exit status at SIGTERM", ended_in(program.proc, QUIT_TIMEOUT), 0)
+            print(f"collect: ended {time.monotonic() - started:.1f} s after SIGTERM")
+            check("collect: the session saved", session_text(), "beforetyped")
+            check("collect: the caller refused", ended_in(collect, QUIT_TIMEOUT) not in (None, 0), True)
+        finally:
+            program.finish()
+            for proc in (holder, collect):
+                if isinstance(proc, Holder):
+                    proc.stop()
+                elif proc is not None and proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+    # A first window with the clipboard's text: the window comes and answers
+    # while the text comes.
+    with open(PLIST, "wb") as f:
+        plistlib.dump({"NewSessionsOpenWindowWith": 2}, f, fmt=plistlib.FMT_BINARY)
+    with xvfb_display() as display:
+        holder = Holder(display, "clipboard", SLOWLY, *ONE_BYTE_A_SECOND)
+        program = Program(display, [["front 0", "dump"], ["watch"]])
+        try:
+            windows, _ = program.dump(timeout=START_TIMEOUT)
+            check("start: the first window while the text comes", text_of(windows), b"")
+            check("start: the read under way", holder.proc.poll(), None)
+            windows, _ = program.watch(lambda: xdotool(display, "type", "--delay", "100", "typed"),
+                                       lambda windows, _: text_of(windows) == b"typed",
+                                       "start: keys typed while the clipboard's text comes", timeout=START_TIMEOUT)
+            started = time.monotonic()
+            program.proc.send_signal(signal.SIGTERM)
+            check("start: exit status at SIGTERM", ended_in(program.proc, QUIT_TIMEOUT), 0)
+            print(f"start: ended {time.monotonic() - started:.1f} s after SIGTERM")
+        finally:
+            program.finish()
+            holder.stop()
+
+
+def case_quit_during_read():
+    """A quit while Ctrl+V waits for another program's text given a byte a
+    second, its progress window up: SIGTERM, SIGHUP, SIGINT and File > Quit
+    each save the session and end the program cleanly, at once."""
+    for way in ("SIGTERM", "SIGHUP", "SIGINT", "File > Quit"):
+        with xvfb_display() as display:
+            phases = [["front 0", f"text 0 {enc(BEFORE)}", "select 0 1 6", "dump"]]
+            if way == "File > Quit":
+                phases.append(["quit"])
+            program = Program(display, phases)
+            holder = None
+            try:
+                program.dump()
+                holder = Holder(display, "clipboard", SLOWLY, *ONE_BYTE_A_SECOND)
+                xdotool(display, "key", "ctrl+v")
+                check(f"{way}: the read begun", holder.told("gave", START_TIMEOUT), True)
+                # The progress window shows once the read has lasted a while.
+                check(f"{way}: the read goes on", holder.told("gave", START_TIMEOUT), True)
+                started = time.monotonic()
+                if way == "File > Quit":
+                    open(program.file("go", 1), "w").close()
+                else:
+                    program.proc.send_signal(getattr(signal, way))
+                check(f"{way}: exit status", ended_in(program.proc, QUIT_TIMEOUT), 0)
+                print(f"{way}: ended {time.monotonic() - started:.1f} s after the quit began")
+                check(f"{way}: the session saved", session_text(), BEFORE.decode())
+                err = program.stderr()
+                check(f"{way}: no sanitizer report", "Sanitizer" in err or "runtime error" in err, False)
+            finally:
+                program.finish()
+                if holder is not None:
+                    holder.stop()
+
+
+def case_read_deadline():
+    """One deadline for the whole read (lowered to 8 s here): Ctrl+V beside
+    a holder that gives a byte a second, steadily, is told after it that the
+    text did not come, and the text is left as it was."""
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", "select 0 1 6", "dump"], ["watch"],
+                                    ["dump"]], {"SIVLO_TEST_READ_DEADLINE": "8000"})
+        holder = None
+        try:
+            program.dump()
+            holder = Holder(display, "clipboard", SLOWLY, *ONE_BYTE_A_SECOND)
+            started = time.monotonic()
+            windows, shown = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
+                                           lambda _, shown: "could not be read" in shown.get("modal", ""),
+                                           "the alert of a read past its deadline", timeout=START_TIMEOUT)
+            print(f"the alert {time.monotonic() - started:.1f} s after Ctrl+V")
+            check("the alert", shown.get("modal"), "The clipboard's text could not be read.")
+            check("the text as it was", text_of(windows), BEFORE)
+            check("said on standard error", "did not give it whole within 8 seconds" in program.stderr(), True)
+            check("the holder still giving", holder.proc.poll(), None)
+            xdotool(display, "key", "Return")
+            windows, shown = program.next_dump()
+            check("the text still as it was", text_of(windows), BEFORE)
+        finally:
+            program.finish()
+            if holder is not None:
+                holder.stop()
+
+
+def case_clean_clipboard_answered():
+    """The launcher's Clean Clipboard Text (a second start with
+    --clean-clipboard-text, and the action over the bus) is answered once
+    the clipboard has been cleaned: a holder gives the text over twenty
+    seconds, and the request after it (a text from a second start) waits
+    its turn. Beside a holder that never answers it is refused, with why."""
+    text, cleaned = fixed_paragraphs(3)
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", "dump"], ["dump"], ["watch"]])
+        try:
+            program.dump()
+            for how in ("second start", "bus"):
+                holder = Holder(display, "clipboard", text.decode(), "--piece=4", "--pause-ms=1000")
+                try:
+                    started = time.monotonic()
+                    if how == "bus":
+                        clean = gdbus_action(display, "clean-clipboard-text")
+                    else:
+                        clean = subprocess.Popen([SIVLO, "--clean-clipboard-text"], env=program_env(display),
+                                                 cwd=WORK, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                 stderr=subprocess.DEVNULL)
+                    check(f"{how}: the read begun", holder.told("gave", START_TIMEOUT), True)
+                    after = subprocess.Popen([SIVLO, "--text", how], env=program_env(display), cwd=WORK,
+                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+                    check(f"{how}: half the text given", holder.given(len(text) // 2, START_TIMEOUT), True)
+                    check(f"{how}: not answered while the text comes", clean.poll(), None)
+                    check(f"{how}: the request after it waits", after.poll(), None)
+                    check(f"{how}: answered", ended_in(clean, LARGE_TIMEOUT), 0)
+                    print(f"{how}: answered {time.monotonic() - started:.1f} s after the request")
+                    # Said before the program could have the last piece.
+                    check(f"{how}: answered once the whole text had come", holder.given(len(text), 1), True)
+                    # The program put the cleaned text in place of the holder's.
+                    check(f"{how}: the holder's clipboard taken", ended_in(holder.proc, START_TIMEOUT), 0)
+                    check(f"{how}: the request after it", ended_in(after, LARGE_TIMEOUT), 0)
+                finally:
+                    holder.stop()
+                read = subprocess.run(["xsel", "--display", display, "--clipboard", "--output"], capture_output=True,
+                                      timeout=START_TIMEOUT, stdin=subprocess.DEVNULL)
+                check(f"{how}: the cleaned clipboard", read.stdout, cleaned)
+            windows, _ = program.next_dump()
+            check("the text placed after the last clean", text_of(windows), b"bus")
+            # A holder that never answers: refused once it has given nothing
+            # for the stall time, and said so; the alert follows in the
+            # program.
+            holder = Holder(display, "clipboard", "never given", "--silent")
+            try:
+                def refused():
+                    second = subprocess.run([SIVLO, "--clean-clipboard-text"], env=program_env(display), cwd=WORK,
+                                            stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
+                    check("refused: the second start's exit status", second.returncode, 1)
+                    check("refused: why", b"could not be read" in second.stderr, True)
+
+                program.watch(refused, lambda _, shown: "could not be read" in shown.get("modal", ""),
+                              "refused: the alert", timeout=START_TIMEOUT)
+                check("refused: the holder keeps its clipboard", holder.proc.poll(), None)
+                xdotool(display, "key", "Return")
+            finally:
+                holder.stop()
+        finally:
+            program.finish()
+
+
+def active_window(display):
+    """The id of the window that has the keys."""
+    return subprocess.run(["xdotool", "getactivewindow"], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True, timeout=60, stdin=subprocess.DEVNULL).stdout.strip()
+
+
+def case_holder_never_answers():
+    """Beside a holder that never answers, of the clipboard or of the PRIMARY
+    selection: Ctrl+A, Ctrl+V and a middle click in the text keep the window
+    answering (a letter typed after each lands at once), and the paste tells
+    the user that the text could not be read instead of doing nothing."""
+    for which, commands in (("clipboard", ("ctrl+a", "ctrl+v")), ("primary", ("middle click",))):
+        with xvfb_display() as display:
+            phases = [["front 0", f"text 0 {enc(BEFORE)}", "select 0 8 0", "dump"]]
+            phases += [["watch"]] * (len(commands) + 1) + [["dump"]]
+            program = Program(display, phases, {"SIVLO_TEST_READ_DEADLINE": "10000"})
+            holder = None
+            try:
+                program.dump()
+                holder = Holder(display, which, "never given", "--silent")
+                typed = BEFORE
+                for command in commands:
+                    letter = command[-1]
+
+                    def act(command=command, letter=letter):
+                        if command == "middle click":
+                            xdotool(display, "mousemove", "--window", active_window(display), "300", "350",
+                                    "click", "2")
+                        else:
+                            xdotool(display, "key", command)
+                        xdotool(display, "key", "ctrl+End", letter)
+
+                    started = time.monotonic()
+                    windows, _ = program.watch(act, lambda windows, _, want=typed + letter.encode():
+                                               text_of(windows) == want, f"{command}: a letter typed after it")
+                    typed += letter.encode()
+                    took = time.monotonic() - started
+                    print(f"{command}: the letter after it landed in {took:.1f} s")
+                    check(f"{command}: the letter landed within 15 s", took < 15, True)
+                alert = "The clipboard's text could not be read." if which == "clipboard" else \
+                    "The selected text could not be read."
+                windows, shown = program.watch(lambda: None, lambda _, shown: shown.get("modal") == alert,
+                                               f"{which}: the alert that the text could not be read",
+                                               timeout=START_TIMEOUT)
+                check(f"{which}: the alert", shown.get("modal"), alert)
+                check(f"{which}: the text as typed", text_of(windows), typed)
+                xdotool(display, "key", "Return")
+                program.next_dump()
+                if which == "clipboard":
+                    # Ctrl+C copies the program's own text: the holder loses
+                    # the clipboard.
+                    xdotool(display, "key", "ctrl+a")
+                    xdotool(display, "key", "ctrl+c")
+                    check("Ctrl+C: the program's text on the clipboard", holder.told("lost", START_TIMEOUT), True)
+            finally:
+                program.finish()
+                if holder is not None:
+                    holder.stop()
+
+
+def case_out_of_memory():
+    """Under a limit of the address space (500 MB above what the started
+    program takes, as `ulimit -v` gives it): a holder that announces a
+    gigabyte and gives a line has its line pasted; one that gives more text
+    than the memory left gets the "Out of memory" alert, the text is left as
+    it was, and the program goes on: a paste after it lands, and the quit
+    saves the session."""
+    if sanitized(SIVLO):
+        print("out_of_memory: skipped (the sanitized program cannot run under a memory limit)")
+        sys.exit(77)
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", "select 0 1 6", "dump"], ["watch"],
+                                    ["watch"], ["watch"], ["front 0", "select 0 1 6", "watch"]])
+        holders = []
+        try:
+            program.dump()
+            limit = address_space(program.proc.pid) + (500 << 20)
+            resource.prlimit(program.proc.pid, resource.RLIMIT_AS, (limit, limit))
+            holders.append(Holder(display, "clipboard", "a short line", "--piece=4", f"--announce={1 << 30}"))
+            windows, _ = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
+                                       lambda windows, _: text_of(windows) != BEFORE,
+                                       "a gigabyte announced, a line given")
+            check("the line pasted", text_of(windows), b"[a short line]")
+            program.watch(lambda: xdotool(display, "key", "ctrl+z"), text_is(BEFORE), "Ctrl+Z after it")
+            # More than the memory left: 1 GB, a megabyte a piece.
+            holders.append(Holder(display, "clipboard", "x" * 65536, "--piece=1048576", "--repeat=16384"))
+            started = time.monotonic()
+            windows, shown = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
+                                           lambda _, shown: shown.get("modal", "") == "Out of memory",
+                                           "the alert of a text larger than the memory left")
+            print(f"the alert {time.monotonic() - started:.1f} s after Ctrl+V")
+            check("the text as it was", text_of(windows), BEFORE)
+            check("the program runs", program.proc.poll(), None)
+            xdotool(display, "key", "Return")
+            holders.append(Holder(display, "clipboard", "after it", "--piece=2"))
+            windows, _ = program.watch(lambda: xdotool(display, "key", "ctrl+v"),
+                                       lambda windows, _: text_of(windows) != BEFORE, "a paste after it")
+            check("the paste after it", text_of(windows), b"[after it]")
+        finally:
+            program.finish()
+            for holder in holders:
+                holder.stop()
+    check("the session saved", session_text(), "[after it]")
 
 
 CASES = {
@@ -407,6 +779,12 @@ CASES = {
     "drop_window_clipboard_large": case_drop_window_clipboard_large,
     "collect_large": case_collect_large,
     "start_with_clipboard": case_start_with_clipboard,
+    "slow_holder": case_slow_holder,
+    "quit_during_read": case_quit_during_read,
+    "read_deadline": case_read_deadline,
+    "clean_clipboard_answered": case_clean_clipboard_answered,
+    "holder_never_answers": case_holder_never_answers,
+    "out_of_memory": case_out_of_memory,
 }
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")

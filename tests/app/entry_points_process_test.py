@@ -24,9 +24,9 @@ import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import (PLIST, Lines, check, enc, failures, held_still, program_env, read_dump, read_program, run_case,
-                           session_window, settled, soon, wait_for, work_folder, write_session_windows, write_steps,
-                           xvfb_display)
+from sivlo_process import (PLIST, Lines, address_space, check, enc, failures, held_still, program_env, read_dump,
+                           read_program, run_case, sanitized, session_window, settled, soon, wait_for, work_folder,
+                           write_session_windows, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -1372,22 +1372,6 @@ def case_hanging_bus_sigterm_at_start():
             check("SIGTERM logged", b"SIGTERM received" in f.read(), True)
     finally:
         hanging.close()
-
-
-def sanitized(program):
-    """Whether the program was built with AddressSanitizer, which cannot run
-    under a limit of its address space."""
-    with open(program, "rb") as f:
-        return b"__asan_init" in f.read()
-
-
-def address_space(pid):
-    """The bytes of the process's address space (VmSize)."""
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1]) * 1024
-    return 0
 
 
 def case_memory_refusal():

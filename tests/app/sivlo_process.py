@@ -430,3 +430,19 @@ def run_case(cases, case, started):
                 proc.kill()
                 proc.wait()
     report(case)
+
+
+def sanitized(program):
+    """Whether the program was built with AddressSanitizer, which cannot run
+    under a limit of its address space."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def address_space(pid):
+    """The bytes of the process's address space (VmSize)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    return 0

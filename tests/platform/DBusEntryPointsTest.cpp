@@ -135,11 +135,17 @@ protected:
         };
         handlers.reopen = [this] { ++calls.reopened; };
         handlers.activate = [this] { ++calls.activated; };
-        handlers.activateAction = [this](const QString& action) {
+        handlers.activateAction = [this](const QString& action, DBusEntryPoints::Finished finished) {
             calls.actions.push_back(action);
-            return action == QLatin1String(DBusEntryPoints::kActionNewWindow) ||
-                   action == QLatin1String(DBusEntryPoints::kActionCleanClipboard) ||
-                   action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
+            const bool known = action == QLatin1String(DBusEntryPoints::kActionNewWindow) ||
+                               action == QLatin1String(DBusEntryPoints::kActionCleanClipboard) ||
+                               action == QLatin1String(DBusEntryPoints::kActionCollectSelection);
+            if (known && laterActions) {
+                later.push_back(std::move(finished));
+                return true;
+            }
+            if (known) finished({});
+            return known;
         };
         EntryPoints::BindServices(handlers, events);
         server = std::make_unique<DBusEntryPoints>(handlers);
@@ -173,6 +179,14 @@ protected:
     {
         return Call(QString::fromLatin1(DBusEntryPoints::kInterface), method, args);
     }
+    // The same without waiting for the answer.
+    static QDBusPendingCall CallSivloAsync(const QString& method)
+    {
+        return Client().asyncCall(QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                                                 QString::fromLatin1(DBusEntryPoints::kObjectPath),
+                                                                 QString::fromLatin1(DBusEntryPoints::kInterface),
+                                                                 method));
+    }
 
     // gdbus, a separate process, with its output; this thread keeps serving.
     static std::pair<int, QString> Gdbus(const QStringList& args)
@@ -199,6 +213,9 @@ protected:
     RecordingHost host;
     AppEvents events{host};
     std::unique_ptr<DBusEntryPoints> server;
+    // Actions carried out later, their ends kept until the test ends them.
+    bool laterActions = false;
+    std::vector<DBusEntryPoints::Finished> later;
 };
 
 TEST_F(DBusEntryPointsTest, ASecondInstanceFindsTheNameTaken)
@@ -314,6 +331,70 @@ TEST_F(DBusEntryPointsTest, ApplicationInterface)
                                               QStringLiteral("new-window")});
     EXPECT_NE(wrongCode, 0) << "the arguments are (s, av, a{sv})";
     EXPECT_EQ(calls.actions, (std::vector<QString>{QStringLiteral("collect-selected-text"), QStringLiteral("no-such-action")}));
+}
+
+// An action whose outcome comes later (Clean Clipboard Text waits for
+// another program's text): its caller is answered only once it has been
+// carried out, or refused with why, and the requests after it wait as long.
+TEST_F(DBusEntryPointsTest, AnActionIsAnsweredOnceCarriedOutOrRefused)
+{
+    laterActions = true;
+    const QString app = QString::fromLatin1(DBusEntryPoints::kApplicationInterface);
+    const auto call = [&](const QString& action) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                                              QString::fromLatin1(DBusEntryPoints::kObjectPath), app,
+                                                              QStringLiteral("ActivateAction"));
+        message.setArguments({action, QVariant::fromValue(QVariantList()), QVariantMap()});
+        return QDBusPendingCall(Client().asyncCall(message));
+    };
+    const auto settle = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    QDBusPendingCall clean = call(QStringLiteral("clean-clipboard-text"));
+    ASSERT_TRUE(settle([&] { return later.size() == 1; }));
+    QDBusPendingCall reopen = CallSivloAsync(QStringLiteral("reopen"));
+    // Neither the action nor the request after it is answered meanwhile.
+    const QDeadlineTimer aWhile(1000);
+    while (!aWhile.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(clean.isFinished());
+    EXPECT_FALSE(reopen.isFinished());
+    EXPECT_EQ(calls.reopened, 0);
+    later[0]({});
+    ASSERT_TRUE(settle([&] { return clean.isFinished() && reopen.isFinished(); }));
+    EXPECT_FALSE(clean.isError()) << clean.error().message().toStdString();
+    EXPECT_EQ(calls.reopened, 1);
+
+    QDBusPendingCall refused = call(QStringLiteral("clean-clipboard-text"));
+    ASSERT_TRUE(settle([&] { return later.size() == 2; }));
+    later[1](QStringLiteral("The clipboard's text could not be read."));
+    // A second end changes nothing.
+    later[1]({});
+    ASSERT_TRUE(settle([&] { return refused.isFinished(); }));
+    EXPECT_EQ(refused.error().name(), QString::fromLatin1(DBUS_ERROR_FAILED));
+    EXPECT_EQ(refused.error().message(), QStringLiteral("The clipboard's text could not be read."));
+
+    // An action dropped on its way without an end is refused all the same.
+    QDBusPendingCall dropped = call(QStringLiteral("collect-selected-text"));
+    ASSERT_TRUE(settle([&] { return later.size() == 3; }));
+    later.pop_back();
+    ASSERT_TRUE(settle([&] { return dropped.isFinished(); }));
+    EXPECT_EQ(dropped.error().name(), QString::fromLatin1(DBUS_ERROR_FAILED));
+    QDBusPendingCall after = CallSivloAsync(QStringLiteral("reopen"));
+    ASSERT_TRUE(settle([&] { return after.isFinished(); }));
+    EXPECT_EQ(calls.reopened, 2);
+
+    // This start's own action ends its request the same way.
+    bool ownDone = false;
+    CommandLine own;
+    own.kind = CommandLine::Kind::Action;
+    own.action = "clean-clipboard-text";
+    server->HandleLocally(own, [&] { ownDone = true; });
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_FALSE(ownDone);
+    later[2]({});
+    EXPECT_TRUE(ownDone);
 }
 
 TEST_F(DBusEntryPointsTest, TheActivateTheBusStartedTheProgramForIsItsStart)

@@ -11,22 +11,18 @@
 
 namespace {
 
-TEST(PrimarySelectionTest, CollectReadsTheSelectionAndLeavesTheClipboard)
+// Choosing the item collects once; what it reads (the PRIMARY selection,
+// through SelectionText) is the process tests' (app_entry_process_tray_collect).
+TEST(PrimarySelectionTest, CollectRunsOnceAndLeavesTheClipboard)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("on the clipboard"));
-    const bool selection = clipboard->supportsSelection();
-    if (selection) clipboard->setText(QStringLiteral("selected \U0001F600"), QClipboard::Selection);
 
-    std::vector<std::optional<std::string>> collected;
-    CollectTrayIcon tray([&](const std::optional<std::string>& text) { collected.push_back(text); });
+    int collected = 0;
+    CollectTrayIcon tray([&] { ++collected; });
     tray.collectAction()->trigger();
 
-    ASSERT_EQ(collected.size(), 1u);
-    if (selection)
-        EXPECT_EQ(collected[0], std::optional<std::string>("selected \xF0\x9F\x98\x80"));
-    else
-        EXPECT_EQ(collected[0], std::nullopt); // the offscreen platform has no PRIMARY selection
+    EXPECT_EQ(collected, 1);
     EXPECT_EQ(clipboard->text(), QStringLiteral("on the clipboard"));
 }
 

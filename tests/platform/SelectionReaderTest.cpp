@@ -1,10 +1,12 @@
 // Reading another program's selection whole: the real reader against a
 // holder of the selection on an Xvfb display of the test's own. The holder
-// stands in for the other program: it offers the forms and gives the bytes
-// as a row says, at once or in pieces (INCR), and can stop giving them.
+// (tests/support/SelectionHolder.h) stands in for the other program: it
+// offers the forms and gives the bytes as a row says, at once or in pieces
+// (INCR), slowly, and can stop giving them.
 
 #include "platform/SelectionReader.h"
 
+#include "SelectionHolder.h"
 #include "WaitLimits.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,22 +38,6 @@ namespace {
 
 using Outcome = SelectionReader::Outcome;
 using Which = SelectionReader::Which;
-
-constexpr std::size_t kNoStall = std::numeric_limits<std::size_t>::max();
-
-// How the holder holds the selection.
-struct Holding
-{
-    // The forms it offers; it refuses every other.
-    std::vector<std::string> forms = {"UTF8_STRING"};
-    std::string bytes;
-    // 0: the bytes at once; else pieces of this size, once they are more.
-    std::size_t piece = 0;
-    // The size announced before the pieces; 0: the bytes' own.
-    std::uint32_t announced = 0;
-    // Pieces given before it stops answering.
-    std::size_t stallAfter = kNoStall;
-};
 
 // An Xvfb display for the whole suite.
 class Display
@@ -100,151 +87,14 @@ Display& TheDisplay()
     return display;
 }
 
-// The other program: owns the selection on a connection of its own and
-// answers requests for it on a thread, as `holding` says, until it goes.
-class Holder
+// The other program: holds the selection as `holding` says, until it goes.
+class Holder : public SelectionHolder
 {
 public:
-    Holder(const std::string& display, Which which, Holding holding) : holding_(std::move(holding))
+    Holder(const std::string& display, Which which, Holding holding)
+        : SelectionHolder(display, which == Which::Primary ? "PRIMARY" : "CLIPBOARD", std::move(holding))
     {
-        connection_ = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(connection_))
-            return;
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        window_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        selection_ = which == Which::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : Atom("CLIPBOARD");
-        targets_ = Atom("TARGETS");
-        incr_ = Atom("INCR");
-        for (const std::string& form : holding_.forms)
-            offered_.push_back(form == "STRING" ? xcb_atom_t(XCB_ATOM_STRING) : Atom(form.c_str()));
-        xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
-        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr),
-            &std::free);
-        held_ = owner && owner->owner == window_;
-        serving_ = std::thread([this] { serve(); });
     }
-    ~Holder()
-    {
-        stop_ = true;
-        if (serving_.joinable())
-            serving_.join();
-        xcb_disconnect(connection_);
-    }
-    bool Held() const { return held_; }
-
-private:
-    // One transfer in pieces under way: the requestor's property and what
-    // is still to give.
-    struct Transfer
-    {
-        xcb_atom_t type;
-        std::size_t next = 0;
-        std::size_t given = 0;
-        bool ended = false;
-    };
-
-    xcb_atom_t Atom(const char* name)
-    {
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection_,
-                                  xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                  nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
-    void serve()
-    {
-        while (!stop_) {
-            pollfd ready{xcb_get_file_descriptor(connection_), POLLIN, 0};
-            poll(&ready, 1, 20);
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                const int type = event->response_type & 0x7F;
-                if (type == XCB_SELECTION_REQUEST)
-                    answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
-                else if (type == XCB_PROPERTY_NOTIFY)
-                    taken(*reinterpret_cast<xcb_property_notify_event_t*>(event));
-                std::free(event);
-            }
-            xcb_flush(connection_);
-        }
-    }
-
-    void notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
-    {
-        xcb_selection_notify_event_t notify = {};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-    }
-
-    void answer(const xcb_selection_request_event_t& request)
-    {
-        if (request.target == targets_) {
-            std::vector<xcb_atom_t> list = offered_;
-            list.push_back(targets_);
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                                XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(list.size()), list.data());
-            notify(request, request.property);
-            return;
-        }
-        if (std::find(offered_.begin(), offered_.end(), request.target) == offered_.end()) {
-            notify(request, XCB_ATOM_NONE);
-            return;
-        }
-        const std::string& bytes = holding_.bytes;
-        if (holding_.piece == 0 || bytes.size() <= holding_.piece) {
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
-                                request.target, 8, static_cast<std::uint32_t>(bytes.size()), bytes.data());
-            notify(request, request.property);
-            return;
-        }
-        // In pieces: each once the requestor has deleted the one before.
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK, &events);
-        const std::uint32_t size = holding_.announced ? holding_.announced : std::uint32_t(bytes.size());
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, incr_, 32, 1,
-                            &size);
-        transfers_[{request.requestor, request.property}] = Transfer{request.target};
-        notify(request, request.property);
-    }
-
-    void taken(const xcb_property_notify_event_t& event)
-    {
-        if (event.state != XCB_PROPERTY_DELETE)
-            return;
-        const auto found = transfers_.find({event.window, event.atom});
-        if (found == transfers_.end())
-            return;
-        Transfer& transfer = found->second;
-        if (transfer.ended || transfer.given >= holding_.stallAfter)
-            return;
-        const std::string& bytes = holding_.bytes;
-        const std::size_t size = std::min(holding_.piece, bytes.size() - transfer.next);
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, event.window, event.atom, transfer.type, 8,
-                            static_cast<std::uint32_t>(size), bytes.data() + transfer.next);
-        transfer.next += size;
-        ++transfer.given;
-        transfer.ended = size == 0;
-    }
-
-    Holding holding_;
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t window_ = 0;
-    xcb_atom_t selection_ = 0, targets_ = 0, incr_ = 0;
-    std::vector<xcb_atom_t> offered_;
-    std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers_;
-    bool held_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread serving_;
 };
 
 // A text of `size` bytes with accents, emoji and line ends of each kind.
@@ -257,6 +107,28 @@ std::string Varied(std::size_t size)
         text += kLine;
     text.append(size - text.size(), 'x');
     return text;
+}
+
+// Whether nobody holds the clipboard, asked until it is so: the X server
+// takes a moment to see that a holder has gone.
+bool NobodyHoldsTheClipboard(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleTimeoutMs);
+    bool nobody = false;
+    while (atom && !nobody && std::chrono::steady_clock::now() < deadline) {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        nobody = owner && owner->owner == XCB_NONE;
+        std::free(owner);
+        if (!nobody)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    return nobody;
 }
 
 class SelectionReaderTest : public ::testing::Test
@@ -305,6 +177,16 @@ TEST_F(SelectionReaderTest, ReadsTheWholeTextOrSaysWhyNot)
          ""},
         {"at_the_limit", {{"UTF8_STRING"}, std::string(5000, 'x'), 1000}, 5000, Outcome::Text,
          std::string(5000, 'x')},
+        // A gigabyte announced, a line given: the line, whole.
+        {"announced_past_the_text", {{"UTF8_STRING"}, "a short line", 4, std::uint32_t(1) << 30},
+         SelectionReader::kMaxBytes, Outcome::Text, "a short line"},
+        {"repeated_in_pieces", {{"UTF8_STRING"}, "ab\xC3\xA9", 1000, 0, kNeverStalls, 1000}, SelectionReader::kMaxBytes,
+         Outcome::Text, [] {
+             std::string text;
+             for (int k = 0; k < 1000; ++k)
+                 text += "ab\xC3\xA9";
+             return text;
+         }()},
     };
     for (const Row& row : rows) {
         Holder holder(DisplayName(), Which::Clipboard, row.holding);
@@ -360,6 +242,63 @@ TEST_F(SelectionReaderTest, AHolderThatStopsGivingIsGivenUpAfterTheStallTime)
     EXPECT_GE(std::chrono::steady_clock::now() - start, options.stall);
 }
 
+// One deadline for the whole read: a holder that gives a piece now and then
+// is not waited for past it, however steadily it gives.
+TEST_F(SelectionReaderTest, AHolderThatGivesSlowlyIsGivenUpAtTheDeadline)
+{
+    Holding slow{{"UTF8_STRING"}, std::string(100'000, 'x'), 1};
+    slow.pause = std::chrono::milliseconds(100);
+    Holder holder(DisplayName(), Which::Clipboard, slow);
+    ASSERT_TRUE(holder.Held());
+    SelectionReader::Options options;
+    options.deadline = std::chrono::milliseconds(1500);
+    std::size_t received = 0;
+    options.progress = [&](std::size_t bytes, std::size_t) { received = bytes; };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SelectionReader::Read(DisplayName(), Which::Clipboard, options).outcome, Outcome::TooSlow);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, options.deadline);
+    EXPECT_GT(received, 0u) << "it was giving";
+    EXPECT_LT(received, 100'000u);
+}
+
+// Whether the holder offers text is told from the forms it names: the text
+// itself is never asked for.
+TEST_F(SelectionReaderTest, OffersTextAsksOnlyForTheForms)
+{
+    struct OfferRow
+    {
+        const char* name;
+        Holding holding;
+        Outcome outcome;
+    };
+    Holding silent{{"UTF8_STRING"}, "never given"};
+    silent.silent = true;
+    const OfferRow rows[] = {
+        {"utf8", {{"UTF8_STRING"}, "text"}, Outcome::Text},
+        {"string", {{"STRING"}, "text"}, Outcome::Text},
+        {"mime_utf8", {{"text/plain;charset=utf-8"}, "text"}, Outcome::Text},
+        {"a_picture_only", {{"image/png"}, "\x89PNG"}, Outcome::NoText},
+        {"never_answers", silent, Outcome::TooSlow},
+    };
+    for (const OfferRow& row : rows) {
+        std::vector<std::string> asked;
+        std::mutex mutex;
+        SelectionHolder holder(DisplayName(), "CLIPBOARD", row.holding, [&](const std::string& what) {
+            const std::lock_guard lock(mutex);
+            asked.push_back(what);
+        });
+        ASSERT_TRUE(holder.Held()) << row.name;
+        SelectionReader::Options options;
+        options.deadline = std::chrono::milliseconds(1000);
+        EXPECT_EQ(SelectionReader::OffersText(DisplayName(), Which::Clipboard, options), row.outcome) << row.name;
+        const std::lock_guard lock(mutex);
+        for (const std::string& what : asked)
+            EXPECT_EQ(what, "asked TARGETS") << row.name;
+    }
+    ASSERT_TRUE(NobodyHoldsTheClipboard(DisplayName()));
+    EXPECT_EQ(SelectionReader::OffersText(DisplayName(), Which::Clipboard, {}), Outcome::NoText);
+}
+
 TEST_F(SelectionReaderTest, ACancelEndsTheReadWithoutWaitingForTheHolder)
 {
     Holder holder(DisplayName(), Which::Clipboard, {{"UTF8_STRING"}, std::string(10'000, 'x'), 1000, 0, 3});
@@ -373,28 +312,6 @@ TEST_F(SelectionReaderTest, ACancelEndsTheReadWithoutWaitingForTheHolder)
             cancel = true;
     };
     EXPECT_EQ(SelectionReader::Read(DisplayName(), Which::Clipboard, options).outcome, Outcome::Cancelled);
-}
-
-// Whether nobody holds the clipboard, asked until it is so: the X server
-// takes a moment to see that a holder has gone.
-bool NobodyHoldsTheClipboard(const std::string& display)
-{
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 9, "CLIPBOARD"), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleTimeoutMs);
-    bool nobody = false;
-    while (atom && !nobody && std::chrono::steady_clock::now() < deadline) {
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-        nobody = owner && owner->owner == XCB_NONE;
-        std::free(owner);
-        if (!nobody)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::free(atom);
-    xcb_disconnect(connection);
-    return nobody;
 }
 
 TEST_F(SelectionReaderTest, NobodyHoldingMeansNoTextAndNoDisplayMeansFailure)
