@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -292,6 +293,8 @@ protected:
                 });
             break;
         case QEvent::Hide:
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                KeepKeysOf(widget);
             // A box that took the keys closes: they go back to the window it
             // stood over, whatever the window manager focuses instead.
             if (watched == box_.data() && box_ && box_->isWindow()) {
@@ -311,8 +314,14 @@ protected:
                 }
             }
             break;
+        case QEvent::FocusIn:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                if (auto* widget = qobject_cast<QWidget*>(watched); widget && !widget->window()->isVisible())
+                    KeysMovedWhileHidden(widget->window());
+            break;
         case QEvent::Show:
             if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+                GiveBackKeysOf(widget);
                 // Another window of its own shown after the front one (the
                 // Preferences window, the About box) is in front by right.
                 const Qt::WindowType kind = widget->windowType();
@@ -376,6 +385,41 @@ private:
         QWidget* window = widget->window();
         if (window != front_.data() && !IsFloat(window))
             front_ = nullptr;
+    }
+
+    // A window the program hides keeps the control that has its keys. The
+    // window system may still activate the window once it is hidden (the
+    // X server's focus given back as a menu lets go of the keyboard, when
+    // the menu's command hid the window): Qt then hands the keys to the
+    // first control that takes them, the hidden text area being unable to,
+    // and the window came back with its keys in a hidden scroll bar.
+    void KeepKeysOf(QWidget* window)
+    {
+        std::erase_if(keptKeys_, [window](const KeptKeys& kept) { return !kept.window || kept.window == window; });
+        if (window->isVisible() || !window->focusWidget())
+            return;  // minimized, or nothing to keep
+        keptKeys_.push_back({window, window->focusWidget(), false});
+    }
+
+    void KeysMovedWhileHidden(QWidget* window)
+    {
+        for (KeptKeys& kept : keptKeys_)
+            if (kept.window == window)
+                kept.moved = true;
+    }
+
+    void GiveBackKeysOf(QWidget* window)
+    {
+        const auto at = std::find_if(keptKeys_.begin(), keptKeys_.end(),
+                                     [window](const KeptKeys& kept) { return kept.window == window; });
+        if (at == keptKeys_.end())
+            return;
+        const KeptKeys kept = *at;
+        keptKeys_.erase(at);
+        QWidget* control = kept.control;
+        if (kept.moved && control && control->window() == window && control->isEnabled()
+            && window->focusWidget() != control)
+            control->setFocus(Qt::ActiveWindowFocusReason);
     }
 
     bool HoldKey(QObject* watched, QKeyEvent* key)
@@ -541,6 +585,14 @@ private:
         return true;
     }
 
+    struct KeptKeys
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        // Taken from it while the window was hidden.
+        bool moved = false;
+    };
+    std::vector<KeptKeys> keptKeys_;
     std::vector<QPointer<QWidget>> floats_;
     QPointer<QWidget> front_;
     // The box that took the keys last.

@@ -14,7 +14,10 @@ class QWidget;
 // manager left behind or unfocused (its focus-stealing rules, a click that
 // landed on the desktop) is brought forward again, for a moment, until the
 // user acts elsewhere. A window "shown" is on the screen, not minimized, in
-// front of the others and, for the one the user is to work in, active.
+// front of the others and, for the one the user is to work in, active. A
+// window the program hides and shows again (the iconized mode) comes back
+// with its keys in the control that had them, whatever the window system
+// did with its focus while it was hidden.
 namespace WindowShowing {
 
 // On the screen, not minimized (a maximized or full-screen window stays so)
