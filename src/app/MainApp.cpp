@@ -131,6 +131,22 @@ private:
     std::function<void(QWidget*)> pressed_;
 };
 
+// File > Open's dialog. The keys typed once the file is chosen are its
+// window's, also those typed while the dialog leaves the screen.
+class OpenDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted)
+            WindowShowing::StartHoldingKeys(this);
+        QFileDialog::done(result);
+    }
+};
+
 const char* const kVersionMessage = "Sorry, this application require at least Mac OS X 10.6";
 
 } // namespace
@@ -816,7 +832,7 @@ bool MainApp::_MenuFileOpen_Action()
         if (ChooseFileToOpen) {
             path = ChooseFileToOpen();
         } else {
-            auto* dialog = new QFileDialog(ModalParent(activeWindow()));
+            auto* dialog = new OpenDialog(ModalParent(activeWindow()));
             dialog->setObjectName(QStringLiteral("OpenDialog"));
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setNameFilters(HandledFileTypes::OpenDialogFilters());
@@ -827,7 +843,6 @@ bool MainApp::_MenuFileOpen_Action()
             // those that still reach the dialog (with its answer, before its
             // loop ends: they would change the name chosen) or the window
             // under it; the dialog goes once they are handed over.
-            connect(dialog, &QDialog::accepted, dialog, [] { WindowShowing::StartHoldingKeys(); });
             if (dialog->exec() == QDialog::Accepted && open && !dialog->selectedFiles().isEmpty())
                 path = dialog->selectedFiles().constFirst();
             WindowShowing::HoldKeys(path.isEmpty() ? nullptr : open.data());

@@ -162,6 +162,34 @@ void MakeTransientForGroup(QWindow* window)
     xcb_flush(connection);
 }
 
+// Every key the user types goes to the program, reported to `window`,
+// whichever window has the X server's focus (the dialog leaving the screen,
+// the window manager's own): an active grab of the keyboard on `window`,
+// which must be on the screen. False when the server refused it (another
+// program holds the keyboard).
+bool GrabKeys(QWidget* window)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
+        return false;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME,
+                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return grabbed;
+}
+
+void UngrabKeys()
+{
+    if (xcb_connection_t* connection = X11Connection()) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+}
+
 bool OnScreen(const QWidget* window)
 {
     return window && window->isVisible() && !window->isMinimized() && window->windowHandle()
@@ -222,6 +250,25 @@ public:
     }
 
     const std::vector<QPointer<QWidget>>& Floats() const { return floats_; }
+
+    // The dialog the user answers leaves the screen: until the window that
+    // takes the keys next has them, the keyboard is the program's. Left to
+    // the window manager, the X server's focus went from the dialog, once it
+    // was off the screen, to no window at all (the window manager's own)
+    // before a window of the program: a key typed then reached no program.
+    void KeysStayWithTheProgram(QWidget* leaving)
+    {
+        QWidget* under = leaving->parentWidget() ? leaving->parentWidget()->window() : nullptr;
+        // A list the dialog has open (its completer's names) holds the
+        // keyboard, and lets go of it as it closes after the answer: that
+        // would end the program's hold too.
+        for (int n = 0; n < 8 && QApplication::activePopupWidget(); ++n)
+            QApplication::activePopupWidget()->hide();
+        if (!grabbed_ && under && OnScreen(under) && under != leaving && GrabKeys(under)) {
+            grabbed_ = true;
+            grabbedSince_.start();
+        }
+    }
 
     void Hold(QWidget* closing, bool handOverSoon)
     {
@@ -367,8 +414,10 @@ private:
     static constexpr int kHoldMarginMs = 300;
     static constexpr int kCheckMs = 30;
     static constexpr int kAskAgainMs = 250;
-    // Keys are held for a window that never comes no longer than this.
+    // Keys are held for a window that never comes no longer than this, and
+    // the keyboard kept from the other programs no longer than that.
     static constexpr int kMostHoldingMs = 10000;
+    static constexpr int kMostGrabMs = 5000;
 
     int HoldMs() const
     {
@@ -457,6 +506,7 @@ private:
     void Release(QWidget* to)
     {
         holding_ = false;
+        EndGrab();
         std::vector<std::unique_ptr<QKeyEvent>> held = std::move(held_);
         held_.clear();
         keysFor_ = nullptr;
@@ -482,12 +532,23 @@ private:
         }
     }
 
+    void EndGrab()
+    {
+        if (grabbed_)
+            UngrabKeys();
+        grabbed_ = false;
+    }
+
     // The window manager's stacking and active window against what the
     // program asked for.
     void Check()
     {
         const ManagerView view = ReadManagerView();
         bool again = false;
+        // The rest of the desktop waits no longer for a window that does not
+        // come: the keys typed from now on go where the X server sends them.
+        if (grabbed_ && grabbedSince_.elapsed() > kMostGrabMs)
+            EndGrab();
         if (holding_ && holdingSince_.elapsed() > kMostHoldingMs)
             Release(QApplication::activeWindow());
         if (holding_)
@@ -602,6 +663,9 @@ private:
     QElapsedTimer lastAsk_;
     QElapsedTimer lastFloatFix_;
     QTimer* checkTimer_ = nullptr;
+    // The keyboard grabbed while keys are held, since when.
+    bool grabbed_ = false;
+    QElapsedTimer grabbedSince_;
     bool holding_ = false;
     QPointer<QWidget> keysFor_;
     QPointer<QWidget> closing_;
@@ -695,10 +759,13 @@ void HoldKeys(QWidget* closing)
         closing->deleteLater();
 }
 
-void StartHoldingKeys()
+void StartHoldingKeys(QWidget* leaving)
 {
-    if (Owner* owner = Owner::Get())
+    if (Owner* owner = Owner::Get()) {
         owner->Hold(nullptr, false);
+        if (leaving)
+            owner->KeysStayWithTheProgram(leaving);
+    }
 }
 
 int TitleBarHeight()

@@ -60,10 +60,14 @@ void TakeKeys(QWidget* box);
 // it is deleted afterwards. Without such a window by the time the event loop
 // is back, the keys go to the active window.
 void HoldKeys(QWidget* closing = nullptr);
-// The same from inside a dialog's answer (its accepted signal), before its
-// own loop has ended: the keys the X server delivers with the answer are
-// held, and the caller's HoldKeys names the dialog once its loop is over.
-void StartHoldingKeys();
+// The same from inside a dialog's answer, before it leaves the screen (its
+// done()): the keys the X server delivers with the answer are held, and
+// the caller's HoldKeys names the dialog once its loop is over. Until the
+// window that takes them is active, and a few seconds at most, the keyboard
+// is the program's (grabbed on the window `leaving` stands over): no key
+// typed meanwhile reaches the window manager's own window, which has the
+// X server's focus between the dialog's leaving and the next window.
+void StartHoldingKeys(QWidget* leaving = nullptr);
 
 // Where a window the program places itself may go: `wanted` (its frame, in
 // screen coordinates) as it is when nothing is in the way, else moved as

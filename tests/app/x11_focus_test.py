@@ -415,6 +415,46 @@ def case_keys_right_after_open(program):
             return
 
 
+def case_keys_at_once_after_open(program):
+    """Under a window manager, round after round: the file's name typed in
+    File > Open's dialog, then Return and a key at once, as a quick user
+    types them: the key lands in the file's new window every time, whatever
+    the dialog's closing, the new window's showing and the window manager's
+    focus do meanwhile (on a busy machine the key comes while the one or the
+    other is under way). Each new window is closed again before the next
+    round."""
+    rounds = 16
+    points = program.look().points
+    program.do(click(points["text"]), typed("a"))
+    program.look_until("typed", lambda look: look.text == b"a")
+    lost = []
+    for n in range(rounds):
+        path = os.path.join(WORK, f"at-once{n}.txt")
+        with open(path, "wb") as f:
+            f.write(f"file{n}".encode())
+        program.do(keys("ctrl+o"))
+        program.look_until(f"round {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
+        program.do(["type", "--delay", "20", path])
+        program.do(["key", "Return", "type", "Z"])
+        look = program.look_until(f"round {n}: the new window active",
+                                  lambda look: len(look.windows) == 2 and look.windows[max(look.windows)].get(
+                                      "active") == "1")
+        new = max(look.windows)
+        before = len(failures)
+        look = program.look_until(f"round {n}: Z in the new window",
+                                  lambda look: b"Z" in look.windows.get(new, {}).get("text", b""))
+        if len(failures) > before:
+            lost.append(n)
+            failures.append(f"round {n}: the texts {[(k, w['text']) for k, w in look.windows.items()]}")
+        check(f"round {n}: the first window's text", look.window["text"], b"a")
+        if len(lost) >= 3:
+            break
+        program.do(keys("ctrl+w"))
+        program.look_until(f"round {n}: the new window closed, the first one active",
+                           lambda look: len(look.windows) == 1 and look.window.get("active") == "1")
+    check(f"rounds whose key was lost (of {n + 1})", lost, [])
+
+
 def case_edit_items_in_text_fields(program):
     """The Edit items answer for the text field that has the keys: the
     toolbar's search field (Qt's own editing) and a quick replace field (a
@@ -610,6 +650,7 @@ with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                "click_as_the_menu_closes": (case_click_as_the_menu_closes,),
                "open_in_front": (case_open_in_front, True),
                "keys_right_after_open": (case_keys_right_after_open, True),
+               "keys_at_once_after_open": (case_keys_at_once_after_open, True),
                "edit_items_in_text_fields": (case_edit_items_in_text_fields,),
                "text_to_the_window_made": (case_text_to_the_window_made, True),
                "iconize_from_the_menu": (case_iconize_from_the_menu, True)}[CASE])
