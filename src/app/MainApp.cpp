@@ -106,31 +106,6 @@ PreferencesEnvironment CurrentEnvironment()
     return env;
 }
 
-// Hands every key and mouse button the user presses to `pressed`.
-class UserPresses : public QObject
-{
-public:
-    UserPresses(QObject* parent, std::function<void(QWidget*)> pressed)
-        : QObject(parent)
-        , pressed_(std::move(pressed))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (event->spontaneous() && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
-            if (auto* widget = qobject_cast<QWidget*>(watched))
-                pressed_(widget);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> pressed_;
-};
-
 // File > Open's dialog. The keys typed once the file is chosen are its
 // window's, also those typed while the dialog leaves the screen.
 class OpenDialog : public QFileDialog
@@ -436,11 +411,11 @@ void MainApp::NoteFront(MainWindow* window)
     if (!window)
         return;
     awaitedFront_ = window;
-    if (!userPresses_) {
-        userPresses_ = new UserPresses(this, [this](QWidget* widget) {
+    if (!watchingPresses_) {
+        watchingPresses_ = true;
+        WindowShowing::WatchUserPresses(this, [this](QWidget* widget) {
             GuardedHandler("MainApp.UserPressed", [&] { UserPressed(widget); });
         });
-        installEventFilter(userPresses_);
     }
     RecordFront(window);
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -237,6 +238,11 @@ public:
 
     void TookKeys(QWidget* box) { box_ = box; }
 
+    void WatchPresses(QObject* context, std::function<void(QWidget*)> pressed)
+    {
+        pressWatchers_.push_back({context, std::move(pressed)});
+    }
+
     void AddFloat(QWidget* window)
     {
         floats_.erase(std::remove(floats_.begin(), floats_.end(), nullptr), floats_.end());
@@ -424,12 +430,21 @@ private:
         return QGuiApplication::styleHints()->mouseDoubleClickInterval() + kHoldMarginMs;
     }
 
-    // The user pressed a key or a button in one of the program's windows
-    // other than the one put in front: they work there now.
+    // The user pressed a key or a button in one of the program's windows:
+    // told to those who watch, and in a window other than the one put in
+    // front, they work there now.
     void UserActed(QObject* watched)
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!front_ || !widget)
+        if (!widget)
+            return;
+        std::erase_if(pressWatchers_, [](const PressWatcher& watcher) { return !watcher.context; });
+        // A copy: a watcher may add another.
+        const std::vector<PressWatcher> watchers = pressWatchers_;
+        for (const PressWatcher& watcher : watchers)
+            if (watcher.context)
+                watcher.pressed(widget);
+        if (!front_)
             return;
         QWidget* window = widget->window();
         if (window != front_.data() && !IsFloat(window))
@@ -654,6 +669,12 @@ private:
         bool moved = false;
     };
     std::vector<KeptKeys> keptKeys_;
+    struct PressWatcher
+    {
+        QPointer<QObject> context;
+        std::function<void(QWidget*)> pressed;
+    };
+    std::vector<PressWatcher> pressWatchers_;
     std::vector<QPointer<QWidget>> floats_;
     QPointer<QWidget> front_;
     // The box that took the keys last.
@@ -766,6 +787,12 @@ void StartHoldingKeys(QWidget* leaving)
         if (leaving)
             owner->KeysStayWithTheProgram(leaving);
     }
+}
+
+void WatchUserPresses(QObject* context, std::function<void(QWidget*)> pressed)
+{
+    if (Owner* owner = Owner::Get(); owner && context && pressed)
+        owner->WatchPresses(context, std::move(pressed));
 }
 
 int TitleBarHeight()
