@@ -109,29 +109,20 @@ PreferencesEnvironment CurrentEnvironment()
     return env;
 }
 
-// Hands every key and mouse button the user presses to `pressed`.
-class UserPresses : public QObject
+// File > Open's dialog. The keys typed once the file is chosen are its
+// window's, also those typed while the dialog leaves the screen.
+class OpenDialog : public QFileDialog
 {
 public:
-    UserPresses(QObject* parent, std::function<void(QWidget*)> pressed)
-        : QObject(parent)
-        , pressed_(std::move(pressed))
-    {
-    }
+    using QFileDialog::QFileDialog;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void done(int result) override
     {
-        const QEvent::Type type = event->type();
-        if (event->spontaneous() && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
-            if (auto* widget = qobject_cast<QWidget*>(watched))
-                pressed_(widget);
-        }
-        return false;
+        if (result == QDialog::Accepted)
+            WindowShowing::StartHoldingKeys(this);
+        QFileDialog::done(result);
     }
-
-private:
-    std::function<void(QWidget*)> pressed_;
 };
 
 const char* const kVersionMessage = "Sorry, this application require at least Mac OS X 10.6";
@@ -457,11 +448,11 @@ void MainApp::NoteFront(MainWindow* window)
     if (!window)
         return;
     awaitedFront_ = window;
-    if (!userPresses_) {
-        userPresses_ = new UserPresses(this, [this](QWidget* widget) {
+    if (!watchingPresses_) {
+        watchingPresses_ = true;
+        WindowShowing::WatchUserPresses(this, [this](QWidget* widget) {
             GuardedHandler("MainApp.UserPressed", [&] { UserPressed(widget); });
         });
-        installEventFilter(userPresses_);
     }
     RecordFront(window);
 }
@@ -853,7 +844,7 @@ bool MainApp::_MenuFileOpen_Action()
         if (ChooseFileToOpen) {
             path = ChooseFileToOpen();
         } else {
-            auto* dialog = new QFileDialog(ModalParent(activeWindow()));
+            auto* dialog = new OpenDialog(ModalParent(activeWindow()));
             dialog->setObjectName(QStringLiteral("OpenDialog"));
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setNameFilters(HandledFileTypes::OpenDialogFilters());
@@ -864,7 +855,6 @@ bool MainApp::_MenuFileOpen_Action()
             // those that still reach the dialog (with its answer, before its
             // loop ends: they would change the name chosen) or the window
             // under it; the dialog goes once they are handed over.
-            connect(dialog, &QDialog::accepted, dialog, [] { WindowShowing::StartHoldingKeys(); });
             if (dialog->exec() == QDialog::Accepted && open && !dialog->selectedFiles().isEmpty())
                 path = dialog->selectedFiles().constFirst();
             WindowShowing::HoldKeys(path.isEmpty() ? nullptr : open.data());

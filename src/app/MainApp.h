@@ -144,6 +144,12 @@ public:
     // start-up's last step runs: the calls from outside wait till then.
     bool Starting() const;
 
+    // The program's record of its document windows' order, for the Window
+    // menu and the saved session. Which window is shown in front and has
+    // the keys is WindowShowing's to decide and hold; this record follows
+    // what the program asked for and what the window system then did, and
+    // learns of the user's presses from WindowShowing.
+    //
     // The document windows front first, windows never in front after them in
     // creation order. The front one is the window the program made or
     // brought to the front last (known at once, before the window manager
@@ -262,10 +268,14 @@ private:
     void UserPressed(QWidget* widget);
 
     MenuHandlerTable handlers_;
+    // The record StackingOrder reads, front first.
     std::vector<QPointer<MainWindow>> frontOrder_;
-    // The window the program put in front whose activation has not come yet.
+    // The window the program put in front whose activation has not come
+    // yet: the record's own wait, not a request to the window manager
+    // (WindowShowing::BringToFront makes and holds that).
     QPointer<MainWindow> awaitedFront_;
-    QObject* userPresses_ = nullptr;
+    // Told of the user's presses by WindowShowing::WatchUserPresses.
+    bool watchingPresses_ = false;
     bool refusedToStart_ = false;
     bool lastCloseQuits_ = false;
     int quitSaves_ = 0;

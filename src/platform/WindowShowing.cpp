@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,6 +164,34 @@ void MakeTransientForGroup(QWindow* window)
     xcb_flush(connection);
 }
 
+// Every key the user types goes to the program, reported to `window`,
+// whichever window has the X server's focus (the dialog leaving the screen,
+// the window manager's own): an active grab of the keyboard on `window`,
+// which must be on the screen. False when the server refused it (another
+// program holds the keyboard).
+bool GrabKeys(QWidget* window)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
+        return false;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, static_cast<xcb_window_t>(window->winId()), XCB_CURRENT_TIME,
+                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    return grabbed;
+}
+
+void UngrabKeys()
+{
+    if (xcb_connection_t* connection = X11Connection()) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+}
+
 bool OnScreen(const QWidget* window)
 {
     return window && window->isVisible() && !window->isMinimized() && window->windowHandle()
@@ -209,6 +239,11 @@ public:
 
     void TookKeys(QWidget* box) { box_ = box; }
 
+    void WatchPresses(QObject* context, std::function<void(QWidget*)> pressed)
+    {
+        pressWatchers_.push_back({context, std::move(pressed)});
+    }
+
     void AddFloat(QWidget* window)
     {
         floats_.erase(std::remove(floats_.begin(), floats_.end(), nullptr), floats_.end());
@@ -222,6 +257,25 @@ public:
     }
 
     const std::vector<QPointer<QWidget>>& Floats() const { return floats_; }
+
+    // The dialog the user answers leaves the screen: until the window that
+    // takes the keys next has them, the keyboard is the program's. Left to
+    // the window manager, the X server's focus went from the dialog, once it
+    // was off the screen, to no window at all (the window manager's own)
+    // before a window of the program: a key typed then reached no program.
+    void KeysStayWithTheProgram(QWidget* leaving)
+    {
+        QWidget* under = leaving->parentWidget() ? leaving->parentWidget()->window() : nullptr;
+        // A list the dialog has open (its completer's names) holds the
+        // keyboard, and lets go of it as it closes after the answer: that
+        // would end the program's hold too.
+        for (int n = 0; n < 8 && QApplication::activePopupWidget(); ++n)
+            QApplication::activePopupWidget()->hide();
+        if (!grabbed_ && under && OnScreen(under) && under != leaving && GrabKeys(under)) {
+            grabbed_ = true;
+            grabbedSince_.start();
+        }
+    }
 
     void Hold(QWidget* closing, bool handOverSoon)
     {
@@ -293,6 +347,8 @@ protected:
                 });
             break;
         case QEvent::Hide:
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                KeepKeysOf(widget);
             // A box that took the keys closes: they go back to the window it
             // stood over, whatever the window manager focuses instead.
             if (watched == box_.data() && box_ && box_->isWindow()) {
@@ -312,8 +368,14 @@ protected:
                 }
             }
             break;
+        case QEvent::FocusIn:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                if (auto* widget = qobject_cast<QWidget*>(watched); widget && !widget->window()->isVisible())
+                    KeysMovedWhileHidden(widget->window());
+            break;
         case QEvent::Show:
             if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) {
+                GiveBackKeysOf(widget);
                 // Another window of its own shown after the front one (the
                 // Preferences window, the About box) is in front by right.
                 const Qt::WindowType kind = widget->windowType();
@@ -359,24 +421,70 @@ private:
     static constexpr int kHoldMarginMs = 300;
     static constexpr int kCheckMs = 30;
     static constexpr int kAskAgainMs = 250;
-    // Keys are held for a window that never comes no longer than this.
+    // Keys are held for a window that never comes no longer than this, and
+    // the keyboard kept from the other programs no longer than that.
     static constexpr int kMostHoldingMs = 10000;
+    static constexpr int kMostGrabMs = 5000;
 
     int HoldMs() const
     {
         return QGuiApplication::styleHints()->mouseDoubleClickInterval() + kHoldMarginMs;
     }
 
-    // The user pressed a key or a button in one of the program's windows
-    // other than the one put in front: they work there now.
+    // The user pressed a key or a button in one of the program's windows:
+    // told to those who watch, and in a window other than the one put in
+    // front, they work there now.
     void UserActed(QObject* watched)
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!front_ || !widget)
+        if (!widget)
+            return;
+        std::erase_if(pressWatchers_, [](const PressWatcher& watcher) { return !watcher.context; });
+        // A copy: a watcher may add another.
+        const std::vector<PressWatcher> watchers = pressWatchers_;
+        for (const PressWatcher& watcher : watchers)
+            if (watcher.context)
+                watcher.pressed(widget);
+        if (!front_)
             return;
         QWidget* window = widget->window();
         if (window != front_.data() && !IsFloat(window))
             front_ = nullptr;
+    }
+
+    // A window the program hides keeps the control that has its keys. The
+    // window system may still activate the window once it is hidden (the
+    // X server's focus given back as a menu lets go of the keyboard, when
+    // the menu's command hid the window): Qt then hands the keys to the
+    // first control that takes them, the hidden text area being unable to,
+    // and the window came back with its keys in a hidden scroll bar.
+    void KeepKeysOf(QWidget* window)
+    {
+        std::erase_if(keptKeys_, [window](const KeptKeys& kept) { return !kept.window || kept.window == window; });
+        if (window->isVisible() || !window->focusWidget())
+            return;  // minimized, or nothing to keep
+        keptKeys_.push_back({window, window->focusWidget(), false});
+    }
+
+    void KeysMovedWhileHidden(QWidget* window)
+    {
+        for (KeptKeys& kept : keptKeys_)
+            if (kept.window == window)
+                kept.moved = true;
+    }
+
+    void GiveBackKeysOf(QWidget* window)
+    {
+        const auto at = std::find_if(keptKeys_.begin(), keptKeys_.end(),
+                                     [window](const KeptKeys& kept) { return kept.window == window; });
+        if (at == keptKeys_.end())
+            return;
+        const KeptKeys kept = *at;
+        keptKeys_.erase(at);
+        QWidget* control = kept.control;
+        if (kept.moved && control && control->window() == window && control->isEnabled()
+            && window->focusWidget() != control)
+            control->setFocus(Qt::ActiveWindowFocusReason);
     }
 
     bool HoldKey(QObject* watched, QKeyEvent* key)
@@ -414,6 +522,7 @@ private:
     void Release(QWidget* to)
     {
         holding_ = false;
+        EndGrab();
         std::vector<std::unique_ptr<QKeyEvent>> held = std::move(held_);
         held_.clear();
         keysFor_ = nullptr;
@@ -439,12 +548,23 @@ private:
         }
     }
 
+    void EndGrab()
+    {
+        if (grabbed_)
+            UngrabKeys();
+        grabbed_ = false;
+    }
+
     // The window manager's stacking and active window against what the
     // program asked for.
     void Check()
     {
         const ManagerView view = ReadManagerView();
         bool again = false;
+        // The rest of the desktop waits no longer for a window that does not
+        // come: the keys typed from now on go where the X server sends them.
+        if (grabbed_ && grabbedSince_.elapsed() > kMostGrabMs)
+            EndGrab();
         if (holding_ && holdingSince_.elapsed() > kMostHoldingMs)
             Release(QApplication::activeWindow());
         if (holding_)
@@ -542,6 +662,20 @@ private:
         return true;
     }
 
+    struct KeptKeys
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        // Taken from it while the window was hidden.
+        bool moved = false;
+    };
+    std::vector<KeptKeys> keptKeys_;
+    struct PressWatcher
+    {
+        QPointer<QObject> context;
+        std::function<void(QWidget*)> pressed;
+    };
+    std::vector<PressWatcher> pressWatchers_;
     std::vector<QPointer<QWidget>> floats_;
     QPointer<QWidget> front_;
     // The box that took the keys last.
@@ -551,6 +685,9 @@ private:
     QElapsedTimer lastAsk_;
     QElapsedTimer lastFloatFix_;
     QTimer* checkTimer_ = nullptr;
+    // The keyboard grabbed while keys are held, since when.
+    bool grabbed_ = false;
+    QElapsedTimer grabbedSince_;
     bool holding_ = false;
     QPointer<QWidget> keysFor_;
     QPointer<QWidget> closing_;
@@ -644,10 +781,19 @@ void HoldKeys(QWidget* closing)
         closing->deleteLater();
 }
 
-void StartHoldingKeys()
+void StartHoldingKeys(QWidget* leaving)
 {
-    if (Owner* owner = Owner::Get())
+    if (Owner* owner = Owner::Get()) {
         owner->Hold(nullptr, false);
+        if (leaving)
+            owner->KeysStayWithTheProgram(leaving);
+    }
+}
+
+void WatchUserPresses(QObject* context, std::function<void(QWidget*)> pressed)
+{
+    if (Owner* owner = Owner::Get(); owner && context && pressed)
+        owner->WatchPresses(context, std::move(pressed));
 }
 
 int TitleBarHeight()

@@ -2,19 +2,36 @@
 
 #include <QRect>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
-// The one owner of which of the program's windows is in front, floats over
-// the others or has the keys. Every showing, raising, floating window, box
-// that takes the keys and hand-over of the keys goes through here, and what
-// the program asked for is checked against what the window manager shows
-// (its stacking and its active window, read from the X server) once the
-// event loop has carried the requests out: a float that fell under a window
-// shown after it is raised again, a window put in front that the window
-// manager left behind or unfocused (its focus-stealing rules, a click that
-// landed on the desktop) is brought forward again, for a moment, until the
-// user acts elsewhere. A window "shown" is on the screen, not minimized, in
-// front of the others and, for the one the user is to work in, active.
+// The one owner of which of the program's windows is held in front, floats
+// over the others or has the keys against what the window manager does.
+// The document windows put in front (also those the drop window brings
+// back), the floating windows, the boxes that must be answered and the
+// hand-over of the keys after a dialog go through here, and what the
+// program asked for is checked against what the window manager shows (its
+// stacking and its active window, read from the X server) once the event
+// loop has carried the requests out: a float that fell under a window shown after it is
+// raised again, a window put in front that the window manager left behind
+// or unfocused (its focus-stealing rules, a click that landed on the
+// desktop) is brought forward again, for a moment, until the user acts
+// elsewhere. A window "shown" is on the screen, not minimized, in front of
+// the others and, for the one the user is to work in, active. A window the
+// program hides and shows again (the iconized mode) comes back with its
+// keys in the control that had them, whatever the window system did with
+// its focus while it was hidden.
+//
+// Windows the user opens beside the documents (Preferences, Find &
+// Replace, the About box) and modal windows given their keys back as a
+// window over them closes are raised and activated where they are made,
+// once, without being held. The program's record of its document windows'
+// order (the Window menu's, the saved session's) is the application's
+// (MainApp::StackingOrder): it follows what was asked for here and what
+// the window system did, and learns of the user's presses from this owner,
+// the one filter of them for these ends (WatchUserPresses).
 namespace WindowShowing {
 
 // On the screen, not minimized (a maximized or full-screen window stays so)
@@ -57,10 +74,20 @@ void TakeKeys(QWidget* box);
 // it is deleted afterwards. Without such a window by the time the event loop
 // is back, the keys go to the active window.
 void HoldKeys(QWidget* closing = nullptr);
-// The same from inside a dialog's answer (its accepted signal), before its
-// own loop has ended: the keys the X server delivers with the answer are
-// held, and the caller's HoldKeys names the dialog once its loop is over.
-void StartHoldingKeys();
+// The same from inside a dialog's answer, before it leaves the screen (its
+// done()): the keys the X server delivers with the answer are held, and
+// the caller's HoldKeys names the dialog once its loop is over. Until the
+// window that takes them is active, and a few seconds at most, the keyboard
+// is the program's (grabbed on the window `leaving` stands over): no key
+// typed meanwhile reaches the window manager's own window, which has the
+// X server's focus between the dialog's leaving and the next window.
+void StartHoldingKeys(QWidget* leaving = nullptr);
+
+// `pressed` is called with the widget of each key and mouse button the user
+// presses in the program's windows, for as long as `context` lives. Keys
+// held for a window to come (HoldKeys) are that window's, not a press
+// elsewhere, and are left out.
+void WatchUserPresses(QObject* context, std::function<void(QWidget*)> pressed);
 
 // Where a window the program places itself may go: `wanted` (its frame, in
 // screen coordinates) as it is when nothing is in the way, else moved as

@@ -6,7 +6,9 @@ after a click on a menu title and a click back into the text; the keys
 typed into the text right after a change of the side panel's tab all arrive;
 and a click and keys sent right after Escape, before a busy program has
 closed the menu, do what they would do a moment later; a spelling suggestion
-chosen with the mouse from the text's context menu is one undo step.
+chosen with the mouse from the text's context menu is one undo step; the
+window that comes back from the iconized mode, entered from the Window menu,
+has the keys.
 
 Usage: x11_focus_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and XDG
 folders and a private session bus (CTest does both). The program is driven
@@ -420,6 +422,46 @@ def case_keys_right_after_open(program):
             return
 
 
+def case_keys_at_once_after_open(program):
+    """Under a window manager, round after round: the file's name typed in
+    File > Open's dialog, then Return and a key at once, as a quick user
+    types them: the key lands in the file's new window every time, whatever
+    the dialog's closing, the new window's showing and the window manager's
+    focus do meanwhile (on a busy machine the key comes while the one or the
+    other is under way). Each new window is closed again before the next
+    round."""
+    rounds = 16
+    points = program.look().points
+    program.do(click(points["text"]), typed("a"))
+    program.look_until("typed", lambda look: look.text == b"a")
+    lost = []
+    for n in range(rounds):
+        path = os.path.join(WORK, f"at-once{n}.txt")
+        with open(path, "wb") as f:
+            f.write(f"file{n}".encode())
+        program.do(keys("ctrl+o"))
+        program.look_until(f"round {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
+        program.do(["type", "--delay", "20", path])
+        program.do(["key", "Return", "type", "Z"])
+        look = program.look_until(f"round {n}: the new window active",
+                                  lambda look: len(look.windows) == 2 and look.windows[max(look.windows)].get(
+                                      "active") == "1")
+        new = max(look.windows)
+        before = len(failures)
+        look = program.look_until(f"round {n}: Z in the new window",
+                                  lambda look: b"Z" in look.windows.get(new, {}).get("text", b""))
+        if len(failures) > before:
+            lost.append(n)
+            failures.append(f"round {n}: the texts {[(k, w['text']) for k, w in look.windows.items()]}")
+        check(f"round {n}: the first window's text", look.window["text"], b"a")
+        if len(lost) >= 3:
+            break
+        program.do(keys("ctrl+w"))
+        program.look_until(f"round {n}: the new window closed, the first one active",
+                           lambda look: len(look.windows) == 1 and look.window.get("active") == "1")
+    check(f"rounds whose key was lost (of {n + 1})", lost, [])
+
+
 def case_edit_items_in_text_fields(program):
     """The Edit items answer for the text field that has the keys: the
     toolbar's search field (Qt's own editing) and a quick replace field (a
@@ -588,6 +630,64 @@ def case_spelling_correction_undo(program):
     steps("ignored, then Ctrl+Z: the typing undone", ["ctrl+z"], [b""])
 
 
+def drop_window_icon(program):
+    """The centre of the drop window's icon on the screen, once the drop
+    window shows (the only window titled "Sivlo" of its height)."""
+    env = dict(os.environ, DISPLAY=program.display)
+
+    def find():
+        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Sivlo$"], env=env,
+                                     capture_output=True, text=True, timeout=30).stdout.split():
+            info = {}
+            for line in subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True,
+                                       timeout=30).stdout.splitlines():
+                key, _, value = line.strip().partition(":")
+                if value.strip().lstrip("-").isdigit():
+                    info[key] = int(value)
+            if 0 < info.get("Height", 0) <= 60:
+                # The icon: 32 pixels square, 4 from the left, 3 from the top.
+                return info["Absolute upper-left X"] + 20, info["Absolute upper-left Y"] + 19
+        return None
+    return settled(find, lambda found: found is not None, "the drop window on the screen", timeout=STATE_TIMEOUT)
+
+
+def case_iconize_from_the_menu(program):
+    """Window > Iconize chosen with the mouse from the Window menu, then the
+    drop window's icon clicked (once, then twice as a double-click): the
+    window that comes back has the keys, its text the focus, and every key
+    typed lands in it; as after the toolbar's button and Ctrl+Alt+M."""
+    points = program.look().points
+    program.do(click(points["text"]), typed("a"))
+    text = b"a"
+    program.look_until("typed", lambda look: look.text == text)
+    ways = [("the menu, then a click", None, ["click", "1"]),
+            ("the menu, then a double-click", None, ["click", "--repeat", "2", "--delay", "120", "1"]),
+            ("Ctrl+Alt+M, then a click", keys("ctrl+alt+m"), ["click", "1"])]
+    for n, (way, iconize, clicks) in enumerate(ways):
+        if iconize is None:
+            program.do(click(points["MenuWindow"]))
+            look = program.look_until(f"{way}: the Window menu open",
+                                      lambda look: look.menu_open(FIRST_ITEMS["MenuWindow"]))
+            iconize = click(look.points["MenuWindowIconize"])
+        program.do(iconize)
+        icon = drop_window_icon(program)
+        if icon is None:
+            return
+        program.look_until(f"{way}: the document window hidden", lambda look: look.window.get("visible") == "0")
+        program.do(["mousemove", str(icon[0]), str(icon[1])], clicks)
+        program.look_until(f"{way}: the document window back and active",
+                           lambda look: look.window.get("visible") == "1" and look.window.get("active") == "1")
+        letter = "bcd"[n]
+        program.do(typed(letter))
+        text += letter.encode()
+        look = program.look_until(f"{way}: the key typed in the window that came back",
+                                  lambda look, text=text: look.text == text)
+        check(f"{way}: the text", look.text, text)
+        check(f"{way}: the focus", look.focus, "MainFLD")
+        if failures:
+            return
+
+
 def case_click_as_the_menu_closes(program):
     """A click on another menu title, or into the text, made right after
     Escape, while the program has not yet closed the menu that still holds
@@ -636,6 +736,8 @@ with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                "spelling_correction_undo": (case_spelling_correction_undo,),
                "open_in_front": (case_open_in_front, True),
                "keys_right_after_open": (case_keys_right_after_open, True),
+               "keys_at_once_after_open": (case_keys_at_once_after_open, True),
                "edit_items_in_text_fields": (case_edit_items_in_text_fields,),
-               "text_to_the_window_made": (case_text_to_the_window_made, True)}[CASE])
+               "text_to_the_window_made": (case_text_to_the_window_made, True),
+               "iconize_from_the_menu": (case_iconize_from_the_menu, True)}[CASE])
 report(CASE)
