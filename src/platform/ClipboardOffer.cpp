@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "platform/Lifecycle.h"
+#include "platform/X11Server.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -55,7 +56,11 @@ ClipboardOffer::~ClipboardOffer()
 bool ClipboardOffer::known()
 {
     ask();
-    return known_.value_or(true);
+    if (known_)
+        return *known_;
+    // Until the holder answers: an empty clipboard is told by the X server
+    // alone, and the Edit menu shows it as it will show it after the answer.
+    return X11Server::SelectionHeld("CLIPBOARD");
 }
 
 void ClipboardOffer::ask()

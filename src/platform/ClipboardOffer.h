@@ -21,8 +21,9 @@ class QThread;
 // on X11, are asked of Qt, which knows without asking anyone. Another
 // program's clipboard on X11 is asked on a thread which forms it offers
 // (SelectionReader::OffersText), each time it changes hands; until its
-// holder has answered, or when it never does, the answer is yes: a paste
-// then reads it (SelectionText), and says so when it cannot.
+// holder has answered, or when it never does, the answer is yes when any
+// program holds it (the X server tells that itself): a paste then reads it
+// (SelectionText), and says so when it cannot.
 class ClipboardOffer : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "errors/GuardedHandler.h"
 #include "platform/OnScreen.h"
+#include "platform/X11Server.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -36,10 +37,7 @@ namespace {
 
 xcb_connection_t* X11Connection()
 {
-    if (!qGuiApp)
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    return X11Server::Connection();
 }
 
 xcb_window_t Root(xcb_connection_t* connection)
@@ -50,16 +48,7 @@ xcb_window_t Root(xcb_connection_t* connection)
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
-    static std::map<std::string, xcb_atom_t> known;
-    if (const auto it = known.find(name); it != known.end())
-        return it->second;
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    if (atom != XCB_NONE)
-        known.emplace(name, atom);
-    return atom;
+    return X11Server::Atom(connection, name);
 }
 
 // A property that holds window ids (WINDOW), in its order.
