@@ -364,8 +364,10 @@ void StatWD::UpdateCursorStatsThreaded()
         ReadingTimeCurTEXT->setText(Utf8ToQString(Locales::kStatWDUpdatingLABEL()));
         if (!SnapshotIsCurrent()) {
             // The text changed since it was read: the whole-text update that
-            // follows the change measures the caret as well.
-            if (!updateTimer_.isActive()) updateTimer_.start();
+            // follows the change measures the caret as well. It waits for the
+            // user to stop: a count started between two keys takes
+            // processors and the window's thread from the keys that follow.
+            updateTimer_.start();
             return;
         }
         runner_->StartCursor(snapshot_, mainField_->SelStart(), mainField_->SelLength());

@@ -72,7 +72,9 @@ public:
     // The reading time of the selection or up to the caret anew. While the
     // text has changed since it was last read, this waits for the next
     // whole-text update (which measures the caret too), so that moving the
-    // caret while typing never copies the whole text.
+    // caret while typing never copies the whole text; that update comes
+    // kUpdateDelayMs after the last such caret move, so that none starts
+    // while the user is still typing.
     void UpdateCursorStatsThreaded();
     // Cancels the running computations and shows zeros and an empty list.
     void ClearStats();
@@ -94,6 +96,8 @@ public:
     // to pass the event loop).
     void WaitForComputations();
     bool UpdatePending() const { return updateTimer_.isActive(); }
+    // Milliseconds until the pending update starts; -1 when none is pending.
+    int UpdateDueIn() const { return updateTimer_.remainingTime(); }
     const StatsRunner& Runner() const { return *runner_; }
 
     // The controls, by the names the window's code uses.

@@ -544,6 +544,31 @@ TEST_F(StatWDTest, TextChangesUpdateAfterTheDelay)
     EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "<1 min.");
 }
 
+// While the user types, each key's caret move puts the whole-text update
+// off again: it starts once the typing has stopped for the delay, never
+// between two keys.
+TEST_F(StatWDTest, TypingPutsTheUpdateOffUntilItStops)
+{
+    auto area = Area("one two");
+    StatWD* w = StatWD::Shared();
+    StatWD::ActivatedWith(area.get());
+    Settle(*w);
+    const std::uint64_t before = w->Runner().CurrentRun(StatsRunner::Kind::WholeText);
+
+    area->SetText("one two three");
+    StatWD::SelectionChangedIn(area.get());
+    ASSERT_TRUE(w->UpdatePending());
+    QTest::qWait(StatWD::kUpdateDelayMs / 2);
+    const int left = w->UpdateDueIn();
+    area->SetText("one two three four");
+    StatWD::SelectionChangedIn(area.get());
+    EXPECT_GT(w->UpdateDueIn(), left) << "the next key puts the update off";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->UpdatePending(); }, 10000));
+    Settle(*w);
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "4");
+    EXPECT_GT(w->Runner().CurrentRun(StatsRunner::Kind::WholeText), before);
+}
+
 TEST_F(StatWDTest, ANewWindowMeasuresTheNewestDocument)
 {
     auto area = Area("x");
