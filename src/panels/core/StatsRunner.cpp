@@ -1,7 +1,28 @@
 #include "panels/core/StatsRunner.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Lowers the calling thread's priority by `niceness` (threads it starts
+// inherit it). Lowering one's own priority is always allowed; where it is
+// refused the run simply keeps the priority it has.
+void LowerPriority(int niceness)
+{
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (nice == -1 && errno != 0) return;
+    setpriority(PRIO_PROCESS, self, std::min(nice + niceness, 19));
+}
+
+} // namespace
 
 StatsRunner::StatsRunner(Sink& sink, Post post) : shared_(std::make_shared<Shared>()), post_(std::move(post))
 {
@@ -38,6 +59,7 @@ std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, 
     auto done = std::make_shared<std::atomic<bool>>(false);
     slot.done = done;
     slot.thread = std::jthread([body = std::move(body), run, done](std::stop_token stop) {
+        LowerPriority(kWorkerNiceness);
         try {
             body(stop, run);
         } catch (...) {

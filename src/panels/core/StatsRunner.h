@@ -29,6 +29,10 @@
 // be safe to call from any thread. Every member of the runner is called on
 // that thread. Destroying the runner cancels every run and waits for its
 // threads, which stop within a few milliseconds.
+//
+// The runs' threads work at a lower priority (kWorkerNiceness) than the
+// thread that starts them: where processors are scarce, the window's thread
+// takes the keys and paints first, and the figures follow a little later.
 class StatsRunner
 {
 public:
@@ -83,6 +87,10 @@ public:
     std::uint64_t CurrentRun(Kind kind) const;
     // Whether the newest run of a kind is still working.
     bool IsRunning(Kind kind) const;
+
+    // How much lower the runs' threads' priority is (their nice value above
+    // that of the thread that started them).
+    static constexpr int kWorkerNiceness = 5;
 
 private:
     // What the tasks on the sink's thread look at; only that thread touches it.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -290,6 +293,36 @@ TEST(StatsRunner, CountsAfterTypingAreThoseOfTheWholeText)
         if (HasFatalFailure()) return;
     }
     EXPECT_TRUE(sink.failures.empty());
+}
+
+// The runs' threads work below the priority of the thread that starts them
+// (the window's): where processors are scarce, the keys come first. The
+// post is called on the runs' threads (the figures' own thread too).
+TEST(StatsRunner, RunsWorkBelowThePriorityOfTheirStarter)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    std::mutex mutex;
+    std::vector<int> seen;
+    const StatsRunner::Post post = queue.Poster();
+    StatsRunner runner(sink, [&](StatsRunner::Task task) {
+        {
+            const std::lock_guard lock(mutex);
+            seen.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        }
+        post(std::move(task));
+    });
+    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const auto text = LongText();
+    runner.StartWholeText(text);
+    runner.StartCursor(text, 5, 0);
+    runner.WaitForAll();
+    queue.Drain();
+    ASSERT_EQ(sink.figures.size(), 1u);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const int nice : seen)
+        EXPECT_EQ(nice, std::min(mine + StatsRunner::kWorkerNiceness, 19));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine) << "the starter's own is untouched";
 }
 
 // A snapshot that cannot be made fails its run through the sink, as any
