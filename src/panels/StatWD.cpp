@@ -492,6 +492,13 @@ void StatWD::ActivatedWith(SelectAllTextArea* field)
     window->UpdateStatsThreaded();
 }
 
+bool StatWD::HasFiguresOf(SelectAllTextArea* field)
+{
+    StatWD* window = Existing();
+    if (!window || !Globals::isStatVisible || !field || window->mainField_ != field) return false;
+    return window->runner_->Knows(field->ExactText().Model().Utf8());
+}
+
 void StatWD::DocumentClosing(SelectAllTextArea* field)
 {
     StatWD* window = Existing();

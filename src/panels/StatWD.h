@@ -88,6 +88,10 @@ public:
     static void SelectionChangedIn(SelectAllTextArea* field);
     // The window of `field` became active: measure its text now.
     static void ActivatedWith(SelectAllTextArea* field);
+    // Whether the open window measures `field` and still keeps the count of
+    // its text as it is now (an undo brought back a text counted before):
+    // an update then shows its figures at once, without counting.
+    static bool HasFiguresOf(SelectAllTextArea* field);
     // The window of `field` is closing: the figures are cleared and the
     // area forgotten when it is the one measured.
     static void DocumentClosing(SelectAllTextArea* field);

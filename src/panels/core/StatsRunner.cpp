@@ -22,6 +22,12 @@ void LowerPriority(int niceness)
     setpriority(PRIO_PROCESS, self, std::min(nice + niceness, 19));
 }
 
+// Whether anyone but `count` itself still holds its text.
+bool TextHeldElsewhere(const std::shared_ptr<const WholeTextCount>& count)
+{
+    return count && count->Text() && count->Text().use_count() > 1;
+}
+
 } // namespace
 
 StatsRunner::StatsRunner(Sink& sink, Post post) : shared_(std::make_shared<Shared>()), post_(std::move(post))
@@ -82,22 +88,33 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> sn
             // A text that differs from the one counted last in a stretch of
             // lines (typing) is recounted there alone. The figures are shown
             // as soon as they are known, before the word list.
-            std::shared_ptr<const WholeTextCount> previous;
+            std::shared_ptr<const WholeTextCount> previous, earlier;
             {
                 const std::lock_guard lock(last->mutex);
                 previous = last->count;
+                earlier = last->earlier;
             }
             const std::shared_ptr<const WholeTextCount> count = WholeTextCount::Make(
-                text, previous, stop, [&post, &shared, run](const StatsComputation::TextFigures& f) {
+                text, previous, stop,
+                [&post, &shared, run](const StatsComputation::TextFigures& f) {
                     deliver(post, shared, Kind::WholeText, run, [run, f](Sink& sink) { sink.FiguresReady(run, f); });
-                });
+                },
+                earlier);
             if (!count) return;
             {
                 const std::lock_guard lock(last->mutex);
                 if (run > last->run) {
-                    // A count whose word list would take much memory to
-                    // keep is not kept: the next text is counted whole.
+                    // After a large change (not counted from the count
+                    // before) that count is the earlier one: its text comes
+                    // back with an undo. A count whose word list would take
+                    // much memory to keep is not kept: the next text is
+                    // counted whole.
+                    if (!count->MadeFrom(previous.get())) last->earlier = previous;
                     last->count = count->WorthKeeping() ? count : nullptr;
+                    // The earlier count is kept only while its text is kept
+                    // anyway (by an undo record, say): it never holds a text
+                    // in memory on its own.
+                    if (!TextHeldElsewhere(last->earlier) || !last->earlier->WorthKeeping()) last->earlier = nullptr;
                     last->run = run;
                 }
             }
@@ -136,6 +153,7 @@ void StatsRunner::ClearAll()
         // The next text is counted whole.
         const std::lock_guard lock(last_->mutex);
         last_->count.reset();
+        last_->earlier.reset();
         last_->run = lastRun_;
     }
     // New numbers that no run carries: whatever is still on its way is dropped.
@@ -159,7 +177,9 @@ void StatsRunner::Shutdown()
     for (Worker& w : replaced_)
         if (w.thread.joinable()) w.thread.join();
     replaced_.clear();
+    const std::lock_guard lock(last_->mutex);
     last_->count.reset();
+    last_->earlier.reset();
 }
 
 void StatsRunner::WaitForAll()
@@ -183,6 +203,13 @@ void StatsRunner::reap()
 std::uint64_t StatsRunner::CurrentRun(Kind kind) const
 {
     return shared_->newest[static_cast<int>(kind)];
+}
+
+bool StatsRunner::Knows(const std::shared_ptr<const std::string>& text) const
+{
+    if (!text) return false;
+    const std::lock_guard lock(last_->mutex);
+    return (last_->count && last_->count->Text() == text) || (last_->earlier && last_->earlier->Text() == text);
 }
 
 bool StatsRunner::IsRunning(Kind kind) const
