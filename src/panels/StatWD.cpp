@@ -124,6 +124,9 @@ StatWD::StatWD() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowC
     updateTimer_.setInterval(kUpdateDelayMs);
     connect(&updateTimer_, &QTimer::timeout, this,
             [this] { GuardedHandler("StatWD.UpdateStatsThreaded", [&] { UpdateStatsThreaded(); }); });
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(kHoldDrawingMs);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] { GuardedHandler("StatWD.UpdateStats", [&] { EndHold(); }); });
 
     CreateControls();
     GuardedHandler("StatWD.Open", [&] { Event_Open(); });
@@ -346,6 +349,8 @@ void StatWD::UpdateStatsThreaded()
     GuardedHandler("StatWD.UpdateStatsThreaded", [&] {
         if (closed_ || !mainField_) return;
         updateTimer_.stop();
+        HoldDrawing();
+        awaitingList_ = true;
         const QString updating = Utf8ToQString(Locales::kStatWDUpdatingLABEL());
         for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT, CharsCountTEXTRiga,
                           SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT})
@@ -361,17 +366,42 @@ void StatWD::UpdateCursorStatsThreaded()
 {
     GuardedHandler("StatWD.UpdateCursorStatsThreaded", [&] {
         if (closed_ || !mainField_) return;
-        ReadingTimeCurTEXT->setText(Utf8ToQString(Locales::kStatWDUpdatingLABEL()));
         if (!SnapshotIsCurrent()) {
             // The text changed since it was read: the whole-text update that
-            // follows the change measures the caret as well. It waits for the
-            // user to stop: a count started between two keys takes
-            // processors and the window's thread from the keys that follow.
+            // follows the change measures the caret as well (and shows
+            // "updating" for it when it starts). It waits for the user to
+            // stop: a count started between two keys takes processors and the
+            // window's thread from the keys that follow.
             updateTimer_.start();
             return;
         }
+        HoldDrawing();
+        awaitingCursor_ = true;
+        ReadingTimeCurTEXT->setText(Utf8ToQString(Locales::kStatWDUpdatingLABEL()));
         runner_->StartCursor(snapshot_, mainField_->SelStart(), mainField_->SelLength());
     });
+}
+
+void StatWD::HoldDrawing()
+{
+    // A window not on screen yet is drawn as soon as it is shown.
+    if (holdTimer_.isActive() || !isVisible()) return;
+    setUpdatesEnabled(false);
+    holdTimer_.start();
+}
+
+void StatWD::EndHold()
+{
+    awaitingList_ = false;
+    awaitingCursor_ = false;
+    if (!holdTimer_.isActive() && updatesEnabled()) return;
+    holdTimer_.stop();
+    setUpdatesEnabled(true);
+}
+
+void StatWD::EndHoldWhenDelivered()
+{
+    if (!awaitingList_ && !awaitingCursor_) EndHold();
 }
 
 void StatWD::ShowZeros()
@@ -394,6 +424,7 @@ void StatWD::ClearStats()
         updateTimer_.stop();
         runner_->ClearAll();
         ShowZeros();
+        EndHold();
     });
 }
 
@@ -421,6 +452,8 @@ void StatWD::FrequencyReady(std::uint64_t, std::vector<StatsComputation::Frequen
         model_->SetRows(std::move(rows));
         FitCountColumn();
         ProgressWheel1->hide();
+        awaitingList_ = false;
+        EndHoldWhenDelivered();
     });
 }
 
@@ -439,16 +472,19 @@ void StatWD::CursorReady(std::uint64_t, const StatsComputation::CursorFigures& f
         const StatsFormat::Separators sep = Separators();
         if (!f.hasText) {
             ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
-            return;
+        } else {
+            text(8)->setText(Utf8ToQString(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
+                                           : Locales::kStatWDReadingTimeCursorTEXT()));
+            ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
         }
-        text(8)->setText(Utf8ToQString(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
-                                       : Locales::kStatWDReadingTimeCursorTEXT()));
-        ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
+        awaitingCursor_ = false;
+        EndHoldWhenDelivered();
     });
 }
 
 void StatWD::RunFailed(std::exception_ptr error, const char* location)
 {
+    EndHold();
     GuardedHandler(location, [&] { std::rethrow_exception(error); });
 }
 
@@ -539,6 +575,7 @@ void StatWD::closeEvent(QCloseEvent* event)
         Globals::isStatVisible = false;
         closed_ = true;
         updateTimer_.stop();
+        EndHold();
         // Nothing a running computation finds reaches the closed window.
         runner_->Shutdown();
         // Nothing reads the text's edits or its copy any more.

@@ -33,6 +33,13 @@ class WindowControls;
 // its runs; nothing is written after. The measured text area is held through
 // a QPointer and forgotten when its window closes.
 //
+// While a run has just started the window holds its drawing, for
+// kHoldDrawingMs at most: a run that ends by then (a pause in typing on any
+// length of text, a caret move) is drawn once, its new figures in place of
+// the old, rather than twice with "updating" in between; a longer one shows
+// "updating" and the wheel once the time is up. What the labels hold is the
+// same either way.
+//
 // Its place, height and reading speed live in the settings globals
 // (StatWDLeft, StatWDTop, StatWDHeight, ReadingSpeedIndex) and are kept at
 // every move, resize and choice.
@@ -127,6 +134,10 @@ public:
     static QLine theLine(int index);
     static void DrawLines(QPainter& g, const QColor& colour);
 
+    static constexpr int kHoldDrawingMs = 250;
+    // Whether the window holds its drawing for a run that has just started.
+    bool HoldsDrawing() const { return holdTimer_.isActive(); }
+
     static constexpr int kWidth = 287;
     static constexpr int kMinHeight = 595;
     // The word list's count column, unless a count needs more.
@@ -157,6 +168,12 @@ private:
     void ShowZeros();
     // Widens the word list's count column to its widest count.
     void FitCountColumn();
+    // Holds the drawing for a run that starts now (see the class comment),
+    // and ends the hold: its time is up, or the runs held for have handed
+    // their figures over, or there are none.
+    void HoldDrawing();
+    void EndHold();
+    void EndHoldWhenDelivered();
 
     std::array<QLabel*, 10> text_{};
     StatsFrequencyModel* model_ = nullptr;
@@ -164,6 +181,10 @@ private:
     QPointer<SelectAllTextArea> mainField_;
     QMetaObject::Connection fieldGone_;
     QTimer updateTimer_;
+    QTimer holdTimer_;
+    // Runs whose figures the hold waits for.
+    bool awaitingList_ = false;
+    bool awaitingCursor_ = false;
     std::unique_ptr<StatsRunner> runner_;
     bool closed_ = false;
 

@@ -1,5 +1,7 @@
 #include "panels/StatWD.h"
 
+#include "PaintRecorder.h"
+
 #include "controls/SelectAllTextArea.h"
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
@@ -252,6 +255,53 @@ TEST_F(StatWDTest, FiguresOfHelloWorld)
     EXPECT_EQ(Shown(w->text(8)), "Cursor reading time:");
     EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
     EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+}
+
+// A run that ends soon after it starts is drawn once, its figures in place
+// of the old ones, with "updating" in the labels meanwhile all the same; a
+// run that takes longer shows "updating" once the hold is over.
+TEST_F(StatWDTest, AQuickRunIsDrawnOnceWithItsFigures)
+{
+    auto area = Area("Hello world");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    ASSERT_EQ(Shown(w->CharsCountTEXT), "11");
+    // Whatever drawing is due, done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    PaintRecorder recorder;
+    w->installEventFilter(&recorder);
+    area->SetText("Hello there world");
+    QElapsedTimer started;
+    started.start();
+    w->UpdateStatsThreaded();
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "updating");
+    EXPECT_TRUE(w->HoldsDrawing());
+    QCoreApplication::processEvents();
+    Settle(*w);
+    const bool quick = started.elapsed() < StatWD::kHoldDrawingMs;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "17");
+    EXPECT_TRUE(w->updatesEnabled());
+    // Only a machine too busy to end the run in time draws "updating".
+    if (quick) {
+        EXPECT_EQ(recorder.drawings, 1);
+    }
+
+    // A long run: the hold ends before the run does.
+    area->SetText(LongText());
+    w->UpdateStatsThreaded();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    EXPECT_TRUE(w->updatesEnabled());
+    Settle(*w);
+    w->removeEventFilter(&recorder);
 }
 
 // The largest figures a text of the program can give (a text area holds
