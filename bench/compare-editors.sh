@@ -13,7 +13,8 @@
 #       (default 10,100)
 #   -t  shapes of the texts, comma-separated, as sivlo_gentext --shape takes
 #       them (default lines: English-like prose of lines of 60 to 100
-#       characters in paragraphs, what sivlo_gentext writes by default)
+#       characters in paragraphs, what sivlo_gentext writes by default;
+#       paragraphs: the same prose with each paragraph one line)
 #   -r  runs of each editor on each text (default 1)
 #   -c  the processors every run is pinned to, as taskset -c takes them
 #       (0-3, say): the display, the bus and the editor share them, the same
