@@ -355,8 +355,14 @@ void StatWD::UpdateStatsThreaded()
         for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT, CharsCountTEXTRiga,
                           SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT})
             l->setText(updating);
-        model_->Clear();
-        ProgressWheel1->show();
+        if (HoldsDrawing()) {
+            // Emptied and the wheel shown once the hold is over, if the
+            // count has not ended by then.
+            listStale_ = true;
+        } else {
+            model_->Clear();
+            ProgressWheel1->show();
+        }
         runner_->StartWholeText(Snapshot());
         UpdateCursorStatsThreaded();
     });
@@ -382,21 +388,41 @@ void StatWD::UpdateCursorStatsThreaded()
     });
 }
 
+std::vector<QWidget*> StatWD::HeldControls() const
+{
+    return {CharsCountTEXT, SpacesCountTEXT,    WordsCountTEXT,     LinesCountTEXT,     CharsCountTEXTRiga,
+            SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT, ReadingTimeCurTEXT, text(8)};
+}
+
 void StatWD::HoldDrawing()
 {
     // A window not on screen yet is drawn as soon as it is shown.
     if (holdTimer_.isActive() || !isVisible()) return;
-    setUpdatesEnabled(false);
+    // The figures and captions hold their drawing (each is drawn again,
+    // alone, when the hold ends); the list and the wheel are left as they
+    // are meanwhile.
+    for (QWidget* control : HeldControls())
+        control->setUpdatesEnabled(false);
     holdTimer_.start();
 }
 
 void StatWD::EndHold()
 {
+    const bool held = holdTimer_.isActive();
+    holdTimer_.stop();
+    if (listStale_) {
+        listStale_ = false;
+        // The count goes on: its list is emptied meanwhile, with the wheel.
+        if (awaitingList_) {
+            model_->Clear();
+            ProgressWheel1->show();
+        }
+    }
     awaitingList_ = false;
     awaitingCursor_ = false;
-    if (!holdTimer_.isActive() && updatesEnabled()) return;
-    holdTimer_.stop();
-    setUpdatesEnabled(true);
+    if (!held) return;
+    for (QWidget* control : HeldControls())
+        control->setUpdatesEnabled(true);
 }
 
 void StatWD::EndHoldWhenDelivered()
@@ -414,6 +440,7 @@ void StatWD::ShowZeros()
     for (QLabel* l : {ReadingTimeTotTEXT, ReadingTimeCurTEXT})
         l->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
     model_->Clear();
+    listStale_ = false;
     FitCountColumn();
     ProgressWheel1->hide();
 }
@@ -449,8 +476,10 @@ void StatWD::FiguresReady(std::uint64_t, const StatsComputation::TextFigures& f)
 void StatWD::FrequencyReady(std::uint64_t, std::vector<StatsComputation::FrequencyRow> rows)
 {
     GuardedHandler("StatWD.UpdateWordsFrequency", [&] {
-        model_->SetRows(std::move(rows));
-        FitCountColumn();
+        listStale_ = false;
+        // The same rows as shown (typing seldom changes the repeated
+        // words) leave the list as it is.
+        if (model_->SetRows(std::move(rows))) FitCountColumn();
         ProgressWheel1->hide();
         awaitingList_ = false;
         EndHoldWhenDelivered();

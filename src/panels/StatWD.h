@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -36,9 +37,10 @@ class WindowControls;
 // While a run has just started the window holds its drawing, for
 // kHoldDrawingMs at most: a run that ends by then (a pause in typing on any
 // length of text, a caret move) is drawn once, its new figures in place of
-// the old, rather than twice with "updating" in between; a longer one shows
-// "updating" and the wheel once the time is up. What the labels hold is the
-// same either way.
+// the old, rather than twice with "updating" in between, and its word list
+// is left as it is when it has the same rows; a longer run shows "updating",
+// the emptied list and the wheel once the time is up. What the labels hold
+// is the same either way.
 //
 // Its place, height and reading speed live in the settings globals
 // (StatWDLeft, StatWDTop, StatWDHeight, ReadingSpeedIndex) and are kept at
@@ -174,6 +176,8 @@ private:
     void HoldDrawing();
     void EndHold();
     void EndHoldWhenDelivered();
+    // The controls whose drawing is held.
+    std::vector<QWidget*> HeldControls() const;
 
     std::array<QLabel*, 10> text_{};
     StatsFrequencyModel* model_ = nullptr;
@@ -185,6 +189,8 @@ private:
     // Runs whose figures the hold waits for.
     bool awaitingList_ = false;
     bool awaitingCursor_ = false;
+    // The word list shown is of an earlier count, and not emptied yet.
+    bool listStale_ = false;
     std::unique_ptr<StatsRunner> runner_;
     bool closed_ = false;
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QAbstractItemDelegate>
 #include <QTest>
@@ -289,19 +290,85 @@ TEST_F(StatWDTest, AQuickRunIsDrawnOnceWithItsFigures)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Shown(w->CharsCountTEXT), "17");
-    EXPECT_TRUE(w->updatesEnabled());
+    EXPECT_TRUE(w->CharsCountTEXT->updatesEnabled());
     // Only a machine too busy to end the run in time draws "updating".
     if (quick) {
         EXPECT_EQ(recorder.drawings, 1);
     }
 
-    // A long run: the hold ends before the run does.
+    // A quick run whose word list stays the same leaves the list alone.
+    area->SetText("the cat and the dog and the end");
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    QSignalSpy resets(w->FrequencyModel(), &QAbstractItemModel::modelReset);
+    area->SetText("the cat and the dog and the end x");
+    started.restart();
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    if (started.elapsed() < StatWD::kHoldDrawingMs) {
+        EXPECT_EQ(resets.size(), 0);
+    }
+    EXPECT_EQ(w->FrequencyModel()->rowCount(), 2);
+
+    // A long run: the hold ends before the run does, with "updating", the
+    // list emptied and the wheel.
     area->SetText(LongText());
     w->UpdateStatsThreaded();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
-    EXPECT_TRUE(w->updatesEnabled());
+    EXPECT_TRUE(w->CharsCountTEXT->updatesEnabled());
+    if (Shown(w->CharsCountTEXT) == "updating") {
+        EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+        EXPECT_TRUE(w->ProgressWheel1->isVisibleTo(w));
+    }
     Settle(*w);
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
     w->removeEventFilter(&recorder);
+}
+
+// The word list takes new rows without starting again when it can: the same
+// rows leave it as it is (nothing is drawn again), rows changed in place are
+// redrawn alone, and only a different number of rows makes a new list.
+TEST_F(StatWDTest, TheWordListRedrawsOnlyWhatChanged)
+{
+    using Row = StatsComputation::FrequencyRow;
+    StatsFrequencyModel model;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const std::vector<Row> rows{{5, "the"}, {3, "and"}, {2, "cat"}, {2, "dog"}};
+    struct Step
+    {
+        const char* name;
+        std::vector<Row> rows;
+        bool changed;
+        int resets;
+        int firstChanged, lastChanged; // -1: no dataChanged
+    };
+    const Step steps[] = {
+        {"first_rows", rows, true, 1, -1, -1},
+        {"the_same_rows", rows, false, 0, -1, -1},
+        {"one_count_changed", {{5, "the"}, {3, "and"}, {3, "cat"}, {2, "dog"}}, true, 0, 2, 2},
+        {"two_rows_changed", {{6, "the"}, {3, "and"}, {3, "cat"}, {3, "dog"}}, true, 0, 0, 3},
+        {"a_row_more", {{6, "the"}, {3, "and"}, {3, "cat"}, {3, "dog"}, {2, "end"}}, true, 1, -1, -1},
+        {"emptied", {}, true, 1, -1, -1},
+        {"empty_again", {}, false, 0, -1, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        resets.clear();
+        changes.clear();
+        EXPECT_EQ(model.SetRows(step.rows), step.changed);
+        EXPECT_EQ(model.Rows(), step.rows);
+        EXPECT_EQ(resets.size(), step.resets);
+        if (step.firstChanged < 0) {
+            EXPECT_EQ(changes.size(), 0);
+        } else {
+            ASSERT_EQ(changes.size(), 1);
+            EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), step.firstChanged);
+            EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), step.lastChanged);
+            EXPECT_EQ(changes[0][1].value<QModelIndex>().column(), 1);
+        }
+    }
 }
 
 // The largest figures a text of the program can give (a text area holds
