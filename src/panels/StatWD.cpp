@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTreeView>
+#include <utility>
 
 namespace {
 
@@ -397,18 +398,21 @@ std::vector<QWidget*> StatWD::HeldControls() const
 void StatWD::HoldDrawing()
 {
     // A window not on screen yet is drawn as soon as it is shown.
-    if (holdTimer_.isActive() || !isVisible()) return;
+    if (drawingHeld_ || !isVisible()) return;
     // The figures and captions hold their drawing (each is drawn again,
     // alone, when the hold ends); the list and the wheel are left as they
     // are meanwhile.
     for (QWidget* control : HeldControls())
         control->setUpdatesEnabled(false);
+    drawingHeld_ = true;
     holdTimer_.start();
 }
 
 void StatWD::EndHold()
 {
-    const bool held = holdTimer_.isActive();
+    // Not the timer's state: a single-shot timer is no longer active when
+    // its time-out calls here.
+    const bool held = std::exchange(drawingHeld_, false);
     holdTimer_.stop();
     if (listStale_) {
         listStale_ = false;

@@ -138,7 +138,7 @@ public:
 
     static constexpr int kHoldDrawingMs = 250;
     // Whether the window holds its drawing for a run that has just started.
-    bool HoldsDrawing() const { return holdTimer_.isActive(); }
+    bool HoldsDrawing() const { return drawingHeld_; }
 
     static constexpr int kWidth = 287;
     static constexpr int kMinHeight = 595;
@@ -186,6 +186,7 @@ private:
     QMetaObject::Connection fieldGone_;
     QTimer updateTimer_;
     QTimer holdTimer_;
+    bool drawingHeld_ = false;
     // Runs whose figures the hold waits for.
     bool awaitingList_ = false;
     bool awaitingCursor_ = false;

@@ -323,6 +323,9 @@ TEST_F(StatWDTest, AQuickRunIsDrawnOnceWithItsFigures)
     }
     Settle(*w);
     EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+    // However the hold ended, the figures are drawn.
+    for (QWidget* label : {w->CharsCountTEXT, w->WordsCountTEXT, w->ReadingTimeTotTEXT, w->ReadingTimeCurTEXT})
+        EXPECT_TRUE(label->updatesEnabled());
     w->removeEventFilter(&recorder);
 }
 
