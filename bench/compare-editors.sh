@@ -7,13 +7,14 @@
 # text shape and size.
 #
 #   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-r RUNS] [-c CPUS] [-m] [-b BUILD_DIR]
-#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS]
+#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS] [-i SECONDS]
 #
 #   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
 #       (default 10,100)
 #   -t  shapes of the texts, comma-separated, as sivlo_gentext --shape takes
 #       them (default lines: English-like prose of lines of 60 to 100
-#       characters in paragraphs, what sivlo_gentext writes by default)
+#       characters in paragraphs, what sivlo_gentext writes by default;
+#       paragraphs: the same prose with each paragraph one line)
 #   -r  runs of each editor on each text (default 1)
 #   -c  the processors every run is pinned to, as taskset -c takes them
 #       (0-3, say): the display, the bus and the editor share them, the same
@@ -33,6 +34,11 @@
 #       other after sivlo when -o is given); an
 #       editor that is not installed is left out with a word on how to
 #       install it
+#   -i  seconds of the idle window (default 20; 0 leaves it out): before the
+#       texts, each run starts every editor once more on an empty text and,
+#       once it is shown and idle, gives its window the keyboard focus and
+#       reads the processor time it uses in that many seconds with nothing
+#       but its caret blinking, and what it repaints meanwhile
 #
 # Each run measures, in this order:
 #   open       from starting the editor with the text's path until it is
@@ -60,12 +66,14 @@
 #   undo       the peak started again, Ctrl+Z at once, until shown and idle,
 #              then the memory 1 s later (the peak: that of the undo)
 #              and 3 s later, the latter also as a multiple of the memory
-#              before UPPERCASE
+#              before UPPERCASE; and how many times the document window was
+#              drawn in the 4 s from the key (repaints less than 100 ms apart
+#              are one draw; the Statistics window is not counted)
 #   undo, Home the same change again, its undo at once and Ctrl+Home (the
 #              caret moves through the text), then the memory 3 s later
 #   late undo  the same change again, then Ctrl+Z after 3 s in which the text
-#              stayed as it was: until shown and idle, and the memory 3 s
-#              later
+#              stayed as it was: until shown and idle, the memory 3 s
+#              later, and the draws in the 4 s from the key
 #
 # "Shown" is the time to the last repaint of the window an action was aimed
 # at (the document window; the whole screen for the open): Sivlo's
@@ -103,7 +111,9 @@ set -o pipefail
 
 # One run, inside its own session bus: compare-editors.sh --one EDITOR TEXT
 # OUT, with DISPLAY, HOME and the XDG folders set by the caller and SIVLO,
-# PROBE and KEYS in the environment; writes "name value" lines to OUT.
+# PROBE and KEYS in the environment; writes "name value" lines to OUT. With
+# IDLE_SECONDS in the environment and an empty TEXT, the editor is started
+# without a file and only its idle window is measured.
 if [[ ${1-} == --one ]]; then
     editor=$2 text=$3 out=$4
     : > "$out"
@@ -157,6 +167,25 @@ if [[ ${1-} == --one ]]; then
         line=$("$PROBE" keys "$pid" --skip Statistics --count "$KEYS" "${@:2}") || fail "$1: keys went unanswered: $line"
         put "$1" "$(sed -E 's/p50=([^ ]*) p95=([^ ]*) max=([^ ]*).*/\1 \/ \2 \/ \3/' <<< "$line")"
     }
+    # Starts counting the draws of the document window for 4 s, in the
+    # background, and returns once the count is under way: the draws from
+    # the next put_idle's key on (it is given --mark "$out.mark"). put_draws
+    # NAME then waits for the count and puts it as NAME.
+    start_draws() {
+        local i
+        rm -f "$out.mark"
+        "$PROBE" repaints "$pid" --skip Statistics --for 4000 --after "$out.mark" > "$out.draws" 2>&1 &
+        draws_pid=$!
+        for ((i = 0; i < 100; i++)); do
+            grep -q '^watching' "$out.draws" && return 0
+            sleep 0.05
+        done
+        fail "the draws could not be counted"
+    }
+    put_draws() {
+        wait "$draws_pid" || fail "$1: the draws could not be counted: $(cat "$out.draws")"
+        put "$1" "$(sed -nE 's/^draws=([0-9]+).*/\1/p' "$out.draws")"
+    }
     # X Y WIDTH HEIGHT of the largest window shown but one named $1.
     geometry() {
         "$PROBE" windows "$pid" | awk -v skip="$1" '
@@ -165,10 +194,10 @@ if [[ ${1-} == --one ]]; then
     }
 
     case $editor in
-    sivlo) command=("$SIVLO" "$text") ;;
-    other) command=("$SIVLO_OTHER" "$text") ;;
-    featherpad) command=(featherpad "$text") ;;
-    mousepad) command=(mousepad "$text") ;;
+    sivlo) command=("$SIVLO" ${text:+"$text"}) ;;
+    other) command=("$SIVLO_OTHER" ${text:+"$text"}) ;;
+    featherpad) command=(featherpad ${text:+"$text"}) ;;
+    mousepad) command=(mousepad ${text:+"$text"}) ;;
     *) fail "unknown editor" ;;
     esac
     start=$(date +%s%N)
@@ -190,6 +219,16 @@ if [[ ${1-} == --one ]]; then
     put load "$(cut -d ' ' -f 1 /proc/loadavg)"
     cpu_from=0
     put_idle open --since "$start" --skip Statistics --focus
+    if [[ -n ${IDLE_SECONDS-} ]]; then
+        # Nothing happens but the caret blinking in the window that has the
+        # keys: what that costs, and what it repaints.
+        line=$("$PROBE" repaints "$pid" --skip Statistics --for "$((IDLE_SECONDS * 1000))" --focus | tail -n 1) ||
+            fail "the idle window could not be watched: $line"
+        for field in $line; do
+            put "idle_${field%%=*}" "${field#*=}"
+        done
+        exit 0
+    fi
     put_cpu open_cpu
     put_memory open
 
@@ -238,13 +277,15 @@ if [[ ${1-} == --one ]]; then
     # An undo right after the change.
     cpu_from=$(cpu_ticks)
     reset_peak
-    put_idle undo --key ctrl+z --skip Statistics
+    start_draws
+    put_idle undo --key ctrl+z --skip Statistics --mark "$out.mark"
     put_cpu undo_cpu
     put_memory undo
     # Sivlo gives up what it kept for a quick redo once the text has been
     # quiet for two seconds.
     put_memory undo_quiet 2
     put_ratio undo_quiet_x
+    put_draws undo_draws
 
     # The same, then Ctrl+Home at once: the caret goes through the text.
     put_idle selectall2 --key ctrl+a --skip Statistics
@@ -259,10 +300,12 @@ if [[ ${1-} == --one ]]; then
     upper_case case3
     sleep 3
     cpu_from=$(cpu_ticks)
-    put_idle late_undo --key ctrl+z --skip Statistics
+    start_draws
+    put_idle late_undo --key ctrl+z --skip Statistics --mark "$out.mark"
     put_cpu late_undo_cpu
     put_memory late_undo 3
     put_ratio late_undo_x
+    put_draws late_undo_draws
 
     if ((is_sivlo)); then
         "$PROBE" close "$pid" Statistics || fail "the Statistics window did not close"
@@ -282,7 +325,8 @@ sivlo=''
 other=''
 keys=48
 editors=''
-while getopts 's:t:r:c:mb:p:o:k:e:h' opt; do
+idle_seconds=20
+while getopts 's:t:r:c:mb:p:o:k:e:i:h' opt; do
     case $opt in
     s) sizes=$OPTARG ;;
     t) shapes=$OPTARG ;;
@@ -294,7 +338,8 @@ while getopts 's:t:r:c:mb:p:o:k:e:h' opt; do
     o) other=$OPTARG ;;
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,97p "$0"; exit 2 ;;
+    i) idle_seconds=$OPTARG ;;
+    *) sed -n 2,103p "$0"; exit 2 ;;
     esac
 done
 [[ -n $editors ]] || editors=sivlo${other:+,other},featherpad,mousepad
@@ -327,16 +372,18 @@ fi
 . "$(dirname "$0")/x-bench-lib.sh"
 x_bench_work sivlo-editors
 
-# One run of EDITOR on TEXT: its figures as "name value" lines in OUT.
+# One run of EDITOR on TEXT: its figures as "name value" lines in OUT. With
+# a fourth argument, the idle window of that many seconds (TEXT empty).
 run_one() {
-    local editor=$1 text=$2 out=$3 home
+    local editor=$1 text=$2 out=$3 idle=${4-} home
     x_bench_home
     start_xvfb
     [[ -z $cpus ]] || taskset -pc "$cpus" "$xvfb_pid" > /dev/null
     "${pin[@]}" env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
         QT_QPA_PLATFORM=xcb SIVLO="$sivlo" SIVLO_OTHER="$other" PROBE="$build/repaint_probe" KEYS="$keys" \
-        SHOTS="${COMPARE_EDITORS_SHOTS-}" dbus-run-session -- "$0" --one "$editor" "$text" "$out" > "$out.err" 2>&1
+        SHOTS="${COMPARE_EDITORS_SHOTS-}" ${idle:+IDLE_SECONDS="$idle"} dbus-run-session -- "$0" --one "$editor" "$text" "$out" \
+        > "$out.err" 2>&1
     local status=$?
     stop_xvfb
     if ((status != 0)); then
@@ -379,6 +426,7 @@ print_table() {
             row("undo_cpu", "  processor time until idle (s)")
             row("undo_rss", "Resident after undo (MB)")
             row("undo_hwm", "Peak during undo (MB)")
+            row("undo_draws", "  draws of the window in 4 s from the key")
             row("undo_quiet_rss", "Resident 3 s after undo (MB)")
             row("undo_quiet_x", "  the same ÷ resident before UPPERCASE")
             row("undo_home_rss", "Resident 3 s after undo and Ctrl+Home (MB)")
@@ -388,6 +436,10 @@ print_table() {
             row("late_undo_cpu", "  processor time until idle (s)")
             row("late_undo_rss", "Resident 3 s after that undo (MB)")
             row("late_undo_x", "  the same ÷ resident before UPPERCASE")
+            row("late_undo_draws", "  draws of the window in 4 s from the key")
+            row("idle_cpu", "Processor time, idle with the keys (s)")
+            row("idle_rects", "  rectangles repainted")
+            row("idle_pixels", "  pixels repainted")
         }
         function row(key, label) { order[++rows] = key; labels[key] = label }
         # The median [least-most] of the figures in list[1..k].
@@ -448,6 +500,29 @@ print_table() {
 }
 
 status=0
+if ((idle_seconds > 0)); then
+    results=$work/results-idle
+    : > "$results"
+    echo
+    echo "Idle window with the keys: each editor started on no text, then $idle_seconds s with its caret blinking;" \
+        "$runs run(s) of each editor${cpus:+, pinned to processors $cpus}"
+    echo "Load before: $(uptime)"
+    for ((run = 1; run <= runs; run++)); do
+        for editor in "${chosen[@]}"; do
+            out=$work/run.$editor.$run.idle
+            run_one "$editor" "" "$out" "$idle_seconds" || status=1
+            sed "s/^/$run $editor /" "$out" >> "$results"
+        done
+    done
+    echo "Load after:  $(uptime)"
+    echo
+    print_table "$results" "$medians"
+    if ((medians && runs > 1)); then
+        echo
+        echo "The runs in order:"
+        print_table "$results" 0
+    fi
+fi
 for shape in ${shapes//,/ }; do
     for size in ${sizes//,/ }; do
         text=$work/text-$shape-$size.txt

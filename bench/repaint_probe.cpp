@@ -7,7 +7,7 @@
 //   repaint_probe windows PID
 //       the program's shown top-level windows, one "ID X Y WIDTH HEIGHT NAME"
 //       line each, largest first
-//   repaint_probe keys PID [--skip NAME] [--count N] [--gaps MS,MS,...]
+//   repaint_probe keys PID [--skip NAME] [--count N] [--gaps MS,MS,...] [--letters] [--log]
 //       focuses the program's largest window (not one named NAME) and types N
 //       keys into it (default 48), a letter and BackSpace in turn so that the
 //       text does not grow, at a typist's pace: the gaps between keys, in
@@ -16,9 +16,10 @@
 //       in which work a program defers until typing stops gets under way);
 //       the latency of a key is the time from sending it to the first
 //       repaint of that window after it; prints "p50=MS p95=MS max=MS keys=N
-//       missed=M"
+//       missed=M"; --letters types letters alone (the text grows), --log
+//       lists each key's latency on standard error
 //   repaint_probe idle PID [--since NS] [--key KEYS | --click X,Y] [--skip NAME]
-//                          [--focus] [--quiet MS] [--timeout S]
+//                          [--focus] [--quiet MS] [--timeout S] [--mark FILE]
 //       does the action, if any (KEYS such as ctrl+shift+u; a click of the
 //       first button at X,Y of the screen), then waits until the program has
 //       a shown window and has neither repainted nor been busy for MS ms
@@ -30,10 +31,22 @@
 //       from before the action (--save FILE keeps those pixels; --before FILE
 //       compares with pixels kept so, from before a menu was opened, say);
 //       --focus gives the keyboard focus to each window the program shows
-//       (but the one named NAME), as a window manager does, there being none
+//       (but the one named NAME), as a window manager does, there being none;
+//       --mark FILE writes the time of the action to FILE, in nanoseconds
 //   repaint_probe close PID NAME
 //       asks the program's shown window of that name to close, as a window
 //       manager's close button does, and waits until it is gone
+//   repaint_probe repaints PID [--skip NAME] [--for MS] [--focus] [--log]
+//                              [--after FILE]
+//       watches the program's largest window (not one named NAME) for MS ms
+//       (default 3000), after giving it the keyboard focus with --focus;
+//       prints "watching" once it watches, then "draws=N rects=R pixels=P
+//       cpu=S": N the times the window was drawn (its repaints, as above,
+//       less than 100 ms apart counted as one draw), R and P the damaged
+//       rectangles of any width (a caret's too) and their pixels, and S the
+//       processor time the program used meanwhile, in seconds; --log lists
+//       every rectangle on standard error; --after FILE counts only the draws
+//       from the time an idle --mark FILE wrote there (while watching)
 //
 // A repaint is a damaged rectangle at least 16 pixels wide: a blinking caret,
 // a few pixels wide, is not one, so that a caret left blinking neither counts
@@ -199,6 +212,8 @@ public:
                     Focus(e.xmap.window);
                 if (e.type == damageEvent_ + XDamageNotify) {
                     const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+                    if (rects_)
+                        rects_->push_back({NowNs(), d.area});
                     if (d.area.width >= kMinRepaintWidth) {
                         last = NowNs();
                         if (target_ && Inside(d.area, *target_) && !(other_ && Within(d.area, *other_)))
@@ -226,6 +241,14 @@ public:
         lastInTarget_ = 0;
     }
     std::int64_t LastInTarget() const { return lastInTarget_; }
+
+    // Every damaged rectangle from now on, of any width, with its time.
+    struct Rect
+    {
+        std::int64_t at = 0;
+        XRectangle area{};
+    };
+    void Record(std::vector<Rect>* rects) { rects_ = rects; }
 
     // Waits until no repaint came for `quietNs` (at most until `deadline`).
     void Settle(std::int64_t quietNs, std::int64_t deadline)
@@ -379,6 +402,7 @@ private:
     std::string focusSkip_;
     std::optional<Shown> target_, other_;
     std::int64_t lastInTarget_ = 0;
+    std::vector<Rect>* rects_ = nullptr;
 
     static bool Inside(const XRectangle& r, const Shown& w)
     {
@@ -442,6 +466,7 @@ int Keys(Probe& probe, std::vector<std::string>& args)
     const std::string skip = Option(args, "--skip", "");
     const int count = std::atoi(Option(args, "--count", "48").c_str());
     const bool letters = Flag(args, "--letters");
+    const bool log = Flag(args, "--log");
     std::vector<std::int64_t> gaps;
     for (const std::string& gap : Split(Option(args, "--gaps", "150,150,150,650")))
         gaps.push_back(std::atoll(gap.c_str()) * 1'000'000);
@@ -467,6 +492,8 @@ int Keys(Probe& probe, std::vector<std::string>& args)
             ++missed;
         else
             latencies.push_back(shown - sent);
+        if (log)
+            std::fprintf(stderr, "key %d: %.1f ms\n", i, shown == 0 ? -1.0 : Ms(shown - sent));
         // The rest of this key's repaints, before the next key.
         probe.Settle(30'000'000, NowNs() + 2'000'000'000);
         next = std::max(sent + gaps[std::size_t(i) % gaps.size()], NowNs());
@@ -490,6 +517,7 @@ int Idle(Probe& probe, std::vector<std::string>& args)
     const std::string compare = Option(args, "--before", "");
     const std::int64_t quiet = std::atoll(Option(args, "--quiet", "500").c_str()) * 1'000'000;
     const std::int64_t timeout = std::atoll(Option(args, "--timeout", "900").c_str()) * 1'000'000'000;
+    const std::string mark = Option(args, "--mark", "");
 
     probe.Watch(probe.Root());
     if (focus)
@@ -527,6 +555,8 @@ int Idle(Probe& probe, std::vector<std::string>& args)
                 other = w;
         probe.Target(*before, other);
         since = NowNs();
+        if (!mark.empty())
+            std::ofstream(mark) << since << "\n";
         if (!click.empty())
             probe.Click();
         else
@@ -570,13 +600,59 @@ int Idle(Probe& probe, std::vector<std::string>& args)
     }
 }
 
+int Repaints(Probe& probe, std::vector<std::string>& args)
+{
+    const std::string skip = Option(args, "--skip", "");
+    const std::int64_t watch = std::atoll(Option(args, "--for", "3000").c_str()) * 1'000'000;
+    const bool focus = Flag(args, "--focus");
+    const bool log = Flag(args, "--log");
+    const std::string after = Option(args, "--after", "");
+    constexpr std::int64_t kSameDrawNs = 100'000'000;
+    const std::optional<Shown> w = probe.MainWindow(skip);
+    if (!w)
+        Fail("the program shows no window");
+    if (focus)
+        probe.Focus(w->id);
+    std::vector<Probe::Rect> rects;
+    probe.Record(&rects);
+    probe.Watch(w->id);
+    const std::int64_t start = NowNs();
+    const std::int64_t cpu = ProcessCpuNs(probe.Pid());
+    std::printf("watching\n");
+    std::fflush(stdout);
+    probe.Pump(start + watch);
+    const std::int64_t cpuEnd = ProcessCpuNs(probe.Pid());
+    if (cpu < 0 || cpuEnd < 0)
+        Fail("the program has ended");
+    std::int64_t from = 0;
+    if (!after.empty() && !(std::ifstream(after) >> from))
+        Fail("no time in " + after);
+    int draws = 0;
+    std::int64_t lastDraw = 0;
+    long long pixels = 0;
+    for (const Probe::Rect& r : rects) {
+        pixels += static_cast<long long>(r.area.width) * r.area.height;
+        if (log)
+            std::fprintf(stderr, "%.3f %d,%d %dx%d\n", double(r.at - start) / 1e9, r.area.x, r.area.y, r.area.width,
+                         r.area.height);
+        if (r.area.width < kMinRepaintWidth || r.at < from)
+            continue;
+        if (lastDraw == 0 || r.at - lastDraw >= kSameDrawNs)
+            ++draws;
+        lastDraw = r.at;
+    }
+    std::printf("draws=%d rects=%zu pixels=%lld cpu=%.2f\n", draws, rects.size(), pixels,
+                double(cpuEnd - cpu) / 1e9);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: repaint_probe windows|keys|idle|close PID [options]\n");
+        std::fprintf(stderr, "usage: repaint_probe windows|keys|idle|close|repaints PID [options]\n");
         return 2;
     }
     const std::string command = args[0];
@@ -591,6 +667,8 @@ int main(int argc, char** argv)
         return Keys(probe, args);
     if (command == "idle")
         return Idle(probe, args);
+    if (command == "repaints")
+        return Repaints(probe, args);
     if (command == "close" && args.size() == 1) {
         for (const Shown& w : probe.Windows())
             if (w.name == args[0]) {

@@ -143,7 +143,10 @@ void LineLayoutDrop::Finish()
         layout->setFormats(preedit.formats);
     }
     emit renewed->documentSizeChanged(renewed->documentSize());
-    emit renewed->update();
+    // Nothing on screen changed: every line keeps its place and its screen
+    // lines, and a line is laid out again when it is next drawn. No repaint
+    // is asked for, so that the window is not drawn a second time, as it
+    // would be seconds after an undo, for the same pixels.
 }
 
 void LineLayoutDrop::Now(QTextDocument& document)

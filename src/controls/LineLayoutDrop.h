@@ -19,9 +19,9 @@ class QTextDocument;
 // view is resized or shown a filled document, though only the lines on
 // screen are drawn: half a gigabyte on a 100 MB text. The document gets a new
 // layout (TextAreaLayout) of the same width that keeps each line's count of
-// screen lines, so the view's scroll bar and position stay as they are; a
-// line is laid out again when it is drawn, scrolled to or asked for a
-// position. A text that does not wrap keeps its layout (its widest line sets
+// screen lines, so the view's scroll bar and position stay as they are and
+// nothing is drawn again; a line is laid out again when it is drawn,
+// scrolled to or asked for a position. A text that does not wrap keeps its layout (its widest line sets
 // the horizontal scroll bar, which a new layout would forget), and so does a
 // text of fewer than TextAreaLayout::kFewLines lines.
 //

@@ -631,8 +631,17 @@ void MainWindow::MainFLD_TextChange()
         if (kept_)
             kept_->TextChanged();
         manageDragPasteTextMessage();
-        if (Globals::isStatVisible)
-            statsTimer_->start();
+        if (!Globals::isStatVisible)
+            return;
+        if (StatWD::HasFiguresOf(mainField_)) {
+            // A text counted before (an undo of a whole-text change): its
+            // figures are there already, shown with the text rather than
+            // 400 ms later.
+            statsTimer_->stop();
+            UpdateStatsTimer_Action();
+            return;
+        }
+        statsTimer_->start();
     });
 }
 

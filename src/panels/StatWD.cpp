@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTreeView>
+#include <utility>
 
 namespace {
 
@@ -124,6 +125,9 @@ StatWD::StatWD() : QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowC
     updateTimer_.setInterval(kUpdateDelayMs);
     connect(&updateTimer_, &QTimer::timeout, this,
             [this] { GuardedHandler("StatWD.UpdateStatsThreaded", [&] { UpdateStatsThreaded(); }); });
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(kHoldDrawingMs);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] { GuardedHandler("StatWD.UpdateStats", [&] { EndHold(); }); });
 
     CreateControls();
     GuardedHandler("StatWD.Open", [&] { Event_Open(); });
@@ -346,12 +350,20 @@ void StatWD::UpdateStatsThreaded()
     GuardedHandler("StatWD.UpdateStatsThreaded", [&] {
         if (closed_ || !mainField_) return;
         updateTimer_.stop();
+        HoldDrawing();
+        awaitingList_ = true;
         const QString updating = Utf8ToQString(Locales::kStatWDUpdatingLABEL());
         for (QLabel* l : {CharsCountTEXT, SpacesCountTEXT, WordsCountTEXT, LinesCountTEXT, CharsCountTEXTRiga,
                           SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT})
             l->setText(updating);
-        model_->Clear();
-        ProgressWheel1->show();
+        if (HoldsDrawing()) {
+            // Emptied and the wheel shown once the hold is over, if the
+            // count has not ended by then.
+            listStale_ = true;
+        } else {
+            model_->Clear();
+            ProgressWheel1->show();
+        }
         runner_->StartWholeText(Snapshot());
         UpdateCursorStatsThreaded();
     });
@@ -361,15 +373,65 @@ void StatWD::UpdateCursorStatsThreaded()
 {
     GuardedHandler("StatWD.UpdateCursorStatsThreaded", [&] {
         if (closed_ || !mainField_) return;
-        ReadingTimeCurTEXT->setText(Utf8ToQString(Locales::kStatWDUpdatingLABEL()));
         if (!SnapshotIsCurrent()) {
             // The text changed since it was read: the whole-text update that
-            // follows the change measures the caret as well.
-            if (!updateTimer_.isActive()) updateTimer_.start();
+            // follows the change measures the caret as well (and shows
+            // "updating" for it when it starts). It waits for the user to
+            // stop: a count started between two keys takes processors and the
+            // window's thread from the keys that follow.
+            updateTimer_.start();
             return;
         }
+        HoldDrawing();
+        awaitingCursor_ = true;
+        ReadingTimeCurTEXT->setText(Utf8ToQString(Locales::kStatWDUpdatingLABEL()));
         runner_->StartCursor(snapshot_, mainField_->SelStart(), mainField_->SelLength());
     });
+}
+
+std::vector<QWidget*> StatWD::HeldControls() const
+{
+    return {CharsCountTEXT, SpacesCountTEXT,    WordsCountTEXT,     LinesCountTEXT,     CharsCountTEXTRiga,
+            SpacesCountTEXTRiga, WordsCountTEXTRiga, ReadingTimeTotTEXT, ReadingTimeCurTEXT, text(8)};
+}
+
+void StatWD::HoldDrawing()
+{
+    // A window not on screen yet is drawn as soon as it is shown.
+    if (drawingHeld_ || !isVisible()) return;
+    // The figures and captions hold their drawing (each is drawn again,
+    // alone, when the hold ends); the list and the wheel are left as they
+    // are meanwhile.
+    for (QWidget* control : HeldControls())
+        control->setUpdatesEnabled(false);
+    drawingHeld_ = true;
+    holdTimer_.start();
+}
+
+void StatWD::EndHold()
+{
+    // Not the timer's state: a single-shot timer is no longer active when
+    // its time-out calls here.
+    const bool held = std::exchange(drawingHeld_, false);
+    holdTimer_.stop();
+    if (listStale_) {
+        listStale_ = false;
+        // The count goes on: its list is emptied meanwhile, with the wheel.
+        if (awaitingList_) {
+            model_->Clear();
+            ProgressWheel1->show();
+        }
+    }
+    awaitingList_ = false;
+    awaitingCursor_ = false;
+    if (!held) return;
+    for (QWidget* control : HeldControls())
+        control->setUpdatesEnabled(true);
+}
+
+void StatWD::EndHoldWhenDelivered()
+{
+    if (!awaitingList_ && !awaitingCursor_) EndHold();
 }
 
 void StatWD::ShowZeros()
@@ -382,6 +444,7 @@ void StatWD::ShowZeros()
     for (QLabel* l : {ReadingTimeTotTEXT, ReadingTimeCurTEXT})
         l->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
     model_->Clear();
+    listStale_ = false;
     FitCountColumn();
     ProgressWheel1->hide();
 }
@@ -392,6 +455,7 @@ void StatWD::ClearStats()
         updateTimer_.stop();
         runner_->ClearAll();
         ShowZeros();
+        EndHold();
     });
 }
 
@@ -416,9 +480,13 @@ void StatWD::FiguresReady(std::uint64_t, const StatsComputation::TextFigures& f)
 void StatWD::FrequencyReady(std::uint64_t, std::vector<StatsComputation::FrequencyRow> rows)
 {
     GuardedHandler("StatWD.UpdateWordsFrequency", [&] {
-        model_->SetRows(std::move(rows));
-        FitCountColumn();
+        listStale_ = false;
+        // The same rows as shown (typing seldom changes the repeated
+        // words) leave the list as it is.
+        if (model_->SetRows(std::move(rows))) FitCountColumn();
         ProgressWheel1->hide();
+        awaitingList_ = false;
+        EndHoldWhenDelivered();
     });
 }
 
@@ -437,16 +505,19 @@ void StatWD::CursorReady(std::uint64_t, const StatsComputation::CursorFigures& f
         const StatsFormat::Separators sep = Separators();
         if (!f.hasText) {
             ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(0, ReadingSpeed(), sep)));
-            return;
+        } else {
+            text(8)->setText(Utf8ToQString(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
+                                           : Locales::kStatWDReadingTimeCursorTEXT()));
+            ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
         }
-        text(8)->setText(Utf8ToQString(f.selection ? Locales::kStatWDReadingTimeSelectionTEXT()
-                                       : Locales::kStatWDReadingTimeCursorTEXT()));
-        ReadingTimeCurTEXT->setText(Utf8ToQString(StatsFormat::ReadingTime(f.words, ReadingSpeed(), sep)));
+        awaitingCursor_ = false;
+        EndHoldWhenDelivered();
     });
 }
 
 void StatWD::RunFailed(std::exception_ptr error, const char* location)
 {
+    EndHold();
     GuardedHandler(location, [&] { std::rethrow_exception(error); });
 }
 
@@ -490,6 +561,13 @@ void StatWD::ActivatedWith(SelectAllTextArea* field)
     window->UpdateStatsThreaded();
 }
 
+bool StatWD::HasFiguresOf(SelectAllTextArea* field)
+{
+    StatWD* window = Existing();
+    if (!window || !Globals::isStatVisible || !field || window->mainField_ != field) return false;
+    return window->runner_->Knows(field->ExactText().Model().Utf8());
+}
+
 void StatWD::DocumentClosing(SelectAllTextArea* field)
 {
     StatWD* window = Existing();
@@ -530,6 +608,7 @@ void StatWD::closeEvent(QCloseEvent* event)
         Globals::isStatVisible = false;
         closed_ = true;
         updateTimer_.stop();
+        EndHold();
         // Nothing a running computation finds reaches the closed window.
         runner_->Shutdown();
         // Nothing reads the text's edits or its copy any more.

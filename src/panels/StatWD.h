@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -32,6 +33,14 @@ class WindowControls;
 // it over, and only the newest run ever writes. Closing the window cancels
 // its runs; nothing is written after. The measured text area is held through
 // a QPointer and forgotten when its window closes.
+//
+// While a run has just started the window holds its drawing, for
+// kHoldDrawingMs at most: a run that ends by then (a pause in typing on any
+// length of text, a caret move) is drawn once, its new figures in place of
+// the old, rather than twice with "updating" in between, and its word list
+// is left as it is when it has the same rows; a longer run shows "updating",
+// the emptied list and the wheel once the time is up. What the labels hold
+// is the same either way.
 //
 // Its place, height and reading speed live in the settings globals
 // (StatWDLeft, StatWDTop, StatWDHeight, ReadingSpeedIndex) and are kept at
@@ -72,7 +81,9 @@ public:
     // The reading time of the selection or up to the caret anew. While the
     // text has changed since it was last read, this waits for the next
     // whole-text update (which measures the caret too), so that moving the
-    // caret while typing never copies the whole text.
+    // caret while typing never copies the whole text; that update comes
+    // kUpdateDelayMs after the last such caret move, so that none starts
+    // while the user is still typing.
     void UpdateCursorStatsThreaded();
     // Cancels the running computations and shows zeros and an empty list.
     void ClearStats();
@@ -86,6 +97,10 @@ public:
     static void SelectionChangedIn(SelectAllTextArea* field);
     // The window of `field` became active: measure its text now.
     static void ActivatedWith(SelectAllTextArea* field);
+    // Whether the open window measures `field` and still keeps the count of
+    // its text as it is now (an undo brought back a text counted before):
+    // an update then shows its figures at once, without counting.
+    static bool HasFiguresOf(SelectAllTextArea* field);
     // The window of `field` is closing: the figures are cleared and the
     // area forgotten when it is the one measured.
     static void DocumentClosing(SelectAllTextArea* field);
@@ -94,6 +109,8 @@ public:
     // to pass the event loop).
     void WaitForComputations();
     bool UpdatePending() const { return updateTimer_.isActive(); }
+    // Milliseconds until the pending update starts; -1 when none is pending.
+    int UpdateDueIn() const { return updateTimer_.remainingTime(); }
     const StatsRunner& Runner() const { return *runner_; }
 
     // The controls, by the names the window's code uses.
@@ -118,6 +135,10 @@ public:
     static constexpr int kLineCount = 15;
     static QLine theLine(int index);
     static void DrawLines(QPainter& g, const QColor& colour);
+
+    static constexpr int kHoldDrawingMs = 250;
+    // Whether the window holds its drawing for a run that has just started.
+    bool HoldsDrawing() const { return drawingHeld_; }
 
     static constexpr int kWidth = 287;
     static constexpr int kMinHeight = 595;
@@ -149,6 +170,14 @@ private:
     void ShowZeros();
     // Widens the word list's count column to its widest count.
     void FitCountColumn();
+    // Holds the drawing for a run that starts now (see the class comment),
+    // and ends the hold: its time is up, or the runs held for have handed
+    // their figures over, or there are none.
+    void HoldDrawing();
+    void EndHold();
+    void EndHoldWhenDelivered();
+    // The controls whose drawing is held.
+    std::vector<QWidget*> HeldControls() const;
 
     std::array<QLabel*, 10> text_{};
     StatsFrequencyModel* model_ = nullptr;
@@ -156,6 +185,13 @@ private:
     QPointer<SelectAllTextArea> mainField_;
     QMetaObject::Connection fieldGone_;
     QTimer updateTimer_;
+    QTimer holdTimer_;
+    bool drawingHeld_ = false;
+    // Runs whose figures the hold waits for.
+    bool awaitingList_ = false;
+    bool awaitingCursor_ = false;
+    // The word list shown is of an earlier count, and not emptied yet.
+    bool listStale_ = false;
     std::unique_ptr<StatsRunner> runner_;
     bool closed_ = false;
 

@@ -6,14 +6,27 @@
 
 #include <limits>
 
-void StatsFrequencyModel::SetRows(std::vector<StatsComputation::FrequencyRow> rows)
+bool StatsFrequencyModel::SetRows(std::vector<StatsComputation::FrequencyRow> rows)
 {
+    if (rows == rows_) return false;
+    if (!rows.empty() && rows.size() == rows_.size()) {
+        std::size_t first = 0;
+        while (rows[first] == rows_[first])
+            ++first;
+        std::size_t last = rows.size() - 1;
+        while (rows[last] == rows_[last])
+            --last;
+        rows_ = std::move(rows);
+        emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(last), 1));
+        return true;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     // A list view counts rows in an int.
     if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         rows_.resize(static_cast<std::size_t>(std::numeric_limits<int>::max()));
     endResetModel();
+    return true;
 }
 
 int StatsFrequencyModel::rowCount(const QModelIndex& parent) const

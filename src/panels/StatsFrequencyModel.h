@@ -15,7 +15,10 @@ class StatsFrequencyModel : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetRows(std::vector<StatsComputation::FrequencyRow> rows);
+    // Shows `rows`; false when they are the rows shown already, which then
+    // stay as they are (a list view draws nothing again). Rows that change
+    // in place, their number the same, are redrawn alone.
+    bool SetRows(std::vector<StatsComputation::FrequencyRow> rows);
     void Clear() { SetRows({}); }
     const std::vector<StatsComputation::FrequencyRow>& Rows() const { return rows_; }
 

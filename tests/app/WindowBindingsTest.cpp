@@ -20,6 +20,7 @@
 #include "panels/StatWD.h"
 #include "panels/core/StatsComputation.h"
 #include "panels/core/StatsFormat.h"
+#include "panels/core/WholeTextCount.h"
 #include "prefs/PreferencesWD.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
@@ -212,6 +213,51 @@ TEST_F(WindowBindings, StatisticsFollowEveryEditWithoutCopyingTheText)
         EXPECT_EQ(stats->LinesCountTEXT->text().toStdString(), lines);
         measured = exact.Revision();
     }
+}
+
+// An undo that brings back the text before a whole-text change shows that
+// text's figures with it: the statistics kept its count, so the window does
+// not wait its 400 ms for them, and they are the figures of the text.
+TEST_F(WindowBindings, AnUndoOfAWholeTextChangeShowsItsFiguresAtOnce)
+{
+    std::string prose, changed;
+    for (int k = 0; prose.size() < WholeTextCount::kRecountFrom + 40000; ++k) {
+        prose += "The cat and the dog " + std::to_string(k % 40) + ".\n";
+        changed += "The big cat and the dog " + std::to_string(k % 40) + ".\n";
+    }
+    const std::int32_t levels = std::exchange(Globals::MainWDUndoLevels, 10);
+    const auto restore = qScopeGuard([levels] { Globals::MainWDUndoLevels = levels; });
+    MainWindow* window = New(prose);
+    ASSERT_TRUE(App()->MenuHandler(QStringLiteral("MenuWindowStat")));
+    StatWD* stats = StatWD::Existing();
+    ASSERT_NE(stats, nullptr);
+    const auto shows = [](const std::string& text) {
+        const StatsComputation::TextFigures f = *StatsComputation::Figures(text);
+        return StatsShow(StatsFormat::Count(f.words).c_str(), StatsFormat::Count(f.characters).c_str());
+    };
+    ASSERT_TRUE(shows(prose));
+    UndoableTextArea* field = window->MainFLD();
+    // As a filter puts its result in: the new text is counted 400 ms later.
+    field->ReplaceAsOneStep(0, field->TextLength(), changed, nullptr, SelectAfter::TextStart);
+    EXPECT_TRUE(window->UpdateStatsTimer()->isActive());
+    ASSERT_TRUE(shows(changed));
+    const std::uint64_t run = stats->Runner().CurrentRun(StatsRunner::Kind::WholeText);
+
+    ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
+    ASSERT_EQ(field->Text(), prose);
+    EXPECT_FALSE(window->UpdateStatsTimer()->isActive()) << "the figures are not waited for";
+    EXPECT_GT(stats->Runner().CurrentRun(StatsRunner::Kind::WholeText), run);
+    EXPECT_TRUE(shows(prose));
+
+    // The redo too; typing afterwards waits for the pause as ever.
+    ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditRedo")));
+    EXPECT_FALSE(window->UpdateStatsTimer()->isActive());
+    EXPECT_TRUE(shows(changed));
+    field->SetSelStart(0);
+    field->setFocus();
+    QTest::keyClicks(field, "x");
+    EXPECT_TRUE(window->UpdateStatsTimer()->isActive());
+    EXPECT_TRUE(shows("x" + changed));
 }
 
 TEST_F(WindowBindings, ToolbarStatisticsButtonTogglesTheWindowOverItsOwnText)

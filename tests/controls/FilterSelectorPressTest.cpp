@@ -1,11 +1,10 @@
 #include "ListTestSupport.h"
+#include "PaintRecorder.h"
 
 #include "controls/MyTooltip.h"
 #include "errors/core/RuntimeException.h"
 #include "prefs/core/GlobalsSettings.h"
 
-#include <QEvent>
-#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,19 +29,6 @@ constexpr int kAlphaY = 30;
 constexpr int kBetaY = 50;
 constexpr int kQuietY = 65;
 constexpr int kTitleY = 15;
-
-// Collects the areas that paint events ask for.
-class PaintRecorder : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted |= static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-    QRegion painted;
-};
 
 class FilterSelectorPress : public ::testing::Test
 {

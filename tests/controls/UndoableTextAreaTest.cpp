@@ -1,4 +1,5 @@
 #include "FakeTextControl.h"
+#include "PaintRecorder.h"
 #include "WidgetTestSupport.h"
 
 #include "controls/core/AttachmentShouldRedoAttach.h"
@@ -676,6 +677,48 @@ TEST_F(TextArea, AQuietMomentAfterASwitchKeepsWhatTheAreaShows)
     area->Quiet().Settle();
     area->viewport()->repaint();
     EXPECT_EQ(area->Text(), big);
+}
+
+// An undo of a whole-text change is drawn once: the quiet moment after it
+// drops the layouts Qt made for every line, which changes nothing on screen,
+// and draws nothing again.
+TEST_F(TextArea, TheQuietMomentAfterAnUndoDrawsNothingAgain)
+{
+    std::string big;
+    for (int i = 0; big.size() < 200000; ++i)
+        big += i % 2 ? "a line long enough to wrap in the area, on and on, and on until the other side\n"
+                     : "quick fox\r\n";
+    std::string changed = big;
+    for (char& c : changed)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    area->SetText(big);
+    area->resetUndoActions();
+    area->ReplaceAsOneStep(0, area->TextLength(), changed, nullptr, SelectAfter::TextStart);
+    Undo();
+    ASSERT_EQ(area->Text(), big);
+    // No caret blinking meanwhile; the undo's own drawing done.
+    area->clearFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(area->Quiet().Pending());
+
+    const int top = area->cursorForPosition(QPoint(4, 4)).blockNumber();
+    const QRect caret = area->cursorRect();
+
+    PaintRecorder recorder;
+    area->viewport()->installEventFilter(&recorder);
+    QAbstractTextDocumentLayout* layout = area->document()->documentLayout();
+    area->Quiet().Settle();
+    QApplication::processEvents();
+    EXPECT_NE(area->document()->documentLayout(), layout) << "the lines' layouts went";
+    EXPECT_EQ(recorder.paints, 0) << "drawn again: " << recorder.painted.boundingRect().width() << "x"
+                                  << recorder.painted.boundingRect().height();
+    // What is drawn next is the text where it was.
+    area->viewport()->repaint();
+    EXPECT_EQ(recorder.paints, 1);
+    EXPECT_EQ(area->cursorForPosition(QPoint(4, 4)).blockNumber(), top);
+    EXPECT_EQ(area->cursorRect(), caret);
+    area->viewport()->removeEventFilter(&recorder);
 }
 
 // The spare a whole-text change leaves is the document before it: it stays

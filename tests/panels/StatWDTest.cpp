@@ -1,5 +1,7 @@
 #include "panels/StatWD.h"
 
+#include "PaintRecorder.h"
+
 #include "controls/SelectAllTextArea.h"
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
@@ -9,10 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QAbstractItemDelegate>
 #include <QTest>
@@ -260,6 +264,122 @@ TEST_F(StatWDTest, FiguresOfHelloWorld)
     EXPECT_EQ(Shown(w->text(8)), "Cursor reading time:");
     EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
     EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+}
+
+// A run that ends soon after it starts is drawn once, its figures in place
+// of the old ones, with "updating" in the labels meanwhile all the same; a
+// run that takes longer shows "updating" once the hold is over.
+TEST_F(StatWDTest, AQuickRunIsDrawnOnceWithItsFigures)
+{
+    auto area = Area("Hello world");
+    StatWD* w = StatWD::Shared();
+    w->SetMainField(area.get());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    ASSERT_EQ(Shown(w->CharsCountTEXT), "11");
+    // Whatever drawing is due, done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    PaintRecorder recorder;
+    w->installEventFilter(&recorder);
+    area->SetText("Hello there world");
+    QElapsedTimer started;
+    started.start();
+    w->UpdateStatsThreaded();
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "updating");
+    EXPECT_TRUE(w->HoldsDrawing());
+    QCoreApplication::processEvents();
+    Settle(*w);
+    const bool quick = started.elapsed() < StatWD::kHoldDrawingMs;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(w->CharsCountTEXT), "17");
+    EXPECT_TRUE(w->CharsCountTEXT->updatesEnabled());
+    // Only a machine too busy to end the run in time draws "updating".
+    if (quick) {
+        EXPECT_EQ(recorder.drawings, 1);
+    }
+
+    // A quick run whose word list stays the same leaves the list alone.
+    area->SetText("the cat and the dog and the end");
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    QSignalSpy resets(w->FrequencyModel(), &QAbstractItemModel::modelReset);
+    area->SetText("the cat and the dog and the end x");
+    started.restart();
+    w->UpdateStatsThreaded();
+    Settle(*w);
+    if (started.elapsed() < StatWD::kHoldDrawingMs) {
+        EXPECT_EQ(resets.size(), 0);
+    }
+    EXPECT_EQ(w->FrequencyModel()->rowCount(), 2);
+
+    // A long run: the hold ends before the run does, with "updating", the
+    // list emptied and the wheel.
+    area->SetText(LongText());
+    w->UpdateStatsThreaded();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->HoldsDrawing(); }, 10000));
+    EXPECT_TRUE(w->CharsCountTEXT->updatesEnabled());
+    if (Shown(w->CharsCountTEXT) == "updating") {
+        EXPECT_EQ(w->FrequencyModel()->rowCount(), 0);
+        EXPECT_TRUE(w->ProgressWheel1->isVisibleTo(w));
+    }
+    Settle(*w);
+    EXPECT_FALSE(w->ProgressWheel1->isVisibleTo(w));
+    // However the hold ended, the figures are drawn.
+    for (QWidget* label : {w->CharsCountTEXT, w->WordsCountTEXT, w->ReadingTimeTotTEXT, w->ReadingTimeCurTEXT})
+        EXPECT_TRUE(label->updatesEnabled());
+    w->removeEventFilter(&recorder);
+}
+
+// The word list takes new rows without starting again when it can: the same
+// rows leave it as it is (nothing is drawn again), rows changed in place are
+// redrawn alone, and only a different number of rows makes a new list.
+TEST_F(StatWDTest, TheWordListRedrawsOnlyWhatChanged)
+{
+    using Row = StatsComputation::FrequencyRow;
+    StatsFrequencyModel model;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const std::vector<Row> rows{{5, "the"}, {3, "and"}, {2, "cat"}, {2, "dog"}};
+    struct Step
+    {
+        const char* name;
+        std::vector<Row> rows;
+        bool changed;
+        int resets;
+        int firstChanged, lastChanged; // -1: no dataChanged
+    };
+    const Step steps[] = {
+        {"first_rows", rows, true, 1, -1, -1},
+        {"the_same_rows", rows, false, 0, -1, -1},
+        {"one_count_changed", {{5, "the"}, {3, "and"}, {3, "cat"}, {2, "dog"}}, true, 0, 2, 2},
+        {"two_rows_changed", {{6, "the"}, {3, "and"}, {3, "cat"}, {3, "dog"}}, true, 0, 0, 3},
+        {"a_row_more", {{6, "the"}, {3, "and"}, {3, "cat"}, {3, "dog"}, {2, "end"}}, true, 1, -1, -1},
+        {"emptied", {}, true, 1, -1, -1},
+        {"empty_again", {}, false, 0, -1, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        resets.clear();
+        changes.clear();
+        EXPECT_EQ(model.SetRows(step.rows), step.changed);
+        EXPECT_EQ(model.Rows(), step.rows);
+        EXPECT_EQ(resets.size(), step.resets);
+        if (step.firstChanged < 0) {
+            EXPECT_EQ(changes.size(), 0);
+        } else {
+            ASSERT_EQ(changes.size(), 1);
+            EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), step.firstChanged);
+            EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), step.lastChanged);
+            EXPECT_EQ(changes[0][1].value<QModelIndex>().column(), 1);
+        }
+    }
 }
 
 // The largest figures a text of the program can give (a text area holds
@@ -550,6 +670,31 @@ TEST_F(StatWDTest, TextChangesUpdateAfterTheDelay)
     EXPECT_FALSE(w->UpdatePending());
     Settle(*w);
     EXPECT_EQ(Shown(w->ReadingTimeCurTEXT), "<1 min.");
+}
+
+// While the user types, each key's caret move puts the whole-text update
+// off again: it starts once the typing has stopped for the delay, never
+// between two keys.
+TEST_F(StatWDTest, TypingPutsTheUpdateOffUntilItStops)
+{
+    auto area = Area("one two");
+    StatWD* w = StatWD::Shared();
+    StatWD::ActivatedWith(area.get());
+    Settle(*w);
+    const std::uint64_t before = w->Runner().CurrentRun(StatsRunner::Kind::WholeText);
+
+    area->SetText("one two three");
+    StatWD::SelectionChangedIn(area.get());
+    ASSERT_TRUE(w->UpdatePending());
+    QTest::qWait(StatWD::kUpdateDelayMs / 2);
+    const int left = w->UpdateDueIn();
+    area->SetText("one two three four");
+    StatWD::SelectionChangedIn(area.get());
+    EXPECT_GT(w->UpdateDueIn(), left) << "the next key puts the update off";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->UpdatePending(); }, 10000));
+    Settle(*w);
+    EXPECT_EQ(Shown(w->WordsCountTEXT), "4");
+    EXPECT_GT(w->Runner().CurrentRun(StatsRunner::Kind::WholeText), before);
 }
 
 TEST_F(StatWDTest, ANewWindowMeasuresTheNewestDocument)

@@ -1,7 +1,34 @@
 #include "panels/core/StatsRunner.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Lowers the calling thread's priority by `niceness` (threads it starts
+// inherit it). Lowering one's own priority is always allowed; where it is
+// refused the run simply keeps the priority it has.
+void LowerPriority(int niceness)
+{
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (nice == -1 && errno != 0) return;
+    setpriority(PRIO_PROCESS, self, std::min(nice + niceness, 19));
+}
+
+// Whether anyone but `count` itself still holds its text.
+bool TextHeldElsewhere(const std::shared_ptr<const WholeTextCount>& count)
+{
+    return count && count->Text() && count->Text().use_count() > 1;
+}
+
+} // namespace
 
 StatsRunner::StatsRunner(Sink& sink, Post post) : shared_(std::make_shared<Shared>()), post_(std::move(post))
 {
@@ -38,6 +65,7 @@ std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, 
     auto done = std::make_shared<std::atomic<bool>>(false);
     slot.done = done;
     slot.thread = std::jthread([body = std::move(body), run, done](std::stop_token stop) {
+        LowerPriority(kWorkerNiceness);
         try {
             body(stop, run);
         } catch (...) {
@@ -60,22 +88,33 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> sn
             // A text that differs from the one counted last in a stretch of
             // lines (typing) is recounted there alone. The figures are shown
             // as soon as they are known, before the word list.
-            std::shared_ptr<const WholeTextCount> previous;
+            std::shared_ptr<const WholeTextCount> previous, earlier;
             {
                 const std::lock_guard lock(last->mutex);
                 previous = last->count;
+                earlier = last->earlier;
             }
             const std::shared_ptr<const WholeTextCount> count = WholeTextCount::Make(
-                text, previous, stop, [&post, &shared, run](const StatsComputation::TextFigures& f) {
+                text, previous, stop,
+                [&post, &shared, run](const StatsComputation::TextFigures& f) {
                     deliver(post, shared, Kind::WholeText, run, [run, f](Sink& sink) { sink.FiguresReady(run, f); });
-                });
+                },
+                earlier);
             if (!count) return;
             {
                 const std::lock_guard lock(last->mutex);
                 if (run > last->run) {
-                    // A count whose word list would take much memory to
-                    // keep is not kept: the next text is counted whole.
+                    // After a large change (not counted from the count
+                    // before) that count is the earlier one: its text comes
+                    // back with an undo. A count whose word list would take
+                    // much memory to keep is not kept: the next text is
+                    // counted whole.
+                    if (!count->MadeFrom(previous.get())) last->earlier = previous;
                     last->count = count->WorthKeeping() ? count : nullptr;
+                    // The earlier count is kept only while its text is kept
+                    // anyway (by an undo record, say): it never holds a text
+                    // in memory on its own.
+                    if (!TextHeldElsewhere(last->earlier) || !last->earlier->WorthKeeping()) last->earlier = nullptr;
                     last->run = run;
                 }
             }
@@ -114,6 +153,7 @@ void StatsRunner::ClearAll()
         // The next text is counted whole.
         const std::lock_guard lock(last_->mutex);
         last_->count.reset();
+        last_->earlier.reset();
         last_->run = lastRun_;
     }
     // New numbers that no run carries: whatever is still on its way is dropped.
@@ -137,7 +177,9 @@ void StatsRunner::Shutdown()
     for (Worker& w : replaced_)
         if (w.thread.joinable()) w.thread.join();
     replaced_.clear();
+    const std::lock_guard lock(last_->mutex);
     last_->count.reset();
+    last_->earlier.reset();
 }
 
 void StatsRunner::WaitForAll()
@@ -161,6 +203,13 @@ void StatsRunner::reap()
 std::uint64_t StatsRunner::CurrentRun(Kind kind) const
 {
     return shared_->newest[static_cast<int>(kind)];
+}
+
+bool StatsRunner::Knows(const std::shared_ptr<const std::string>& text) const
+{
+    if (!text) return false;
+    const std::lock_guard lock(last_->mutex);
+    return (last_->count && last_->count->Text() == text) || (last_->earlier && last_->earlier->Text() == text);
 }
 
 bool StatsRunner::IsRunning(Kind kind) const

@@ -29,6 +29,10 @@
 // be safe to call from any thread. Every member of the runner is called on
 // that thread. Destroying the runner cancels every run and waits for its
 // threads, which stop within a few milliseconds.
+//
+// The runs' threads work at a lower priority (kWorkerNiceness) than the
+// thread that starts them: where processors are scarce, the window's thread
+// takes the keys and paints first, and the figures follow a little later.
 class StatsRunner
 {
 public:
@@ -83,6 +87,13 @@ public:
     std::uint64_t CurrentRun(Kind kind) const;
     // Whether the newest run of a kind is still working.
     bool IsRunning(Kind kind) const;
+    // Whether the runner keeps the count of this very text (the string a
+    // run counted): a run over it now hands its figures over at once.
+    bool Knows(const std::shared_ptr<const std::string>& text) const;
+
+    // How much lower the runs' threads' priority is (their nice value above
+    // that of the thread that started them).
+    static constexpr int kWorkerNiceness = 5;
 
 private:
     // What the tasks on the sink's thread look at; only that thread touches it.
@@ -105,11 +116,13 @@ private:
                         std::function<void(Sink&)> hand);
 
     // The whole-text count the last run made, which the next run starts
-    // from; shared with the runs' threads.
+    // from, and the one before the last large change (the text an undo
+    // brings back); shared with the runs' threads.
     struct Last
     {
         std::mutex mutex;
         std::shared_ptr<const WholeTextCount> count;
+        std::shared_ptr<const WholeTextCount> earlier;
         std::uint64_t run = 0;
     };
 

@@ -51,12 +51,22 @@ std::int64_t LineEndsOf(const StatsComputation::TextFigures& f)
 
 std::shared_ptr<const WholeTextCount> WholeTextCount::Make(
     std::shared_ptr<const std::string> text, const std::shared_ptr<const WholeTextCount>& previous,
-    std::stop_token stop, const std::function<void(const StatsComputation::TextFigures&)>& figuresReady)
+    std::stop_token stop, const std::function<void(const StatsComputation::TextFigures&)>& figuresReady,
+    const std::shared_ptr<const WholeTextCount>& earlier)
 {
     if (!text) text = std::make_shared<const std::string>();
-    if (previous && previous->text_) {
+    // The text counted already, unchanged (a string is never changed once
+    // shared): a selection moved, or an undo showing the text before again.
+    for (const std::shared_ptr<const WholeTextCount>& known : {previous, earlier}) {
+        if (known && known->text_ == text) {
+            if (figuresReady) figuresReady(known->figures_);
+            return known;
+        }
+    }
+    for (const std::shared_ptr<const WholeTextCount>& from : {previous, earlier}) {
+        if (!from || !from->text_) continue;
         bool tooMuch = false;
-        std::shared_ptr<const WholeTextCount> count = recount(text, *previous, stop, tooMuch);
+        std::shared_ptr<const WholeTextCount> count = recount(text, *from, stop, tooMuch);
         if (count) {
             if (figuresReady) figuresReady(count->figures_);
             return count;
@@ -145,6 +155,7 @@ std::shared_ptr<const WholeTextCount> WholeTextCount::recount(std::shared_ptr<co
     auto count = std::shared_ptr<WholeTextCount>(new WholeTextCount);
     count->text_ = std::move(text);
     count->recounted_ = true;
+    count->from_ = &previous;
     StatsComputation::TextFigures& f = count->figures_;
     f = previous.figures_;
     f.characters += cameFigures->characters - goneFigures->characters;

@@ -23,14 +23,17 @@ class WholeTextCount
 {
 public:
     // Counts `text`: from `previous` when there is one and the texts differ
-    // in one stretch of lines of at most a quarter of the text, else whole.
-    // `figuresReady`, when given, is told the figures as soon as they are
-    // known (a whole count has them before the word list). Nothing when
-    // stopped.
+    // in one stretch of lines of at most a quarter of the text, else from
+    // `earlier` (the count of a text before a large change, which an undo
+    // brings back) on the same terms, else whole. A count of the very same
+    // text (the same string) is that count itself. `figuresReady`, when
+    // given, is told the figures as soon as they are known (a whole count
+    // has them before the word list). Nothing when stopped.
     static std::shared_ptr<const WholeTextCount> Make(
         std::shared_ptr<const std::string> text, const std::shared_ptr<const WholeTextCount>& previous,
         std::stop_token stop = {},
-        const std::function<void(const StatsComputation::TextFigures&)>& figuresReady = {});
+        const std::function<void(const StatsComputation::TextFigures&)>& figuresReady = {},
+        const std::shared_ptr<const WholeTextCount>& earlier = nullptr);
 
     const std::shared_ptr<const std::string>& Text() const { return text_; }
     const StatsComputation::TextFigures& Figures() const { return figures_; }
@@ -38,6 +41,8 @@ public:
     std::vector<StatsComputation::FrequencyRow> Rows() const;
     // Whether this count took the previous one's and recounted a stretch.
     bool Recounted() const { return recounted_; }
+    // Whether this count is `other` or was recounted from it.
+    bool MadeFrom(const WholeTextCount* other) const { return other && (other == this || other == from_); }
     // Whether keeping this count for the next costs little beside the text:
     // a text of mostly distinct words (a word list, numbers) would keep a
     // word list larger than itself for as long as it is open.
@@ -78,4 +83,6 @@ private:
     std::int64_t lineEnds_ = 0;
     Words words_;
     bool recounted_ = false;
+    // The count this one was recounted from; only compared, never followed.
+    const WholeTextCount* from_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "platform/core/HeapPolicy.h"
 
+#include <algorithm>
+
 #if SIVLO_JEMALLOC
 #include <jemalloc/jemalloc.h>
 
@@ -55,8 +57,9 @@ HeapPolicy::Sample ReadSample()
     return sample;
 }
 
-// Looks at the heap once a second and gives freed memory back by the rule of
-// ShouldReturn. It lives as long as the process and stops at exit.
+// Looks at the heap (once a second while it is busy, less often while it is
+// quiet: NextWait) and gives freed memory back by the rule of ShouldReturn.
+// It lives as long as the process and stops at exit.
 class Keeper
 {
 public:
@@ -78,16 +81,19 @@ private:
     {
         HeapPolicy::Sample previous = ReadSample();
         int busyLooks = 0;
+        std::chrono::milliseconds wait = HeapPolicy::kShortestWait;
         std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
+        while (!wake_.wait_for(lock, wait, [this] { return stop_; })) {
             const HeapPolicy::Sample now = ReadSample();
             if (HeapPolicy::ShouldReturn(previous, now, busyLooks)) {
                 HeapPolicy::ReturnFreeMemory();
                 busyLooks = 0;
                 previous = ReadSample();
+                wait = HeapPolicy::kShortestWait;
                 continue;
             }
             busyLooks = now.keptBytes >= HeapPolicy::kKeptBytesAlwaysAllowed ? busyLooks + 1 : 0;
+            wait = HeapPolicy::NextWait(wait, previous, now);
             previous = now;
         }
     }
@@ -134,6 +140,12 @@ void ReturnFreeMemoryPast(std::size_t bytes)
 {
     if (Active() && KeptBytes() >= bytes)
         ReturnFreeMemory();
+}
+
+std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sample& previous, const Sample& now)
+{
+    const bool quiet = now.keptBytes < kKeptBytesAlwaysAllowed && now.largeAllocations == previous.largeAllocations;
+    return quiet ? std::clamp(before * 2, kShortestWait, kLongestWait) : kShortestWait;
 }
 
 bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,5 +58,16 @@ bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks);
 constexpr std::size_t kKeptBytesAlwaysAllowed = std::size_t{8} << 20;
 // Busy looks after which the freed memory goes back all the same.
 constexpr int kMostBusyLooks = 5;
+
+// How long the keeper waits before its next look, from its wait before and
+// the two looks: a second while the heap keeps freed memory or hands out
+// large blocks; while it keeps little and hands out none, twice the wait
+// before, up to kLongestWait. Every wake of a thread costs processor time, so
+// an idle program's keeper wakes a few times a minute, not every second; a
+// large change after a quiet spell is looked at within kLongestWait, and then
+// every second again.
+std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sample& previous, const Sample& now);
+constexpr std::chrono::milliseconds kShortestWait{1000};
+constexpr std::chrono::milliseconds kLongestWait{8000};
 
 } // namespace HeapPolicy

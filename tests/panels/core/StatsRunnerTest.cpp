@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -290,6 +293,86 @@ TEST(StatsRunner, CountsAfterTypingAreThoseOfTheWholeText)
         if (HasFatalFailure()) return;
     }
     EXPECT_TRUE(sink.failures.empty());
+}
+
+// An undo brings back the text before a large change: the runner keeps the
+// count of that text while the text is kept elsewhere (by the undo record),
+// so that counting it again is the count it had, figure for figure and row
+// for row; typing in between keeps it, and a text nobody else keeps is not
+// kept alive by the runner.
+TEST(StatsRunner, TheTextBeforeALargeChangeIsKnownWhileItIsKept)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    std::string prose;
+    for (int k = 0; prose.size() < WholeTextCount::kRecountFrom + 40000; ++k)
+        prose += "The cat and the caf\xC3\xA9, a word " + std::to_string(k % 50) + "\r\nand another one.\n";
+    std::string upper = prose;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto count = [&](const std::shared_ptr<const std::string>& text) {
+        const std::uint64_t run = runner.StartWholeText(text);
+        runner.WaitForAll();
+        ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty() && sink.frequency.back().run == run; }));
+        EXPECT_EQ(sink.figures.back().run, run);
+        EXPECT_EQ(sink.figures.back().figures, *StatsComputation::Figures(*text));
+        EXPECT_EQ(sink.frequency.back().rows, *StatsComputation::WordsFrequency(*text));
+    };
+    auto before = Text(prose);
+    auto after = Text(upper);
+    count(before);
+    EXPECT_TRUE(runner.Knows(before));
+    count(after);
+    EXPECT_TRUE(runner.Knows(after));
+    EXPECT_TRUE(runner.Knows(before)) << "the text before the change, kept by its undo";
+    EXPECT_FALSE(runner.Knows(Text(prose))) << "another string, though equal";
+    // The undo, and its redo.
+    count(before);
+    EXPECT_TRUE(runner.Knows(after));
+    count(after);
+    EXPECT_TRUE(runner.Knows(before));
+    // Typing after the change keeps the count of the text before it.
+    count(Text("x" + upper));
+    count(Text("xy" + upper));
+    EXPECT_TRUE(runner.Knows(before));
+    // Once nothing else keeps that text (its undo record went), the runner
+    // lets it go.
+    const std::weak_ptr<const std::string> gone = before;
+    before.reset();
+    count(Text("xyz" + upper));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(sink.failures.empty());
+}
+
+// The runs' threads work below the priority of the thread that starts them
+// (the window's): where processors are scarce, the keys come first. The
+// post is called on the runs' threads (the figures' own thread too).
+TEST(StatsRunner, RunsWorkBelowThePriorityOfTheirStarter)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    std::mutex mutex;
+    std::vector<int> seen;
+    const StatsRunner::Post post = queue.Poster();
+    StatsRunner runner(sink, [&](StatsRunner::Task task) {
+        {
+            const std::lock_guard lock(mutex);
+            seen.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
+        }
+        post(std::move(task));
+    });
+    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const auto text = LongText();
+    runner.StartWholeText(text);
+    runner.StartCursor(text, 5, 0);
+    runner.WaitForAll();
+    queue.Drain();
+    ASSERT_EQ(sink.figures.size(), 1u);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const int nice : seen)
+        EXPECT_EQ(nice, std::min(mine + StatsRunner::kWorkerNiceness, 19));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine) << "the starter's own is untouched";
 }
 
 // A snapshot that cannot be made fails its run through the sink, as any

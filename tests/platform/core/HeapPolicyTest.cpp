@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,34 @@ TEST(HeapPolicy, KeeperGivesFreedMemoryBackWhenQuietOrKeptTooLong)
     };
     for (const Row& row : rows)
         EXPECT_EQ(HeapPolicy::ShouldReturn(row.previous, row.now, row.busyLooks), row.returns) << row.name;
+}
+
+// The keeper looks every second while the heap is busy or keeps freed
+// memory, and less and less often while it is quiet, so that an idle program
+// is not woken every second.
+TEST(HeapPolicy, KeeperLooksLessOftenWhileTheHeapIsQuiet)
+{
+    using std::chrono::milliseconds;
+    const std::size_t enough = HeapPolicy::kKeptBytesAlwaysAllowed;
+    struct Row
+    {
+        const char* name;
+        milliseconds before;
+        HeapPolicy::Sample previous;
+        HeapPolicy::Sample now;
+        milliseconds next;
+    };
+    const Row rows[] = {
+        {"quiet_after_a_second", milliseconds(1000), {enough - 1, 7}, {0, 7}, milliseconds(2000)},
+        {"quiet_again", milliseconds(2000), {0, 7}, {0, 7}, milliseconds(4000)},
+        {"quiet_at_the_longest", HeapPolicy::kLongestWait, {0, 7}, {0, 7}, HeapPolicy::kLongestWait},
+        {"large_blocks_handed_out", milliseconds(8000), {0, 7}, {0, 8}, milliseconds(1000)},
+        {"much_kept", milliseconds(4000), {enough, 7}, {enough, 7}, milliseconds(1000)},
+        {"much_kept_and_busy", milliseconds(1000), {enough, 7}, {enough, 9}, milliseconds(1000)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HeapPolicy::NextWait(row.before, row.previous, row.now), row.next) << row.name;
+    EXPECT_EQ(HeapPolicy::kShortestWait, milliseconds(1000));
 }
 
 // Writes every page of a fresh block of `bytes` and frees it; the block is
