@@ -397,6 +397,29 @@ run_one() {
 # The table of one text from the "run editor name value" lines in RESULTS:
 # each cell the runs' figures in order, or with MEDIANS=1 their median
 # [least-most] (of each of the three figures of a latency).
+# Every editor in turn, $runs times, on the text $3 (none: the idle window
+# for $4 seconds), each run's figures added to the results $1 (the runs'
+# files named after $2); then the table, with the loads before and after.
+run_rounds() {
+    local results=$1 name=$2 text=$3 idle=${4-} run editor out
+    echo "Load before: $(uptime)"
+    for ((run = 1; run <= runs; run++)); do
+        for editor in "${chosen[@]}"; do
+            out=$work/run.$editor.$run.$name
+            run_one "$editor" "$text" "$out" ${idle:+"$idle"} || status=1
+            sed "s/^/$run $editor /" "$out" >> "$results"
+        done
+    done
+    echo "Load after:  $(uptime)"
+    echo
+    print_table "$results" "$medians"
+    if ((medians && runs > 1)); then
+        echo
+        echo "The runs in order:"
+        print_table "$results" 0
+    fi
+}
+
 print_table() {
     local results=$1 medians=$2 names
     names=$(printf '%s\n' "${chosen[@]}")
@@ -506,22 +529,7 @@ if ((idle_seconds > 0)); then
     echo
     echo "Idle window with the keys: each editor started on no text, then $idle_seconds s with its caret blinking;" \
         "$runs run(s) of each editor${cpus:+, pinned to processors $cpus}"
-    echo "Load before: $(uptime)"
-    for ((run = 1; run <= runs; run++)); do
-        for editor in "${chosen[@]}"; do
-            out=$work/run.$editor.$run.idle
-            run_one "$editor" "" "$out" "$idle_seconds" || status=1
-            sed "s/^/$run $editor /" "$out" >> "$results"
-        done
-    done
-    echo "Load after:  $(uptime)"
-    echo
-    print_table "$results" "$medians"
-    if ((medians && runs > 1)); then
-        echo
-        echo "The runs in order:"
-        print_table "$results" 0
-    fi
+    run_rounds "$results" idle "" "$idle_seconds"
 fi
 for shape in ${shapes//,/ }; do
     for size in ${sizes//,/ }; do
@@ -533,22 +541,7 @@ for shape in ${shapes//,/ }; do
         echo
         echo "$size MB text of the shape $shape ($(stat -c %s "$text") bytes), $runs run(s) of each editor," \
             "$keys keys a latency${cpus:+, pinned to processors $cpus}"
-        echo "Load before: $(uptime)"
-        for ((run = 1; run <= runs; run++)); do
-            for editor in "${chosen[@]}"; do
-                out=$work/run.$editor.$run.$shape.$size
-                run_one "$editor" "$text" "$out" || status=1
-                sed "s/^/$run $editor /" "$out" >> "$results"
-            done
-        done
-        echo "Load after:  $(uptime)"
-        echo
-        print_table "$results" "$medians"
-        if ((medians && runs > 1)); then
-            echo
-            echo "The runs in order:"
-            print_table "$results" 0
-        fi
+        run_rounds "$results" "$shape.$size" "$text"
         grep -qE ' (case|undo|case2|undo2|case3|late_undo)_changed 0$' "$results" && status=1
         rm -f "$text"
     done

@@ -294,10 +294,5 @@ void SelectionText::deliver()
 
 void SelectionText::stop()
 {
-    if (!thread_)
-        return;
-    cancel_ = true;
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
+    SelectionReader::EndThread(thread_, cancel_);
 }

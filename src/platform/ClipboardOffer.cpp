@@ -97,10 +97,5 @@ void ClipboardOffer::answered()
 
 void ClipboardOffer::stop()
 {
-    if (!thread_)
-        return;
-    cancel_ = true;
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
+    SelectionReader::EndThread(thread_, cancel_);
 }

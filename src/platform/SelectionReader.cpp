@@ -420,3 +420,13 @@ QThread* SelectionReader::OnThread(QObject* owner, std::function<void()> work, s
     thread->start();
     return thread;
 }
+
+void SelectionReader::EndThread(QThread*& thread, std::atomic<bool>& cancel)
+{
+    if (!thread)
+        return;
+    cancel = true;
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+}

@@ -100,4 +100,8 @@ public:
     // `then` on the GUI thread once it has ended, while `owner` lives. The
     // thread is the caller's to wait for and delete.
     static QThread* OnThread(QObject* owner, std::function<void()> work, std::function<void()> then);
+
+    // Ends a read that OnThread runs, if any: sets `cancel` (the read's
+    // Options::cancel), waits for the thread and deletes it.
+    static void EndThread(QThread*& thread, std::atomic<bool>& cancel);
 };

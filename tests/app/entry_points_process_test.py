@@ -1255,6 +1255,20 @@ class HangingBus:
         self.listener.close()
 
 
+def bus_hangs(bus):
+    """The bus goes away and another listens where it was, accepting
+    connections and never answering: that one, once the program has
+    connected to it; None (a failure) when it never does."""
+    bus.daemon.terminate()
+    bus.daemon.wait()
+    hanging = HangingBus(bus.address)
+    if not soon(hanging.open_connections, STEP_TIMEOUT):
+        failures.append("the program never connected to the bus that hangs")
+        hanging.close()
+        return None
+    return hanging
+
+
 def case_hanging_bus():
     """The bus goes away and another listens where it was, accepting
     connections but never answering: the program connects again and again
@@ -1262,13 +1276,10 @@ def case_hanging_bus():
     bus = PrivateBus("hanging", 256 << 10)
     first = FirstInstance("first", [[], [f"text 0 {enc(b'answered')}"]], env=bus.env())
     check("at start", texts(first.snapshot()), {0: b""})
-    bus.daemon.terminate()
-    bus.daemon.wait()
-    hanging = HangingBus(bus.address)
+    hanging = bus_hangs(bus)
+    if not hanging:
+        return
     try:
-        if not soon(hanging.open_connections, STEP_TIMEOUT):
-            failures.append("the program never connected to the bus that hangs")
-            return
         dump = first.snapshot()
         held = hanging.open_connections()
         check("the window answered while a connection hung", texts(dump), {0: b"answered"})
@@ -1317,13 +1328,10 @@ def case_hanging_bus_quit():
     bus = PrivateBus("hung-at-quit", 256 << 10)
     first = FirstInstance("first", [[f"text 0 {enc(b'kept through the hang')}"]], env=bus.env())
     check("at start", texts(first.snapshot()), {0: b"kept through the hang"})
-    bus.daemon.terminate()
-    bus.daemon.wait()
-    hanging = HangingBus(bus.address)
+    hanging = bus_hangs(bus)
+    if not hanging:
+        return
     try:
-        if not soon(hanging.open_connections, STEP_TIMEOUT):
-            failures.append("the program never connected to the bus that hangs")
-            return
         ends_saved(first.proc, "hanging_bus_quit", "the quit with a bus that hangs", "kept through the hang")
     finally:
         hanging.close()

@@ -156,6 +156,38 @@ def undo_in_view(display, proc, go, undone, looks, window, before, timeout):
     return text
 
 
+def two_starts(display, steps):
+    """Two starts share the settings folder, "second" on a session bus of
+    its own: each takes its steps, both wait until both are up, then each
+    quits in turn, "first" first. Each one's standard error, or None (a
+    failure) when one never came up."""
+    procs, errs = {}, {}
+    try:
+        for name in ("first", "second"):
+            actions = os.path.join(WORK, f"{name}.actions")
+            write_steps(actions, steps[name] + [f"dump {os.path.join(WORK, name + '.ready')}",
+                                                f"wait {os.path.join(WORK, name + '.go')}", "quit"])
+            prefix = [] if name == "first" else ["dbus-run-session", "--"]
+            procs[name] = subprocess.Popen([*prefix, SIVLO], env=program_env(display, actions, LIMIT_ENV),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE, text=True)
+        for name, proc in procs.items():
+            if not wait_for(os.path.join(WORK, name + ".ready"), LONG, proc):
+                failures.append(f"the {name} start never came up")
+                return None
+        for name, proc in procs.items():
+            with open(os.path.join(WORK, name + ".go"), "w"):
+                pass
+            errs[name] = wait_end(proc, name, LONG)
+            check(f"{name}: exit", proc.returncode, 0)
+    finally:
+        for proc in procs.values():
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    return errs
+
+
 def case_past_the_settings_limit():
     # The program reads settings files of up to 100 KB here (1 GB in use).
     limit = 100_000
@@ -927,36 +959,12 @@ def case_two_starts_share_the_settings():
     write_session([("Sivlo", "shared window")], ["Sivlo"])
     first_text = b"A" * 60_000 + "\u00e9".encode()
     with xvfb_display() as display:
-        started = []
-        names = ("first", "second")
         texts = {"first": first_text, "second": b"the second start's text"}
-        procs = {}
-        for name in names:
-            actions = os.path.join(WORK, f"{name}.actions")
-            write_steps(actions, ["new", f"text 1 {enc(texts[name])}", f"dump {os.path.join(WORK, name + '.ready')}",
-                                  f"wait {os.path.join(WORK, name + '.go')}", "quit"])
-            # The second on a session bus of its own.
-            prefix = [] if name == "first" else ["dbus-run-session", "--"]
-            procs[name] = subprocess.Popen([*prefix, SIVLO], env=program_env(display, actions, LIMIT_ENV),
-                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                           text=True)
-            started.append(procs[name])
-        try:
-            for name in names:
-                if not wait_for(os.path.join(WORK, name + ".ready"), LONG, procs[name]):
-                    failures.append(f"the {name} start never came up")
-                    return
-            for name in names:
-                with open(os.path.join(WORK, name + ".go"), "w"):
-                    pass
-                err = wait_end(procs[name], name, LONG)
-                check(f"{name}: exit", procs[name].returncode, 0)
-                check(f"{name}: warnings", warnings(err), [])
-        finally:
-            for proc in started:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
+        errs = two_starts(display, {name: ["new", f"text 1 {enc(text)}"] for name, text in texts.items()})
+        if errs is None:
+            return
+        for name, err in errs.items():
+            check(f"{name}: warnings", warnings(err), [])
         after = os.path.join(WORK, "after.dump")
         code, err = run_long(display, [f"dump {after}", "quit"], "next", dict(LIMIT_ENV))
         check("next start: warnings", warnings(err), [])
@@ -1106,34 +1114,11 @@ def case_two_starts_keep_texts_in_files():
     texts, files = bounded_session()
     changed = b"the first start's new text"
     with xvfb_display() as display:
-        names = ("first", "second")
-        steps = {"first": [f"text 3 {enc(changed)}"], "second": []}
-        procs, errs = {}, {}
-        try:
-            for name in names:
-                actions = os.path.join(WORK, f"{name}.actions")
-                write_steps(actions, steps[name] + [f"dump {os.path.join(WORK, name + '.ready')}",
-                                                    f"wait {os.path.join(WORK, name + '.go')}", "quit"])
-                prefix = [] if name == "first" else ["dbus-run-session", "--"]
-                procs[name] = subprocess.Popen([*prefix, SIVLO], env=program_env(display, actions, LIMIT_ENV),
-                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.PIPE, text=True)
-            for name in names:
-                if not wait_for(os.path.join(WORK, name + ".ready"), LONG, procs[name]):
-                    failures.append(f"the {name} start never came up")
-                    return
-            for name in names:
-                with open(os.path.join(WORK, name + ".go"), "w"):
-                    pass
-                errs[name] = wait_end(procs[name], name, LONG)
-                check(f"{name}: exit", procs[name].returncode, 0)
-        finally:
-            for proc in procs.values():
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
-        for name in names:
-            said = warnings(errs.get(name, ""))
+        errs = two_starts(display, {"first": [f"text 3 {enc(changed)}"], "second": []})
+        if errs is None:
+            return
+        for name, err in errs.items():
+            said = warnings(err)
             check(f"{name}: told that two texts stay in their files",
                   len(said) == 1 and "The files stay for the next start" in said[0], True)
         check("the file of the window the second start kept is there", read_bytes(files[3]) == texts[3], True)

@@ -924,15 +924,29 @@ TEST_F(TextArea, ChangingTheDocumentBehindTheAreasBackResetsUndo)
 }
 
 
+// The en_US dictionary, when installed, for one test.
+struct EnglishDictionary
+{
+    EnglishDictionary()
+        : loaded(SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                        QStringLiteral("/usr/share/hunspell/en_US.dic")))
+    {
+    }
+    ~EnglishDictionary() { SpellChecker::LoadDictionaryForTesting(QString(), QString()); }
+    EnglishDictionary(const EnglishDictionary&) = delete;
+    EnglishDictionary& operator=(const EnglishDictionary&) = delete;
+
+    const bool loaded;
+};
+
 // The words on screen of a whole new text (a filter on the whole text, its
 // undo) are checked with the change, so that their marks are painted with
 // the text and not a moment later; typing is checked after a pause.
 TEST_F(TextArea, AWholeTextChangeIsSpellCheckedAtOnceAndTypingAfterAPause)
 {
-    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
-                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+    const EnglishDictionary dictionary;
+    if (!dictionary.loaded)
         GTEST_SKIP() << "no en_US dictionary installed";
-    const auto unload = qScopeGuard([] { SpellChecker::LoadDictionaryForTesting(QString(), QString()); });
     auto* checker = new SpellChecker(area.get());
     std::string fine;
     std::string wrong;
@@ -964,10 +978,9 @@ TEST_F(TextArea, AWholeTextChangeIsSpellCheckedAtOnceAndTypingAfterAPause)
 // follows it; a text changed while the menu waited is left alone.
 TEST_F(TextArea, ASpellingCorrectionIsOneUndoStep)
 {
-    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
-                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+    const EnglishDictionary dictionary;
+    if (!dictionary.loaded)
         GTEST_SKIP() << "no en_US dictionary installed";
-    const auto unload = qScopeGuard([] { SpellChecker::LoadDictionaryForTesting(QString(), QString()); });
     auto* checker = new SpellChecker(area.get());
     const auto choose = [&](const char* suggestion) {
         QMenu menu;
