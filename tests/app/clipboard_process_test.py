@@ -653,7 +653,8 @@ def case_clean_clipboard_answered():
                     second = subprocess.run([SIVLO, "--clean-clipboard-text"], env=program_env(display), cwd=WORK,
                                             stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
                     check("refused: the second start's exit status", second.returncode, 1)
-                    check("refused: why", b"could not be read" in second.stderr, True)
+                    why = second.stderr.decode("utf-8", "replace")
+                    check("refused: why (its standard error when not)", "could not be read" in why or why, True)
 
                 program.watch(refused, lambda _, shown: "could not be read" in shown.get("modal", ""),
                               "refused: the alert", timeout=START_TIMEOUT)

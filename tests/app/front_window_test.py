@@ -516,7 +516,7 @@ def case_find_hides_with_the_documents():
     text = b"one two one"
     with xvfb_display() as display, window_manager(display, WORK):
         program, desktop = started(display, [[], [f"text 0 {enc(text)}", "select 0 0 3", "dump {dump}"], ["iconize"],
-                                             ["dump {dump}"], ["dump {dump}"]], {"Sivlo", "Statistics"})
+                                             ["dump {dump}"], ["watch {dump} {until}"]], {"Sivlo", "Statistics"})
         try:
             # Edit > Find > Use Selection for Find, by its keys, once the
             # text is selected.
@@ -553,12 +553,13 @@ def case_find_hides_with_the_documents():
             settled(lambda: set(desktop.stacked_titles()), lambda titles: {"Find & Replace", "Statistics"} <= titles,
                     "Find & Replace and Statistics back with the documents")
             settled(lambda: desktop.visible(find), bool, "Find & Replace mapped again")
+            program.go()
             xdotool(display, "mousemove", "--sync", *replace_all)
             xdotool(display, "click", "1")
-            program.go()
-            windows, _, info = program.dump()
+            # The click reaches the program a moment later on a busy machine.
+            windows = program.watched("the text replaced", lambda w: w.get(0, {}).get("text") == b" two ")
             check("back: the document's text after Replace All", windows.get(0, {}).get("text"), b" two ")
-            check("back: iconized", info.get("iconized"), "0")
+            check("back: iconized", read_program(program.path("dump", program.phase)).get("iconized"), "0")
         finally:
             program.finish()
 
