@@ -295,6 +295,10 @@ void ExactTextDocument::switchDocument(const QString* whole, const std::shared_p
         spare_.document = previous;
         dropSpare(false);
     }
+    // What the switch left freed, and what goes in the moments after it,
+    // goes back to the system as soon as after any busy spell, however long
+    // the program was idle before.
+    HeapPolicy::LookSoon();
     // Showing a filled document made a layout for every line of it; a new
     // one filled once shown has those of the lines on screen only.
     emit DocumentSwitched(spareHoldsIt);

@@ -63,6 +63,12 @@ HeapPolicy::Sample ReadSample()
 class Keeper
 {
 public:
+    static Keeper& Get()
+    {
+        static Keeper keeper;
+        return keeper;
+    }
+
     Keeper() : thread_([this] { run(); }) {}
     Keeper(const Keeper&) = delete;
     Keeper& operator=(const Keeper&) = delete;
@@ -76,31 +82,61 @@ public:
         thread_.join();
     }
 
+    void LookSoon()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            soon_ = true;
+        }
+        wake_.notify_one();
+    }
+
 private:
     void run()
     {
+        using Clock = std::chrono::steady_clock;
         HeapPolicy::Sample previous = ReadSample();
         int busyLooks = 0;
+        int looksAfterChange = 0;
         std::chrono::milliseconds wait = HeapPolicy::kShortestWait;
+        Clock::time_point due = Clock::now() + wait;
         std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, wait, [this] { return stop_; })) {
+        while (true) {
+            wake_.wait_until(lock, due, [this] { return stop_ || soon_; });
+            if (stop_)
+                return;
+            if (soon_) {
+                // Brought forward, never put off: a look already due within
+                // the shortest wait stays where it is. The looks after it
+                // stay a second apart for a while, as the change frees more
+                // in the seconds after it.
+                soon_ = false;
+                wait = HeapPolicy::kShortestWait;
+                due = std::min(due, Clock::now() + wait);
+                looksAfterChange = HeapPolicy::kLooksAfterAChange;
+            }
+            if (Clock::now() < due)
+                continue;
             const HeapPolicy::Sample now = ReadSample();
             if (HeapPolicy::ShouldReturn(previous, now, busyLooks)) {
                 HeapPolicy::ReturnFreeMemory();
                 busyLooks = 0;
                 previous = ReadSample();
                 wait = HeapPolicy::kShortestWait;
-                continue;
+            } else {
+                busyLooks = now.keptBytes >= HeapPolicy::kKeptBytesAlwaysAllowed ? busyLooks + 1 : 0;
+                wait = looksAfterChange > 0 ? HeapPolicy::kShortestWait : HeapPolicy::NextWait(wait, previous, now);
+                previous = now;
             }
-            busyLooks = now.keptBytes >= HeapPolicy::kKeptBytesAlwaysAllowed ? busyLooks + 1 : 0;
-            wait = HeapPolicy::NextWait(wait, previous, now);
-            previous = now;
+            looksAfterChange = std::max(looksAfterChange - 1, 0);
+            due = Clock::now() + wait;
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool soon_ = false;
     std::thread thread_;
 };
 
@@ -110,7 +146,12 @@ namespace HeapPolicy {
 
 void Apply()
 {
-    static Keeper keeper;
+    Keeper::Get();
+}
+
+void LookSoon()
+{
+    Keeper::Get().LookSoon();
 }
 
 bool Active() { return true; }
@@ -126,6 +167,7 @@ std::size_t KeptBytes() { return ReadSample().keptBytes; }
 namespace HeapPolicy {
 
 void Apply() {}
+void LookSoon() {}
 bool Active() { return false; }
 void ReturnFreeMemory() {}
 std::size_t KeptBytes() { return 0; }

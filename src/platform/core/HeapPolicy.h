@@ -70,4 +70,13 @@ std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sampl
 constexpr std::chrono::milliseconds kShortestWait{1000};
 constexpr std::chrono::milliseconds kLongestWait{8000};
 
+// Tells the keeper that a large change has just been made (a whole new text
+// shown): its next look comes within kShortestWait, and the
+// kLooksAfterAChange looks after it a second apart too, so that what the
+// change frees in the seconds after it (the text before it, its line
+// layouts) goes back as soon as after a change made while the keeper was
+// looking every second. Starts the keeper when Apply has not.
+void LookSoon();
+constexpr int kLooksAfterAChange = 8;
+
 } // namespace HeapPolicy
