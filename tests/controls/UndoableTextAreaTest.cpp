@@ -29,6 +29,16 @@
 
 namespace {
 
+// The text with its ASCII letters upper case: a whole-text change of the
+// same length, as UPPERCASE makes.
+std::string AsciiUpper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 // Plays a drop as the platform delivers it: enter, move, drop. Answers the
 // action taken, or IgnoreAction.
 Qt::DropAction DropOnto(QWidget* target, QPoint at, const QMimeData* data, Qt::DropAction action)
@@ -688,10 +698,7 @@ TEST_F(TextArea, TheQuietMomentAfterAnUndoDrawsNothingAgain)
     for (int i = 0; big.size() < 200000; ++i)
         big += i % 2 ? "a line long enough to wrap in the area, on and on, and on until the other side\n"
                      : "quick fox\r\n";
-    std::string changed = big;
-    for (char& c : changed)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string changed = AsciiUpper(big);
     area->SetText(big);
     area->resetUndoActions();
     area->ReplaceAsOneStep(0, area->TextLength(), changed, nullptr, SelectAfter::TextStart);
@@ -730,10 +737,7 @@ TEST_F(TextArea, ALateUndoShowsTheDocumentBeforeTheChange)
     std::string big;
     for (int i = 0; big.size() < 200000; ++i)
         big += i % 2 ? "quick fox jumps\n" : "caf\xC3\xA9 line\r\n";
-    std::string changed = big;
-    for (char& c : changed)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string changed = AsciiUpper(big);
     area->SetText(big);
     area->resetUndoActions();
     auto* exact = area->findChild<ExactTextDocument*>();
