@@ -35,20 +35,12 @@ namespace WindowShowing {
 
 namespace {
 
-xcb_connection_t* X11Connection()
-{
-    return X11Server::Connection();
-}
+using X11Server::Atom;
 
 xcb_window_t Root(xcb_connection_t* connection)
 {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     return screen ? screen->root : XCB_NONE;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    return X11Server::Atom(connection, name);
 }
 
 // A property that holds window ids (WINDOW), in its order.
@@ -89,7 +81,7 @@ struct ManagerView
 ManagerView ReadManagerView()
 {
     ManagerView view;
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = X11Server::Connection();
     if (!connection)
         return view;
     const xcb_window_t root = Root(connection);
@@ -110,7 +102,7 @@ ManagerView ReadManagerView()
 // where it takes a minimized one back).
 void StartNormal(QWidget* window)
 {
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = X11Server::Connection();
     if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
         return;  // never shown: Qt writes its start state afresh
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -142,7 +134,7 @@ void StartNormal(QWidget* window)
 // among those it floats over.
 void MakeTransientForGroup(QWindow* window)
 {
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = X11Server::Connection();
     if (!connection || !window->handle())
         return;
     const xcb_window_t root = Root(connection);
@@ -160,7 +152,7 @@ void MakeTransientForGroup(QWindow* window)
 // program holds the keyboard).
 bool GrabKeys(QWidget* window)
 {
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = X11Server::Connection();
     if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
         return false;
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
@@ -175,7 +167,7 @@ bool GrabKeys(QWidget* window)
 
 void UngrabKeys()
 {
-    if (xcb_connection_t* connection = X11Connection()) {
+    if (xcb_connection_t* connection = X11Server::Connection()) {
         xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
         xcb_flush(connection);
     }
@@ -390,7 +382,7 @@ protected:
         if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        xcb_connection_t* connection = X11Connection();
+        xcb_connection_t* connection = X11Server::Connection();
         if (!connection || notify->window != Root(connection))
             return false;
         if (notify->atom == Atom(connection, "_NET_ACTIVE_WINDOW")
