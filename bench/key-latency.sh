@@ -101,6 +101,7 @@ x_bench_work sivlo-keys
 text=$work/text.txt
 "$build/sivlo_gentext" --shape "$shape" "$((size_mb * 1000000))" > "$text" || exit 2
 results=$work/keys
+: > "$results"
 
 echo "Load before: $(uptime)"
 status=0

@@ -654,7 +654,8 @@ def case_clean_clipboard_answered():
                                             stdin=subprocess.DEVNULL, capture_output=True, timeout=LARGE_TIMEOUT)
                     check("refused: the second start's exit status", second.returncode, 1)
                     why = second.stderr.decode("utf-8", "replace")
-                    check("refused: why (its standard error when not)", "could not be read" in why or why, True)
+                    if "could not be read" not in why:
+                        failures.append(f"refused: why: expected 'could not be read' on standard error, got {why!r}")
 
                 program.watch(refused, lambda _, shown: "could not be read" in shown.get("modal", ""),
                               "refused: the alert", timeout=START_TIMEOUT)
