@@ -24,6 +24,7 @@
 #include "platform/Resources.h"
 #include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
+#include "platform/core/TestVariables.h"
 #include "engine/strings/StringMethods.h"
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
@@ -48,10 +49,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -119,8 +123,13 @@ public:
 protected:
     void done(int result) override
     {
-        if (result == QDialog::Accepted)
+        if (result == QDialog::Accepted) {
+            // The tests' build can hold the program up here, as a busy
+            // machine does: keys typed meanwhile still reach the dialog.
+            if (const int pause = std::atoi(SIVLO_TEST_VARIABLE("OPEN_ANSWER_PAUSE").c_str()); pause > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
             WindowShowing::StartHoldingKeys(this);
+        }
         QFileDialog::done(result);
     }
 };

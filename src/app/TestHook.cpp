@@ -213,6 +213,10 @@ void Where(MainWindow& window, const QString& path)
                   .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
                        focus && !focus->objectName().isEmpty() ? focus->objectName() : QStringLiteral("-"))
                   .toUtf8());
+    // A list open over a control that is not a menu (the file dialog's
+    // completion list).
+    if (const QWidget* popup = QApplication::activePopupWidget(); popup && !qobject_cast<const QMenu*>(popup))
+        out.write(QByteArray("popup ") + popup->metaObject()->className() + "\n");
     // The menu title the bar shows highlighted, "-" for none.
     const QAction* highlighted = window.menuBar() ? window.menuBar()->activeAction() : nullptr;
     const MenuItem* title = MenuItem::FromAction(highlighted);

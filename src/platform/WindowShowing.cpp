@@ -246,6 +246,10 @@ public:
     // before a window of the program: a key typed then reached no program.
     void KeysStayWithTheProgram(QWidget* leaving)
     {
+        // Qt destroys the dialog's X window as it closes: keys the X server
+        // reported to it before the grab below, and that the program reads
+        // only after (a busy machine), would reach no window of the program.
+        goneWindow_ = static_cast<xcb_window_t>(leaving->internalWinId());
         QWidget* under = leaving->parentWidget() ? leaving->parentWidget()->window() : nullptr;
         // A list the dialog has open (its completer's names) holds the
         // keyboard, and lets go of it as it closes after the answer: that
@@ -254,6 +258,7 @@ public:
             QApplication::activePopupWidget()->hide();
         if (!grabbed_ && under && OnScreen(under) && under != leaving && GrabKeys(under)) {
             grabbed_ = true;
+            grabbedOn_ = under;
             grabbedSince_.start();
         }
     }
@@ -378,8 +383,13 @@ protected:
     {
         if (eventType != "xcb_generic_event_t" || !message)
             return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const int type = event->response_type & 0x7F;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            RedirectKeyOfGoneWindow(reinterpret_cast<xcb_key_press_event_t*>(event));
+            return false;
+        }
+        if (type != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
         xcb_connection_t* connection = X11Server::Connection();
@@ -393,6 +403,29 @@ protected:
 
 private:
     explicit Owner(QObject* parent) : QObject(parent) {}
+
+    // A key the X server reported to the dialog that has closed since is the
+    // user's key all the same: it is reported to a window of the program
+    // instead (the one the keys are held for, else the one they were
+    // grabbed on, else the active one), where Qt delivers it as any key, to
+    // be held for the window to come or to reach the window that has the
+    // keys. Left alone while a window of the program has that identifier.
+    void RedirectKeyOfGoneWindow(xcb_key_press_event_t* key)
+    {
+        if (goneWindow_ == XCB_NONE || key->event != goneWindow_)
+            return;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.begin(), windows.end(),
+                        [this](const QWidget* w) { return static_cast<xcb_window_t>(w->internalWinId()) == goneWindow_; }))
+            return;
+        for (QWidget* standIn : {keysFor_.data(), grabbedOn_.data(), QApplication::activeWindow()}) {
+            if (standIn && standIn->internalWinId() != 0) {
+                key->event = static_cast<xcb_window_t>(standIn->internalWinId());
+                key->child = XCB_NONE;
+                return;
+            }
+        }
+    }
 
     // How long the program insists on a window it put in front that the
     // window manager has not shown so yet, how long it holds it once shown
@@ -668,7 +701,10 @@ private:
     QTimer* checkTimer_ = nullptr;
     // The keyboard grabbed while keys are held, since when.
     bool grabbed_ = false;
+    QPointer<QWidget> grabbedOn_;
     QElapsedTimer grabbedSince_;
+    // The X window of the dialog that answered last, which Qt destroys.
+    xcb_window_t goneWindow_ = XCB_NONE;
     bool holding_ = false;
     QPointer<QWidget> keysFor_;
     QPointer<QWidget> closing_;

@@ -54,6 +54,8 @@ class Look:
 
     def __init__(self, where_path, dump_path):
         self.focus, self.enabled, self.points, self.highlighted = None, {}, {}, None
+        # The class of a list open over a control (not a menu), if any.
+        self.popup = None
         # The items a context menu adds of its own, and the underlined words.
         self.actions, self.misspelt = {}, {}
         with open(where_path) as f:
@@ -61,6 +63,8 @@ class Look:
                 words = line.split()
                 if words[0] == "focus":
                     self.focus = words[2]
+                elif words[0] == "popup":
+                    self.popup = words[1]
                 elif words[0] == "highlighted":
                     self.highlighted = words[1]
                 elif words[0] == "enabled":
@@ -95,7 +99,7 @@ class Program:
 
     LOOKS = 5000
 
-    def __init__(self, display):
+    def __init__(self, display, extra=None):
         self.display = display
         self.count = 0
         steps = ["front 0", f"where 0 {self._path('where', 0)}", f"dump {self._path('dump', 0)}"]
@@ -106,7 +110,7 @@ class Program:
         write_steps(actions, steps)
         self.err_path = os.path.join(WORK, "focus.err")
         with open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions), cwd=WORK,
+            self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions, extra), cwd=WORK,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
 
     def _path(self, kind, n):
@@ -176,10 +180,10 @@ def typed(text, settle=True):
     return ["key", "--delay", "40", *names] + (["sleep", SETTLE] if settle else [])
 
 
-def with_program(case, window_manager=False):
+def with_program(case, window_manager=False, extra=None):
     with xvfb_display() as display:
         wm = WindowManager(display, WORK) if window_manager else None
-        program = Program(display)
+        program = Program(display, extra)
         try:
             case(program)
         finally:
@@ -422,15 +426,14 @@ def case_keys_right_after_open(program):
             return
 
 
-def case_keys_at_once_after_open(program):
-    """Under a window manager, round after round: the file's name typed in
-    File > Open's dialog, then Return and a key at once, as a quick user
-    types them: the key lands in the file's new window every time, whatever
-    the dialog's closing, the new window's showing and the window manager's
-    focus do meanwhile (on a busy machine the key comes while the one or the
-    other is under way). Each new window is closed again before the next
-    round."""
-    rounds = 16
+def open_with_return_and_a_key(program, rounds, without_completions=False):
+    """Round after round: the file's name typed in File > Open's dialog, then
+    Return and a key at once, as a quick user types them; the key must land in
+    the file's new window. Each new window is closed again before the next
+    round. Notes a failure naming the rounds whose key was lost.
+    `without_completions`: the list of names the dialog opens as the name is
+    typed is closed with Escape before Return (while it is open, it holds the
+    keyboard and the keys are reported to it)."""
     points = program.look().points
     program.do(click(points["text"]), typed("a"))
     program.look_until("typed", lambda look: look.text == b"a")
@@ -442,6 +445,11 @@ def case_keys_at_once_after_open(program):
         program.do(keys("ctrl+o"))
         program.look_until(f"round {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
         program.do(["type", "--delay", "20", path])
+        if without_completions:
+            program.look_until(f"round {n}: the completion list open", lambda look: look.popup is not None)
+            program.do(keys("Escape"))
+            program.look_until(f"round {n}: the completion list closed, the name field with the keys",
+                               lambda look: look.popup is None and look.focus == "fileNameEdit")
         program.do(["key", "Return", "type", "Z"])
         look = program.look_until(f"round {n}: the new window active",
                                   lambda look: len(look.windows) == 2 and look.windows[max(look.windows)].get(
@@ -460,6 +468,24 @@ def case_keys_at_once_after_open(program):
         program.look_until(f"round {n}: the new window closed, the first one active",
                            lambda look: len(look.windows) == 1 and look.window.get("active") == "1")
     check(f"rounds whose key was lost (of {n + 1})", lost, [])
+
+
+def case_keys_at_once_after_open(program):
+    """Under a window manager, sixteen rounds of Return and a key at once in
+    File > Open's dialog: the key lands in the file's new window every time,
+    whatever the dialog's closing, the new window's showing and the window
+    manager's focus do meanwhile (on a busy machine the key comes while the
+    one or the other is under way)."""
+    open_with_return_and_a_key(program, 16)
+
+
+def case_keys_while_the_open_dialog_answers(program):
+    """The same with the program held up as the dialog answers (the tests'
+    build pauses it there, as a busy machine does now and then): the key
+    reaches the X server while the dialog still has the keyboard, so that it
+    is reported to the dialog's window, which is gone by the time the program
+    reads the key. The key lands in the new window all the same."""
+    open_with_return_and_a_key(program, 3, without_completions=True)
 
 
 def case_edit_items_in_text_fields(program):
@@ -737,6 +763,8 @@ with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                "open_in_front": (case_open_in_front, True),
                "keys_right_after_open": (case_keys_right_after_open, True),
                "keys_at_once_after_open": (case_keys_at_once_after_open, True),
+               "keys_while_the_open_dialog_answers": (case_keys_while_the_open_dialog_answers, True,
+                                                      {"SIVLO_TEST_OPEN_ANSWER_PAUSE": "400"}),
                "edit_items_in_text_fields": (case_edit_items_in_text_fields,),
                "text_to_the_window_made": (case_text_to_the_window_made, True),
                "iconize_from_the_menu": (case_iconize_from_the_menu, True)}[CASE])
