@@ -7,7 +7,7 @@
 # text shape and size.
 #
 #   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-r RUNS] [-c CPUS] [-m] [-b BUILD_DIR]
-#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS] [-i SECONDS]
+#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS] [-i SECONDS] [-O]
 #
 #   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
 #       (default 10,100)
@@ -39,6 +39,8 @@
 #       once it is shown and idle, gives its window the keyboard focus and
 #       reads the processor time it uses in that many seconds with nothing
 #       but its caret blinking, and what it repaints meanwhile
+#   -O  the open alone: each run ends once the text is shown and idle and
+#       its processor time and memory are read (the idle window is left out)
 #
 # Each run measures, in this order:
 #   open       from starting the editor with the text's path until it is
@@ -231,6 +233,7 @@ if [[ ${1-} == --one ]]; then
     fi
     put_cpu open_cpu
     put_memory open
+    [[ -z ${OPEN_ONLY-} ]] || exit 0
 
     is_sivlo=0
     [[ $editor == sivlo || $editor == other ]] && is_sivlo=1
@@ -326,7 +329,8 @@ other=''
 keys=48
 editors=''
 idle_seconds=20
-while getopts 's:t:r:c:mb:p:o:k:e:i:h' opt; do
+open_only=''
+while getopts 's:t:r:c:mb:p:o:k:e:i:Oh' opt; do
     case $opt in
     s) sizes=$OPTARG ;;
     t) shapes=$OPTARG ;;
@@ -339,7 +343,8 @@ while getopts 's:t:r:c:mb:p:o:k:e:i:h' opt; do
     k) keys=$OPTARG ;;
     e) editors=$OPTARG ;;
     i) idle_seconds=$OPTARG ;;
-    *) sed -n 2,103p "$0"; exit 2 ;;
+    O) open_only=1 idle_seconds=0 ;;
+    *) sed -n 2,106p "$0"; exit 2 ;;
     esac
 done
 [[ -n $editors ]] || editors=sivlo${other:+,other},featherpad,mousepad
@@ -382,7 +387,7 @@ run_one() {
     "${pin[@]}" env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
         XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
         QT_QPA_PLATFORM=xcb SIVLO="$sivlo" SIVLO_OTHER="$other" PROBE="$build/repaint_probe" KEYS="$keys" \
-        SHOTS="${COMPARE_EDITORS_SHOTS-}" ${idle:+IDLE_SECONDS="$idle"} dbus-run-session -- "$0" --one "$editor" "$text" "$out" \
+        SHOTS="${COMPARE_EDITORS_SHOTS-}" ${idle:+IDLE_SECONDS="$idle"} ${open_only:+OPEN_ONLY=1} dbus-run-session -- "$0" --one "$editor" "$text" "$out" \
         > "$out.err" 2>&1
     local status=$?
     stop_xvfb
