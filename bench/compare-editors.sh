@@ -351,12 +351,6 @@ done
 bench_programs 24,26 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
 bench_tools Xvfb dbus-run-session awk
-pin=()
-if [[ -n $cpus ]]; then
-    bench_tools taskset
-    pin=(taskset -c "$cpus")
-    "${pin[@]}" true || { echo "$bench_name: taskset -c $cpus failed" >&2; exit 2; }
-fi
 
 chosen=()
 missing=()
@@ -376,6 +370,7 @@ fi
 # shellcheck source=bench/x-bench-lib.sh
 . "$(dirname "$0")/x-bench-lib.sh"
 x_bench_work sivlo-editors
+x_bench_pin "$cpus"
 
 # One run of EDITOR on TEXT: its figures as "name value" lines in OUT. With
 # a fourth argument, the idle window of that many seconds (TEXT empty).
@@ -383,10 +378,7 @@ run_one() {
     local editor=$1 text=$2 out=$3 idle=${4-} home
     x_bench_home
     start_xvfb
-    [[ -z $cpus ]] || taskset -pc "$cpus" "$xvfb_pid" > /dev/null
-    "${pin[@]}" env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" SIVLO_OTHER="$other" PROBE="$build/repaint_probe" KEYS="$keys" \
+    x_bench_run SIVLO="$sivlo" SIVLO_OTHER="$other" PROBE="$build/repaint_probe" KEYS="$keys" \
         SHOTS="${COMPARE_EDITORS_SHOTS-}" ${idle:+IDLE_SECONDS="$idle"} ${open_only:+OPEN_ONLY=1} dbus-run-session -- "$0" --one "$editor" "$text" "$out" \
         > "$out.err" 2>&1
     local status=$?

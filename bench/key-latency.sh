@@ -78,11 +78,6 @@ while getopts 's:t:r:k:c:b:e:h' opt; do
 done
 bench_programs '' sivlo sivlo_gentext repaint_probe plain_text_edit
 bench_tools Xvfb dbus-run-session awk sort
-pin=()
-if [[ -n $cpus ]]; then
-    bench_tools taskset
-    pin=(taskset -c "$cpus")
-fi
 
 chosen=()
 for editor in ${editors//,/ }; do
@@ -98,6 +93,7 @@ done
 # shellcheck source=bench/x-bench-lib.sh
 . "$(dirname "$0")/x-bench-lib.sh"
 x_bench_work sivlo-keys
+x_bench_pin "$cpus"
 text=$work/text.txt
 "$build/sivlo_gentext" --shape "$shape" "$((size_mb * 1000000))" > "$text" || exit 2
 results=$work/keys
@@ -109,11 +105,8 @@ for ((run = 1; run <= runs; run++)); do
     for editor in "${chosen[@]}"; do
         x_bench_home
         start_xvfb
-        [[ -z $cpus ]] || taskset -pc "$cpus" "$xvfb_pid" > /dev/null
-        "${pin[@]}" env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" \
-            XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-            XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb SIVLO="$build/sivlo" PLAIN="$build/plain_text_edit" \
-            PROBE="$build/repaint_probe" KEYS="$keys" dbus-run-session -- "$0" --one "$editor" "$text" "$results" \
+        x_bench_run SIVLO="$build/sivlo" PLAIN="$build/plain_text_edit" PROBE="$build/repaint_probe" KEYS="$keys" \
+            dbus-run-session -- "$0" --one "$editor" "$text" "$results" \
             2> "$work/err" || { status=1; grep -v dbus-daemon "$work/err" >&2; }
         stop_xvfb
         rm -rf "$home"

@@ -160,9 +160,7 @@ run_one() {
     local mode=$1 out=$2 home status
     x_bench_home
     start_xvfb
-    env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=xcb SIVLO="$sivlo" PROBE="$build/repaint_probe" \
+    x_bench_run SIVLO="$sivlo" PROBE="$build/repaint_probe" \
         dbus-run-session -- "$0" --one "$mode" "$text" "$out" > "$out.err" 2>&1
     status=$?
     stop_xvfb

@@ -191,9 +191,7 @@ run_one() {
     x_bench_home
     cp "$(settings_of "$way")" "$home/config/com.korvia.Sivlo.plist"
     start_xvfb
-    env -u SIVLO_TEST_ACTIONS -u SESSION_MANAGER DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
-        XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-        QT_QPA_PLATFORM=xcb SIVLO="$program" PROBE="$build/repaint_probe" TIMEOUT="$timeout" \
+    x_bench_run SIVLO="$program" PROBE="$build/repaint_probe" TIMEOUT="$timeout" \
         LIMIT_KB=$((limit * 1024)) dbus-run-session -- "$0" --one "$out" "${args[@]}" > "$out.err" 2>&1
     status=$?
     stop_xvfb
