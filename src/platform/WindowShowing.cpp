@@ -406,8 +406,8 @@ private:
 
     // A key the X server reported to the dialog that has closed since is the
     // user's key all the same: it is reported to a window of the program
-    // instead (the one the keys are held for, else the one they were
-    // grabbed on, else the active one), where Qt delivers it as any key, to
+    // instead (the one the keys are held for, else the active one, else the
+    // one they were grabbed on), where Qt delivers it as any key, to
     // be held for the window to come or to reach the window that has the
     // keys. Left alone while a window of the program has that identifier.
     void RedirectKeyOfGoneWindow(xcb_key_press_event_t* key)
@@ -415,12 +415,14 @@ private:
         if (goneWindow_ == XCB_NONE || key->event != goneWindow_)
             return;
         const QWidgetList windows = QApplication::topLevelWidgets();
-        if (std::any_of(windows.begin(), windows.end(),
-                        [this](const QWidget* w) { return static_cast<xcb_window_t>(w->internalWinId()) == goneWindow_; }))
+        // internalWinId: asking a window never shown for its X window would make one.
+        if (std::any_of(windows.begin(), windows.end(), [this](const QWidget* w) {
+                return static_cast<xcb_window_t>(w->internalWinId()) == goneWindow_;
+            }))
             return;
-        for (QWidget* standIn : {keysFor_.data(), grabbedOn_.data(), QApplication::activeWindow()}) {
+        for (QWidget* standIn : {keysFor_.data(), QApplication::activeWindow(), grabbedOn_.data()}) {
             if (standIn && standIn->internalWinId() != 0) {
-                key->event = static_cast<xcb_window_t>(standIn->internalWinId());
+                key->event = Id(standIn);
                 key->child = XCB_NONE;
                 return;
             }
