@@ -8,7 +8,7 @@
 # run, each under an Xvfb display, a session bus and a HOME of its own.
 #
 #   bench/key-latency.sh [-s MEGABYTES] [-t SHAPE] [-r RUNS] [-k KEYS] [-c CPUS]
-#                        [-b BUILD_DIR] [-e EDITORS]
+#                        [-b BUILD_DIR] [-e EDITORS] [-l FILE]
 #
 #   -s  the text's size in megabytes of 10^6 bytes (default 10)
 #   -t  its shape, as sivlo_gentext --shape takes it (default lines)
@@ -21,6 +21,9 @@
 #       plain_text_edit (default build)
 #   -e  the editors, comma-separated, of sivlo, plain, featherpad, mousepad
 #       (default sivlo,plain,featherpad); one not installed is left out
+#   -l  keeps every key in FILE, a line each: the editor, its latency in ms,
+#       its number in the run and the time it was sent (CLOCK_MONOTONIC, s),
+#       for bench/key-phase.py
 #
 # Prints, for each editor, the keys pooled and their p50, p75, p90, p95, p99
 # and mean in milliseconds. Sivlo's Statistics window stays open, as at a
@@ -47,7 +50,7 @@ if [[ ${1-} == --one ]]; then
     status=0
     if "$PROBE" idle "$pid" --focus --timeout 120 > /dev/null; then
         "$PROBE" keys "$pid" --skip Statistics --letters --log --count "$KEYS" 2>&1 > /dev/null |
-            awk -v e="$editor" '$1 == "key" && $2 != "0:" { print e, $3 }' >> "$out" || status=1
+            awk -v e="$editor" '$1 == "key" && $2 != "0:" { print e, $3, substr($2, 1, length($2) - 1), $6 }' >> "$out" || status=1
     else
         echo "$bench_name: $editor did not become idle" >&2
         status=1
@@ -64,7 +67,8 @@ keys=96
 cpus=''
 build=build
 editors=sivlo,plain,featherpad
-while getopts 's:t:r:k:c:b:e:h' opt; do
+keep=''
+while getopts 's:t:r:k:c:b:e:l:h' opt; do
     case $opt in
     s) size_mb=$OPTARG ;;
     t) shape=$OPTARG ;;
@@ -73,7 +77,8 @@ while getopts 's:t:r:k:c:b:e:h' opt; do
     c) cpus=$OPTARG ;;
     b) build=$OPTARG ;;
     e) editors=$OPTARG ;;
-    *) sed -n 2,27p "$0"; exit 2 ;;
+    l) keep=$OPTARG ;;
+    *) sed -n 2,30p "$0"; exit 2 ;;
     esac
 done
 bench_programs '' sivlo sivlo_gentext repaint_probe plain_text_edit
@@ -113,6 +118,7 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 echo "Load after:  $(uptime)"
+[[ -z $keep ]] || cp "$results" "$keep"
 echo
 echo "${size_mb} MB, $shape: letters -> repaint (ms), ${runs} runs of $keys keys pooled"
 for editor in "${chosen[@]}"; do

@@ -17,7 +17,9 @@
 //       the latency of a key is the time from sending it to the first
 //       repaint of that window after it; prints "p50=MS p95=MS max=MS keys=N
 //       missed=M"; --letters types letters alone (the text grows), --log
-//       lists each key's latency on standard error
+//       lists each key's latency on standard error, with the time it was
+//       sent in seconds of CLOCK_MONOTONIC (the clock `perf sched record -k
+//       CLOCK_MONOTONIC` stamps its events with)
 //   repaint_probe idle PID [--since NS] [--key KEYS | --click X,Y] [--skip NAME]
 //                          [--focus] [--quiet MS] [--timeout S] [--mark FILE]
 //       does the action, if any (KEYS such as ctrl+shift+u; a click of the
@@ -486,6 +488,8 @@ int Keys(Probe& probe, std::vector<std::string>& args)
         // Repaints left over from the key before are not this key's.
         probe.Pump(0);
         const std::int64_t sent = NowNs();
+        timespec sentMono{};
+        clock_gettime(CLOCK_MONOTONIC, &sentMono);
         probe.Key(letters ? std::string(1, char('a' + i % 26)) : i % 2 == 0 ? "x" : "BackSpace");
         const std::int64_t shown = probe.Pump(sent + 10'000'000'000, true);
         if (shown == 0)
@@ -493,7 +497,8 @@ int Keys(Probe& probe, std::vector<std::string>& args)
         else
             latencies.push_back(shown - sent);
         if (log)
-            std::fprintf(stderr, "key %d: %.1f ms\n", i, shown == 0 ? -1.0 : Ms(shown - sent));
+            std::fprintf(stderr, "key %d: %.1f ms at %lld.%09ld\n", i, shown == 0 ? -1.0 : Ms(shown - sent),
+                         static_cast<long long>(sentMono.tv_sec), sentMono.tv_nsec);
         // The rest of this key's repaints, before the next key.
         probe.Settle(30'000'000, NowNs() + 2'000'000'000);
         next = std::max(sent + gaps[std::size_t(i) % gaps.size()], NowNs());
