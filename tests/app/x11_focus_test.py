@@ -447,9 +447,17 @@ def open_with_return_and_a_key(program, rounds, without_completions=False):
         program.do(["type", "--delay", "20", path])
         if without_completions:
             program.look_until(f"round {n}: the completion list open", lambda look: look.popup is not None)
-            program.do(keys("Escape"))
-            program.look_until(f"round {n}: the completion list closed, the name field with the keys",
-                               lambda look: look.popup is None and look.focus == "fileNameEdit")
+            # The dialog reads the folders of the typed path in the
+            # background: a name typed before its folder was read finds
+            # nothing, and the list opens once the folder has been read, which
+            # can be after the Escape. Return must come while it stays closed.
+            for _ in range(5):
+                program.do(keys("Escape"))
+                program.look_until(f"round {n}: the completion list closed, the name field with the keys",
+                                   lambda look: look.popup is None and look.focus == "fileNameEdit")
+                time.sleep(0.5)
+                if program.look().popup is None:
+                    break
         program.do(["key", "Return", "type", "Z"])
         look = program.look_until(f"round {n}: the new window active",
                                   lambda look: len(look.windows) == 2 and look.windows[max(look.windows)].get(
