@@ -207,12 +207,18 @@ public:
 
     // The program puts `window` in front with the keys (`box`: a box that
     // must be answered).
-    void Front(QWidget* window, bool takesHeldKeys = true)
+    // `asked`: the window's activation was asked for already; else the first
+    // check that finds it on the screen asks at once, the time the owner
+    // insists counted from then.
+    void Front(QWidget* window, bool takesHeldKeys = true, bool asked = true)
     {
         front_ = window;
         agreedAt_.invalidate();
-        insistUntil_ = QDeadlineTimer(kInsistMs);
-        lastAsk_.start();
+        insistUntil_ = QDeadlineTimer(asked ? kInsistMs : kMostHoldingMs);
+        if (asked)
+            lastAsk_.start();
+        else
+            lastAsk_.invalidate();
         if (holding_ && !keysFor_ && takesHeldKeys)
             keysFor_ = window;
         Kick();
@@ -294,6 +300,18 @@ public:
         }
         if (!checkTimer_->isActive())
             checkTimer_->start(kCheckMs);
+    }
+
+    // Qt has seen the window system put the window on the screen. An
+    // activation asked for before is carried out by Qt only once it has
+    // (when the window manager maps the window), however late: by then the
+    // program may have put another window in front (a second new window
+    // made at once), which that late activation would take the keys and the
+    // front from, the window manager carrying the requests out in the order
+    // they reach it. The owner asks for a window only once it is mapped.
+    static bool Mapped(const QWidget* window)
+    {
+        return window->windowHandle() && window->windowHandle()->isExposed();
     }
 
     static void Ask(QWidget* window)
@@ -589,6 +607,10 @@ private:
             again = CheckFloats(view) || again;
             again = CheckFront(view) || again;
         } else {
+            // No window manager to wait for: the window system activates
+            // it as soon as it is on the screen.
+            if (front_ && !lastAsk_.isValid())
+                Ask(front_);
             front_ = nullptr;
         }
         if (again && checkTimer_ && !checkTimer_->isActive())
@@ -647,7 +669,7 @@ private:
             front_ = nullptr;
             return false;
         }
-        if (!OnScreen(front) || view.IndexOf(Id(front)) < 0)
+        if (!OnScreen(front) || !Mapped(front) || view.IndexOf(Id(front)) < 0)
             return true;  // not on the screen yet
         const int at = view.IndexOf(Id(front));
         const std::vector<QWidget*> normal = NormalWindows();
@@ -672,6 +694,8 @@ private:
             return false;
         }
         if (!lastAsk_.isValid() || lastAsk_.elapsed() > kAskAgainMs) {
+            if (!lastAsk_.isValid())
+                insistUntil_ = QDeadlineTimer(kInsistMs);
             lastAsk_.start();
             Ask(front);
         }
@@ -739,9 +763,14 @@ void BringToFront(QWidget* window)
     if (!window)
         return;
     ShowRaised(window);
-    window->activateWindow();
-    if (Owner* owner = Owner::Get())
-        owner->Front(window);
+    Owner* owner = Owner::Get();
+    // Not on the screen yet under a window manager: the owner asks once it is
+    // (see Mapped).
+    const bool now = !owner || !X11Server::Connection() || Owner::Mapped(window);
+    if (now)
+        window->activateWindow();
+    if (owner)
+        owner->Front(window, true, now);
 }
 
 void ShowWithoutKeys(QWidget* window)

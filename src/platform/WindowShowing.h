@@ -43,7 +43,9 @@ void ShowRaised(QWidget* window);
 // stacking and active window are checked once it has carried this out, and
 // the request made again where they differ (until the user presses a key or
 // a button elsewhere, or a moment after they agree; a second click of a
-// double-click that lands on the desktop does not take the keys away).
+// double-click that lands on the desktop does not take the keys away). A
+// window not on the screen yet is asked to be active once it is there, and
+// not at all when another window has been put in front meanwhile.
 void BringToFront(QWidget* window);
 
 // Shown and raised over the windows shown before it without taking the

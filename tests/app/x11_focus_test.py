@@ -16,6 +16,7 @@ by its test hook (SIVLO_TEST_ACTIONS, see src/app/TestHook.h): at each look
 it writes where its controls are, what has the focus, how the Edit items
 are enabled, and its windows."""
 
+import contextlib
 import os
 import signal
 import subprocess
@@ -25,7 +26,7 @@ import urllib.parse
 
 import dbus_wire
 from sivlo_process import WindowManager, check, failures, held_still, program_env, read_dump, report, settled, soon, \
-    wait_for, work_folder, write_steps, xvfb_display
+    wait_for, window_ids, work_folder, write_steps, xprop, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
@@ -184,6 +185,7 @@ def with_program(case, window_manager=False, extra=None):
     with xvfb_display() as display:
         wm = WindowManager(display, WORK) if window_manager else None
         program = Program(display, extra)
+        program.wm = wm
         try:
             case(program)
         finally:
@@ -552,10 +554,21 @@ def case_edit_items_in_text_fields(program):
     check("the document's text untouched", program.look().text, b"")
 
 
-def case_text_to_the_window_made(program):
+def window_number(display, window):
+    """The number of the program's document window `window` (an X window id)
+    by its title; None for another window."""
+    title = xprop(display, "-id", str(window), "_NET_WM_NAME").partition("=")[2].strip().strip('"')
+    if title == "Sivlo":
+        return 0
+    words = title.split(" ")
+    return int(words[1]) if len(words) == 2 and words[0] == "Sivlo" and words[1].isdigit() else None
+
+
+def case_text_to_the_window_made(program, manager_held=False):
     """A new window from outside, then at once the text event: the text goes
     to the window just made, each time, whatever the window manager has
-    activated meanwhile; the last one made takes the keys."""
+    activated meanwhile; the last one made takes the keys, and no window made
+    before it is made active once it has been."""
     program.look()
     owned = soon(lambda: "true" in subprocess.run(
         ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
@@ -564,14 +577,22 @@ def case_text_to_the_window_made(program):
     if not owned:
         raise SystemExit("the program did not take its bus name")
     tries = 3
+    # Every window the window manager makes active, as it does.
+    spy = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"],
+                           env=dict(os.environ, DISPLAY=program.display), stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
     bus = dbus_wire.Connection(timeout=LOOK_TIMEOUT)
-    for n in range(tries):
-        # Both sent at once, as a caller that does not wait for the first
-        # answer does: the second comes long before the window system has
-        # activated the window the first one made.
-        calls = [bus.send("com.korvia.Sivlo", "/com/korvia/Sivlo", "com.korvia.Sivlo", method, "s", [text])
+    # All sent at once, as a caller that does not wait for an answer does:
+    # each text comes long before the window system has activated the window
+    # made just before it, and each window is made before the window manager
+    # has put the one before on the screen.
+    # The window manager held still meanwhile, as a busy machine holds it:
+    # it puts the windows on the screen only once all are made.
+    with held_still(program.wm.proc) if manager_held else contextlib.nullcontext():
+        calls = [(n, bus.send("com.korvia.Sivlo", "/com/korvia/Sivlo", "com.korvia.Sivlo", method, "s", [text]))
+                 for n in range(tries)
                  for method, text in (("newWindowWithSelectionService", f"N{n}"), ("placeText", f"P{n}"))]
-        for serial in calls:
+        for n, serial in calls:
             answer = bus.answer(serial)
             check(f"try {n}: the answer", (answer.error, answer.args), (None, (True,)))
     bus.close()
@@ -584,6 +605,14 @@ def case_text_to_the_window_made(program):
           {0: b"", **{n + 1: f"P{n}".encode() for n in range(tries - 1)}, tries: f"P{tries - 1}z".encode()})
     check("the last window made checked", [n for n, w in look.windows.items() if w["checked"] == "1"], [tries])
     check("the front window", look.order.split("|")[0], f"Sivlo {tries}")
+    spy.terminate()
+    activated = [number for number in (window_number(program.display, window)
+                                       for line in spy.communicate(timeout=LOOK_TIMEOUT)[0].splitlines()
+                                       for window in window_ids(line)) if number is not None]
+    # Once a newer window has been made active, an older one never is again
+    # (the activation asked for as the window was made, carried out late).
+    check("the windows made active, in turn", [n for at, n in enumerate(activated) if n < max(activated[:at + 1])],
+          [])
     del last
 
 def case_spelling_correction_undo(program):
@@ -775,5 +804,7 @@ with_program(*{"escape_out_of_menus": (case_escape_out_of_menus,),
                                                       {"SIVLO_TEST_OPEN_ANSWER_PAUSE": "400"}),
                "edit_items_in_text_fields": (case_edit_items_in_text_fields,),
                "text_to_the_window_made": (case_text_to_the_window_made, True),
+               "text_to_the_window_made_manager_late": (
+                   lambda program: case_text_to_the_window_made(program, manager_held=True), True),
                "iconize_from_the_menu": (case_iconize_from_the_menu, True)}[CASE])
 report(CASE)
