@@ -8,7 +8,9 @@ and a click and keys sent right after Escape, before a busy program has
 closed the menu, do what they would do a moment later; a spelling suggestion
 chosen with the mouse from the text's context menu is one undo step; the
 window that comes back from the iconized mode, entered from the Window menu,
-has the keys.
+has the keys; new windows and texts sent over the session bus at once each
+go to their own window, also while the window manager is held up, and no
+window is made active again once a newer one has been.
 
 Usage: x11_focus_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and XDG
 folders and a private session bus (CTest does both). The program is driven
