@@ -209,7 +209,8 @@ public:
     // must be answered).
     // `asked`: the window's activation was asked for already; else the first
     // check that finds it on the screen asks at once, the time the owner
-    // insists counted from then.
+    // insists counted from then (the map waited for no longer than keys are
+    // held for a window that never comes).
     void Front(QWidget* window, bool takesHeldKeys = true, bool asked = true)
     {
         front_ = window;

@@ -28,7 +28,7 @@ import urllib.parse
 
 import dbus_wire
 from sivlo_process import WindowManager, check, failures, held_still, program_env, read_dump, report, settled, soon, \
-    wait_for, window_ids, work_folder, write_steps, xprop, xvfb_display
+    wait_for, window_ids, window_title, work_folder, write_steps, xprop, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
@@ -556,14 +556,11 @@ def case_edit_items_in_text_fields(program):
     check("the document's text untouched", program.look().text, b"")
 
 
-def window_number(display, window):
-    """The number of the program's document window `window` (an X window id)
-    by its title; None for another window."""
+def window_number(display, window, count):
+    """The number of the program's document window `window` (an X window id),
+    one of the first `count`, by its title; None for another window."""
     title = xprop(display, "-id", str(window), "_NET_WM_NAME").partition("=")[2].strip().strip('"')
-    if title == "Sivlo":
-        return 0
-    words = title.split(" ")
-    return int(words[1]) if len(words) == 2 and words[0] == "Sivlo" and words[1].isdigit() else None
+    return {window_title(n): n for n in range(count)}.get(title)
 
 
 def case_text_to_the_window_made(program, manager_held=False):
@@ -608,7 +605,7 @@ def case_text_to_the_window_made(program, manager_held=False):
     check("the last window made checked", [n for n, w in look.windows.items() if w["checked"] == "1"], [tries])
     check("the front window", look.order.split("|")[0], f"Sivlo {tries}")
     spy.terminate()
-    activated = [number for number in (window_number(program.display, window)
+    activated = [number for number in (window_number(program.display, window, tries + 1)
                                        for line in spy.communicate(timeout=LOOK_TIMEOUT)[0].splitlines()
                                        for window in window_ids(line)) if number is not None]
     # Once a newer window has been made active, an older one never is again
