@@ -21,7 +21,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 extern "C" const char* __asan_default_options();
 extern "C" const char* __asan_default_options()
@@ -102,13 +104,15 @@ TEST(TextAreaMemory, RefusesALineWhoseLayoutMemoryCannotBeHad)
     Globals::MainWDUndoLevels = 40;
     // With "a" before it and "b" after it, a line of exactly the limit.
     const QString line(SelectAllTextArea::kLongestLine - 2, QChar(u'x'));
+    std::vector<std::unique_ptr<UndoableTextArea>> areas;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (const Way& way : kWays) {
         SCOPED_TRACE(way.name);
-        UndoableTextArea area;
+        auto& area = *areas.emplace_back(std::make_unique<UndoableTextArea>());
         area.resize(500, 300);
         area.show();
         area.SetText("ab");
-        QSignalSpy refused(&area, &SelectAllTextArea::LineNeedsMemory);
+        auto& refused = *spies.emplace_back(std::make_unique<QSignalSpy>(&area, &SelectAllTextArea::LineNeedsMemory));
         {
             const AddressSpaceLimit limit(kHeadroom);
             ASSERT_TRUE(limit.Active());
@@ -118,10 +122,15 @@ TEST(TextAreaMemory, RefusesALineWhoseLayoutMemoryCannotBeHad)
         EXPECT_EQ(refused.constFirst().constFirst().toLongLong(), SelectAllTextArea::kLongestLine);
         EXPECT_EQ(area.Text(), "ab");
         EXPECT_FALSE(area.History().CanUndo());
-        // With the memory back the same line is taken (asked only: laid out
-        // it would take gigabytes).
-        EXPECT_TRUE(area.AcceptsText(1, 0, line));
-        EXPECT_EQ(refused.size(), 1);
+    }
+    // With the memory back the same line is taken (asked only: laid out it
+    // would take gigabytes). Asked once every way has been refused: the
+    // program's heap keeps the address space of a block it gave back, so
+    // that a way tried after this answer would find the memory there.
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+        SCOPED_TRACE(kWays[k].name);
+        EXPECT_TRUE(areas[k]->AcceptsText(1, 0, line));
+        EXPECT_EQ(spies[k]->size(), 1);
     }
     Globals::MainWDUndoLevels = 0;
 }
