@@ -216,6 +216,7 @@ bool ExactTextDocument::ShowSpareAfter(qint64 start, qint64 length, std::string_
 void ExactTextDocument::switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8,
                                        bool loneSurrogates)
 {
+    const HeapPolicy::BulkWork bulk;
     QTextDocument* previous = document_;
     QTextDocument* next = nullptr;
     TextBlockIndex nextIndex;

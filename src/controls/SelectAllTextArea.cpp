@@ -6,6 +6,7 @@
 #include "engine/strings/CodePoints.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
+#include "platform/core/HeapPolicy.h"
 #include "texts/Locales.h"
 
 #include <QApplication>
@@ -419,7 +420,11 @@ void SelectAllTextArea::PerformUserEdit(const UserEdit& edit)
 
 void SelectAllTextArea::resizeEvent(QResizeEvent* e)
 {
-    SelectAllEditing::resizeEvent(e);
+    {
+        // A new width makes a layout for every line of a large text at once.
+        const HeapPolicy::BulkWork bulk;
+        SelectAllEditing::resizeEvent(e);
+    }
     // A new width gives every line of the text a layout of its own, though
     // only those on screen are laid out; they go once the text is quiet.
     if (e->oldSize().width() != e->size().width())

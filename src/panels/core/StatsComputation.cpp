@@ -2,6 +2,7 @@
 
 #include "engine/strings/Utf8.h"
 #include "engine/strings/WordTokens.h"
+#include "platform/core/HeapPolicy.h"
 
 #include <algorithm>
 
@@ -529,6 +530,7 @@ std::optional<WordCounter> CountInParts(std::string_view text, int parts, const 
     std::vector<char> counted(count, 0);
     std::vector<std::exception_ptr> failed(count);
     const auto countPart = [&](std::size_t k) {
+        const HeapPolicy::BulkWork bulk;
         try {
             counted[k] = counters[k].CountAll(text.substr(starts[k], starts[k + 1] - starts[k]), stop);
         } catch (...) {

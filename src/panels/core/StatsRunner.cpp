@@ -1,5 +1,7 @@
 #include "panels/core/StatsRunner.h"
 
+#include "platform/core/HeapPolicy.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
@@ -66,6 +68,7 @@ std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, 
     slot.done = done;
     slot.thread = std::jthread([body = std::move(body), run, done](std::stop_token stop) {
         LowerPriority(kWorkerNiceness);
+        const HeapPolicy::BulkWork bulk;
         try {
             body(stop, run);
         } catch (...) {

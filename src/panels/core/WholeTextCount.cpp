@@ -1,5 +1,7 @@
 #include "panels/core/WholeTextCount.h"
 
+#include "platform/core/HeapPolicy.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -90,6 +92,7 @@ std::shared_ptr<const WholeTextCount> WholeTextCount::countWhole(
     std::exception_ptr figuresFailed;
     {
         std::jthread counting([&] {
+            const HeapPolicy::BulkWork bulk;
             try {
                 figures = StatsComputation::Figures(t, stop);
                 if (figures && figuresReady) figuresReady(*figures);

@@ -5,25 +5,33 @@
 #if SIVLO_JEMALLOC
 #include <jemalloc/jemalloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include <sys/mman.h>
+
+#define SIVLO_LARGE_BLOCK "1048576"
+
 // jemalloc reads this before the first allocation (a MALLOC_CONF in the
-// environment still overrides it, for experiments). Huge pages everywhere
-// ("thp:always"); one arena, so that every thread's large blocks come from
-// and return to the same place; large blocks kept in that arena rather than
-// in one that gives them back at once ("oversize_threshold:0"); and no
+// environment still overrides it, for experiments). One arena for the small
+// blocks of every thread ("narenas:1"); blocks of a megabyte and more in an
+// arena of their own ("oversize_threshold"), which every thread shares too,
+// so that what one thread frees serves another's copy of a large text; no
 // purging by jemalloc itself ("dirty_decay_ms:-1"): its decay gives back at
 // once a burst of freed memory such as a whole-text change leaves, which is
 // the memory the next change wants. The keeper below purges instead. Purged
 // pages go straight back to the system ("muzzy_decay_ms:0"), so that resident
-// memory shows it.
+// memory shows it. Huge pages are asked for below (SetUpHugePageArenas), not
+// by jemalloc ("thp:default").
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf =
-    "thp:always,metadata_thp:auto,narenas:1,oversize_threshold:0,dirty_decay_ms:-1,muzzy_decay_ms:0";
+const char* malloc_conf = "thp:default,metadata_thp:auto,narenas:1,oversize_threshold:" SIVLO_LARGE_BLOCK ","
+                          "dirty_decay_ms:-1,muzzy_decay_ms:0";
 }
 
 namespace {
@@ -44,6 +52,15 @@ std::uint64_t ReadCount(const char* name)
 
 #define SIVLO_ALL_ARENAS "4096"
 static_assert(MALLCTL_ARENAS_ALL == 4096);
+
+constexpr std::size_t Digits(const char* text)
+{
+    std::size_t value = 0;
+    for (; *text; ++text)
+        value = value * 10 + std::size_t(*text - '0');
+    return value;
+}
+static_assert(Digits(SIVLO_LARGE_BLOCK) == HeapPolicy::kLargeBlock);
 
 HeapPolicy::Sample ReadSample()
 {
@@ -140,12 +157,82 @@ private:
     std::thread thread_;
 };
 
+// Which memory asks for huge pages. A text and its copies are written to
+// fresh memory, which comes many times faster in huge pages, and so are the
+// small blocks made by the thousand at once (a line layout for every line of
+// a large text, a count's word list): the arena of large blocks and the
+// arena of bulk work (BulkWork) ask for them. The small blocks the window's
+// thread makes and uses for each key stay on pages of the usual size: where
+// the kernel samples which pages are in use (clearing their accessed bits,
+// as a memory monitor does every half second), the keys typed in the moment
+// after a sample were up to twice as slow on huge pages, and barely slower
+// than the rest on pages of the usual size.
+extent_hooks_t* systemHooks = nullptr;
+extent_hooks_t hugeHooks;
+std::atomic<int> bulkArena{-1};
+
+void* AllocateHuge(extent_hooks_t*, void* at, std::size_t size, std::size_t alignment, bool* zero, bool* commit,
+                   unsigned arena)
+{
+    void* memory = systemHooks->alloc(systemHooks, at, size, alignment, zero, commit, arena);
+    if (memory)
+        madvise(memory, size, MADV_HUGEPAGE);
+    return memory;
+}
+
+// The freed memory of `arena` stays for reuse until the keeper gives it back,
+// as that of the small blocks does (jemalloc gives an arena of large blocks
+// back at once unless told otherwise).
+void KeepFreedMemory(unsigned arena)
+{
+    const std::string name = "arena." + std::to_string(arena) + ".";
+    ssize_t never = -1;
+    ssize_t atOnce = 0;
+    mallctl((name + "dirty_decay_ms").c_str(), nullptr, nullptr, &never, sizeof never);
+    mallctl((name + "muzzy_decay_ms").c_str(), nullptr, nullptr, &atOnce, sizeof atOnce);
+}
+
+void SetUpHugePageArenas()
+{
+    // The arena of large blocks comes into being with the first of them.
+    void* volatile first = std::malloc(HeapPolicy::kLargeBlock);
+    if (!first)
+        return;
+    void* lookup = first;
+    unsigned large = 0;
+    std::size_t size = sizeof large;
+    const bool found = mallctl("arenas.lookup", &large, &size, &lookup, sizeof lookup) == 0;
+    std::free(first);
+    if (!found)
+        return;
+    KeepFreedMemory(large);
+    const std::string hooksName = "arena." + std::to_string(large) + ".extent_hooks";
+    size = sizeof systemHooks;
+    if (mallctl(hooksName.c_str(), &systemHooks, &size, nullptr, 0) != 0 || !systemHooks)
+        return;
+    hugeHooks = *systemHooks;
+    hugeHooks.alloc = AllocateHuge;
+    extent_hooks_t* hooks = &hugeHooks;
+    mallctl(hooksName.c_str(), nullptr, nullptr, &hooks, sizeof hooks);
+    // The arena of bulk work has the same hooks from the start. (Not the
+    // arena of large blocks itself: its first memory, taken before the hooks
+    // were set, would serve the first small blocks.)
+    unsigned bulk = 0;
+    size = sizeof bulk;
+    if (mallctl("arenas.create", &bulk, &size, &hooks, sizeof hooks) != 0)
+        return;
+    KeepFreedMemory(bulk);
+    bulkArena.store(static_cast<int>(bulk), std::memory_order_release);
+}
+
 } // namespace
 
 namespace HeapPolicy {
 
 void Apply()
 {
+    static std::once_flag once;
+    std::call_once(once, SetUpHugePageArenas);
     Keeper::Get();
 }
 
@@ -155,6 +242,30 @@ void LookSoon()
 }
 
 bool Active() { return true; }
+
+BulkWork::BulkWork()
+{
+    const int arena = bulkArena.load(std::memory_order_acquire);
+    if (arena < 0)
+        return;
+    unsigned bulk = static_cast<unsigned>(arena);
+    unsigned before = 0;
+    std::size_t size = sizeof before;
+    // The blocks the thread keeps cached for quick reuse would still come
+    // from the arena it leaves: they go back first.
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+    if (mallctl("thread.arena", &before, &size, &bulk, sizeof bulk) == 0)
+        before_ = static_cast<int>(before);
+}
+
+BulkWork::~BulkWork()
+{
+    if (before_ < 0)
+        return;
+    unsigned before = static_cast<unsigned>(before_);
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+    mallctl("thread.arena", nullptr, nullptr, &before, sizeof before);
+}
 
 void ReturnFreeMemory() { mallctl("arena." SIVLO_ALL_ARENAS ".purge", nullptr, nullptr, nullptr, 0); }
 
@@ -167,6 +278,8 @@ std::size_t KeptBytes() { return ReadSample().keptBytes; }
 namespace HeapPolicy {
 
 void Apply() {}
+BulkWork::BulkWork() {}
+BulkWork::~BulkWork() {}
 void LookSoon() {}
 bool Active() { return false; }
 void ReturnFreeMemory() {}

@@ -11,23 +11,46 @@
 // Memory touched for the first time is dear (a virtual machine backs each
 // fresh page as it is first written, at a small fraction of the speed of
 // memory already in use), and a whole-text change makes several copies of a
-// large text. So the heap is jemalloc, asked for huge pages (one fault a 2 MB
-// page instead of 512), one arena for every thread (the copy a worker thread
-// makes reuses what the window's thread freed), and freed memory is kept for
-// reuse while the program is busy. A keeper thread gives the freed memory back
-// to the system once the program has stopped making large allocations for a
-// moment, so that resident memory comes back down after a large change and
-// its undo.
+// large text. So the heap is jemalloc, with large blocks (kLargeBlock and
+// more) on huge pages (one fault a 2 MB page instead of 512) in an arena of
+// their own, small ones made by the thousand at once (BulkWork) on huge pages
+// in a second, and the other small ones, which each key uses, on pages of the
+// usual size, each arena shared by every thread (the copy a worker thread
+// makes reuses what the window's thread freed); freed memory is kept for
+// reuse while the program is busy. A keeper thread gives the freed memory
+// back to the system once the program has stopped making large allocations
+// for a moment, so that resident memory comes back down after a large change
+// and its undo.
 //
 // In sanitizer builds the sanitizer's allocator owns the heap and this does
 // nothing.
 namespace HeapPolicy {
 
-// Sets the policy up for the process: starts the keeper. Safe to call again.
+// Sets the policy up for the process: huge pages for the large blocks and
+// for bulk work from now on, and the keeper. Safe to call again.
 void Apply();
+
+// Blocks of this many bytes and more come from the arena of large blocks
+// (while a BulkWork lives, from the arena of bulk work: huge pages either way).
+constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
 
 // Whether the program's own allocator runs this process.
 bool Active();
+
+// While one lives, the calling thread's small blocks come from huge pages:
+// for work that makes them by the thousand at once, such as a line layout
+// for every line of a large text or a count's word list. Nests.
+class BulkWork
+{
+public:
+    BulkWork();
+    ~BulkWork();
+    BulkWork(const BulkWork&) = delete;
+    BulkWork& operator=(const BulkWork&) = delete;
+
+private:
+    int before_ = -1;
+};
 
 // Gives every freed page back to the system now.
 void ReturnFreeMemory();

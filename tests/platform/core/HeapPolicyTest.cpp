@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -88,6 +92,70 @@ TEST(HeapPolicy, FreedLargeBlockIsKeptUntilGivenBack)
     // ...until the keeper (or anyone) gives it back.
     HeapPolicy::ReturnFreeMemory();
     EXPECT_LT(HeapPolicy::KeptBytes(), HeapPolicy::kKeptBytesAlwaysAllowed);
+}
+
+// The flags ("hg": huge pages asked for) of the mapping that holds `at`,
+// from /proc/self/smaps; empty when no mapping holds it.
+std::string MappingFlags(const void* at)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+            inside = from <= address && address < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + " ";
+    }
+    return {};
+}
+
+TEST(HeapPolicy, LargeBlocksAloneLieOnHugePages)
+{
+    HeapPolicy::Apply();
+    if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator owns the heap in this build";
+    std::unique_ptr<char[]> large(new char[16 * kMB]);
+    std::unique_ptr<char[]> small(new char[4096]);
+    std::memset(large.get(), 1, 16 * kMB);
+    std::memset(small.get(), 1, 4096);
+    const std::string largeFlags = MappingFlags(large.get() + 8 * kMB);
+    const std::string smallFlags = MappingFlags(small.get());
+    ASSERT_FALSE(largeFlags.empty());
+    ASSERT_FALSE(smallFlags.empty());
+    // A copy of a large text is written to fresh memory, many times faster in
+    // huge pages; the small blocks each key uses stay on usual pages.
+    EXPECT_NE(largeFlags.find(" hg "), std::string::npos) << largeFlags;
+    EXPECT_EQ(smallFlags.find(" hg "), std::string::npos) << smallFlags;
+}
+
+TEST(HeapPolicy, BulkWorkPutsSmallBlocksOnHugePagesUntilItEnds)
+{
+    HeapPolicy::Apply();
+    if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator owns the heap in this build";
+    std::unique_ptr<char[]> during;
+    {
+        const HeapPolicy::BulkWork bulk;
+        {
+            // Nested, as a resize inside a switch of documents is.
+            const HeapPolicy::BulkWork inner;
+        }
+        during.reset(new char[4096]);
+    }
+    std::unique_ptr<char[]> after(new char[4096]);
+    std::memset(during.get(), 1, 4096);
+    std::memset(after.get(), 1, 4096);
+    const std::string duringFlags = MappingFlags(during.get());
+    const std::string afterFlags = MappingFlags(after.get());
+    ASSERT_FALSE(duringFlags.empty());
+    ASSERT_FALSE(afterFlags.empty());
+    EXPECT_NE(duringFlags.find(" hg "), std::string::npos) << duringFlags;
+    EXPECT_EQ(afterFlags.find(" hg "), std::string::npos) << afterFlags;
 }
 
 } // namespace
