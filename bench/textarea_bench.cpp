@@ -1,5 +1,6 @@
 // Benchmarks of the document text area. Run a Release build:
 //   build-release/bench/textarea_bench
+#include "controls/SpellChecker.h"
 #include "controls/UndoableTextArea.h"
 #include "engine/strings/CodePoints.h"
 #include "errors/QtTextConversion.h"
@@ -96,6 +97,47 @@ void BM_Keystroke(benchmark::State& state)
     state.counters["textBytes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_Keystroke)->Arg(10 * 1024)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
+
+// A letter and a Backspace at the start of a wrapped paragraph of 600
+// characters that holds misspelt words, with the repaint after each key:
+// with the spelling marks on screen (1) and with no dictionary (0).
+void BM_KeystrokeInMarkedParagraph(benchmark::State& state)
+{
+    const bool marks = state.range(0) != 0;
+    if (marks && !SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                         QStringLiteral("/usr/share/hunspell/en_US.dic"))) {
+        state.SkipWithError("no en_US dictionary installed");
+        return;
+    }
+    if (!marks)
+        SpellChecker::LoadDictionaryForTesting(QString(), QString());
+    std::string paragraph;
+    for (int word = 0; paragraph.size() < 600; ++word)
+        paragraph += word % 8 == 3 ? "wrld " : "the quick brown ";
+    std::string text;
+    while (text.size() < 1000000)
+        text += paragraph + "\n\n";
+    Globals::MainWDUndoLevels = 40;
+    auto area = MakeArea(text);
+    auto* checker = new SpellChecker(area.get());
+    checker->CheckNow();
+    if (marks && checker->Underlined().isEmpty()) {
+        state.SkipWithError("no marks on screen");
+        return;
+    }
+    area->SetSelStart(0);
+    area->setFocus();
+    for (auto _ : state) {
+        TypeKey(area.get(), Qt::Key_X, QStringLiteral("x"));
+        QApplication::processEvents();
+        TypeKey(area.get(), Qt::Key_Backspace, QStringLiteral("\b"));
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["marks"] = static_cast<double>(checker->Underlined().size());
+    SpellChecker::LoadDictionaryForTesting(QString(), QString());
+}
+BENCHMARK(BM_KeystrokeInMarkedParagraph)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same keys without the repaint: the control's own handling of a key.
 void BM_KeystrokeHandling(benchmark::State& state)

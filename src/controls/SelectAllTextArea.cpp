@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
@@ -429,6 +431,34 @@ void SelectAllTextArea::resizeEvent(QResizeEvent* e)
     // only those on screen are laid out; they go once the text is quiet.
     if (e->oldSize().width() != e->size().width())
         quiet_->EveryLineLaidOut();
+}
+
+void SelectAllTextArea::paintEvent(QPaintEvent* e)
+{
+    SelectAllEditing::paintEvent(e);
+    // The spelling marks go over the text drawn once. As Qt's extra
+    // selections each of them drew every screen line of its block again,
+    // under a clip, at every key typed in that block.
+    if (SpellChecker* spelling = SpellChecker::Of(this)) {
+        QPainter painter(viewport());
+        spelling->PaintMarks(painter, e->rect());
+    }
+}
+
+void SelectAllTextArea::ForEachShownBlock(const QRect& within,
+                                          const std::function<void(const QTextBlock&, const QPointF&)>& visit) const
+{
+    // Blocks know their height only: their places are summed from the first
+    // one shown, as QPlainTextEdit::paintEvent does.
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        if (box.top() > within.bottom())
+            break;
+        if (block.isVisible() && box.bottom() >= within.top() && block.layout())
+            visit(block, offset);
+        offset.ry() += box.height();
+    }
 }
 
 // ---- Mouse, drag and drop ---------------------------------------------------

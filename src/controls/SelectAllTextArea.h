@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,13 @@ signals:
     // UTF-16 units it would have made could not be had.
     void LineNeedsMemory(qint64 units);
 
+public:
+    // Calls `visit` for each block laid out on screen that meets `within`
+    // (viewport coordinates), in order, with the point its layout is drawn
+    // at: as the area paints its blocks.
+    void ForEachShownBlock(const QRect& within,
+                           const std::function<void(const QTextBlock&, const QPointF&)>& visit) const;
+
 protected:
     void PerformUserEdit(const UserEdit& edit) override;
     // The text was changed behind the control's back (through Qt's own
@@ -142,6 +150,7 @@ protected:
 
     std::optional<UserEdit> describeKey(const EditKey& key) const override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

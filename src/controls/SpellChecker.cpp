@@ -8,14 +8,20 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #if SIVLO_HAVE_HUNSPELL
@@ -126,6 +132,82 @@ void Correct(SelectAllTextArea& area, qint64 start, qint64 length, const std::st
     area.SetSelText(correction);
 }
 
+// A run of waves of `radius` drawn with `pen`, whole periods wide, to tile
+// a mark with, as Qt draws a spelling underline.
+QPixmap Wave(qreal radius, const QPen& pen)
+{
+    const QString key = QStringLiteral("sivlo-spelling-wave-%1-%2-%3").arg(radius).arg(pen.widthF()).arg(pen.color().rgba());
+    QPixmap wave;
+    if (QPixmapCache::find(key, &wave))
+        return wave;
+    radius = std::floor(std::max<qreal>(1, radius) * 2) / 2;
+    const qreal halfPeriod = std::max<qreal>(2, radius * 1.61803399);
+    const int width = int(std::ceil(100 / (2 * halfPeriod)) * 2 * halfPeriod);
+    QPainterPath path;
+    qreal x = 0;
+    qreal y = radius;
+    while (x < width) {
+        x += halfPeriod;
+        y = -y;
+        path.quadTo(x - halfPeriod / 2, y, x, 0);
+    }
+    wave = QPixmap(width, int(std::ceil(radius * 2)));
+    wave.fill(Qt::transparent);
+    QPen line = pen;
+    line.setCapStyle(Qt::SquareCap);
+    line.setWidthF(std::min(line.widthF(), 0.8 * radius));
+    QPainter painter(&wave);
+    painter.setPen(line);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, radius);
+    painter.drawPath(path);
+    painter.end();
+    QPixmapCache::insert(key, wave);
+    return wave;
+}
+
+// Calls `visit(left, right, baseline, bottom)` for each screen line of
+// `block`, drawn at `origin`, that the document's range [from, to) takes.
+template <typename Visit>
+void ForEachSpan(const QTextBlock& block, const QPointF& origin, int from, int to, Visit visit)
+{
+    const QTextLayout* layout = block.layout();
+    const QPointF at = origin + layout->position();
+    from = std::max(from - block.position(), 0);
+    to = std::min(to - block.position(), block.length() - 1);
+    for (int i = 0; i < layout->lineCount() && from < to; ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        if (end <= from)
+            continue;
+        if (start >= to)
+            break;
+        const qreal x1 = line.cursorToX(std::max(from, start));
+        const qreal x2 = line.cursorToX(std::min(to, end));
+        visit(at.x() + std::min(x1, x2), at.x() + std::max(x1, x2), at.y() + line.y() + line.ascent(),
+              at.y() + line.y() + line.height());
+    }
+}
+
+// Calls ForEachSpan for each of `marks` (in order) on the blocks of `area`
+// shown within `within`.
+template <typename Visit>
+void ForEachMarkSpan(const SelectAllTextArea& area, const QList<QTextCursor>& marks, const QRect& within, Visit visit)
+{
+    if (marks.isEmpty())
+        return;
+    area.ForEachShownBlock(within, [&](const QTextBlock& block, const QPointF& origin) {
+        const int begin = block.position();
+        const int end = begin + block.length();
+        auto mark = std::lower_bound(marks.begin(), marks.end(), begin,
+                                     [](const QTextCursor& c, int at) { return c.selectionEnd() <= at; });
+        for (; mark != marks.end() && mark->selectionStart() < end; ++mark)
+            if (mark->document() == block.document() && mark->hasSelection())
+                ForEachSpan(block, origin, mark->selectionStart(), mark->selectionEnd(), visit);
+    });
+}
+
 } // namespace
 
 SpellChecker::SpellChecker(SelectAllTextArea* area) : QObject(area), area_(area)
@@ -139,7 +221,11 @@ SpellChecker::SpellChecker(SelectAllTextArea* area) : QObject(area), area_(area)
     // as soon as it is in, so that its marks are painted with it: after the
     // pause the words on screen would be painted a second time, a moment
     // after the user saw them. Typing still waits for the pause.
-    connect(&area->ExactText(), &ExactTextDocument::DocumentSwitched, this, [this] { wholeText_ = true; });
+    connect(&area->ExactText(), &ExactTextDocument::DocumentSwitched, this, [this] {
+        wholeText_ = true;
+        // The marks were made on the document shown before.
+        marks_.clear();
+    });
     connect(area, &SelectAllTextArea::TextChange, this, [this] {
         if (std::exchange(wholeText_, false) && HasDictionary()) {
             timer_->stop();
@@ -231,7 +317,55 @@ bool SpellChecker::eventFilter(QObject* watched, QEvent* event)
 
 QList<QPair<int, int>> SpellChecker::Underlined() const
 {
-    return underlined_;
+    QList<QPair<int, int>> ranges;
+    for (const QTextCursor& mark : marks_)
+        if (mark.hasSelection())
+            ranges << qMakePair(mark.selectionStart(), mark.selectionEnd() - mark.selectionStart());
+    return ranges;
+}
+
+void SpellChecker::PaintMarks(QPainter& painter, const QRect& exposed) const
+{
+    if (!area_ || marks_.isEmpty())
+        return;
+    const QFontMetricsF metrics(area_->document()->defaultFont());
+    // The wave lies below the baseline, within the font's descent.
+    const qreal room = metrics.descent() - 1;
+    QPen pen(Qt::red);
+    pen.setWidthF(std::max<qreal>(1, metrics.lineWidth()));
+    const QPixmap wave = Wave(std::min(std::max(metrics.underlinePos(), pen.widthF()), room / 2), pen);
+    const qreal height = std::min<qreal>(wave.height(), std::floor(room));
+    ForEachMarkSpan(*area_, marks_, exposed, [&](qreal left, qreal right, qreal baseline, qreal) {
+        painter.setBrushOrigin(0, baseline + 1);
+        painter.fillRect(QRectF(left, baseline + 1, std::ceil(right - left), height), wave);
+    });
+}
+
+void SpellChecker::UpdateChangedMarks(const QList<QTextCursor>& gone, const QList<QTextCursor>& come) const
+{
+    const auto ranges = [](const QList<QTextCursor>& marks) {
+        QSet<QPair<int, int>> set;
+        for (const QTextCursor& mark : marks)
+            set.insert(qMakePair(mark.selectionStart(), mark.selectionEnd()));
+        return set;
+    };
+    const QSet<QPair<int, int>> before = ranges(gone);
+    const QSet<QPair<int, int>> after = ranges(come);
+    QList<QTextCursor> changed;
+    for (const QTextCursor& mark : gone)
+        if (!after.contains(qMakePair(mark.selectionStart(), mark.selectionEnd())))
+            changed << mark;
+    for (const QTextCursor& mark : come)
+        if (!before.contains(qMakePair(mark.selectionStart(), mark.selectionEnd())))
+            changed << mark;
+    if (changed.isEmpty())
+        return;
+    std::sort(changed.begin(), changed.end(),
+              [](const QTextCursor& a, const QTextCursor& b) { return a.selectionStart() < b.selectionStart(); });
+    QWidget* view = area_->viewport();
+    ForEachMarkSpan(*area_, changed, view->rect(), [&](qreal left, qreal right, qreal baseline, qreal bottom) {
+        view->update(QRectF(left - 1, baseline, right - left + 2, bottom - baseline + 1).toAlignedRect());
+    });
 }
 
 void SpellChecker::CheckNow()
@@ -239,15 +373,11 @@ void SpellChecker::CheckNow()
     GuardedHandler("SpellChecker.CheckNow", [this] {
         if (!area_)
             return;
-        underlined_.clear();
-        QList<QTextEdit::ExtraSelection> marks;
+        QList<QTextCursor> found;
         if (HasDictionary()) {
             const QRect view = area_->viewport()->rect();
             const int first = area_->cursorForPosition(view.topLeft()).position();
             const int last = area_->cursorForPosition(view.bottomRight()).position();
-            QTextCharFormat format;
-            format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-            format.setUnderlineColor(Qt::red);
             for (QTextBlock block = area_->document()->findBlock(first); block.isValid() && block.position() <= last;
                  block = block.next()) {
                 // Only the part of a long line that is on screen.
@@ -261,17 +391,15 @@ void SpellChecker::CheckNow()
                         break;
                     if (IsCorrect(m.captured()))
                         continue;
-                    QTextEdit::ExtraSelection mark;
-                    mark.cursor = QTextCursor(area_->document());
-                    mark.cursor.setPosition(block.position() + int(m.capturedStart()));
-                    mark.cursor.setPosition(block.position() + int(m.capturedEnd()), QTextCursor::KeepAnchor);
-                    mark.format = format;
-                    marks << mark;
-                    underlined_ << qMakePair(block.position() + int(m.capturedStart()), int(m.capturedLength()));
+                    QTextCursor mark(area_->document());
+                    mark.setPosition(block.position() + int(m.capturedStart()));
+                    mark.setPosition(block.position() + int(m.capturedEnd()), QTextCursor::KeepAnchor);
+                    found << mark;
                 }
             }
         }
-        area_->setExtraSelections(marks);
+        UpdateChangedMarks(marks_, found);
+        marks_ = std::move(found);
     });
 }
 

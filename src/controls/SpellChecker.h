@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
 class QTimer;
 class SelectAllTextArea;
@@ -41,8 +43,12 @@ public:
 
     // Checks the visible part now instead of after the pause.
     void CheckNow();
-    // The underlined words' ranges in the text area's document, in order.
+    // The underlined words' ranges in the text area's document, in order:
+    // a word's mark moves with the edits made since it was checked.
     QList<QPair<int, int>> Underlined() const;
+    // Draws the marks that meet `exposed` (viewport coordinates) over the
+    // text area's text; its paint event calls this.
+    void PaintMarks(QPainter& painter, const QRect& exposed) const;
 
     // Puts the suggestions for the word at `position` (viewport coordinates)
     // at the top of `menu`; nothing when the word is spelt right.
@@ -53,11 +59,15 @@ protected:
 
 private:
     void Schedule();
+    // Repaints where the marks in `gone` and in `come` differ.
+    void UpdateChangedMarks(const QList<QTextCursor>& gone, const QList<QTextCursor>& come) const;
 
     QPointer<SelectAllTextArea> area_;
     QObject* viewport_ = nullptr;
     QTimer* timer_ = nullptr;
-    QList<QPair<int, int>> underlined_;
+    // One cursor a misspelt word, from its start (the anchor) to its end, in
+    // order; the document keeps them on their words as the text changes.
+    QList<QTextCursor> marks_;
     // The document was switched for a whole new text since the last change.
     bool wholeText_ = false;
 };

@@ -22,11 +22,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -599,6 +603,89 @@ TEST(Spelling, UnderlinesMisspeltWordsInViewOnlyWithADictionary)
     checker->CheckNow();
     EXPECT_GT(checker->Underlined().size(), 0);
     EXPECT_LT(checker->Underlined().size(), 100);
+    SpellChecker::LoadDictionaryForTesting(QString(), QString());
+}
+
+// The marks are drawn over the text, under the misspelt words alone; they
+// move with what is typed before them until the next check, and the area is
+// repainted where a check takes one away.
+TEST(Spelling, MarksAreDrawnUnderTheWordsAndMoveWithTheText)
+{
+    UndoableTextArea area;
+    area.resize(400, 200);
+    auto* checker = SpellChecker::Of(&area);
+    if (!checker)
+        checker = new SpellChecker(&area);
+    area.show();
+    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        GTEST_SKIP() << "no en_US dictionary installed";
+    area.SetText("Helo fine wrld");
+    checker->CheckNow();
+    ASSERT_EQ(checker->Underlined().size(), 2);
+
+    const auto xOf = [&](int position) {
+        QTextCursor at(area.document());
+        at.setPosition(position);
+        return area.cursorRect(at).left();
+    };
+    // The columns of the viewport that hold a red pixel, as a mark draws.
+    const auto redColumns = [&] {
+        const QImage image = area.viewport()->grab().toImage();
+        QSet<int> columns;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.red() - c.green() > 60 && c.red() - c.blue() > 60)
+                    columns.insert(x);
+            }
+        return columns;
+    };
+    const auto redWithin = [&](const QSet<int>& columns, int from, int to) {
+        return std::count_if(columns.begin(), columns.end(), [&](int x) { return x >= xOf(from) - 1 && x <= xOf(to) + 1; });
+    };
+    QSet<int> red = redColumns();
+    EXPECT_GT(redWithin(red, 0, 4), 10) << "Helo";
+    EXPECT_GT(redWithin(red, 10, 14), 10) << "wrld";
+    EXPECT_EQ(redWithin(red, 5, 9), 0) << "fine";
+
+    area.SetSelStart(0);
+    QTest::keyClicks(&area, QStringLiteral("ab "));
+    const QList<QPair<int, int>> moved{qMakePair(3, 4), qMakePair(13, 4)};
+    EXPECT_EQ(checker->Underlined(), moved) << "typed before the next check";
+    red = redColumns();
+    EXPECT_GT(redWithin(red, 3, 7), 10);
+    EXPECT_EQ(redWithin(red, 0, 2), 0);
+    EXPECT_EQ(redWithin(red, 8, 12), 0);
+
+    QRegion painted;
+    struct PaintWatch : QObject
+    {
+        QRegion* region;
+        explicit PaintWatch(QRegion* r) : region(r) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } watch(&painted);
+    QCoreApplication::processEvents();
+    area.viewport()->installEventFilter(&watch);
+    painted = QRegion();
+    QMenu menu;
+    checker->AddSuggestions(&menu, QPoint(xOf(5), area.cursorRect().center().y()));
+    const auto actions = menu.actions();
+    const auto ignore = std::find_if(actions.begin(), actions.end(), [](QAction* a) { return a->text() == "Ignore"; });
+    ASSERT_NE(ignore, actions.end());
+    (*ignore)->trigger();
+    const QList<QPair<int, int>> left{qMakePair(13, 4)};
+    EXPECT_EQ(checker->Underlined(), left);
+    const QPoint underHelo(xOf(5), area.cursorRect().bottom());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.contains(underHelo); }, 5000)) << "the mark's place is drawn again";
+    red = redColumns();
+    EXPECT_EQ(redWithin(red, 3, 7), 0);
+    EXPECT_GT(redWithin(red, 13, 17), 10);
     SpellChecker::LoadDictionaryForTesting(QString(), QString());
 }
 
