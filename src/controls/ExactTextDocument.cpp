@@ -804,12 +804,18 @@ ExactTextDocument::Range ExactTextDocument::Replace(qint64 start, qint64 length,
     {
         const QScopedValueRollback<bool> editing(editing_, true);
         QTextCursor cursor(document_);
+        // Inside an edit block a cursor that moves does not measure where on
+        // its screen line it stands. This one is gone once the edit is in,
+        // and the measuring shaped the edited line anew at each of its three
+        // moves (to the start, to the end, past the text put in).
+        cursor.beginEditBlock();
         cursor.setPosition(static_cast<int>(fromUnit));
         cursor.setPosition(static_cast<int>(toUnit), QTextCursor::KeepAnchor);
         if (insert->isEmpty())
             cursor.removeSelectedText();
         else
             cursor.insertText(*insert);
+        cursor.endEditBlock();
     }
     model_.Replace(from.block, to.block, std::move(lines), start, length, AsU16(text), std::move(utf8After));
     dropSpare();

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -133,13 +132,23 @@ void Correct(SelectAllTextArea& area, qint64 start, qint64 length, const std::st
 }
 
 // A run of waves of `radius` drawn with `pen`, whole periods wide, to tile
-// a mark with, as Qt draws a spelling underline.
+// a mark with, as Qt draws a spelling underline. The last one made is kept:
+// every paint of the text asks for it.
 QPixmap Wave(qreal radius, const QPen& pen)
 {
-    const QString key = QStringLiteral("sivlo-spelling-wave-%1-%2-%3").arg(radius).arg(pen.widthF()).arg(pen.color().rgba());
-    QPixmap wave;
-    if (QPixmapCache::find(key, &wave))
-        return wave;
+    struct Made
+    {
+        qreal radius = -1;
+        qreal width = -1;
+        QRgb color = 0;
+        QPixmap wave;
+    };
+    static Made last;
+    if (last.radius == radius && last.width == pen.widthF() && last.color == pen.color().rgba())
+        return last.wave;
+    last.radius = radius;
+    last.width = pen.widthF();
+    last.color = pen.color().rgba();
     radius = std::floor(std::max<qreal>(1, radius) * 2) / 2;
     const qreal halfPeriod = std::max<qreal>(2, radius * 1.61803399);
     const int width = int(std::ceil(100 / (2 * halfPeriod)) * 2 * halfPeriod);
@@ -151,7 +160,7 @@ QPixmap Wave(qreal radius, const QPen& pen)
         y = -y;
         path.quadTo(x - halfPeriod / 2, y, x, 0);
     }
-    wave = QPixmap(width, int(std::ceil(radius * 2)));
+    QPixmap wave(width, int(std::ceil(radius * 2)));
     wave.fill(Qt::transparent);
     QPen line = pen;
     line.setCapStyle(Qt::SquareCap);
@@ -162,7 +171,7 @@ QPixmap Wave(qreal radius, const QPen& pen)
     painter.translate(0, radius);
     painter.drawPath(path);
     painter.end();
-    QPixmapCache::insert(key, wave);
+    last.wave = wave;
     return wave;
 }
 
