@@ -574,20 +574,36 @@ TEST(FitCaption, ShortensToTheLongestStartThatFitsAndStopsAtDotsAlone)
     }
 }
 
-TEST(Spelling, UnderlinesMisspeltWordsInViewOnlyWithADictionary)
+// A shown text area with its spelling checker; the dictionary is unloaded
+// after each test.
+struct Spelling : ::testing::Test
 {
+    Spelling()
+    {
+        area.resize(400, 200);
+        checker = SpellChecker::Of(&area);
+        if (!checker)
+            checker = new SpellChecker(&area);
+        area.show();
+    }
+    ~Spelling() override { SpellChecker::LoadDictionaryForTesting(QString(), QString()); }
+    static bool LoadEnglish()
+    {
+        return SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+                                                      QStringLiteral("/usr/share/hunspell/en_US.dic"));
+    }
+
     UndoableTextArea area;
-    area.resize(400, 200);
-    auto* checker = SpellChecker::Of(&area);
-    if (!checker)
-        checker = new SpellChecker(&area);
-    area.show();
+    SpellChecker* checker = nullptr;
+};
+
+TEST_F(Spelling, UnderlinesMisspeltWordsInViewOnlyWithADictionary)
+{
     area.SetText("Helo wrld, this is fine.");
     SpellChecker::LoadDictionaryForTesting(QString(), QString());
     checker->CheckNow();
     EXPECT_TRUE(checker->Underlined().isEmpty());
-    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
-                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+    if (!LoadEnglish())
         GTEST_SKIP() << "no en_US dictionary installed";
     checker->CheckNow();
     const auto marks = checker->Underlined();
@@ -603,22 +619,14 @@ TEST(Spelling, UnderlinesMisspeltWordsInViewOnlyWithADictionary)
     checker->CheckNow();
     EXPECT_GT(checker->Underlined().size(), 0);
     EXPECT_LT(checker->Underlined().size(), 100);
-    SpellChecker::LoadDictionaryForTesting(QString(), QString());
 }
 
 // The marks are drawn over the text, under the misspelt words alone; they
 // move with what is typed before them until the next check, and the area is
 // repainted where a check takes one away.
-TEST(Spelling, MarksAreDrawnUnderTheWordsAndMoveWithTheText)
+TEST_F(Spelling, MarksAreDrawnUnderTheWordsAndMoveWithTheText)
 {
-    UndoableTextArea area;
-    area.resize(400, 200);
-    auto* checker = SpellChecker::Of(&area);
-    if (!checker)
-        checker = new SpellChecker(&area);
-    area.show();
-    if (!SpellChecker::LoadDictionaryForTesting(QStringLiteral("/usr/share/hunspell/en_US.aff"),
-                                                QStringLiteral("/usr/share/hunspell/en_US.dic")))
+    if (!LoadEnglish())
         GTEST_SKIP() << "no en_US dictionary installed";
     area.SetText("Helo fine wrld");
     checker->CheckNow();
@@ -686,7 +694,6 @@ TEST(Spelling, MarksAreDrawnUnderTheWordsAndMoveWithTheText)
     red = redColumns();
     EXPECT_EQ(redWithin(red, 3, 7), 0);
     EXPECT_GT(redWithin(red, 13, 17), 10);
-    SpellChecker::LoadDictionaryForTesting(QString(), QString());
 }
 
 TEST_F(DocumentWindow, TheSelectionShowsOnlyWhileTheTextHasTheFocus)
