@@ -352,21 +352,19 @@ void SpellChecker::PaintMarks(QPainter& painter, const QRect& exposed) const
 
 void SpellChecker::UpdateChangedMarks(const QList<QTextCursor>& gone, const QList<QTextCursor>& come) const
 {
-    const auto ranges = [](const QList<QTextCursor>& marks) {
-        QSet<QPair<int, int>> set;
-        for (const QTextCursor& mark : marks)
-            set.insert(qMakePair(mark.selectionStart(), mark.selectionEnd()));
-        return set;
-    };
-    const QSet<QPair<int, int>> before = ranges(gone);
-    const QSet<QPair<int, int>> after = ranges(come);
+    const auto span = [](const QTextCursor& mark) { return qMakePair(mark.selectionStart(), mark.selectionEnd()); };
     QList<QTextCursor> changed;
-    for (const QTextCursor& mark : gone)
-        if (!after.contains(qMakePair(mark.selectionStart(), mark.selectionEnd())))
-            changed << mark;
-    for (const QTextCursor& mark : come)
-        if (!before.contains(qMakePair(mark.selectionStart(), mark.selectionEnd())))
-            changed << mark;
+    // The marks of `marks` on a range no mark of `others` takes.
+    const auto addUnmatched = [&](const QList<QTextCursor>& marks, const QList<QTextCursor>& others) {
+        QSet<QPair<int, int>> taken;
+        for (const QTextCursor& mark : others)
+            taken.insert(span(mark));
+        for (const QTextCursor& mark : marks)
+            if (!taken.contains(span(mark)))
+                changed << mark;
+    };
+    addUnmatched(gone, come);
+    addUnmatched(come, gone);
     if (changed.isEmpty())
         return;
     std::sort(changed.begin(), changed.end(),
