@@ -1,6 +1,6 @@
 #include "about/AboutBox.h"
 
-#include "platform/WindowShowing.h"
+#include "platform/OnScreen.h"
 
 #include "about/CreditsCanvas.h"
 #include "about/CreditsTimer.h"
@@ -140,9 +140,9 @@ void AboutBox::Layout()
         const QRect area = screen->availableGeometry();
         // Where no floating window covers its title bar, and it covers no
         // other window's.
-        const int bar = WindowShowing::TitleBarHeight();
+        const int bar = TitleBarHeight();
         const QRect frame(area.center() - QPoint(300, 137 + bar), QSize(600, 275 + bar));
-        move(WindowShowing::PlaceClear(frame, bar, this, false).topLeft());
+        move(PlaceClear(frame, bar, this, false).topLeft());
     }
 }
 

@@ -5,7 +5,6 @@
 #include "app/MenuWindowSV.h"
 #include "app/core/SparkleModule.h"
 #include "app/SessionWindows.h"
-#include "controls/AutoSaveCloser.h"
 #include "controls/PlainMessage.h"
 #include "controls/ModalWindows.h"
 #include "controls/PresetsAlertsOver.h"
@@ -36,70 +35,22 @@
 #include "splitter/SmartSplitter.h"
 #include "controls/VirtualTabs.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
-#include <QSocketNotifier>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
-#include <unordered_set>
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 MainApp* g_app = nullptr;
-
-// SIGTERM, SIGINT (Ctrl+C in the terminal that started the program) and
-// SIGHUP (the terminal or the session gone) reach the event loop through this
-// pair: the handler only writes the signal's number as one byte, the read
-// end's notifier runs the quit on the GUI thread. The handler also raises the
-// lifecycle's request to end, which long work on that thread looks at to
-// give way. The pair is made as the process starts, so that a signal that
-// comes while the start is slow or stuck waits there for the event loop.
-int g_signalPipe[2] = {-1, -1};
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-const char* SignalName(int signal)
-{
-    switch (signal) {
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGINT:
-        return "SIGINT";
-    default:
-        return "SIGTERM";
-    }
-}
-
-void OnSigterm(int signal)
-{
-    // The code the signal interrupted may be about to read errno, which a
-    // write that fails (the socket full of signals not answered yet) sets.
-    const int interrupted = errno;
-    Lifecycle::RequestEnd();
-    const char byte = static_cast<char>(signal);
-    if (g_signalPipe[1] >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    }
-    errno = interrupted;
-}
 
 PreferencesEnvironment CurrentEnvironment()
 {
@@ -113,8 +64,9 @@ PreferencesEnvironment CurrentEnvironment()
     return env;
 }
 
-// File > Open's dialog. The keys typed once the file is chosen are its
-// window's, also those typed while the dialog leaves the screen.
+// File > Open's dialog. The tests' build can hold the program up as the
+// dialog answers, as a busy machine does: keys typed meanwhile still reach
+// the dialog.
 class OpenDialog : public QFileDialog
 {
 public:
@@ -123,13 +75,9 @@ public:
 protected:
     void done(int result) override
     {
-        if (result == QDialog::Accepted) {
-            // The tests' build can hold the program up here, as a busy
-            // machine does: keys typed meanwhile still reach the dialog.
+        if (result == QDialog::Accepted)
             if (const int pause = std::atoi(SIVLO_TEST_VARIABLE("OPEN_ANSWER_PAUSE").c_str()); pause > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-            WindowShowing::StartHoldingKeys(this);
-        }
         QFileDialog::done(result);
     }
 };
@@ -152,6 +100,9 @@ MainApp::MainApp(int& argc, char** argv) : GuardedApplication(argc, argv)
     setWindowIcon(Resources::ApplicationIcon());
     Menu::Shared()->SetApplicationTarget(this);
     g_app = this;
+    WindowShowing::WatchFront(this, [this](QWidget* front) {
+        GuardedHandler("MainApp.FrontChanged", [&] { FrontChanged(front); });
+    });
     // The quit after an error report is the program's one quit too: the
     // session is saved, and every part hears it from the lifecycle.
     previousQuitHandler_ = ExceptionHandler::SetQuitHandler([](int exitCode) {
@@ -191,13 +142,7 @@ MainApp::~MainApp()
             delete window.data();
     }
     ExceptionHandler::SetQuitHandler(std::move(previousQuitHandler_));
-    if (g_signalPipe[0] >= 0) {
-        for (const int signal : kQuitSignals)
-            std::signal(signal, SIG_DFL);
-        ::close(g_signalPipe[0]);
-        ::close(g_signalPipe[1]);
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-    }
+    ForgetQuitSignals();
     if (Menu* menu = Menu::Shared(); menu && menu->ApplicationTarget() == this)
         menu->SetApplicationTarget(nullptr);
     if (g_app == this)
@@ -344,170 +289,6 @@ void MainApp::ShowStartWarnings()
     PresetsAlertsOver::ShowHeld(front);
 }
 
-void MainApp::InstallQuitPaths()
-{
-    lastCloseQuits_ = true;
-    // The end of the desktop session saves and quits; nothing is asked there.
-    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-        GuardedHandler("MainApp.CommitData", [this] { DoQuit(QuitCause::Environment); });
-    });
-    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
-        GuardedHandler("MainApp.AboutToQuit", [this] { DoQuit(QuitCause::Environment); });
-        Lifecycle::Program().End();
-    });
-    // Whatever window closes last (the drop window among them).
-    connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
-        GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
-    });
-    CatchQuitSignals();
-    if (g_signalPipe[0] >= 0) {
-        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { OnTerminationSignal(); });
-    }
-}
-
-void MainApp::CatchQuitSignals()
-{
-    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction action = {};
-    action.sa_handler = OnSigterm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kQuitSignals)
-        ::sigaction(signal, &action, nullptr);
-}
-
-void MainApp::ReleaseQuitSignals()
-{
-    if (g_signalPipe[0] < 0)
-        return;
-    for (const int signal : kQuitSignals)
-        std::signal(signal, SIG_DFL);
-    // A signal that came meanwhile ends the process as it would have.
-    ::fcntl(g_signalPipe[0], F_SETFL, O_NONBLOCK);
-    char byte = 0;
-    const bool came = ::read(g_signalPipe[0], &byte, 1) == 1;
-    ::close(g_signalPipe[0]);
-    ::close(g_signalPipe[1]);
-    g_signalPipe[0] = g_signalPipe[1] = -1;
-    Lifecycle::EndRequestTaken();
-    if (came)
-        ::raise(byte);
-}
-
-void MainApp::OnTerminationSignal()
-{
-    char byte = 0;
-    [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-    // Answered now: the work that gave way may run in full again.
-    Lifecycle::EndRequestTaken();
-    GuardedHandler("MainApp.Terminate", [this, byte] {
-        qWarning("Sivlo: %s received, saving and quitting", SignalName(byte));
-        DoQuit(QuitCause::Environment);
-    });
-}
-
-bool MainApp::IsLastVisibleWindow(const QWidget* closing) const
-{
-    for (QWidget* w : topLevelWidgets()) {
-        if (w == closing || !w->isVisible())
-            continue;
-        // The document windows and the drop window keep the program running.
-        if (qobject_cast<MainWindow*>(w) || w->inherits("IconizeWD"))
-            return false;
-    }
-    return true;
-}
-
-bool MainApp::eventFilter(QObject* watched, QEvent* event)
-{
-    // Closing the last visible window quits in order: the session is saved
-    // while the window is still there, so it comes back at the next start.
-    if (event->type() == QEvent::Close && lastCloseQuits_ && !IsQuitting()) {
-        auto* window = qobject_cast<MainWindow*>(watched);
-        if (window && window->isVisible() && IsLastVisibleWindow(window)) {
-            const bool quitting = GuardedHandler("MainApp.LastWindowClose",
-                                                 [this] { return DoQuit(QuitCause::User); }, false);
-            if (!quitting) {
-                event->ignore();
-                return true;
-            }
-        }
-    }
-    return GuardedApplication::eventFilter(watched, event);
-}
-
-std::vector<MainWindow*> MainApp::StackingOrder() const
-{
-    std::vector<MainWindow*> order;
-    std::unordered_set<const MainWindow*> listed;
-    for (const QPointer<MainWindow>& w : frontOrder_)
-        if (w && listed.insert(w.data()).second)
-            order.push_back(w);
-    for (const QPointer<MainWindow>& w : vettoreFinestre)
-        if (w && listed.insert(w.data()).second)
-            order.push_back(w);
-    return order;
-}
-
-void MainApp::NoteFront(MainWindow* window)
-{
-    if (!window)
-        return;
-    awaitedFront_ = window;
-    if (!watchingPresses_) {
-        watchingPresses_ = true;
-        WindowShowing::WatchUserPresses(this, [this](QWidget* widget) {
-            GuardedHandler("MainApp.UserPressed", [&] { UserPressed(widget); });
-        });
-    }
-    RecordFront(window);
-}
-
-void MainApp::RecordFront(MainWindow* window)
-{
-    std::erase_if(frontOrder_, [window](const QPointer<MainWindow>& w) { return w.isNull() || w == window; });
-    frontOrder_.insert(frontOrder_.begin(), QPointer<MainWindow>(window));
-    if (window->myMenu)
-        Globals::FinestraSelezionata(window->myMenu);
-}
-
-void MainApp::DocumentActivated(MainWindow* window)
-{
-    // A window hidden by now (the iconized mode hides them all, and the
-    // window manager activates each next one as the one before goes) is
-    // not the user's front window.
-    if (!window->isVisible() || Globals::isIconized)
-        return;
-    // The window system hands its events over in the order it made them:
-    // an activation of another window that comes before the window the
-    // program put in front is even on the screen was made before it (the
-    // previous new window's, the one under a dialog that closed), and would
-    // send text and commands to a window the user no longer sees in front.
-    // Once the window is on the screen, another activation is the user's
-    // (a click, Alt+Tab) or the window manager's choice, and counts.
-    MainWindow* awaited = awaitedFront_;
-    if (awaited && awaited != window && awaited->isVisible() && !awaited->isMinimized()
-        && !(awaited->windowHandle() && awaited->windowHandle()->isExposed()))
-        return;
-    awaitedFront_ = nullptr;
-    RecordFront(window);
-}
-
-void MainApp::UserPressed(QWidget* widget)
-{
-    MainWindow* awaited = awaitedFront_;
-    if (!awaited || !widget || widget->window() == awaited)
-        return;
-    // The user works elsewhere (a window manager may refuse the program's
-    // activation): the window system's active window is the front one again.
-    awaitedFront_ = nullptr;
-    if (auto* active = qobject_cast<MainWindow*>(activeWindow()))
-        RecordFront(active);
-}
-
 const std::vector<const char*>& MainApp::BoundItemNames()
 {
     static const std::vector<const char*> names = {
@@ -614,12 +395,10 @@ void MainApp::CreateNewDocument()
         LayOutSidePanel(window, 706);
         Enlist(window, first);
         made.release();
-        // In front and active, as the window manager shows it (one that
-        // maps a window it does not focus stacks it under the focused one).
+        // In front and asked to be active; the front window from now on,
+        // so that text and commands that come before the window manager has
+        // activated it go to it.
         WindowShowing::BringToFront(window);
-        // The new window is the front one from now on: text and commands
-        // that come before the window system has activated it go to it.
-        NoteFront(window);
     });
 }
 
@@ -675,9 +454,6 @@ void MainApp::Enlist(MainWindow* window, bool first, bool check)
         if (check)
             Globals::FinestraSelezionata(entry);
     }
-    connect(window, &MainWindow::Activated, this, [this](MainWindow* w) {
-        GuardedHandler("MainWindow.Activate", [&] { DocumentActivated(w); });
-    });
     window->installEventFilter(this);
     connect(window, &MainWindow::Closed, this, [this](MainWindow* w) { Forget(w); });
     vettoreFinestre.emplace_back(window);
@@ -696,146 +472,12 @@ bool MainApp::Starting() const
     return Lifecycle::Program().IsStarting();
 }
 
-bool MainApp::IsQuitting() const
-{
-    return Lifecycle::Program().QuitBegun();
-}
-
-bool MainApp::QuitGoesAhead() const
-{
-    return Lifecycle::Program().QuitGoesAhead();
-}
-
-Globals::SaveResult MainApp::SaveAtQuit()
-{
-    ++quitSaves_;
-    CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
-    try {
-        return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
-    } catch (const std::exception& error) {
-        // Memory running out on the save's way (the guard names it "Out of
-        // memory"), or another failure: the save failed, and the user hears
-        // of it as of any other failed save.
-        return {false, error.what()};
-    }
-}
-
-bool MainApp::DoQuit(QuitCause cause)
-{
-    Lifecycle& life = Lifecycle::Program();
-    if (!life.BeginQuit()) {
-        // The desktop ends the program while the user is asked what to do
-        // about a save that failed: its word is final. The quit goes ahead,
-        // the question closes, and the quit that asked it goes on to the end.
-        if (cause == QuitCause::Environment && life.Now() == Lifecycle::State::Asking) {
-            life.GoAhead();
-            if (quitQuestion_)
-                quitQuestion_->reject();
-        }
-        return true;
-    }
-    // Nobody is asked when the desktop ends the program.
-    bool desktopEnds = cause == QuitCause::Environment;
-    try {
-        // An open Preferences window commits first, so that its values are
-        // the ones saved; the save comes before any window closes, so the
-        // session holds every open window.
-        if (CommitOpenPreferences)
-            CommitOpenPreferences();
-        // One quit, one write of the settings file: the quick-replace fields
-        // store their values now, in the order their windows close below (the
-        // last one's stay, as ever), and those closes write nothing while a
-        // quit has begun.
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
-            if (window)
-                AutoSaveCloser::Store(window);
-        }
-        Globals::SaveResult saved = SaveAtQuit();
-        if (!saved && !desktopEnds) {
-            const bool quitAnyway = AskUserToQuitWithoutSaving(Utf8ToQString(saved.error));
-            if (life.QuitGoesAhead()) {
-                // The session ended while the user was asked: whatever can
-                // be saved now is (the disk may have room again).
-                desktopEnds = true;
-                saved = SaveAtQuit();
-            } else if (!quitAnyway) {
-                life.AbandonQuit();
-                return false;
-            }
-        }
-        if (!saved && desktopEnds) {
-            // Nobody is there to ask: the desktop is ending the program.
-            qWarning("Sivlo: the settings and the session could not be saved at quit: %s", saved.error.c_str());
-        }
-        // From here the quit goes ahead: every part hears it now (the calls
-        // still waiting are refused, a restore stops), before any window
-        // closes.
-        life.GoAhead();
-        if (Globals::isStatVisible && CloseStatisticsWindow)
-            CloseStatisticsWindow();
-        const std::vector<QPointer<MainWindow>> windows = vettoreFinestre;
-        for (const QPointer<MainWindow>& window : windows) {
-            if (window)
-                window->close();
-        }
-        CloseSecondaryWindows();
-        GuardedApplication::QuitApplication(0);
-        return true;
-    } catch (...) {
-        if (desktopEnds || life.QuitGoesAhead()) {
-            // The desktop is ending the program: it ends, whatever failed.
-            qWarning("Sivlo: the quit failed on its way; the program ends all the same");
-            life.GoAhead();
-            GuardedApplication::QuitApplication(0);
-            return true;
-        }
-        // A quit that failed on its way leaves the program running; the next
-        // quit starts again from the beginning.
-        life.AbandonQuit();
-        qWarning("Sivlo: the quit failed on its way and was abandoned");
-        return false;
-    }
-}
-
-bool MainApp::AskUserToQuitWithoutSaving(const QString& error)
-{
-    if (AskQuitWithoutSaving)
-        return AskQuitWithoutSaving(error);
-    QMessageBox box(QMessageBox::Warning, applicationDisplayName(),
-                    tr("Your settings and open windows could not be saved."), QMessageBox::NoButton,
-                    ModalParent(activeWindow()));
-    box.setInformativeText(error);
-    QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
-    box.addButton(tr("Don't Quit"), QMessageBox::RejectRole);
-    quitQuestion_ = &box;
-    box.exec();
-    return box.clickedButton() == quit;
-}
-
 void MainApp::showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption)
 {
     Guarded("MainApp.showMessageBox", [&] {
         ShowModalAlert(activeWindow(), icon == 1 ? QMessageBox::Warning : QMessageBox::Information, message,
                        explanation, caption);
     });
-}
-
-bool MainApp::_MenuWindowSV_Action(int index)
-{
-    return GuardedHandler("MainApp.MenuWindowSV", [&] {
-        if (Globals::isIconized) {
-            // Choosing a document ends the iconized mode, which shows them all.
-            IconizeWD::deIconizeIfOpen();
-            return true;
-        }
-        WindowMenu* entry = MenuAccessors::MenuWindowSV(index);
-        auto* window = entry ? qobject_cast<MainWindow*>(entry->Tag()) : nullptr;
-        if (!window)
-            throw NilObjectException("the Window-menu entry holds no document window");
-        WindowShowing::BringToFront(window);
-        NoteFront(window);
-        return true;
-    }, false);
 }
 
 bool MainApp::_MenuFileNewText_Action()
@@ -859,28 +501,19 @@ bool MainApp::_MenuFileOpen_Action()
             dialog->setNameFilters(HandledFileTypes::OpenDialogFilters());
             // Where the user opened or saved a file last, as Save As does.
             dialog->setDirectory(MainWindow::LastUsedFolder());
+            // The name as it was answered: keys typed right after Return
+            // still reach the dialog's name field before its loop ends.
+            QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [&path](const QString& file) { path = file; });
+            // The dialog may be gone once its loop ends (a quit closes the
+            // windows meanwhile).
             QPointer<QFileDialog> open(dialog);
-            // The keys typed once the file is chosen are its window's, also
-            // those that still reach the dialog (with its answer, before its
-            // loop ends: they would change the name chosen) or the window
-            // under it; the dialog goes once they are handed over.
-            if (dialog->exec() == QDialog::Accepted && open && !dialog->selectedFiles().isEmpty())
-                path = dialog->selectedFiles().constFirst();
-            WindowShowing::HoldKeys(path.isEmpty() ? nullptr : open.data());
-            if (path.isEmpty())
-                delete open.data();
+            if (dialog->exec() != QDialog::Accepted)
+                path.clear();
+            delete open.data();
         }
         if (path.isEmpty())
             return true;  // cancelled
         OpenFileInNewDocument(std::filesystem::path(QFile::encodeName(path).toStdString()), true);
-        return true;
-    }, false);
-}
-
-bool MainApp::_MenuFileQuit_Action()
-{
-    return GuardedHandler("MainApp.MenuFileQuit", [this] {
-        DoQuit();
         return true;
     }, false);
 }
@@ -895,57 +528,3 @@ bool MainApp::_MenuPreferences_Action()
         return true;
     }, false);
 }
-
-bool MainApp::_MenuWindowMinimize_Action()
-{
-    return GuardedHandler("MainApp.MenuWindowMinimize", [this] {
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
-            if (window)
-                window->showMinimized();
-        }
-        return true;
-    }, false);
-}
-
-bool MainApp::_MenuWindowZoom_Action()
-{
-    return GuardedHandler("MainApp.MenuWindowZoom", [this] {
-        if (QWidget* front = activeWindow())
-            front->isMaximized() ? front->showNormal() : front->showMaximized();
-        return true;
-    }, false);
-}
-
-bool MainApp::_MenuWindowBringAllToFront_Action()
-{
-    return GuardedHandler("MainApp.MenuWindowBringAllToFront", [this] {
-        // Every document window on the screen again (minimized ones too; not
-        // those the iconized mode hides), in the order they stood, the front
-        // one active.
-        std::vector<MainWindow*> order = StackingOrder();
-        std::erase_if(order, [](const MainWindow* window) { return !window->isVisible(); });
-        for (auto at = order.rbegin(); at != order.rend(); ++at)
-            WindowShowing::ShowRaised(*at);
-        if (!order.empty())
-            WindowShowing::BringToFront(order.front());
-        return true;
-    }, false);
-}
-
-namespace Globals {
-
-void FinestraSelezionata(WindowMenu* entry)
-{
-    Guarded("Globals.FinestraSelezionata", [&] {
-        if (!entry)
-            throw NilObjectException("no Window-menu entry to check");
-        MainApp* app = App();
-        if (app && app->MenuWDChecked)
-            app->MenuWDChecked->SetChecked(false);
-        entry->SetChecked(true);
-        if (app)
-            app->MenuWDChecked = entry;
-    });
-}
-
-} // namespace Globals

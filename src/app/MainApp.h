@@ -139,31 +139,21 @@ public:
     // on those signals as any process does; one that came already ends it
     // now.
     static void ReleaseQuitSignals();
+    // The signals end the process again, and their pair is closed (the
+    // application object goes).
+    static void ForgetQuitSignals();
 
     // From the Open event until the session's windows are all there and the
     // start-up's last step runs: the calls from outside wait till then.
     bool Starting() const;
 
-    // The program's record of its document windows' order, for the Window
-    // menu and the saved session. Which window is shown in front and has
-    // the keys is WindowShowing's to decide and hold; this record follows
-    // what the program asked for and what the window system then did, and
-    // learns of the user's presses from WindowShowing.
-    //
-    // The document windows front first, windows never in front after them in
-    // creation order. The front one is the window the program made or
-    // brought to the front last (known at once, before the window manager
-    // has carried the activation out), or one the window manager activated
-    // after that: the user's click, Alt+Tab.
+    // The document windows front first, for the Window menu, the saved
+    // session and the text that comes from outside: the order of
+    // WindowShowing's record (the window the program put in front last,
+    // before the window manager has carried that out, or one the window
+    // system activated after it), then the windows never in front in
+    // creation order.
     std::vector<MainWindow*> StackingOrder() const;
-    // The program puts `window` in front: it is the front document window
-    // now, checked in the Window menu. Activations of other windows that
-    // the window system still delivers from before it is on the screen (an
-    // earlier window's own activation, the window under a closing dialog)
-    // do not take its place; its own activation, its showing on the screen,
-    // the user's next click or key elsewhere, or its going away end that
-    // wait.
-    void NoteFront(MainWindow* window);
     // A modal alert (icon 1: caution); an empty caption keeps the default
     // button's.
     void showMessageBox(const QString& message, const QString& explanation, int icon, const QString& caption);
@@ -220,7 +210,7 @@ public:
     // At quit, after the settings are saved: the statistics window closes
     // (its computations stop) and so does the drop window.
     void CloseSecondaryWindows();
-    // The front document window: the one checked in the Window menu, else
+    // The front document window: the first of WindowShowing's record, else
     // the newest; null when none is open.
     MainWindow* FrontDocumentWindow() const;
     // Opens a text file in a new document window: its text one undoable
@@ -261,21 +251,11 @@ private:
     bool IsLastVisibleWindow(const QWidget* closing) const;
     void OnTerminationSignal();
 
-    // A document window became active, through the window system.
-    void DocumentActivated(MainWindow* window);
-    void RecordFront(MainWindow* window);
-    // The user pressed a key or a mouse button in `widget`.
-    void UserPressed(QWidget* widget);
+    // The window in front changed (WindowShowing's record): a document
+    // window is checked in the Window menu.
+    void FrontChanged(QWidget* front);
 
     MenuHandlerTable handlers_;
-    // The record StackingOrder reads, front first.
-    std::vector<QPointer<MainWindow>> frontOrder_;
-    // The window the program put in front whose activation has not come
-    // yet: the record's own wait, not a request to the window manager
-    // (WindowShowing::BringToFront makes and holds that).
-    QPointer<MainWindow> awaitedFront_;
-    // Told of the user's presses by WindowShowing::WatchUserPresses.
-    bool watchingPresses_ = false;
     bool refusedToStart_ = false;
     bool lastCloseQuits_ = false;
     int quitSaves_ = 0;

@@ -333,7 +333,7 @@ private:
             return;
         WindowShowing::ShowWithoutKeys(&window);
         // Framed by the window manager, the whole frame on the screen.
-        WindowShowing::KeepFrameOnScreen(&window);
+        KeepFrameOnScreen(&window);
     }
 
     // Lays out and shows window k in front of those shown before it, then
@@ -368,7 +368,7 @@ private:
         MainWindow* front = nullptr;
         for (std::size_t index : showOrder_)
             if (MainWindow* window = made_[index])
-                app_.NoteFront(front = window);
+                WindowShowing::NoteInFront(front = window);
         // In front and active as the window manager shows it, the floating
         // windows over it, once the last window is on the screen.
         if (front && !Globals::isIconized)
@@ -456,7 +456,7 @@ void Apply(MainWindow& window, const SessionWindow& state)
     // The whole frame on the screen, the window manager's title bar among
     // it (measured on a framed window; the frame is checked again once this
     // one is framed).
-    const int titleBar = WindowShowing::TitleBarHeight();
+    const int titleBar = TitleBarHeight();
     const QRect placed = FrameOnScreen(QRect(state.MainWDLeft, state.MainWDTop, width, height + titleBar));
     window.resize(placed.width(), std::max(placed.height() - titleBar, 1));
     window.move(placed.topLeft());

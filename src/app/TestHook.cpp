@@ -19,6 +19,7 @@
 #include "menus/SearchFieldToolbarItem.h"
 #include "menus/WindowMenu.h"
 #include "platform/PrimarySelection.h"
+#include "platform/WindowShowing.h"
 #include "panels/IconizeWD.h"
 #include "panels/StatWD.h"
 #include "platform/core/CFPreferencesMBS.h"
@@ -291,9 +292,7 @@ Settle Run(MainApp& app, EntryPoints& entryPoints, const QByteArray& line)
     } else if (step == "splitter" && window) {
         app.LayOutSidePanel(window, w.value(2).toInt());
     } else if (step == "front" && window) {
-        window->raise();
-        window->activateWindow();
-        app.NoteFront(window);
+        WindowShowing::BringToFront(window);
         return {window, true};
     } else if (step == "entry" && window && window->myMenu && window->myMenu->SharedAction()) {
         window->myMenu->SharedAction()->trigger();

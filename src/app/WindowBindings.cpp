@@ -69,10 +69,15 @@ void MainApp::BindSecondaryWindows()
             MainApp* app = App();
             if (!app)
                 return;
-            // Through a copy: the list is the application's to change.
-            for (const QPointer<MainWindow>& window : std::vector<QPointer<MainWindow>>(app->vettoreFinestre)) {
-                if (window)
-                    window->hide();
+            // Back to front: the window with the keys goes last, so that the
+            // window manager gives none of the others the keys on its way
+            // (which would put it in front of the order they come back in).
+            std::vector<QPointer<MainWindow>> order;
+            for (MainWindow* window : app->StackingOrder())
+                order.emplace_back(window);
+            for (auto at = order.rbegin(); at != order.rend(); ++at) {
+                if (*at)
+                    (*at)->hide();
             }
             // Find & Replace acts on a document: it goes with them, so that
             // nothing the user does changes a text nobody sees.
@@ -85,27 +90,20 @@ void MainApp::BindSecondaryWindows()
                 return;
             // Back in the order the user left them, the front one in front
             // and active (a window that received text meanwhile is the front
-            // one: the text goes to the front window). Each is noted in front
-            // as it comes, so that the order saved is the one on the screen,
-            // whatever the window manager's focus does with the windows
-            // mapped in a row.
+            // one: the text goes to the front window).
             std::vector<QPointer<MainWindow>> order;
             for (MainWindow* window : app->StackingOrder())
                 order.emplace_back(window);
             for (auto at = order.rbegin(); at != order.rend(); ++at) {
-                if (!*at)
-                    continue;
-                WindowShowing::ShowRaised(*at);
-                app->NoteFront(*at);
+                if (*at)
+                    WindowShowing::ShowRaised(*at);
             }
             // Find & Replace, hidden with the documents, comes back with
             // them, behind the front one, which has the keys as before.
             if (FindWindow* find = FindWindow::Existing(); find && find->isHidden())
                 WindowShowing::ShowRaised(find);
-            if (!order.empty() && order.front()) {
+            if (!order.empty() && order.front())
                 WindowShowing::BringToFront(order.front());
-                app->NoteFront(order.front());
-            }
         };
         hooks.hideStatisticsWindow = [] {
             if (StatWD* stats = StatWD::Existing())
@@ -143,10 +141,9 @@ bool MainApp::_MenuWindowFindWindow_Action()
 
 MainWindow* MainApp::FrontDocumentWindow() const
 {
-    if (MenuWDChecked) {
-        if (auto* window = qobject_cast<MainWindow*>(MenuWDChecked->Tag()))
+    for (QWidget* w : WindowShowing::FrontOrder())
+        if (auto* window = qobject_cast<MainWindow*>(w))
             return window;
-    }
     for (auto at = vettoreFinestre.rbegin(); at != vettoreFinestre.rend(); ++at) {
         if (*at)
             return *at;

@@ -271,8 +271,8 @@ void StatWD::Event_Open()
     if (placedHere) {
         // Its own default place covers no window's title bar (it floats over
         // them: their buttons would be out of reach).
-        const int bar = WindowShowing::TitleBarHeight();
-        const QRect clear = WindowShowing::PlaceClear(content.adjusted(0, -bar, 0, 0), bar, this, true);
+        const int bar = TitleBarHeight();
+        const QRect clear = PlaceClear(content.adjusted(0, -bar, 0, 0), bar, this, true);
         content.moveTopLeft(clear.topLeft() + QPoint(0, bar));
         Globals::StatWDLeft = content.left();
         Globals::StatWDTop = content.top();

@@ -23,9 +23,27 @@ std::vector<ScreenArea> AvailableAreas(std::size_t& primary);
 // moved onto that area as far as needed.
 QRect FrameOnScreen(const QRect& frame);
 
+// A window brought back from the settings, once the window manager has
+// framed it: the whole frame, title bar included, on a screen's available
+// area, the size reduced where it cannot fit (FrameOnScreen).
+void KeepFrameOnScreen(QWidget* window);
+
+// Where a window the program places itself may go: `wanted` (its frame, in
+// screen coordinates) as it is when nothing is in the way, else moved as
+// little as it takes, on the screen's available area, so that it covers the
+// title bar of none of the program's visible windows and, when it is not a
+// floating window itself, no floating window (WindowShowing::IsFloating)
+// covers its own title bar. `titleBar` is the height of a title bar (the
+// frame's top edge); `self` is left out of the windows looked at.
+QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool floating);
+
+// The height of a title bar as the window manager draws them (a shown window
+// of the program measured; a usual one before any is shown).
+int TitleBarHeight();
+
 // Puts a window that the window manager has not framed yet at `content` (the
 // place and size of its content area, as the settings keep them), with the
 // title bar it will get above it held on the screen by FrameOnScreen. Once
 // the window is first shown and framed, its real frame is held on the screen
-// the same way (WindowShowing::KeepFrameOnScreen).
+// the same way (KeepFrameOnScreen).
 void PlaceOnScreen(QWidget* window, const QRect& content);

@@ -1,6 +1,6 @@
 #include "prefs/PreferencesWD.h"
 
-#include "platform/WindowShowing.h"
+#include "platform/OnScreen.h"
 
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/AppearanceModule.h"
@@ -140,13 +140,13 @@ PreferencesWD* PreferencesWD::Shared()
         g_window->show();
         if (screen) {
             QRect frame = g_window->frameGeometry();
-            const int bar = WindowShowing::TitleBarHeight();
+            const int bar = TitleBarHeight();
             if (frame == g_window->geometry())
                 frame.setTop(frame.top() - bar);  // not framed yet
             frame.moveCenter(screen->availableGeometry().center());
             // Where no floating window (the statistics window) covers its
             // title bar, and it covers no other window's.
-            g_window->move(WindowShowing::PlaceClear(frame, bar, g_window, false).topLeft());
+            g_window->move(PlaceClear(frame, bar, g_window, false).topLeft());
         }
     }
     return g_window;

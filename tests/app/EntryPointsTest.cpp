@@ -155,7 +155,6 @@ TEST_F(AppEntryPoints, OutsideTextIsOneUndoStep)
         App()->CreateNewDocument();
         ASSERT_EQ(Windows().size(), 1u);
         MainWindow* window = Windows().front();
-        App()->NoteFront(window);
         UndoableTextArea* field = window->MainFLD();
         QTest::keyClicks(field, QString::fromLatin1(row.typed));
         field->SetSelStart(row.caret);

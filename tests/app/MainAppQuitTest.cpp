@@ -820,7 +820,6 @@ TEST_F(Quit, ATextTheWindowKeepsUnshownGivesWayOnlyToTheUsersOwnText)
             ASSERT_TRUE(RestoreEnds());
             ASSERT_EQ(App()->vettoreFinestre.size(), 1u);
             QPointer<MainWindow> window = App()->vettoreFinestre[0];
-            App()->NoteFront(window);
             EntryPoints entry(*App());
             step.step(entry, *window);
             ASSERT_TRUE(window);

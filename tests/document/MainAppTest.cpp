@@ -6,6 +6,7 @@
 #include "menus/SparkleCheckForUpdatesMenuItem.h"
 #include "menus/WindowMenu.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -47,6 +48,14 @@ protected:
             if (w && w->numeroFinestra == number)
                 return w;
         return nullptr;
+    }
+    // The window system makes the window active, as a click does.
+    void Activate(int number)
+    {
+        MainWindow* w = Numbered(number);
+        ASSERT_NE(w, nullptr) << number;
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, kSettleTimeoutMs)) << number;
     }
     void Close(int number)
     {
@@ -121,7 +130,7 @@ TEST_F(Windows, CheckMarkFollowsActivationAndChoiceAndNeverOutlivesItsEntry)
     // (an activation delivered before that is an older one, and the new
     // window stays in front).
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Numbered(2)));
-    Numbered(0)->Event_Activate();
+    Activate(0);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"*Sivlo", "Sivlo 1", "Sivlo 2"}));
     EXPECT_EQ(App()->MenuWDChecked->Tag(), Numbered(0));
     // Choosing an entry brings its window forward and checks it.
@@ -134,7 +143,7 @@ TEST_F(Windows, CheckMarkFollowsActivationAndChoiceAndNeverOutlivesItsEntry)
     Close(1);
     EXPECT_TRUE(App()->MenuWDChecked.isNull());
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Sivlo", "Sivlo 2"}));
-    Numbered(2)->Event_Activate();
+    Activate(2);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"Sivlo", "*Sivlo 2"}));
     // An entry's window reference goes with the window.
     QPointer<WindowMenu> entry0 = MenuAccessors::MenuWindowSV(0);

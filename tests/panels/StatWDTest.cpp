@@ -6,7 +6,7 @@
 #include "panels/ProgressWheel.h"
 #include "panels/StatsFrequencyModel.h"
 #include "platform/WindowControls.h"
-#include "platform/WindowShowing.h"
+#include "platform/OnScreen.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QApplication>
@@ -216,7 +216,7 @@ TEST_F(StatWDTest, SavedPlace)
     // Before the window manager has framed it, its frame is its content with
     // a title bar above it: a place is kept where the whole of that lies on
     // the available area, and moved onto it as far as needed where not.
-    const int bar = WindowShowing::TitleBarHeight();
+    const int bar = TitleBarHeight();
     const auto fitted = [&](int left, int top, int height) {
         return QPoint(std::clamp(left, area.left(), area.right() + 1 - StatWD::kWidth),
                       std::clamp(top, area.top() + bar, std::max(area.top() + bar, area.bottom() + 1 - height)));
