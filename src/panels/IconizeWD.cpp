@@ -29,8 +29,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSoundEffect>
+#include <QStyleHints>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -405,7 +407,7 @@ void IconizeWD::Canvas1_MouseUp()
     GuardedHandler("IconizeWD.Canvas1.MouseUp", [&] {
         if (isMouseDown_) {
             isMouseDown_ = false;
-            close();
+            EndAfterTheClick();
         } else {
             oldIsMouseDown_ = false;
         }
@@ -502,6 +504,22 @@ void IconizeWD::deIconize()
         if (!closing_)
             close();
     });
+}
+
+void IconizeWD::EndAfterTheClick()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    s_open = nullptr;
+    timer_->stop();
+    // The second click of a double-click lands here rather than on the
+    // desktop, where the window manager would take the keys from the
+    // document window that comes back; it takes no keys itself.
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    deIconize();
+    QTimer::singleShot(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this, [this] { close(); });
 }
 
 void IconizeWD::closeEvent(QCloseEvent* event)

@@ -164,6 +164,9 @@ private:
     // Opens what was dropped in a new document window.
     static void OpenDropped(const DropContent& content);
     void RedrawIcon();
+    // The icon clicked: the mode ends at once, and the window leaves the
+    // screen once a double-click's second click can no longer come.
+    void EndAfterTheClick();
     QLabel* Link(int which) const { return which == 1 ? link1_ : link2_; }
     void SetLinkColour(QLabel* label, const QColor& colour);
 

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,12 @@ TEST_F(IconizeWDTest, IconPressAndReleaseEndsTheMode)
 {
     window->Canvas1_MouseDown();
     window->Canvas1_MouseUp();
-    EXPECT_TRUE(Gone());
+    // The mode ends at once; the window stays for a double-click's second
+    // click, taking no keys, and goes once that can no longer come.
+    EXPECT_FALSE(IconizeWD::IsOpen());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Gone(); }, kSettleTimeoutMs));
     EXPECT_FALSE(Globals::isIconized);
     EXPECT_GE(record.shownDocuments, 1);
     EXPECT_EQ(record.shownStatistics, 0);
