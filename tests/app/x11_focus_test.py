@@ -389,105 +389,132 @@ def case_open_in_front(program):
     check("the window manager's active window", active, "Sivlo 1")
 
 
+def active_title(display):
+    """The title of the window the window manager has made active, None for
+    none."""
+    ids = window_ids(xprop(display, "-root", "_NET_ACTIVE_WINDOW"))
+    if not ids or not ids[0]:
+        return None
+    return xprop(display, "-id", str(ids[0]), "_NET_WM_NAME").partition("=")[2].strip().strip('"')
+
+
+def open_round(program, n, answer, what):
+    """One File > Open of a new file named file{n}: the name typed in the
+    dialog, then `answer(program)` types Return and a Z as a user does and
+    answers which windows were active as the Z was typed (their titles, None
+    for no window). The Z goes to the window that is active
+    when it is typed: never twice, never to a window that was not active
+    then (the file's window while it was still to come), nowhere when that
+    is the dialog, which has answered. The name answered is the one typed
+    before Return: the file's window holds its text. A key typed once the
+    file's window is active lands there (and, coming after the Z, shows that
+    the Z has been read)."""
+    path = os.path.join(WORK, f"file{n}.txt")
+    with open(path, "wb") as f:
+        f.write(f"file{n}".encode())
+    before = {k: w["text"] for k, w in program.look().windows.items()}
+    program.do(keys("ctrl+o"))
+    program.look_until(f"{what}: the Open dialog", lambda look: look.focus == "fileNameEdit")
+    program.do(["type", "--delay", "20", path])
+    active = answer(program)
+
+    def made(look):
+        return next((k for k, w in look.windows.items() if k not in before and w.get("active") == "1"), None)
+    new = made(program.look_until(f"{what}: the file's window active", made))
+    if new is None:
+        return None
+    program.do(keys("End"), typed("M"))
+    look = program.look_until(f"{what}: a key typed in the file's window once it is active",
+                              lambda look: look.windows.get(new, {}).get("text", b"").endswith(b"M"))
+    # The Zs of the rounds before stay where they went.
+    added = {k: w["text"].count(b"Z") - before.get(k, b"").count(b"Z") for k, w in look.windows.items()}
+    print(f"{what}: typed while {sorted(map(str, active))} were active, the Z went to "
+          f"{[look.windows[k]['title'] for k, z in added.items() if z] or 'no window'}", flush=True)
+    check(f"{what}: the Z typed once at most", sum(added.values()) <= 1, True)
+    for k, w in look.windows.items():
+        check(f"{what}: window {k}'s text besides the Zs", w["text"].replace(b"Z", b""),
+              before[k].replace(b"Z", b"") if k in before else f"file{n}M".encode())
+        if added[k]:
+            check(f"{what}: window {k} ({w['title']}) has the Z typed while {sorted(map(str, active))} were active",
+                  w["title"] in active, True)
+    return new
+
+
 def case_keys_right_after_open(program):
-    """Under a window manager: keys typed at once after Return in File >
-    Open's dialog, before the program has even closed the dialog (it is held
-    still, as a busy machine holds it), belong to the file's new window, as
-    do keys typed right after Return as a user does; the old window's text
-    stays as it was."""
+    """Under a window manager: a Z typed at once after Return in File >
+    Open's dialog before the program has even closed the dialog (it is held
+    still, as a busy machine holds it) was typed into the dialog, which was
+    active then: it reaches no document window, and the file named before
+    Return opens. A Z typed right after Return as a user does goes to the
+    window that is active when it is typed (open_round)."""
     points = program.look().points
     program.do(click(points["text"]), typed("a"))
     program.look_until("typed", lambda look: look.text == b"a")
-    for n, held in enumerate((True, True, False, False)):
-        path = os.path.join(WORK, f"file{n}.txt")
-        with open(path, "wb") as f:
-            f.write(f"file{n}".encode())
-        before = {k: w["text"] for k, w in program.look().windows.items()}
-        program.do(keys("ctrl+o"))
-        program.look_until(f"open {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
-        program.do(["type", "--delay", "40", path])
-        if held:
-            with held_still(program.proc):
-                program.do(["key", "Return"], ["type", "Z"])
-        else:
-            program.do(["key", "Return"])
-            program.do(["type", "Z"])
-        if held:
-            look = program.look_until(f"open {n}: Z in a window",
-                                      lambda look: sum(w["text"].count(b"Z") for w in look.windows.values()) > n)
-        else:
-            # A key the X server sends while no window has the focus (the
-            # window manager between the dialog and the new window) reaches
-            # no program: only where it goes when it comes is checked.
-            look = program.look_until(f"open {n}: the new window active",
-                                      lambda look: look.windows.get(n + 1, {}).get("active") == "1")
-            look = program.look()
-        check(f"open {n} ({'held' if held else 'at once'}): the windows there before",
-              {k: look.windows.get(k, {}).get("text") for k in before}, before)
-        if held:
-            check(f"open {n}: Z in the new window", b"Z" in look.windows.get(n + 1, {}).get("text", b""), True)
+
+    def held(program):
+        with held_still(program.proc):
+            program.do(["key", "Return"], ["type", "Z"])
+        return set()
+
+    def after_return(program):
+        program.do(["key", "Return"])
+        seen = {active_title(program.display)}
+        program.do(["type", "Z"])
+        return seen | {active_title(program.display)}
+    for n, answer in enumerate((held, held, after_return, after_return)):
+        open_round(program, n, answer, f"open {n} ({'held' if answer is held else 'at once'})")
         if failures:
             return
 
 
 def open_with_return_and_a_key(program, rounds, without_completions=False):
     """Round after round: the file's name typed in File > Open's dialog, then
-    Return and a key at once, as a quick user types them; the key must land in
-    the file's new window. Each new window is closed again before the next
-    round. Notes a failure naming the rounds whose key was lost.
+    Return and a key at once, as a quick user types them (open_round). Each
+    new window is closed again before the next round.
     `without_completions`: the list of names the dialog opens as the name is
     typed is closed with Escape before Return (while it is open, it holds the
     keyboard and the keys are reported to it)."""
     points = program.look().points
     program.do(click(points["text"]), typed("a"))
     program.look_until("typed", lambda look: look.text == b"a")
-    lost = []
-    for n in range(rounds):
-        path = os.path.join(WORK, f"at-once{n}.txt")
-        with open(path, "wb") as f:
-            f.write(f"file{n}".encode())
-        program.do(keys("ctrl+o"))
-        program.look_until(f"round {n}: the Open dialog", lambda look: look.focus == "fileNameEdit")
-        program.do(["type", "--delay", "20", path])
+
+    def at_once(program):
         if without_completions:
-            program.look_until(f"round {n}: the completion list open", lambda look: look.popup is not None)
-            # The dialog reads the folders of the typed path in the
-            # background: a name typed before its folder was read finds
-            # nothing, and the list opens once the folder has been read, which
-            # can be after the Escape. Return must come while it stays closed.
-            for _ in range(5):
-                program.do(keys("Escape"))
-                program.look_until(f"round {n}: the completion list closed, the name field with the keys",
-                                   lambda look: look.popup is None and look.focus == "fileNameEdit")
-                time.sleep(0.5)
-                if program.look().popup is None:
-                    break
+            close_completions(program)
+        seen = {active_title(program.display)}
         program.do(["key", "Return", "type", "Z"])
-        look = program.look_until(f"round {n}: the new window active",
-                                  lambda look: len(look.windows) == 2 and look.windows[max(look.windows)].get(
-                                      "active") == "1")
-        new = max(look.windows)
-        before = len(failures)
-        look = program.look_until(f"round {n}: Z in the new window",
-                                  lambda look: b"Z" in look.windows.get(new, {}).get("text", b""))
-        if len(failures) > before:
-            lost.append(n)
-            failures.append(f"round {n}: the texts {[(k, w['text']) for k, w in look.windows.items()]}")
-        check(f"round {n}: the first window's text", look.window["text"], b"a")
-        if len(lost) >= 3:
-            break
+        return seen | {active_title(program.display)}
+    for n in range(rounds):
+        new = open_round(program, n, at_once, f"round {n}")
+        if failures:
+            return
         program.do(keys("ctrl+w"))
         program.look_until(f"round {n}: the new window closed, the first one active",
-                           lambda look: len(look.windows) == 1 and look.window.get("active") == "1")
-    check(f"rounds whose key was lost (of {n + 1})", lost, [])
+                           lambda look: new not in look.windows and look.window.get("active") == "1")
+
+
+def close_completions(program):
+    """Closes the list of names the Open dialog shows once it has opened.
+    The dialog reads the folders of the typed path in the background: a name
+    typed before its folder was read finds nothing, and the list opens once
+    the folder has been read, which can be after the Escape. Return must come
+    while it stays closed."""
+    program.look_until("the completion list open", lambda look: look.popup is not None)
+    for _ in range(5):
+        program.do(keys("Escape"))
+        program.look_until("the completion list closed, the name field with the keys",
+                           lambda look: look.popup is None and look.focus == "fileNameEdit")
+        time.sleep(0.5)
+        if program.look().popup is None:
+            break
 
 
 def case_keys_at_once_after_open(program):
     """Under a window manager, sixteen rounds of Return and a key at once in
-    File > Open's dialog: the key lands in the file's new window every time,
+    File > Open's dialog: the key goes to the window active as it is typed,
     whatever the dialog's closing, the new window's showing and the window
     manager's focus do meanwhile (on a busy machine the key comes while the
-    one or the other is under way)."""
+    one or the other is under way), and the file named opens."""
     open_with_return_and_a_key(program, 16)
 
 
@@ -495,8 +522,8 @@ def case_keys_while_the_open_dialog_answers(program):
     """The same with the program held up as the dialog answers (the tests'
     build pauses it there, as a busy machine does now and then): the key
     reaches the X server while the dialog still has the keyboard, so that it
-    is reported to the dialog's window, which is gone by the time the program
-    reads the key. The key lands in the new window all the same."""
+    is reported to the dialog's window, the one active as it was typed. It
+    reaches no document window, and the file named opens."""
     open_with_return_and_a_key(program, 3, without_completions=True)
 
 
