@@ -1,6 +1,7 @@
 #include "about/AboutBox.h"
 
 #include "platform/OnScreen.h"
+#include "platform/WindowShowing.h"
 
 #include "about/CreditsCanvas.h"
 #include "about/CreditsTimer.h"
@@ -99,10 +100,7 @@ AboutBox* AboutBox::Shared()
 
 void AboutBox::showAboutBox()
 {
-    AboutBox* box = Shared();
-    box->show();
-    box->raise();
-    box->activateWindow();
+    WindowShowing::BringToFront(Shared());
 }
 
 AboutBox::AboutBox()

@@ -276,13 +276,13 @@ void MainApp::ShowStartWarnings()
     QWidget* front = Globals::isIconized && IconizeWD::IsOpen() ? static_cast<QWidget*>(IconizeWD::Shared())
                                                                  : FrontDocumentWindow();
     for (const QString& warning : std::exchange(startWarnings_, {})) {
-        // Titled by its message's first line, as every alert; it takes the
-        // keys at once (Return answers it), whatever window the restore
-        // activated last.
+        // Titled by its message's first line, as every alert; asked to be
+        // active after the restore's front window was, so that the keys
+        // typed next are its (Return answers it).
         auto* box = new QMessageBox(QMessageBox::Warning, QString(), warning, QMessageBox::Ok, ModalParent(front));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
-        WindowShowing::TakeKeys(box);
+        WindowShowing::BringToFront(box);
     }
     // What the first window found wrong with the presets files as it read
     // them.
@@ -521,10 +521,7 @@ bool MainApp::_MenuFileOpen_Action()
 bool MainApp::_MenuPreferences_Action()
 {
     return GuardedHandler("MainApp.MenuPreferences", [] {
-        PreferencesWD* window = PreferencesWD::Shared();
-        window->show();
-        window->raise();
-        window->activateWindow();
+        WindowShowing::BringToFront(PreferencesWD::Shared());
         return true;
     }, false);
 }

@@ -10,6 +10,7 @@
 #include "about/LicenseWindow.h"
 #include "controls/UndoableTextArea.h"
 #include "document/MainWindow.h"
+#include "document/WindowSearch.h"
 #include "editors/EditPresetsWD.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
@@ -46,6 +47,15 @@ void MainApp::BindSecondaryWindows()
             MainWindow* front = FrontDocumentWindow();
             return front && front->isVisible() && front->MenuHandler(QStringLiteral("MenuEditFindPanel"));
         });
+
+        // Find & Replace acts on the front document window, never on one
+        // that is hidden (the iconized mode, a session window not shown
+        // yet): nobody would see what it changed.
+        FindWindow::TargetProvider() = []() -> FindWindow::Target* {
+            MainApp* app = App();
+            MainWindow* front = app ? app->FrontDocumentWindow() : nullptr;
+            return front && front->isVisible() ? &front->Searching() : nullptr;
+        };
 
         // A statistics window opened with no document window in front
         // measures the newest one.
@@ -131,10 +141,7 @@ void MainApp::BindSecondaryWindows()
 bool MainApp::_MenuWindowFindWindow_Action()
 {
     return GuardedHandler("MainApp.MenuWindowFindWindow", [] {
-        FindWindow* panel = FindWindow::Shared();
-        panel->show();
-        panel->raise();
-        panel->activateWindow();
+        WindowShowing::BringToFront(FindWindow::Shared());
         return true;
     }, false);
 }

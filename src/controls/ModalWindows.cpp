@@ -78,8 +78,8 @@ void ModalWindows::Shown(QWidget* window)
         box->setWindowTitle(WindowTitles::AlertTitle(box->text()));
     if (!IsModalWindow(window))
         return;
-    // It takes the keys at once, whatever window is activated meanwhile.
-    WindowShowing::TakeKeys(window);
+    // Asked to be active at once: the keys typed next are its.
+    WindowShowing::BringToFront(window);
     QWidget* active = QApplication::activeWindow();
     if (active && active != window && !returnTo_.contains(window)) {
         returnTo_[window] = active;
@@ -116,14 +116,14 @@ void ModalWindows::Hidden(QWidget* window)
                 // Another modal window is still up (the preset list under
                 // its editor): it takes the keys.
                 if (active != modal)
-                    modal->activateWindow();
+                    WindowShowing::BringToFront(modal);
                 return;
             }
             // A window that the answer put up (File > Open's new window)
             // is where the user goes on, not the one under the dialog.
             if (QWidget* shown = shownLast_; usable(shown)) {
                 if (active != shown)
-                    shown->activateWindow();
+                    WindowShowing::BringToFront(shown);
                 return;
             }
             if (usable(active))
@@ -131,9 +131,9 @@ void ModalWindows::Hidden(QWidget* window)
             // Without a window manager nobody gives the focus back: the
             // window the modal one stood over gets it.
             if (usable(back))
-                back->activateWindow();
+                WindowShowing::BringToFront(back);
             else if (usable(parent))
-                parent->activateWindow();
+                WindowShowing::BringToFront(parent);
         });
     });
 }
@@ -164,8 +164,5 @@ void ModalWindows::BringBack(QWidget* modal)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if ((*it)->isMinimized())
             (*it)->showNormal();
-    if (modal->isMinimized())
-        modal->showNormal();
-    modal->raise();
-    modal->activateWindow();
+    WindowShowing::BringToFront(modal);
 }

@@ -7,6 +7,7 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "menus/SearchFieldToolbarItem.h"
+#include "platform/WindowShowing.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
@@ -130,9 +131,7 @@ void WindowSearch::openFindWindow(const std::string& text)
         FindWindow* panel = FindWindow::Shared();
         if (!text.empty())
             panel->PutFindText(text);
-        panel->show();
-        panel->raise();
-        panel->activateWindow();
+        WindowShowing::BringToFront(panel);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace WindowShowing {
@@ -123,6 +124,17 @@ bool Exposed(const QWidget* window)
     return window->windowHandle() && window->windowHandle()->isExposed();
 }
 
+// `box` stands over `window`: its parent is `window` or a window over it.
+bool StandsOver(const QWidget* box, const QWidget* window)
+{
+    for (const QWidget* below = box->parentWidget(); below; below = below->parentWidget()) {
+        below = below->window();
+        if (below == window)
+            return true;
+    }
+    return false;
+}
+
 // The record and the floating windows. It lives as long as the application
 // object.
 class Owner : public QObject, public QAbstractNativeEventFilter
@@ -145,14 +157,30 @@ public:
             qApp->removeNativeEventFilter(this);
     }
 
-    // `window` is shown in front; `asked`: and asked to be active.
-    void PutInFront(QWidget* window, bool asked)
+    // `window` is shown in front.
+    void PutInFront(QWidget* window)
     {
-        if (asked)
-            coming_ = window;
         First(window);
         if (!floats_.empty())
             Kick();
+    }
+
+    // `window`, put in front, is asked to be active: at once when it is on
+    // the screen, else once it is there. Qt would ask for a window not on
+    // the screen yet once it is, however late: a window manager held up
+    // mapped and activated the windows made in a row, then carried out
+    // their late requests, making the older windows active again after the
+    // newest. So a window still waiting is not asked for once another one
+    // has been, unless that one is its own box (the window manager gives
+    // the keys back to the window a box stood over as the box goes).
+    void AskToActivate(QWidget* window)
+    {
+        coming_ = window;
+        std::erase_if(waiting_, [window](const QPointer<QWidget>& w) { return !w || !StandsOver(window, w); });
+        if (Exposed(window))
+            window->activateWindow();
+        else
+            waiting_.emplace_back(window);
     }
 
     std::vector<QWidget*> Order()
@@ -199,6 +227,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Expose)
+            ActivateIfWaiting(watched);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
@@ -208,8 +238,10 @@ protected:
                 Activated(widget);
             break;
         case QEvent::Hide:
-            if (widget->isWindow())
+            if (widget->isWindow()) {
+                std::erase(waiting_, widget);
                 KeepFocusOf(widget);
+            }
             break;
         case QEvent::FocusIn:
             if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason
@@ -266,6 +298,18 @@ private:
         for (const Watcher& watcher : watchers)
             if (watcher.context)
                 watcher.changed(window);
+    }
+
+    void ActivateIfWaiting(QObject* exposed)
+    {
+        const auto at = std::find_if(waiting_.begin(), waiting_.end(), [exposed](const QPointer<QWidget>& w) {
+            return w && w->windowHandle() == exposed && Exposed(w);
+        });
+        if (at == waiting_.end())
+            return;
+        QWidget* window = *at;
+        waiting_.erase(at);
+        window->activateWindow();
     }
 
     // The window system made `window` active. The window manager carries
@@ -379,6 +423,8 @@ private:
     // The window put in front last with the keys asked for, until the
     // window system has made a window active.
     QPointer<QWidget> coming_;
+    // Asked to be active, not on the screen yet.
+    std::vector<QPointer<QWidget>> waiting_;
     std::vector<Watcher> watchers_;
     std::vector<QPointer<QWidget>> floats_;
     std::vector<KeptFocus> kept_;
@@ -403,7 +449,7 @@ void ShowRaised(QWidget* window)
     window->show();
     window->raise();
     if (Owner* owner = Owner::Get())
-        owner->PutInFront(window, false);
+        owner->PutInFront(window);
 }
 
 void BringToFront(QWidget* window)
@@ -411,9 +457,10 @@ void BringToFront(QWidget* window)
     if (!window)
         return;
     ShowRaised(window);
-    window->activateWindow();
     if (Owner* owner = Owner::Get())
-        owner->PutInFront(window, true);
+        owner->AskToActivate(window);
+    else
+        window->activateWindow();
 }
 
 void ShowWithoutKeys(QWidget* window)
@@ -425,18 +472,7 @@ void ShowWithoutKeys(QWidget* window)
     window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     window->raise();
     if (Owner* owner = Owner::Get())
-        owner->PutInFront(window, false);
-}
-
-void TakeKeys(QWidget* box)
-{
-    if (!box)
-        return;
-    box->show();
-    box->raise();
-    box->activateWindow();
-    if (Owner* owner = Owner::Get())
-        owner->PutInFront(box, true);
+        owner->PutInFront(window);
 }
 
 void FloatOverTheProgram(QWidget* window)
@@ -465,7 +501,7 @@ void FloatOverTheProgram(QWidget* window)
 void NoteInFront(QWidget* window)
 {
     if (Owner* owner = Owner::Get(); owner && window)
-        owner->PutInFront(window, false);
+        owner->PutInFront(window);
 }
 
 bool IsFloating(const QWidget* window)

@@ -8,19 +8,20 @@ class QWidget;
 
 // How the program's windows come forward, and the one record of their order.
 // The window manager decides which window is active and gets the keys: the
-// program asks it to activate a window (Qt's activateWindow, which passes
-// the user's last input time and, for a window not on the screen yet, asks
-// once the window is mapped) and leaves the rest to it. Nothing here grabs
-// the keyboard or hands keys from one window to another.
+// program asks it to activate a window through BringToFront alone (the
+// tests' hook aside), once, through Qt's activateWindow, which sends the X
+// server's time of the last event the program received; the rest is the
+// window manager's. Nothing here grabs the keyboard, hands keys from one
+// window to another or asks again.
 //
 // The record: the program's windows in the order they were last shown in
-// front (ShowRaised, BringToFront, ShowWithoutKeys, TakeKeys) or made active
-// by the window system (the user's click, Alt+Tab), front first. A window
-// put in front is first at once, before the window manager has carried the
-// request out; while it is not on the screen yet, the activation of another
-// window (one asked for earlier, carried out late) does not take its place.
-// A hidden window keeps its place; an activation of a hidden window does
-// not count.
+// front (ShowRaised, BringToFront, ShowWithoutKeys, NoteInFront) or made
+// active by the window system (the user's click, Alt+Tab), front first. A
+// window put in front is first at once, before the window manager has
+// carried the request out; while the window last asked to be active is not
+// on the screen yet, the activation of another window (one asked for
+// earlier, carried out late) does not take its place. A hidden window keeps
+// its place; an activation of a hidden window does not count.
 namespace WindowShowing {
 
 // On the screen, not minimized (a maximized or full-screen window stays so)
@@ -31,17 +32,17 @@ void ShowRaised(QWidget* window);
 
 // ShowRaised, and asked to be active (the window manager may refuse, as it
 // refuses any program that would take the keys from the window the user
-// works in).
+// works in): at once when the window is on the screen, else once it is
+// there, and then not at all if another window has been brought to the
+// front meanwhile, other than a box standing over it. For every window the
+// program brings to the user: a new document window, one chosen in the
+// Window menu, a box to answer, a panel opened from a menu.
 void BringToFront(QWidget* window);
 
 // Shown and raised over the windows shown before it without asking for the
 // keys (a restored session shows its windows back to front, and brings the
 // front one to the front last). First in the record.
 void ShowWithoutKeys(QWidget* window);
-
-// A box the user must answer (a warning, a question): shown, raised and
-// asked to be active, as BringToFront.
-void TakeKeys(QWidget* box);
 
 // Makes a utility window (Qt::Tool) float over every other window of the
 // program, and not over other programs' windows, under an X11 window manager:
