@@ -12,7 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <optional>
+#include <iostream>
 #include <vector>
 
 using namespace PrefsTest;
