@@ -354,7 +354,8 @@ TEST(RegEx, ReplacingValidTextGivesValidText)
 // A stop asked for while a replace runs on another thread ends it as
 // stopped, never as out of budget, whether it came before the first search
 // or in the middle of one; without a stop the budget reports how far the
-// searches got.
+// searches got through the text, or through the budget when that is further
+// (a pattern that spends it all at the first place it tries).
 TEST(RegExBudget, StopsWhenAskedAndReportsProgress)
 {
     const std::string text(4'000'000, 'a');
@@ -392,6 +393,16 @@ TEST(RegExBudget, StopsWhenAskedAndReportsProgress)
     EXPECT_FALSE(budget.Stopped());
     EXPECT_GE(progress.Done(), words.size() - 6);
     EXPECT_LE(progress.Done(), words.size());
+
+    const std::string runs = std::string(100, 'a') + "bc";
+    WorkProgress costly(1000);
+    RegExBudget spent(runs.size());
+    spent.Watch(&costly);
+    RegEx backtracking("(a|aa)*c");
+    backtracking.SetBudget(&spent);
+    EXPECT_FALSE(backtracking.Search(runs));
+    EXPECT_TRUE(spent.Exhausted());
+    EXPECT_EQ(costly.Done(), 1000u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/strings/RegExCompiled.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -221,7 +222,7 @@ void ThrowMatchError(int rc)
 // --------------------------------------------------------------- RegExBudget
 
 RegExBudget::RegExBudget(std::size_t textBytes)
-    : total_(kBaseSteps + kStepsPerByte * static_cast<std::uint64_t>(textBytes))
+    : total_(kBaseSteps + kStepsPerByte * static_cast<std::uint64_t>(textBytes)), textBytes_(textBytes)
 {
 }
 
@@ -235,18 +236,31 @@ bool RegExBudget::draw(std::uint64_t steps)
     if (steps > total_ - spent_) {
         spent_ = total_;
         exhausted_ = true;
+        if (progress_) report();
         return false;
     }
     spent_ += steps;
+    if (progress_ && spent_ >= nextReport_) {
+        nextReport_ = spent_ + total_ / 1024;
+        report();
+    }
     return true;
 }
 
 void RegExBudget::tries(std::size_t at)
 {
-    if (progress_ && at > reported_) {
-        reported_ = at;
-        progress_->Reached(at);
+    if (progress_ && at > reached_) {
+        reached_ = at;
+        report();
     }
+}
+
+void RegExBudget::report()
+{
+    const double throughText = textBytes_ ? static_cast<double>(reached_) / static_cast<double>(textBytes_) : 0.0;
+    const double throughBudget = static_cast<double>(spent_) / static_cast<double>(total_);
+    const double done = std::min(1.0, std::max(throughText, throughBudget));
+    progress_->Reached(static_cast<std::uint64_t>(done * static_cast<double>(progress_->Total())));
 }
 
 // ---------------------------------------------------------------- RegExMatch

@@ -85,8 +85,10 @@ struct RegExOptions
 //
 // An operation that runs on a worker thread hands the budget the
 // WorkProgress it shares with the window waiting for it (Watch): the budget
-// reports there how far into the text the searches have got, and stops them
-// at once when a stop is asked for. The search under way then fails, as does
+// reports there how far the operation has got, in parts of the progress's
+// total: as far as the searches have got through the text or through the
+// budget, whichever is further, since the operation ends at the end of
+// either. It stops the searches at once when a stop is asked for. The search under way then fails, as does
 // every later one, and Stopped() turns true (Exhausted() stays as it was).
 //
 // A budget is not shared between threads; it must outlive the searches that
@@ -124,12 +126,15 @@ private:
     bool draw(std::uint64_t steps);
     // A search tries a match at byte `at` of its text.
     void tries(std::size_t at);
+    void report();
     std::uint64_t total_;
+    std::uint64_t textBytes_;
     std::uint64_t spent_ = 0;
     bool exhausted_ = false;
     bool stopped_ = false;
     WorkProgress* progress_ = nullptr;
-    std::size_t reported_ = 0;
+    std::size_t reached_ = 0;
+    std::uint64_t nextReport_ = 0;
 };
 
 // One match: byte offsets of the whole match (group 0) and of its groups in
