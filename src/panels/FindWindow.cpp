@@ -229,9 +229,15 @@ void FindWindow::ReplaceAllBTN_Action()
     Target* target = TargetOrBeep();
     if (!target) return;
     target->checkInitedSearch(Fields());
-    if (!target->ReplaceAll(SelectionScope()) && hooks().alert)
-        hooks().alert(this, Locales::kMainWDInvalidRegExPatternMESSAGE(),
-                      Locales::kMainWDInvalidRegExPatternEXPLANATION());
+    const QPointer<FindWindow> self(this);
+    const QuickReplace::Outcome outcome = target->ReplaceAll(SelectionScope());
+    // A quit during a long replace may have closed the panel.
+    if (!self || outcome == QuickReplace::Outcome::Replaced || outcome == QuickReplace::Outcome::Stopped)
+        return;
+    if (hooks().alert) {
+        const QuickReplace::Alert alert = QuickReplace::AlertFor(outcome);
+        hooks().alert(this, alert.message, alert.explanation);
+    }
 }
 
 void FindWindow::ReplaceBTN_Action()

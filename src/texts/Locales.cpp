@@ -189,6 +189,17 @@ SIVLO_LOCALE(kMainWDCantCreateTextFileEXPLANATION,
              "Check that the file \"%1\" has write permissions and isn't locked.")
 SIVLO_LOCALE(kMainWDInvalidRegExPatternMESSAGE, "Invalid syntax on regular expression")
 SIVLO_LOCALE(kMainWDInvalidRegExPatternEXPLANATION, "Please verify the search pattern syntax")
+SIVLO_LOCALE(kMainWDRegExByteEscapeEXPLANATION,
+             "The search pattern uses \\C, which is not allowed: it matches a single byte, which can be "
+             "a part of a character.")
+SIVLO_LOCALE(kMainWDRegExTooComplexMESSAGE, "Regular expression too complex for this text")
+SIVLO_LOCALE(kMainWDRegExTooComplexEXPLANATION,
+             "The search pattern is valid, but matching it on this text takes more work than allowed. "
+             "Please simplify it and try again.")
+// The window that shows while a long Replace All or quick replace runs.
+SIVLO_LOCALE(kMainWDReplaceProgressTITLE, "Replacing")
+SIVLO_LOCALE(kMainWDReplaceProgressTEXT, "Replacing every match in the text…")
+SIVLO_LOCALE(kMainWDReplaceProgressCancelBTN, "Cancel")
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
 // four). Copy All and Paste Over take the toolbar's texts above.
@@ -348,6 +359,9 @@ SIVLO_LOCALE(kReplaceTextActionRegExExplanation,
 SIVLO_LOCALE(kReplaceTextActionRegExTooComplex,
              "The search pattern \"%1\" of the preset is too complex for this text. Please "
              "simplify it and try again.")
+SIVLO_LOCALE(kReplaceTextActionRegExByteEscape,
+             "The search pattern \"%1\" of the preset uses \\C, which is not allowed: it matches a "
+             "single byte, which can be a part of a character. Please correct it and try again.")
 
 // The About box, the two document viewers, the dock menu, the file name Save As
 // proposes and the maker's addresses.

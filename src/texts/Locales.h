@@ -128,6 +128,12 @@ std::string kMainWDCantCreateTextFileMESSAGE(std::string_view language = {});
 std::string kMainWDCantCreateTextFileEXPLANATION(std::string_view language = {});
 std::string kMainWDInvalidRegExPatternMESSAGE(std::string_view language = {});
 std::string kMainWDInvalidRegExPatternEXPLANATION(std::string_view language = {});
+std::string kMainWDRegExByteEscapeEXPLANATION(std::string_view language = {});
+std::string kMainWDRegExTooComplexMESSAGE(std::string_view language = {});
+std::string kMainWDRegExTooComplexEXPLANATION(std::string_view language = {});
+std::string kMainWDReplaceProgressTITLE(std::string_view language = {});
+std::string kMainWDReplaceProgressTEXT(std::string_view language = {});
+std::string kMainWDReplaceProgressCancelBTN(std::string_view language = {});
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
 // four). Copy All and Paste Over take the toolbar's texts above.
@@ -278,6 +284,7 @@ std::string kCommandActionStoragePresetCorruptedEXPLANATION(std::string_view lan
 std::string kReplaceTextActionRegExError(std::string_view language = {});
 std::string kReplaceTextActionRegExExplanation(std::string_view language = {});
 std::string kReplaceTextActionRegExTooComplex(std::string_view language = {});
+std::string kReplaceTextActionRegExByteEscape(std::string_view language = {});
 
 // The About box, the two document viewers, the dock menu, the file name Save As
 // proposes and the maker's addresses.

@@ -35,15 +35,15 @@ public:
     }
     void findNext(bool forward) override { calls.push_back(forward ? "next" : "previous"); }
     void replaceOne() override { calls.push_back("replace"); }
-    bool ReplaceAll(bool selectionOnly) override
+    QuickReplace::Outcome ReplaceAll(bool selectionOnly) override
     {
         calls.push_back(selectionOnly ? "all:selection" : "all:text");
-        return validPattern;
+        return outcome;
     }
 
     std::optional<FindFields> search;
     std::vector<std::string> calls;
-    bool validPattern = true;
+    QuickReplace::Outcome outcome = QuickReplace::Outcome::Replaced;
 };
 
 class FindWindowTest : public ::testing::Test
@@ -212,13 +212,42 @@ TEST_F(FindWindowTest, NextFromTheKeyboardFindsAndCloses)
 
 TEST_F(FindWindowTest, InvalidPatternAlertOnReplaceAll)
 {
-    target.validPattern = false;
+    target.outcome = QuickReplace::Outcome::InvalidPattern;
     FindWindow* w = FindWindow::Shared();
     w->RegularExpressionsCHK->setChecked(true);
     w->FindFLD->SetText("(unbalanced");
     w->ReplaceAllBTN->click();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Invalid syntax on regular expression / Please verify the search pattern syntax");
+}
+
+// Each way a Replace All can be refused has its own words; a stopped one
+// (cancelled, or its text changed meanwhile) and a done one have none.
+TEST_F(FindWindowTest, EachRefusalOfReplaceAllHasItsOwnAlert)
+{
+    using Outcome = QuickReplace::Outcome;
+    const std::vector<std::pair<Outcome, std::string>> rows = {
+        {Outcome::Replaced, ""},
+        {Outcome::Stopped, ""},
+        {Outcome::ByteEscape, "Invalid syntax on regular expression / The search pattern uses \\C, which is not "
+                              "allowed: it matches a single byte, which can be a part of a character."},
+        {Outcome::TooComplex, "Regular expression too complex for this text / The search pattern is valid, but "
+                              "matching it on this text takes more work than allowed. Please simplify it and try "
+                              "again."},
+    };
+    FindWindow* w = FindWindow::Shared();
+    for (const auto& [outcome, expected] : rows) {
+        SCOPED_TRACE(expected);
+        alerts.clear();
+        target.outcome = outcome;
+        w->ReplaceAllBTN->click();
+        if (expected.empty()) {
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0], expected);
+        }
+    }
 }
 
 TEST_F(FindWindowTest, WithoutADocumentWindowItBeepsAndDoesNothing)
