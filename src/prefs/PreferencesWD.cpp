@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -410,13 +411,15 @@ void PreferencesWD::_CreateControls1()
 void PreferencesWD::SetTabOrder()
 {
     // Each page's keyboard order, the members of a group in the group's own
-    // order at the group's place.
+    // order at the group's place (Tab enters a group at its chosen button,
+    // the arrows go to the one beside it on the screen); the check boxes in
+    // their order on the screen.
     const std::vector<std::vector<QWidget*>> pages = {
         {allow_, check_},
         {fonts_, sizes_},
         {dateFormats_[0], dateFormats_[1], dateFormats_[2], timeFormats_[1], timeFormats_[0]},
-        {newSessions_[0], newSessions_[2], newSessions_[1], undoLevels_, shiftSpaces_, replaceTabSpaces_, sound_,
-         iconizeAtStartup_},
+        {newSessions_[0], newSessions_[2], newSessions_[1], undoLevels_, shiftSpaces_, replaceTabSpaces_,
+         iconizeAtStartup_, sound_},
     };
     QWidget* previous = nullptr;
     for (const auto& page : pages) {
@@ -791,6 +794,15 @@ bool PreferencesWD::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate)
         Event_Activate();
     return QMainWindow::event(e);
+}
+
+void PreferencesWD::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void PreferencesWD::closeEvent(QCloseEvent* e)

@@ -137,6 +137,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window as its close button does (committing and
+    // saving what it shows), as it closes the desktop's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PreferencesWD();
