@@ -242,8 +242,8 @@ protected:
 
 private:
     void _ApplicationAddMenuHandlers();
-    // A later document window's place: over the front document window, whole
-    // on a screen.
+    // A later document window's place: a step down and to the right of the
+    // front document window (CascadedPlace), whole on a screen.
     void PlaceOverFrontDocument(MainWindow* window);
     void Forget(MainWindow* window);
     bool _MenuFileOpen_Action();

@@ -37,6 +37,8 @@ struct FindFields
 // after carrying the panel's fields into that window's search. Next or
 // Previous fired from the keyboard (Return on the default button) closes the
 // panel; clicked, the panel stays and the find text is selected for a new one.
+// The Edit menu's Find Next and Previous (Ctrl+G, Ctrl+Shift+G) typed in the
+// panel search the same way and leave it as it is. Escape closes it.
 //
 // Only its place survives it (Globals::FindWDLeft, FindWDTop).
 class FindWindow : public QWidget, public MenuTarget

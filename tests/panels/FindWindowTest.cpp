@@ -2,6 +2,7 @@
 
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/CmdEnterAwareDefaultPushButton.h"
+#include "controls/EditMenuSupport.h"
 #include "controls/SelectAllTextArea.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "WaitLimits.h"
@@ -110,10 +111,12 @@ TEST_F(FindWindowTest, OpensWithItsControls)
 TEST_F(FindWindowTest, TabOrder)
 {
     FindWindow* w = FindWindow::Shared();
-    const std::vector<QWidget*> order = {w->FindFLD,       w->ReplaceWithFLD,        w->EntireTextRADIO,
-                                         w->SelectionRADIO, w->IgnoreCaseCHK,        w->RegularExpressionsCHK,
-                                         w->ReplaceAllBTN,  w->ReplaceBTN,           w->ReplaceFindBTN,
-                                         w->FindBTN(1),     w->FindBTN(0),           w->WholeWordsOnlyCHECK};
+    // As the panel reads: the fields, the options' column and the scope's,
+    // top to bottom, the buttons from the left, and round to the find field.
+    const std::vector<QWidget*> order = {w->FindFLD,         w->ReplaceWithFLD, w->WholeWordsOnlyCHECK,
+                                         w->IgnoreCaseCHK,   w->RegularExpressionsCHK, w->EntireTextRADIO,
+                                         w->SelectionRADIO,  w->ReplaceAllBTN,  w->ReplaceBTN,
+                                         w->ReplaceFindBTN,  w->FindBTN(1),     w->FindBTN(0), w->FindFLD};
     // The focus chain also holds the fields' own parts (viewport, scroll
     // bars): the next of the listed controls is the one Tab reaches.
     auto nextListed = [&](QWidget* from) {
@@ -288,6 +291,37 @@ TEST_F(FindWindowTest, APlaceNearTheEdgeOrOnNoScreenComesWhollyOntoTheScreen)
         EXPECT_GT(w->geometry().top(), area.top()) << "room for the title bar above the content";
         w->close();
     }
+}
+
+// Find Next and Previous of the Edit menu (Ctrl+G, Ctrl+Shift+G) typed in
+// the panel: enabled while there is a find text and a target, and answered
+// as the buttons are, the panel staying as it is.
+TEST_F(FindWindowTest, FindNextAndPreviousOfTheMenuSearchTheTarget)
+{
+    FindWindow* w = FindWindow::Shared();
+    LocalMenuEnabling enabling;
+    w->EnableMenuItems(enabling);
+    EXPECT_FALSE(enabling.IsEnabled("MenuEditFindNext")) << "no find text";
+    w->FindFLD->SetText("needle");
+    w->EnableMenuItems(enabling);
+    EXPECT_TRUE(enabling.IsEnabled("MenuEditFindNext"));
+    EXPECT_TRUE(enabling.IsEnabled("MenuEditFindPrevious"));
+    EXPECT_TRUE(w->MenuHandler("MenuEditFindNext"));
+    EXPECT_TRUE(w->MenuHandler("MenuEditFindPrevious"));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"check", "init", "next", "check", "previous"}));
+    EXPECT_EQ(target.search, (FindFields{"needle", "", true, false, false}));
+    EXPECT_EQ(FindWindow::Existing(), w);
+    hasTarget = false;
+    w->EnableMenuItems(enabling);
+    EXPECT_FALSE(enabling.IsEnabled("MenuEditFindNext")) << "no document window";
+}
+
+TEST_F(FindWindowTest, EscapeClosesThePanel)
+{
+    FindWindow* w = FindWindow::Shared();
+    w->FindFLD->setFocus();
+    QTest::keyClick(w->FindFLD, Qt::Key_Escape);
+    EXPECT_EQ(FindWindow::Existing(), nullptr);
 }
 
 TEST_F(FindWindowTest, FileCloseClosesThePanel)
