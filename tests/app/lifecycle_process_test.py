@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The program's life at its edges, with the real program: a second start is
-made from a terminal without a display while the program runs on the
-desktop, and a text larger than the program takes is given to a start with
-no program running.
+"""The program's life at its edges, with the real program: the X server it
+shows its windows on goes away while it runs, a second start is made from a
+terminal without a display while the program runs on the desktop, and a text
+larger than the program takes is given to a start with no program running.
 
 Usage: lifecycle_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
 and XDG folders and a private session bus (CTest does both)."""
@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, run_case,
+from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, run_case, settled,
                            start_xvfb, wait_for, work_folder, write_steps, xdotool)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -30,6 +30,11 @@ SECOND_TIMEOUT = 30
 started = []  # every process this script started, ended by run_case
 
 
+def sanitizer_words(err):
+    """The lines of a sanitizer's report in a standard error, if any."""
+    return [line for line in err.splitlines() if "Sanitizer" in line or "runtime error:" in line]
+
+
 class Display:
     """An Xvfb of the case's own, with openbox managing it, so that the
     program's new window has the keys as on a desktop."""
@@ -37,6 +42,13 @@ class Display:
     def __init__(self):
         self.xvfb, self.name = start_xvfb()
         self.wm = WindowManager(self.name, WORK)
+
+    def kill(self):
+        """The X server goes at once, as when a remote display drops; the
+        window manager goes with it."""
+        self.wm.stop()
+        self.xvfb.kill()
+        self.xvfb.wait()
 
     def close(self):
         self.wm.stop()
@@ -90,6 +102,42 @@ def dump_of(path, proc, timeout=START_TIMEOUT):
         failures.append(f"no dump {os.path.basename(path)} (exit status {proc.poll()})")
         return None
     return read_dump(path)
+
+
+def case_display_lost():
+    """The X server goes away while the program runs (the desktop session
+    ends, a remote display drops): the program saves its session as a quit
+    does, then ends as Qt ends it (status 1), without a crash; the next start,
+    on another display, brings back the text typed before."""
+    typed = "typed before the display went"
+    display = Display()
+    watched, seen = os.path.join(WORK, "lost.dump"), os.path.join(WORK, "lost.seen")
+    first = Program("lost", display.name, ["front 0", f"watch {watched} {seen}"])
+    try:
+        if dump_of(watched, first.proc) is None:
+            return
+        # Keys through the X server, into the window the manager activated.
+        xdotool(display.name, "type", "--delay", "30", typed)
+        settled(lambda: texts(read_dump(watched)), lambda now: now.get(0) == typed.encode(),
+                "the typed text in the window", while_running=first.proc)
+        display.kill()
+        status = first.wait(START_TIMEOUT)
+    finally:
+        display.close()
+    err = first.stderr()
+    check("ends as Qt ends it when the X server is gone", status, 1)
+    check("no sanitizer's report", sanitizer_words(err), [])
+    check("the save said", "display is gone: the session was saved" in err, True)
+    check("the settings file written", os.path.exists(PLIST), True)
+
+    again_display = Display()
+    try:
+        again_path = os.path.join(WORK, "again.dump")
+        again = Program("again", again_display.name, [f"dump {again_path}"])
+        check("the typed text back at the next start", texts(dump_of(again_path, again.proc)), {0: typed.encode()})
+        again.finish()
+    finally:
+        again_display.close()
 
 
 def without_display(env):
@@ -190,6 +238,7 @@ def case_text_over_the_bound_alone():
 
 
 CASES = {
+    "display_lost": case_display_lost,
     "second_start_without_display": case_second_start_without_display,
     "text_over_the_bound_alone": case_text_over_the_bound_alone,
 }
