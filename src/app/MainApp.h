@@ -128,7 +128,9 @@ public:
     // Every quit path of the running program runs DoQuit once: closing the
     // last visible document window, the desktop session ending, the end of
     // the event loop, SIGTERM, SIGINT and SIGHUP. (The error report's Quit
-    // runs it from the start: the application object sets it up.)
+    // runs it from the start: the application object sets it up.) The X
+    // server going away, which Qt answers by ending the process, saves as
+    // DoQuit does (SaveAsTheDisplayGoes) just before.
     void InstallQuitPaths();
     // Catches SIGTERM, SIGINT and SIGHUP from the first moment of the
     // process: each is kept until the event loop runs its quit (the

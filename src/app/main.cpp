@@ -30,8 +30,9 @@ void ReleaseModuleState()
     Globals::TextFilterMap.reset();
 }
 
-// This start's request, read once the application object has taken Qt's own
-// options from the arguments; what was refused is said on standard error.
+// This start's request, read once the application object is made (the first
+// start's QApplication takes Qt's own options, -display and the like, from
+// the arguments); what was refused is said on standard error.
 CommandLine ReadRequest(int argc, char* argv[])
 {
     std::vector<std::string> args;
