@@ -22,13 +22,13 @@
 #include "platform/OnScreen.h"
 #include "platform/Resources.h"
 #include "platform/WindowShowing.h"
+#include "platform/X11Server.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "platform/core/TestVariables.h"
 #include "engine/strings/StringMethods.h"
 #include "platform/core/XdgFolders.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
-#include "prefs/core/ScreenArea.h"
 #include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
@@ -142,6 +142,7 @@ MainApp::~MainApp()
             delete window.data();
     }
     ExceptionHandler::SetQuitHandler(std::move(previousQuitHandler_));
+    X11Server::WhenConnectionBreaks({});
     ForgetQuitSignals();
     if (Menu* menu = Menu::Shared(); menu && menu->ApplicationTarget() == this)
         menu->SetApplicationTarget(nullptr);
@@ -404,21 +405,16 @@ void MainApp::CreateNewDocument()
 
 void MainApp::PlaceOverFrontDocument(MainWindow* window)
 {
-    // Centred over the front document window, never over whatever panel is
-    // active (the Find panel, the drop window), and whole on a screen.
+    // A step down and to the right of the front document window, never of
+    // whatever panel is active (the Find panel, the drop window), and whole
+    // on a screen.
     MainWindow* front = FrontDocumentWindow();
     if (!front)
         return;
     const QRect over = front->frameGeometry();
     // The new window's frame is not known before it is shown: it is the
     // front window's, both being document windows.
-    const QSize frame = window->size() + (over.size() - front->size());
-    QRect mine(QPoint(), frame);
-    mine.moveCenter(over.center());
-    std::size_t primary = 0;
-    const ScreenArea placed = KeepWholeOnScreen({mine.x(), mine.y(), mine.width(), mine.height()},
-                                                AvailableAreas(primary), primary);
-    window->move(placed.left, placed.top);
+    window->move(CascadedPlace(over, window->size() + (over.size() - front->size())));
 }
 
 void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)

@@ -11,10 +11,12 @@
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
 #include "platform/Lifecycle.h"
+#include "platform/X11Server.h"
 #include "platform/core/CFPreferencesMBS.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -80,6 +82,9 @@ void MainApp::InstallQuitPaths()
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
         GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
     });
+    // The X server going away (the desktop session ends, a remote display
+    // drops) ends the process from inside Qt: the session is saved first.
+    X11Server::WhenConnectionBreaks([this] { SaveAsTheDisplayGoes(); });
     CatchQuitSignals();
     if (g_signalPipe[0] >= 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
@@ -181,9 +186,28 @@ bool MainApp::QuitGoesAhead() const
     return Lifecycle::Program().QuitGoesAhead();
 }
 
+Globals::SaveResult MainApp::SaveForQuit()
+{
+    // An open Preferences window commits first, so that its values are the
+    // ones saved; the save comes before any window closes, so the session
+    // holds every open window.
+    if (CommitOpenPreferences)
+        CommitOpenPreferences();
+    // One quit, one write of the settings file: the quick-replace fields
+    // store their values now, in the order their windows close (the last
+    // one's stay, as ever), and those closes write nothing while a quit has
+    // begun.
+    for (const QPointer<MainWindow>& window : vettoreFinestre) {
+        if (window)
+            AutoSaveCloser::Store(window);
+    }
+    return SaveAtQuit();
+}
+
 Globals::SaveResult MainApp::SaveAtQuit()
 {
     ++quitSaves_;
+    const QScopedValueRollback saving(savingAtQuit_, true);
     CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
     try {
         return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
@@ -212,20 +236,7 @@ bool MainApp::DoQuit(QuitCause cause)
     // Nobody is asked when the desktop ends the program.
     bool desktopEnds = cause == QuitCause::Environment;
     try {
-        // An open Preferences window commits first, so that its values are
-        // the ones saved; the save comes before any window closes, so the
-        // session holds every open window.
-        if (CommitOpenPreferences)
-            CommitOpenPreferences();
-        // One quit, one write of the settings file: the quick-replace fields
-        // store their values now, in the order their windows close below (the
-        // last one's stay, as ever), and those closes write nothing while a
-        // quit has begun.
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
-            if (window)
-                AutoSaveCloser::Store(window);
-        }
-        Globals::SaveResult saved = SaveAtQuit();
+        Globals::SaveResult saved = SaveForQuit();
         if (!saved && !desktopEnds) {
             const bool quitAnyway = AskUserToQuitWithoutSaving(Utf8ToQString(saved.error));
             if (life.QuitGoesAhead()) {
