@@ -1,14 +1,15 @@
-#include "platform/WindowShowing.h"
+// How windows come forward: the record of their order, the activations
+// asked for, and the control a hidden window keeps. The floating windows
+// are WindowShowingFloats.cpp's.
 
-#include "errors/GuardedHandler.h"
+#include "platform/WindowShowing.h"
+#include "platform/WindowShowingFloats.h"
+
 #include "platform/X11Server.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,40 +27,6 @@
 namespace WindowShowing {
 
 namespace {
-
-xcb_window_t Root(xcb_connection_t* connection)
-{
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    return screen ? screen->root : XCB_NONE;
-}
-
-// The window manager's stacking of the windows it manages, back to front;
-// empty without a window manager (none names its check window).
-std::vector<xcb_window_t> ManagerStacking()
-{
-    std::vector<xcb_window_t> windows;
-    xcb_connection_t* connection = X11Server::Connection();
-    if (!connection)
-        return windows;
-    const xcb_window_t root = Root(connection);
-    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING"}) {
-        const xcb_atom_t property = X11Server::Atom(connection, name);
-        if (property == XCB_NONE)
-            return {};
-        constexpr std::uint32_t kMostWindows = 4096;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, property, XCB_ATOM_WINDOW, 0, kMostWindows), nullptr);
-        windows.clear();
-        if (reply && reply->format == 32) {
-            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-            windows.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        if (windows.empty())
-            return {};
-    }
-    return windows;
-}
 
 // Qt writes a window's start state for the window manager (ICCCM's WM_HINTS)
 // when the program minimizes the window, and not when the window manager
@@ -93,31 +60,6 @@ void StartNormal(QWidget* window)
                         static_cast<std::uint32_t>(words), hints.data());
 }
 
-// WM_TRANSIENT_FOR set to the root window: transient for the whole group
-// (the convention window managers follow; Qt names its group leader there,
-// a window no manager shows, which openbox takes for no parent at all, so
-// that the window fell behind the document window clicked last). Written
-// again, it makes the window manager count the group's windows shown since
-// among those it floats over.
-void MakeTransientForGroup(QWindow* window)
-{
-    xcb_connection_t* connection = X11Server::Connection();
-    if (!connection || !window->handle())
-        return;
-    const xcb_window_t root = Root(connection);
-    if (root == XCB_NONE)
-        return;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
-                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &root);
-    xcb_flush(connection);
-}
-
-bool OnScreen(const QWidget* window)
-{
-    return window && window->isVisible() && !window->isMinimized() && window->windowHandle()
-           && window->windowHandle()->handle();
-}
-
 // The window system has put the window on the screen.
 bool Exposed(const QWidget* window)
 {
@@ -135,9 +77,9 @@ bool StandsOver(const QWidget* box, const QWidget* window)
     return false;
 }
 
-// The record and the floating windows. It lives as long as the application
-// object.
-class Owner : public QObject, public QAbstractNativeEventFilter
+// The record, the activations asked for and the controls kept by hidden
+// windows. It lives as long as the application object.
+class Owner : public QObject
 {
 public:
     static Owner* Get()
@@ -146,23 +88,15 @@ public:
         if (!owner && qApp) {
             owner = new Owner(qApp);
             qApp->installEventFilter(owner);
-            qApp->installNativeEventFilter(owner);
         }
         return owner;
-    }
-
-    ~Owner() override
-    {
-        if (qApp)
-            qApp->removeNativeEventFilter(this);
     }
 
     // `window` is shown in front.
     void PutInFront(QWidget* window)
     {
         First(window);
-        if (!floats_.empty())
-            Kick();
+        KeepFloatsOver();
     }
 
     // `window`, put in front, is asked to be active: at once when it is on
@@ -197,33 +131,6 @@ public:
         watchers_.push_back({context, std::move(changed)});
     }
 
-    void AddFloat(QWidget* window)
-    {
-        std::erase_if(floats_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-        if (!IsFloat(window))
-            floats_.emplace_back(window);
-    }
-
-    bool IsFloat(const QWidget* window) const
-    {
-        return std::find(floats_.begin(), floats_.end(), window) != floats_.end();
-    }
-
-    // The floats are checked once the event loop has carried out what was
-    // just asked (a burst of stacking changes checked once).
-    void Kick()
-    {
-        if (!checkTimer_) {
-            checkTimer_ = new QTimer(this);
-            checkTimer_->setSingleShot(true);
-            checkTimer_->setInterval(kCheckMs);
-            connect(checkTimer_, &QTimer::timeout, this,
-                    [this] { GuardedHandler("WindowShowing.Floats", [this] { CheckFloats(); }); });
-        }
-        if (!checkTimer_->isActive())
-            checkTimer_->start();
-    }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -249,12 +156,8 @@ protected:
                 FocusMovedWhileHidden(widget->window());
             break;
         case QEvent::Show:
-            if (widget->isWindow()) {
+            if (widget->isWindow())
                 GiveBackFocusOf(widget);
-                // Mapped a moment later: the floating windows stay over it.
-                if (!floats_.empty())
-                    Kick();
-            }
             break;
         default:
             break;
@@ -262,28 +165,8 @@ protected:
         return false;
     }
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType != "xcb_generic_event_t" || !message || floats_.empty())
-            return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        xcb_connection_t* connection = X11Server::Connection();
-        if (connection && notify->window == Root(connection)
-            && notify->atom == X11Server::Atom(connection, "_NET_CLIENT_LIST_STACKING"))
-            Kick();
-        return false;
-    }
-
 private:
     explicit Owner(QObject* parent) : QObject(parent) {}
-
-    static constexpr int kCheckMs = 30;
-    // A float found under a window of the program is raised again no more
-    // often than this (the window manager restacks it a moment later).
-    static constexpr int kRaiseAgainMs = 250;
 
     void First(QWidget* window)
     {
@@ -329,47 +212,6 @@ private:
             return;
         coming_ = nullptr;
         First(window);
-    }
-
-    // The program's windows that a floating window stays over: shown ones
-    // of their own kind, neither floating nor a box.
-    bool OverAFloat(const std::vector<xcb_window_t>& stacking, std::ptrdiff_t floatAt) const
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowType() != Qt::Window || !OnScreen(w) || IsFloat(w) || w->testAttribute(Qt::WA_DontShowOnScreen))
-                continue;
-            const auto at = std::find(stacking.begin(), stacking.end(), static_cast<xcb_window_t>(w->winId()));
-            if (at != stacking.end() && at - stacking.begin() > floatAt)
-                return true;
-        }
-        return false;
-    }
-
-    void CheckFloats()
-    {
-        const std::vector<xcb_window_t> stacking = ManagerStacking();
-        if (stacking.empty())
-            return;
-        bool again = false;
-        for (const QPointer<QWidget>& f : floats_) {
-            if (!OnScreen(f))
-                continue;
-            const auto at = std::find(stacking.begin(), stacking.end(), static_cast<xcb_window_t>(f->winId()));
-            if (at == stacking.end()) {
-                again = true;  // not managed yet
-                continue;
-            }
-            if (!OverAFloat(stacking, at - stacking.begin()))
-                continue;
-            if (!lastRaise_.isValid() || lastRaise_.elapsed() > kRaiseAgainMs) {
-                lastRaise_.start();
-                MakeTransientForGroup(f->windowHandle());
-                f->raise();
-            }
-            again = true;
-        }
-        if (again)
-            checkTimer_->start(kCheckMs * 3);
     }
 
     // A window the program hides keeps the control that has its keys. The
@@ -426,10 +268,7 @@ private:
     // Asked to be active, not on the screen yet.
     std::vector<QPointer<QWidget>> waiting_;
     std::vector<Watcher> watchers_;
-    std::vector<QPointer<QWidget>> floats_;
     std::vector<KeptFocus> kept_;
-    QElapsedTimer lastRaise_;
-    QTimer* checkTimer_ = nullptr;
 };
 
 } // namespace
@@ -475,39 +314,10 @@ void ShowWithoutKeys(QWidget* window)
         owner->PutInFront(window);
 }
 
-void FloatOverTheProgram(QWidget* window)
-{
-    if (!window || !window->isWindow())
-        return;
-    // Its parent is made the program's whole group each time Qt has mapped
-    // the window: Qt writes its own choice at every showing, after it has
-    // told that the window becomes visible (hence the queued call).
-    window->winId();
-    QWindow* handle = window->windowHandle();
-    if (!handle)
-        return;
-    if (Owner* owner = Owner::Get())
-        owner->AddFloat(window);
-    QObject::connect(handle, &QWindow::visibleChanged, window, [handle](bool visible) {
-        if (visible)
-            QMetaObject::invokeMethod(handle, [handle] {
-                MakeTransientForGroup(handle);
-                if (Owner* owner = Owner::Get())
-                    owner->Kick();
-            }, Qt::QueuedConnection);
-    });
-}
-
 void NoteInFront(QWidget* window)
 {
     if (Owner* owner = Owner::Get(); owner && window)
         owner->PutInFront(window);
-}
-
-bool IsFloating(const QWidget* window)
-{
-    const Owner* owner = Owner::Get();
-    return owner && owner->IsFloat(window);
 }
 
 std::vector<QWidget*> FrontOrder()
