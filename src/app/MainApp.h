@@ -230,6 +230,8 @@ public:
     static const std::vector<const char*>& BoundItemNames();
 
 protected:
+    // On each document window (Enlist): closing the last visible one quits
+    // through DoQuit, and stays open when that quit does not go ahead.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
