@@ -81,6 +81,9 @@ protected:
     {
         App()->CreateNewDocument();
         MainWindow* window = App()->vettoreFinestre.back();
+        // On the screen, as the user sees it before turning to another
+        // window: its activation, asked for once it is there, is over.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         if (!text.empty()) {
             UndoableTextArea::WorkingUnderTheHood quiet(*window->MainFLD());
             window->MainFLD()->SetText(text);
