@@ -99,22 +99,21 @@ public:
         KeepFloatsOver();
     }
 
-    // `window`, put in front, is asked to be active: at once when it is on
-    // the screen, else once it is there. Qt would ask for a window not on
-    // the screen yet once it is, however late: a window manager held up
-    // mapped and activated the windows made in a row, then carried out
-    // their late requests, making the older windows active again after the
-    // newest. So a window still waiting is not asked for once another one
-    // has been, unless that one is its own box (the window manager gives
-    // the keys back to the window a box stood over as the box goes).
+    // `window`, put in front, is asked to be active once it is on the
+    // screen, after the windows asked for before it. Qt would ask for a
+    // window not on the screen yet once it is, however late: a window
+    // manager held up mapped and activated the windows made in a row, then
+    // carried out their late requests, making the older windows active
+    // again after the newest. So a window still waiting is not asked for
+    // once another one has been, unless that one is its own box, which
+    // then waits for it (the box has the keys, and the window manager gives
+    // them back to the window it stood over as it goes).
     void AskToActivate(QWidget* window)
     {
         coming_ = window;
         std::erase_if(waiting_, [window](const QPointer<QWidget>& w) { return !w || !StandsOver(window, w); });
-        if (Exposed(window))
-            window->activateWindow();
-        else
-            waiting_.emplace_back(window);
+        waiting_.emplace_back(window);
+        ActivateWaiting();
     }
 
     std::vector<QWidget*> Order()
@@ -134,8 +133,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose)
-            ActivateIfWaiting(watched);
+        if (event->type() == QEvent::Expose && !waiting_.empty())
+            ActivateWaiting();
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
@@ -147,6 +146,7 @@ protected:
         case QEvent::Hide:
             if (widget->isWindow()) {
                 std::erase(waiting_, widget);
+                ActivateWaiting();
                 KeepFocusOf(widget);
             }
             break;
@@ -183,16 +183,16 @@ private:
                 watcher.changed(window);
     }
 
-    void ActivateIfWaiting(QObject* exposed)
+    // The waiting windows on the screen are asked for in turn, up to the
+    // first one not there yet.
+    void ActivateWaiting()
     {
-        const auto at = std::find_if(waiting_.begin(), waiting_.end(), [exposed](const QPointer<QWidget>& w) {
-            return w && w->windowHandle() == exposed && Exposed(w);
-        });
-        if (at == waiting_.end())
-            return;
-        QWidget* window = *at;
-        waiting_.erase(at);
-        window->activateWindow();
+        while (!waiting_.empty() && (!waiting_.front() || Exposed(waiting_.front()))) {
+            const QPointer<QWidget> window = waiting_.front();
+            waiting_.erase(waiting_.begin());
+            if (window)
+                window->activateWindow();
+        }
     }
 
     // The window system made `window` active. The window manager carries
@@ -265,7 +265,8 @@ private:
     // The window put in front last with the keys asked for, until the
     // window system has made a window active.
     QPointer<QWidget> coming_;
-    // Asked to be active, not on the screen yet.
+    // Asked to be active, in the order asked, from the first one not on the
+    // screen yet.
     std::vector<QPointer<QWidget>> waiting_;
     std::vector<Watcher> watchers_;
     std::vector<KeptFocus> kept_;

@@ -32,11 +32,12 @@ void ShowRaised(QWidget* window);
 
 // ShowRaised, and asked to be active (the window manager may refuse, as it
 // refuses any program that would take the keys from the window the user
-// works in): at once when the window is on the screen, else once it is
-// there, and then not at all if another window has been brought to the
-// front meanwhile, other than a box standing over it. For every window the
-// program brings to the user: a new document window, one chosen in the
-// Window menu, a box to answer, a panel opened from a menu.
+// works in) once it is on the screen; a box asked for while the window it
+// stands over still waits is asked for after that window. A window still
+// waiting is not asked for at all once another window, not its box, has
+// been brought to the front. For every window the program brings to the
+// user: a new document window, one chosen in the Window menu, a box to
+// answer, a panel opened from a menu.
 void BringToFront(QWidget* window);
 
 // Shown and raised over the windows shown before it without asking for the
