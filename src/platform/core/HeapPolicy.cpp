@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #define SIVLO_LARGE_BLOCK "1048576"
@@ -26,11 +27,14 @@
 // once a burst of freed memory such as a whole-text change leaves, which is
 // the memory the next change wants. The keeper below purges instead. Purged
 // pages go straight back to the system ("muzzy_decay_ms:0"), so that resident
-// memory shows it. Huge pages are asked for below (SetUpHugePageArenas), not
-// by jemalloc ("thp:default").
+// memory shows it. Every mapping jemalloc makes is advised against huge pages
+// ("thp:never"), so that a kernel set to put all memory on huge pages (THP
+// "always") leaves the small blocks on pages of the usual size too; the
+// arenas that want huge pages ask for them over that advice
+// (SetUpHugePageArenas).
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:default,metadata_thp:auto,narenas:1,oversize_threshold:" SIVLO_LARGE_BLOCK ","
+const char* malloc_conf = "thp:never,metadata_thp:auto,narenas:1,oversize_threshold:" SIVLO_LARGE_BLOCK ","
                           "dirty_decay_ms:-1,muzzy_decay_ms:0";
 }
 
@@ -111,6 +115,7 @@ public:
 private:
     void run()
     {
+        pthread_setname_np(pthread_self(), HeapPolicy::kKeeperThreadName);
         using Clock = std::chrono::steady_clock;
         HeapPolicy::Sample previous = ReadSample();
         int busyLooks = 0;

@@ -93,6 +93,9 @@ std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sampl
 constexpr std::chrono::milliseconds kShortestWait{1000};
 constexpr std::chrono::milliseconds kLongestWait{8000};
 
+// The keeper thread's name, as `top -H` and /proc/PID/task/TID/comm show it.
+constexpr const char* kKeeperThreadName = "sivlo heap";
+
 // Tells the keeper that a large change has just been made (a whole new text
 // shown): its next look comes within kShortestWait, and the
 // kLooksAfterAChange looks after it a second apart too, so that what the
