@@ -78,9 +78,18 @@ HeapPolicy::Sample ReadSample()
     return sample;
 }
 
+// The arena of bulk work (see SetUpHugePageArenas), once made.
+std::atomic<int> bulkArena{-1};
+
 // Looks at the heap (once a second while it is busy, less often while it is
 // quiet: NextWait) and gives freed memory back by the rule of ShouldReturn.
 // It lives as long as the process and stops at exit.
+//
+// It also belongs to the arena of bulk work for as long as it runs: jemalloc
+// gives an arena's freed memory back whole as soon as the last thread bound
+// to it leaves it, which the end of every bulk work would otherwise do, so
+// that the next (the statistics' count after each pause in typing, the next
+// layout) had the kernel write its pages afresh.
 class Keeper
 {
 public:
@@ -90,7 +99,14 @@ public:
         return keeper;
     }
 
-    Keeper() : thread_([this] { run(); }) {}
+    // Returns once the thread has started (and joined the arena of bulk
+    // work, when there is one): a bulk work that ends at once after Apply
+    // already leaves a thread in that arena.
+    Keeper() : thread_([this] { run(); })
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return started_; });
+    }
     Keeper(const Keeper&) = delete;
     Keeper& operator=(const Keeper&) = delete;
     ~Keeper()
@@ -113,9 +129,27 @@ public:
     }
 
 private:
+    // Binds this thread to the arena of bulk work, once there is one.
+    void joinBulkArena()
+    {
+        if (inBulkArena_)
+            return;
+        const int arena = bulkArena.load(std::memory_order_acquire);
+        if (arena < 0)
+            return;
+        unsigned bulk = static_cast<unsigned>(arena);
+        inBulkArena_ = mallctl("thread.arena", nullptr, nullptr, &bulk, sizeof bulk) == 0;
+    }
+
     void run()
     {
         pthread_setname_np(pthread_self(), HeapPolicy::kKeeperThreadName);
+        joinBulkArena();
+        {
+            std::lock_guard lock(mutex_);
+            started_ = true;
+        }
+        wake_.notify_all();
         using Clock = std::chrono::steady_clock;
         HeapPolicy::Sample previous = ReadSample();
         int busyLooks = 0;
@@ -139,6 +173,7 @@ private:
             }
             if (Clock::now() < due)
                 continue;
+            joinBulkArena();
             const HeapPolicy::Sample now = ReadSample();
             if (HeapPolicy::ShouldReturn(previous, now, busyLooks)) {
                 HeapPolicy::ReturnFreeMemory();
@@ -159,6 +194,8 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     bool soon_ = false;
+    bool started_ = false;
+    bool inBulkArena_ = false; // the keeper thread's own
     std::thread thread_;
 };
 
@@ -174,7 +211,6 @@ private:
 // than the rest on pages of the usual size.
 extent_hooks_t* systemHooks = nullptr;
 extent_hooks_t hugeHooks;
-std::atomic<int> bulkArena{-1};
 
 void* AllocateHuge(extent_hooks_t*, void* at, std::size_t size, std::size_t alignment, bool* zero, bool* commit,
                    unsigned arena)

@@ -257,13 +257,13 @@ TEST(HeapPolicy, BulkWorkPutsSmallBlocksOnHugePagesUntilItEnds)
 }
 
 // Writes every page of a fresh block of `bytes` and frees it; the block is
-// seen by the optimiser as used, so the pair is not taken out.
+// handed to an empty asm statement that the optimiser must take as reading
+// it, so the pair is not taken out.
 void TouchAndFree(std::size_t bytes)
 {
     std::unique_ptr<char[]> block(new char[bytes]);
     std::memset(block.get(), 1, bytes);
-    volatile char sink = block[bytes / 2];
-    (void)sink;
+    asm volatile("" : : "r"(block.get()) : "memory");
 }
 
 // What stays resident of a large block freed: all of it, for the next copy
@@ -289,6 +289,25 @@ TEST(HeapPolicy, FreedLargeBlockStaysResidentUntilGivenBack)
     HeapPolicy::Apply();
     if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator owns the heap in this build";
     EXPECT_EQ(FreedLargeBlockStaysResidentUntilGivenBack(), "");
+}
+
+// A statistics count or a layout does its bulk work on a thread of its own
+// and ends it: what it freed stays for the next such work (a count after
+// each pause in typing) until the keeper gives it back, rather than being
+// written afresh by the kernel each time.
+TEST(HeapPolicy, WhatBulkWorkFreedStaysResidentAfterItEnds)
+{
+    HeapPolicy::Apply();
+    if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator owns the heap in this build";
+    HeapPolicy::ReturnFreeMemory();
+    const long before = ResidentKb();
+    std::thread([] {
+        const HeapPolicy::BulkWork bulk;
+        TouchAndFree(16 * kMB);
+    }).join();
+    EXPECT_GE(ResidentKb(), before + 14 * 1024);
+    HeapPolicy::ReturnFreeMemory();
+    EXPECT_LE(ResidentKb(), before + 4 * 1024);
 }
 
 // The same in a process the kernel gives no huge page at all (as one set to
