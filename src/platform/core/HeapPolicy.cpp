@@ -75,6 +75,7 @@ HeapPolicy::Sample ReadSample()
     HeapPolicy::Sample sample;
     sample.keptBytes = ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".pdirty") * ReadSize("arenas.page");
     sample.largeAllocations = ReadCount("stats.arenas." SIVLO_ALL_ARENAS ".large.nmalloc");
+    sample.liveLargeBytes = ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".large.allocated");
     return sample;
 }
 
@@ -348,7 +349,7 @@ bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks)
 {
     if (now.keptBytes < kKeptBytesAlwaysAllowed) return false;
     const bool quiet = now.largeAllocations == previous.largeAllocations;
-    return quiet || busyLooks + 1 >= kMostBusyLooks;
+    return quiet || (busyLooks + 1 >= kMostBusyLooks && now.keptBytes > now.liveLargeBytes);
 }
 
 } // namespace HeapPolicy

@@ -49,10 +49,13 @@ TEST(HeapPolicy, KeeperGivesFreedMemoryBackWhenQuietOrKeptTooLong)
         {"little_kept_past_every_busy_look", {1, 7}, {enough - 1, 9}, 40, false},
         {"much_kept_and_quiet", {400 * kMB, 7}, {400 * kMB, 7}, 0, true},
         {"much_kept_while_large_blocks_go_out", {400 * kMB, 7}, {300 * kMB, 8}, 0, false},
-        {"much_kept_one_look_short_of_the_most", {400 * kMB, 7}, {300 * kMB, 8},
+        {"much_kept_one_look_short_of_the_most", {400 * kMB, 7}, {300 * kMB, 8, 100 * kMB},
          HeapPolicy::kMostBusyLooks - 2, false},
-        {"much_kept_through_the_most_busy_looks", {400 * kMB, 7}, {300 * kMB, 8},
+        {"much_kept_through_the_most_busy_looks", {400 * kMB, 7}, {300 * kMB, 8, 100 * kMB},
          HeapPolicy::kMostBusyLooks - 1, true},
+        {"a_copy_kept_through_busy_looks_for_the_next_copy", {10 * kMB, 7}, {10 * kMB, 8, 40 * kMB},
+         HeapPolicy::kMostBusyLooks + 20, false},
+        {"a_copy_kept_and_quiet", {10 * kMB, 8}, {10 * kMB, 8, 40 * kMB}, 3, true},
     };
     for (const Row& row : rows)
         EXPECT_EQ(HeapPolicy::ShouldReturn(row.previous, row.now, row.busyLooks), row.returns) << row.name;
