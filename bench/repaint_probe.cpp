@@ -73,7 +73,7 @@
 //       lists every rectangle on standard error; --after FILE counts only the
 //       draws from the time an idle --mark FILE wrote there (while watching)
 
-#include "FirstLineWatch.h"
+#include "IdleWatch.h"
 #include "ProbeDisplay.h"
 #include "ProcessFigures.h"
 
@@ -92,13 +92,6 @@
 #include <vector>
 
 namespace {
-
-// How often the program's processor time is read, and how much of it within
-// one such period makes the program busy (10 %).
-constexpr std::int64_t kSampleNs = 50'000'000;
-constexpr std::int64_t kBusyNs = 5'000'000;
-// How long a program idle after a start is watched for its caret.
-constexpr std::int64_t kCaretWaitNs = 4'000'000'000;
 
 std::string Option(std::vector<std::string>& args, const std::string& name, const std::string& fallback)
 {
@@ -144,11 +137,6 @@ double Percentile(const std::vector<std::int64_t>& sorted, double p)
 {
     const std::size_t rank = std::size_t(std::ceil(p * double(sorted.size())));
     return Ms(sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1]);
-}
-
-bool Touches(const XRectangle& r, const Shown& w)
-{
-    return r.x < w.x + w.width && w.x < r.x + r.width && r.y < w.y + w.height && w.y < r.y + r.height;
 }
 
 int Keys(ProbeDisplay& probe, std::vector<std::string>& args)
@@ -202,215 +190,24 @@ int Keys(ProbeDisplay& probe, std::vector<std::string>& args)
     return missed == 0 ? 0 : 1;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The resident memory read every sample, to give it at moments fixed from
-// a time known only later.
-struct MemoryTrace
-{
-    std::vector<std::pair<std::int64_t, long>> samples;
-    void Sample(long pid)
-    {
-        const long kb = ResidentKb(pid);
-        if (kb >= 0)
-            samples.emplace_back(NowNs(), kb);
-    }
-    // The first reading at or after `at`, in MB.
-    long At(std::int64_t at) const
-    {
-        for (const auto& [when, kb] : samples)
-            if (when >= at)
-                return (kb + 512) / 1024;
-        return samples.empty() ? -1 : (samples.back().second + 512) / 1024;
-    }
-};
-
-struct Outcome
-{
-    std::int64_t shown = 0; // 0: never
-    bool changed = false;
-    std::optional<Band> band;
-};
-
-// When the line was shown and whether it changed, once the program is idle:
-// after a start, the line is first looked for where a caret blinks.
-Outcome LineOutcome(ProbeDisplay& probe, FirstLineWatch& line, std::optional<Band> band, bool action, bool log,
-                    std::int64_t since)
-{
-    line.Snapshot();
-    for (const std::int64_t end = NowNs() + kCaretWaitNs; !band && NowNs() < end;) {
-        line.Seen(probe.Pump(NowNs() + kSampleNs));
-        band = line.FoundBand();
-    }
-    if (!band)
-        Fail("no caret blinked: the text's first line was not found");
-    if (log)
-        line.Log(*band, since);
-    Outcome outcome;
-    outcome.band = band;
-    outcome.shown = line.ShownAt(*band);
-    outcome.changed = action ? line.Changed(*band) : line.Inked(*band) && outcome.shown != 0;
-    return outcome;
-}
-
 int Idle(ProbeDisplay& probe, std::vector<std::string>& args)
 {
-    std::int64_t since = std::atoll(Option(args, "--since", "0").c_str());
-    const std::string keys = Option(args, "--key", "");
-    const std::string click = Option(args, "--click", "");
-    const std::string skip = Option(args, "--skip", "");
-    const bool focus = Flag(args, "--focus");
-    const std::string lineOption = Option(args, "--line", "");
-    const std::string save = Option(args, "--save", "");
-    const std::string compare = Option(args, "--before", "");
-    const std::int64_t quiet = std::atoll(Option(args, "--quiet", "500").c_str()) * 1'000'000;
-    const std::int64_t timeout = std::atoll(Option(args, "--timeout", "900").c_str()) * 1'000'000'000;
-    const std::string mark = Option(args, "--mark", "");
-    const bool log = Flag(args, "--log");
-    std::vector<double> moments;
+    IdleOptions o;
+    o.since = std::atoll(Option(args, "--since", "0").c_str());
+    o.keys = Option(args, "--key", "");
+    o.click = Option(args, "--click", "");
+    o.skip = Option(args, "--skip", "");
+    o.focus = Flag(args, "--focus");
+    o.line = Option(args, "--line", "");
+    o.save = Option(args, "--save", "");
+    o.before = Option(args, "--before", "");
+    o.quietNs = std::atoll(Option(args, "--quiet", "500").c_str()) * 1'000'000;
+    o.timeoutNs = std::atoll(Option(args, "--timeout", "900").c_str()) * 1'000'000'000;
+    o.mark = Option(args, "--mark", "");
+    o.log = Flag(args, "--log");
     for (const std::string& m : Split(Option(args, "--memory-at", "")))
-        moments.push_back(std::atof(m.c_str()));
-    const bool action = !keys.empty() || !click.empty();
-    const bool findLine = lineOption == "find";
-    std::optional<Band> band;
-    if (!lineOption.empty() && !findLine && !(band = ParseBand(lineOption)))
-        Fail("--line takes X,Y,WIDTH,HEIGHT or find");
-    if (findLine && action)
-        Fail("the line is found after a start, not after an action");
-    const bool watchLine = findLine || band;
-
-    probe.Watch(probe.Root());
-    if (focus)
-        probe.FocusNewWindows(skip);
-    std::optional<Shown> target = probe.MainWindow(skip);
-    std::optional<FirstLineWatch> line;
-    const long pid = probe.Pid();
-    double cpuFrom = 0;
-    if (action) {
-        if (!target)
-            Fail("the program shows no window");
-        // A click goes where the pointer is, into whatever is open there (a
-        // menu, say), which focusing the window could close.
-        if (click.empty()) {
-            probe.Focus(*target);
-        } else {
-            int x = 0, y = 0;
-            if (std::sscanf(click.c_str(), "%d,%d", &x, &y) != 2)
-                Fail("--click takes X,Y");
-            // The pointer first, so that a hover's repaint is not the click's.
-            probe.Move(x, y);
-        }
-        probe.Settle(300'000'000, NowNs() + 10'000'000'000);
-        if (watchLine) {
-            line.emplace(probe, *target, band);
-            line->Before();
-            if (!save.empty())
-                std::ofstream(save, std::ios::binary) << line->SavedFirst();
-            if (!compare.empty())
-                line->ReplaceFirst(ReadFile(compare));
-        }
-        cpuFrom = ProcessCpuSeconds(pid);
-        since = NowNs();
-        if (!mark.empty())
-            std::ofstream(mark) << since << "\n";
-        if (!click.empty())
-            probe.Click();
-        else
-            probe.Key(keys);
-    }
-    if (since == 0)
-        since = NowNs();
-
-    const std::int64_t deadline = since + timeout;
-    std::int64_t lastRepaint = 0, lastBusy = 0, shownAt = 0, lastDraw = 0;
-    int draws = 0;
-    std::int64_t cpu = ThreadsCpuNs(pid);
-    std::vector<Shown> windows = probe.Windows();
-    MemoryTrace memory;
-    double cpuUsed = 0;
-    for (;;) {
-        const std::int64_t tick = NowNs() + kSampleNs;
-        if (tick > deadline)
-            Fail("the program was not idle within the time-out");
-        const std::vector<Repaint> repaints = probe.Pump(tick);
-        for (const Repaint& r : repaints) {
-            if (r.area.width < kMinRepaintWidth)
-                continue;
-            if (std::any_of(windows.begin(), windows.end(), [&](const Shown& w) { return Touches(r.area, w); }))
-                lastRepaint = std::max(lastRepaint, r.at);
-            // Repaints of the window less than 100 ms apart are one draw.
-            if (target && Touches(r.area, *target)) {
-                if (lastDraw == 0 || r.at - lastDraw >= 100'000'000)
-                    ++draws;
-                lastDraw = r.at;
-            }
-        }
-        if (line) {
-            line->Seen(repaints);
-        }
-        const std::int64_t now = NowNs();
-        const std::int64_t cpuNow = ThreadsCpuNs(pid);
-        if (cpuNow < 0)
-            Fail("the program has ended");
-        if (cpuNow - cpu > kBusyNs)
-            lastBusy = now;
-        cpu = cpuNow;
-        memory.Sample(pid);
-        windows = probe.Windows();
-        if (shownAt == 0) {
-            target = probe.MainWindow(skip);
-            if (target) {
-                shownAt = now;
-                if (watchLine) {
-                    line.emplace(probe, *target, band);
-                    line->Seen(repaints);
-                    line->Snapshot();
-                }
-            }
-            continue;
-        }
-        // After a start the text may come in a window shown after the
-        // first: the line is watched in the largest.
-        if (!action && watchLine) {
-            const std::optional<Shown> largest = probe.MainWindow(skip);
-            if (largest && largest->id != target->id) {
-                target = largest;
-                line.emplace(probe, *target, band);
-                line->Snapshot();
-            }
-        }
-        // The window's place on the screen, which its repaints are told in.
-        for (const Shown& w : windows)
-            if (line && w.id == target->id)
-                line->Moved(w);
-        const std::int64_t last = std::max({shownAt, lastRepaint, lastBusy});
-        if (now - last >= quiet) {
-            cpuUsed = ProcessCpuSeconds(pid) - cpuFrom;
-            const double idle = double(last - since) / 1e9;
-            // Without the line, the program's last repaint.
-            Outcome outcome{std::max(lastRepaint, shownAt), true, band};
-            if (line)
-                outcome = LineOutcome(probe, *line, band, action, log, since);
-            const std::int64_t from = outcome.shown ? outcome.shown : since;
-            const double latest = moments.empty() ? 0 : *std::max_element(moments.begin(), moments.end());
-            while (NowNs() < from + std::int64_t(latest * 1e9)) {
-                probe.Pump(NowNs() + kSampleNs);
-                memory.Sample(pid);
-            }
-            std::printf("shown=%.3f idle=%.3f changed=%d cpu=%.2f draws=%d", double(from - since) / 1e9,
-                        std::max(idle, double(from - since) / 1e9), outcome.changed ? 1 : 0, cpuUsed, draws);
-            if (outcome.band)
-                std::printf(" line=%s", FormatBand(*outcome.band).c_str());
-            for (const double m : moments)
-                std::printf(" rss_%g=%ld", m, memory.At(from + std::int64_t(m * 1e9)));
-            std::printf(" hwm=%ld\n", (PeakKb(pid) + 512) / 1024);
-            return outcome.changed ? 0 : 1;
-        }
-    }
+        o.memoryAt.push_back(std::atof(m.c_str()));
+    return IdleWatch(probe, std::move(o)).Run();
 }
 
 int Repaints(ProbeDisplay& probe, std::vector<std::string>& args)
