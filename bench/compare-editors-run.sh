@@ -57,8 +57,10 @@ put_ratio() {
     put "$1" "$(awk -v a="$(field rss_5)" -v b="$before_rss" 'BEGIN { printf "%.2fx\n", a / b }')"
 }
 
+# Keys typed, as the step NAME; none when KEYS is 0.
 keys() {
     local line
+    ((KEYS > 0)) || return 0
     line=$("$PROBE" keys "$pid" --skip Statistics --count "$KEYS" "${@:2}" 2>&1) || fail "$1" "keys went unanswered: $line"
     put "$1" "$(sed -E 's/p50=([^ ]*) p95=([^ ]*) p99=([^ ]*) max=([^ ]*).*/\1 \/ \2 \/ \3 \/ \4/' <<< "$line")"
 }

@@ -8,8 +8,11 @@
 # second...), so that no editor always follows the same one. Prints one table
 # per text shape and size, and Sivlo's figures as multiples of FeatherPad's.
 #
-#   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-r ROUNDS] [-c CPUS] [-m] [-b BUILD_DIR]
-#                            [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS] [-i SECONDS] [-O]
+#   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-T TEXTS] [-K TEXTS] [-r ROUNDS] [-c CPUS] [-m]
+#                            [-b BUILD_DIR] [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS] [-i SECONDS] [-O]
+#
+# The tables of docs/performance.md ("Side by side"):
+#   bench/compare-editors.sh -m -r 3 -T lines:100,paragraphs:10 -K lines:100
 #
 #   -s  sizes of the texts in megabytes of 10^6 bytes, comma-separated
 #       (default 10,100)
@@ -17,6 +20,11 @@
 #       them (default lines: English-like prose of lines of 60 to 100
 #       characters in paragraphs, what sivlo_gentext writes by default;
 #       paragraphs: the same prose with each paragraph one line)
+#   -T  the texts as SHAPE:MEGABYTES, comma-separated, in place of every
+#       shape of -t in every size of -s (lines:100,paragraphs:10, say)
+#   -K  the texts, as -T writes them, in which keys are typed (default all;
+#       none: no keys): the key figures take some 100 s a cell, the rest of
+#       a run some 90 s
 #   -r  rounds (default 3)
 #   -c  the processors every run is pinned to, as taskset -c takes them
 #       (0-3, say): the display, the window manager, the bus and the editor
@@ -117,10 +125,14 @@ keys=300
 editors=''
 idle_seconds=20
 open_only=''
-while getopts 's:t:r:c:mb:p:o:k:e:i:Oh' opt; do
+texts=''
+typed=''
+while getopts 's:t:T:K:r:c:mb:p:o:k:e:i:Oh' opt; do
     case $opt in
     s) sizes=$OPTARG ;;
     t) shapes=$OPTARG ;;
+    T) texts=$OPTARG ;;
+    K) typed=$OPTARG ;;
     r) runs=$OPTARG ;;
     c) cpus=$OPTARG ;;
     m) medians=1 ;;
@@ -135,6 +147,14 @@ while getopts 's:t:r:c:mb:p:o:k:e:i:Oh' opt; do
     esac
 done
 [[ -n $editors ]] || editors=sivlo${other:+,other},featherpad,mousepad
+if [[ -z $texts ]]; then
+    for shape in ${shapes//,/ }; do
+        for size in ${sizes//,/ }; do
+            texts+=${texts:+,}$shape:$size
+        done
+    done
+fi
+[[ -n $typed ]] || typed=$texts
 bench_programs 28,29 sivlo_gentext repaint_probe
 [[ -n $sivlo ]] || sivlo=$build/sivlo
 bench_tools Xvfb openbox xprop dbus-run-session awk
@@ -162,7 +182,7 @@ x_bench_pin "$cpus"
 # One run of EDITOR on TEXT: its figures as "name value" lines in OUT. With
 # a fourth argument, the idle window of that many seconds (TEXT empty).
 run_one() {
-    local editor=$1 text=$2 out=$3 idle=${4-} home
+    local editor=$1 text=$2 out=$3 idle=${4-} keys=${5-$keys} home
     x_bench_home
     start_xvfb
     x_bench_wm
@@ -192,12 +212,12 @@ round_order() {
 # seconds), each run's figures added to the results $1 (the runs' files
 # named after $2); then the table, with the loads before and after.
 run_rounds() {
-    local results=$1 name=$2 text=$3 idle=${4-} round editor out
+    local results=$1 name=$2 text=$3 idle=${4-} keys=${5-$keys} round editor out
     echo "Load before: $(uptime)"
     for ((round = 1; round <= runs; round++)); do
         for editor in $(round_order "$round"); do
             out=$work/run.$editor.$round.$name
-            run_one "$editor" "$text" "$out" ${idle:+"$idle"} || status=1
+            run_one "$editor" "$text" "$out" "$idle" "$keys" || status=1
             sed "s/^/$round $editor /" "$out" >> "$results"
         done
     done
@@ -225,19 +245,20 @@ if ((idle_seconds > 0)); then
         "$runs round(s)${cpus:+, pinned to processors $cpus}"
     run_rounds "$results" idle "" "$idle_seconds"
 fi
-for shape in ${shapes//,/ }; do
-    for size in ${sizes//,/ }; do
-        text=$work/text-$shape-$size.txt
-        # Megabytes of a million bytes: FeatherPad opens no file above 100 MiB.
-        "$build/sivlo_gentext" --shape "$shape" $((size * 1000 * 1000)) > "$text" || exit 2
-        results=$work/results-$shape-$size
-        : > "$results"
-        echo
-        echo "$size MB text of the shape $shape ($(stat -c %s "$text") bytes), $runs round(s)," \
-            "$keys keys a latency${cpus:+, pinned to processors $cpus}"
-        run_rounds "$results" "$shape.$size" "$text"
-        rm -f "$text"
-    done
+for shape_size in ${texts//,/ }; do
+    shape=${shape_size%%:*} size=${shape_size#*:}
+    text=$work/text-$shape-$size.txt
+    # Megabytes of a million bytes: FeatherPad opens no file above 100 MiB.
+    "$build/sivlo_gentext" --shape "$shape" $((size * 1000 * 1000)) > "$text" || exit 2
+    results=$work/results-$shape-$size
+    : > "$results"
+    text_keys=0
+    [[ ,$typed, == *,$shape_size,* ]] && text_keys=$keys
+    echo
+    echo "$size MB text of the shape $shape ($(stat -c %s "$text") bytes), $runs round(s)," \
+        "$( ((text_keys)) && echo "$text_keys keys a latency" || echo "no keys")${cpus:+, pinned to processors $cpus}"
+    run_rounds "$results" "$shape.$size" "$text" "" "$text_keys"
+    rm -f "$text"
 done
 echo
 echo "Shown: to the repaint after which the text's first line last changed in the window's pixels; idle: to"
