@@ -102,6 +102,7 @@ function summarize(cells,    values, k, parts, p, q, list, out, one, i) {
     value = $4; for (i = 5; i <= NF; ++i) value = value " " $i
     if (name == "failed") { failed_step[$2, $1] = value; next }
     figure[$2, $1, name] = value
+    measured[name] = 1
     # (Tested before the assignment: mawk makes the element it assigns to first.)
     joined = (($2, name) in cell) ? cell[$2, name] ", " value : value
     cell[$2, name] = joined
@@ -114,8 +115,11 @@ END {
             ed = editor[e]
             if ((key in only_sivlo) && ed != "sivlo" && ed != "other") continue
             # The runs that failed before they measured it (a run that ended
-            # well without it is of a kind that does not measure it).
+            # well without it is of a kind that does not measure it, and a
+            # figure no run measured, keys in a text typed in by none, was
+            # not asked for).
             lost = 0
+            if (!(key in measured)) continue
             for (round = 1; round <= runs; ++round)
                 if ((ed, round) in failed_step && !((ed, round, key) in figure)) lost++
             if (lost > 0) {
@@ -160,6 +164,7 @@ function print_ratios(    i, key, part, round, a, b, k, list, lost, line, has) {
     for (i = 1; i <= ratios; ++i) {
         key = ratio_key[i]; part = ratio_part[i]
         k = 0; lost = 0
+        if (!(key in measured)) continue
         for (round = 1; round <= runs; ++round) {
             if (!(("sivlo", round, key) in figure) || !(("featherpad", round, key) in figure)) {
                 if (("sivlo", round) in failed_step || ("featherpad", round) in failed_step) lost++
