@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the benchmarks that run real programs under an X display of
 # their own (bash): a scratch folder removed at the end, an Xvfb on a free
-# display, and a fresh home for each run.
+# display, a window manager on it, and a fresh home for each run.
 
 # x_bench_work PREFIX: makes the scratch folder $work, removed with any Xvfb
 # still running when the script ends.
@@ -13,38 +13,66 @@ x_bench_work() {
 }
 
 x_bench_cleanup() {
+    x_bench_stop_wm
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
     rm -rf "$work"
 }
 
-# Starts an Xvfb of our own on a free display number picked at random (other
-# programs may be running theirs): sets display and xvfb_pid.
+# Starts an Xvfb of our own on a display number it picks itself, free of
+# other programs' displays (it writes the number to a pipe, as the tests'
+# helpers have it do): sets display and xvfb_pid.
 start_xvfb() {
-    local n i
-    for ((i = 0; i < 20; i++)); do
-        n=$((100 + RANDOM % 800))
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset > /dev/null 2>&1 &
-        xvfb_pid=$!
-        [[ -z ${x_bench_cpus-} ]] || taskset -pc "$x_bench_cpus" "$xvfb_pid" > /dev/null
-        while kill -0 "$xvfb_pid" 2> /dev/null; do
-            if [[ -S /tmp/.X11-unix/X$n ]]; then
-                display=:$n
-                return 0
-            fi
-            sleep 0.05
-        done
-        wait "$xvfb_pid" 2> /dev/null
-        xvfb_pid=''
-    done
-    echo "$bench_name: Xvfb did not start" >&2
-    exit 2
+    local number fifo
+    fifo=$(mktemp -u "$work/displayfd.XXXXXX")
+    mkfifo "$fifo" || exit 2
+    # -noreset: otherwise Xvfb starts afresh whenever its last client leaves,
+    # and a client connecting meanwhile loses its connection.
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3> "$fifo" > /dev/null 2>&1 &
+    xvfb_pid=$!
+    [[ -z ${x_bench_cpus-} ]] || taskset -pc "$x_bench_cpus" "$xvfb_pid" > /dev/null
+    read -r -t 60 number < "$fifo"
+    rm -f "$fifo"
+    if [[ -z $number ]]; then
+        echo "$bench_name: Xvfb did not start" >&2
+        exit 2
+    fi
+    display=:$number
 }
 
 stop_xvfb() {
+    x_bench_stop_wm
     kill "$xvfb_pid" 2> /dev/null
     wait "$xvfb_pid" 2> /dev/null
     xvfb_pid=''
+}
+
+# x_bench_wm: openbox on the display start_xvfb started, as a user's desktop
+# has a window manager that places the windows and gives them the focus;
+# returns once it holds the screen (its check window names itself). Sets
+# wm_pid; stop_xvfb ends it.
+x_bench_wm() {
+    local i check own
+    DISPLAY=$display openbox --sm-disable < /dev/null > "$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    [[ -z ${x_bench_cpus-} ]] || taskset -pc "$x_bench_cpus" "$wm_pid" > /dev/null
+    for ((i = 0; i < 600; i++)); do
+        check=$(DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -o '0x[0-9a-f]*')
+        if [[ -n $check ]]; then
+            own=$(DISPLAY=$display xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -o '0x[0-9a-f]*')
+            [[ $own == "$check" ]] && return 0
+        fi
+        kill -0 "$wm_pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    echo "$bench_name: openbox did not take the screen: $(tail -c 500 "$work/openbox.log")" >&2
+    exit 2
+}
+
+x_bench_stop_wm() {
+    [[ -n ${wm_pid-} ]] || return 0
+    kill "$wm_pid" 2> /dev/null
+    wait "$wm_pid" 2> /dev/null
+    wm_pid=''
 }
 
 # x_bench_pin CPUS: from now on the Xvfb start_xvfb starts and the commands

@@ -182,6 +182,16 @@ signals:
     void RangeEdited();
 
 private:
+    // The document shown before the last whole-text change, with its index
+    // and text; it holds that text while the revision is still `revision`.
+    struct Spare
+    {
+        QPointer<QTextDocument> document;
+        TextBlockIndex index;
+        std::shared_ptr<const std::string> utf8;
+        quint64 revision = 0;
+    };
+
     // Units of the first `codePoints` code points of a line, and back.
     qint64 unitsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 codePoints) const;
     qint64 codePointsIn(qint64 block, const TextBlockIndex::Entry& entry, qint64 units) const;
@@ -204,6 +214,16 @@ private:
     // is filled from `whole`, or from `utf8` when `whole` is null.
     // `loneSurrogates`: whether the new text may hold one.
     void switchDocument(const QString* whole, const std::shared_ptr<const std::string>& utf8, bool loneSurrogates);
+    // Makes `next` the document that holds the text, and hands back the one
+    // before it with its index and UTF-8 (null when not known), the spare to
+    // keep; drops the spare kept until now unless it is `next`.
+    Spare putInPlace(QTextDocument* next);
+    // Shows `next`, a filled document, once `previous` is gone.
+    void showFilledInPlaceOf(QTextDocument* previous, QTextDocument* next);
+    // Puts `insert` in place of the code points `from` to `to` by giving the
+    // document a whole new text (Replace of most of a large text).
+    void replaceWholeText(qint64 from, qint64 to, const QString& insert,
+                          std::shared_ptr<const std::string> utf8After, bool lone);
     // Gives the index the document's text again when they differ (never
     // expected).
     void checkIndex();
@@ -217,15 +237,6 @@ private:
     ExactTextModel model_;
     std::function<void(QTextDocument*)> switcher_;
     QMetaObject::Connection watching_;
-    // The document shown before the last whole-text change, with its index
-    // and text; it holds that text while the revision is still `revision`.
-    struct Spare
-    {
-        QPointer<QTextDocument> document;
-        TextBlockIndex index;
-        std::shared_ptr<const std::string> utf8;
-        quint64 revision = 0;
-    };
     Spare spare_;
     std::size_t fillPiece_ = kFillPiece;
     bool editing_ = false;

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -335,6 +336,7 @@ void MainWindow::_CreateControls0()
     connect(commandsScroll_, &QScrollBar::valueChanged, this, &MainWindow::CommandsSCROLL_ValueChanged);
     connect(presetsScroll_, &QScrollBar::valueChanged, this, &MainWindow::PresetsSCROLL_ValueChanged);
     connect(statsTimer_, &QTimer::timeout, this, &MainWindow::UpdateStatsTimer_Action);
+    connect(&mainField_->ExactText(), &ExactTextDocument::DocumentSwitched, this, [this] { wholeTextNew_ = true; });
 
     // The window's size: its content area at 960 × 780.
     resize(kWidth, kHeight + menuBar()->sizeHint().height() + toolbar_->sizeHint().height());
@@ -631,12 +633,16 @@ void MainWindow::MainFLD_TextChange()
         if (kept_)
             kept_->TextChanged();
         manageDragPasteTextMessage();
+        const bool wholeTextNew = std::exchange(wholeTextNew_, false);
         if (!Globals::isStatVisible)
             return;
-        if (StatWD::HasFiguresOf(mainField_)) {
-            // A text counted before (an undo of a whole-text change): its
-            // figures are there already, shown with the text rather than
-            // 400 ms later.
+        // The 400 ms wait is for typing, which goes on: a whole new text (a
+        // filter's result, its undo) is one command, and its count starts at
+        // once, on the count's threads while the text is drawn, rather than
+        // keeping the program busy 400 ms after the text showed. A text
+        // counted before (an undo of a whole-text change) has its figures
+        // there already.
+        if (wholeTextNew || StatWD::HasFiguresOf(mainField_)) {
             statsTimer_->stop();
             UpdateStatsTimer_Action();
             return;

@@ -330,6 +330,8 @@ private:
     // The alert about a refused line is up: the refusals meanwhile (a key
     // held down) add none.
     bool tellingLineTooLong_ = false;
+    // The text area was given a whole new document since its last change.
+    bool wholeTextNew_ = false;
     bool closed_ = false;
     bool opened_ = false;
 };

@@ -34,6 +34,56 @@ QString WithoutFirstAmpersand(const std::string& text)
     return label;
 }
 
+// Makes the editor's labels, buttons, fields and check boxes, placed
+// through its control registry, each handler run under the error guard.
+struct ControlMaker
+{
+    using Handler = void (EditReplacePresetWD::*)();
+    EditReplacePresetWD* window;
+    WindowControls* controls;
+
+    AccKeyActionStaticText* label(const std::string& caption, const char* name, const QRect& bounds) const
+    {
+        auto* l = new AccKeyActionStaticText(Utf8ToQString(caption), window);
+        l->setTextFormat(Qt::PlainText);
+        controls->Place(l, name, ControlKind::StaticText, bounds, ControlLocks());
+        return l;
+    }
+    QPushButton* button(const std::string& caption, const char* name, const QRect& bounds, ControlKind kind,
+                        const char* location, Handler action) const
+    {
+        auto* b = new QPushButton(Utf8ToQString(caption), window);
+        b->setAutoDefault(false);
+        controls->Place(b, name, kind, bounds, ControlLocks());
+        connectGuarded(b, &QPushButton::clicked, location, action);
+        return b;
+    }
+    PresetTextField* field(const char* name, const QRect& bounds, PresetTextField::Check check,
+                           const char* location, Handler change) const
+    {
+        auto* f = new PresetTextField(std::move(check), window);
+        controls->Place(f, name, ControlKind::EditField, bounds, ControlLock::Left | ControlLock::Right);
+        connectGuarded(f, &SelectAllEditField::TextChange, location, change);
+        return f;
+    }
+    QCheckBox* checkBox(const std::string& caption, const char* name, const QRect& bounds, const char* location,
+                        Handler action) const
+    {
+        auto* c = new QCheckBox(Utf8ToQString(caption), window);
+        controls->Place(c, name, ControlKind::CheckBox, bounds, ControlLock::Left | ControlLock::Right);
+        connectGuarded(c, &QCheckBox::toggled, location, action);
+        return c;
+    }
+    template <class Sender, class Signal>
+    void connectGuarded(Sender* sender, Signal signal, const char* location, Handler handler) const
+    {
+        EditReplacePresetWD* target = window;
+        QObject::connect(sender, signal, target, [target, location, handler] {
+            GuardedHandler(location, [target, handler] { (target->*handler)(); });
+        });
+    }
+};
+
 } // namespace
 
 EditReplacePresetWD::EditReplacePresetWD(PresetsFile* file, const std::string& name, std::int32_t idx,
@@ -51,50 +101,15 @@ void EditReplacePresetWD::CreateControls()
     setFixedSize(493, 409);
     auto* controls = new WindowControls(this);
     controls->SetFrame(1);
-    const ControlLocks none;
-    const ControlLocks leftRight = ControlLock::Left | ControlLock::Right;
     setFont(Globals::SystemFont(QStringLiteral("System")));
+    const ControlMaker make{this, controls};
 
-    const auto label = [&](const std::string& caption, const char* name, const QRect& bounds) {
-        auto* l = new AccKeyActionStaticText(Utf8ToQString(caption), this);
-        l->setTextFormat(Qt::PlainText);
-        controls->Place(l, name, ControlKind::StaticText, bounds, none);
-        return l;
-    };
-    const auto button = [&](const std::string& caption, const char* name, const QRect& bounds, ControlKind kind,
-                            const char* location, void (EditReplacePresetWD::*action)()) {
-        auto* b = new QPushButton(Utf8ToQString(caption), this);
-        b->setAutoDefault(false);
-        controls->Place(b, name, kind, bounds, none);
-        connect(b, &QPushButton::clicked, this, [this, location, action] {
-            GuardedHandler(location, [this, action] { (this->*action)(); });
-        });
-        return b;
-    };
-    const auto field = [&](const char* name, const QRect& bounds, PresetTextField::Check check,
-                           const char* location, void (EditReplacePresetWD::*change)()) {
-        auto* f = new PresetTextField(std::move(check), this);
-        controls->Place(f, name, ControlKind::EditField, bounds, leftRight);
-        connect(f, &SelectAllEditField::TextChange, this, [this, location, change] {
-            GuardedHandler(location, [this, change] { (this->*change)(); });
-        });
-        return f;
-    };
-    const auto checkBox = [&](const std::string& caption, const char* name, const QRect& bounds,
-                              const char* location, void (EditReplacePresetWD::*action)()) {
-        auto* c = new QCheckBox(Utf8ToQString(caption), this);
-        controls->Place(c, name, ControlKind::CheckBox, bounds, leftRight);
-        connect(c, &QCheckBox::toggled, this, [this, location, action] {
-            GuardedHandler(location, [this, action] { (this->*action)(); });
-        });
-        return c;
-    };
-
-    text0 = label(Locales::kEditPresetWindowPresetName(), "text0", {20, 14, 161, 20});
-    CancelBTN = button(Locales::kEditPresetWindowCancel(), "CancelBTN", {20, 369, 100, 20}, ControlKind::PushButton,
-                       "EditReplacePresetWD.CancelBTN.Action", &EditReplacePresetWD::CancelBTN_Action);
-    OkBTN = button(Locales::kEditPresetWindowOK(), "OkBTN", {373, 369, 100, 20}, ControlKind::PushButton,
-                   "EditReplacePresetWD.OkBTN.Action", &EditReplacePresetWD::OkBTN_Action);
+    text0 = make.label(Locales::kEditPresetWindowPresetName(), "text0", {20, 14, 161, 20});
+    CancelBTN = make.button(Locales::kEditPresetWindowCancel(), "CancelBTN", {20, 369, 100, 20},
+                            ControlKind::PushButton, "EditReplacePresetWD.CancelBTN.Action",
+                            &EditReplacePresetWD::CancelBTN_Action);
+    OkBTN = make.button(Locales::kEditPresetWindowOK(), "OkBTN", {373, 369, 100, 20}, ControlKind::PushButton,
+                        "EditReplacePresetWD.OkBTN.Action", &EditReplacePresetWD::OkBTN_Action);
     OkBTN->setDefault(true);
     OkBTN->setEnabled(false);
 
@@ -103,29 +118,52 @@ void EditReplacePresetWD::CreateControls()
     SmartSplitter1->MaxLimitOffset = 170;
     SmartSplitter1->StopAtMinOffset = true;
     SmartSplitter1->StopAtMaxOffset = true;
-    controls->Place(SmartSplitter1, "SmartSplitter1", ControlKind::Canvas, {244, 46, 20, 316}, none);
+    controls->Place(SmartSplitter1, "SmartSplitter1", ControlKind::Canvas, {244, 46, 20, 316}, ControlLocks());
     connect(SmartSplitter1, &SmartSplitter::Open, this, [this] {
         GuardedHandler("EditReplacePresetWD.SmartSplitter1.Open", [this] { SmartSplitter1_Open(); });
     });
 
-    text1 = label(Locales::kEditReplacePresetWDReplaceTEXT(), "text1", {276, 46, 197, 20});
-    text2 = label(Locales::kEditReplacePresetWDWithTEXT(), "text2", {276, 112, 197, 20});
-    NewReplaceBTN = button(Locales::kEditReplacePresetWDNewReplaceBTN(), "NewReplaceBTN", {373, 249, 100, 22},
-                           ControlKind::BevelButton, "EditReplacePresetWD.NewReplaceBTN.Action",
-                           &EditReplacePresetWD::NewReplaceBTN_Action);
+    createEntryControls(controls);
+    createActionsList(controls);
+    PresetNameEDIT = make.field("PresetNameEDIT", {193, 12, 200, 22}, PresetsAlerts::NameProblem,
+                                "EditReplacePresetWD.PresetNameEDIT.TextChange",
+                                &EditReplacePresetWD::PresetNameEDIT_TextChange);
+
+    setTabOrder(CancelBTN, OkBTN);
+    setTabOrder(OkBTN, ReplaceFLD);
+    setTabOrder(ReplaceFLD, WithFLD);
+    setTabOrder(WithFLD, RegularExpressionCHK);
+    setTabOrder(RegularExpressionCHK, MatchCaseCHK);
+    setTabOrder(MatchCaseCHK, ActionsLST);
+    setTabOrder(ActionsLST, PresetNameEDIT);
+    // The user starts with the name.
+    PresetNameEDIT->setFocus();
+}
+
+void EditReplacePresetWD::createEntryControls(WindowControls* controls)
+{
+    const ControlMaker make{this, controls};
+    text1 = make.label(Locales::kEditReplacePresetWDReplaceTEXT(), "text1", {276, 46, 197, 20});
+    text2 = make.label(Locales::kEditReplacePresetWDWithTEXT(), "text2", {276, 112, 197, 20});
+    NewReplaceBTN = make.button(Locales::kEditReplacePresetWDNewReplaceBTN(), "NewReplaceBTN", {373, 249, 100, 22},
+                                ControlKind::BevelButton, "EditReplacePresetWD.NewReplaceBTN.Action",
+                                &EditReplacePresetWD::NewReplaceBTN_Action);
     NewReplaceBTN->setFont(Globals::SystemFont(QStringLiteral("SmallSystem")));
     NewReplaceBTN->setFocusPolicy(Qt::NoFocus);
 
-    ReplaceFLD = field("ReplaceFLD", {277, 78, 197, 22}, PresetsAlerts::ReplaceTextProblem,
-                       "EditReplacePresetWD.ReplaceFLD.TextChange", &EditReplacePresetWD::ReplaceFLD_TextChange);
-    WithFLD = field("WithFLD", {277, 144, 197, 22}, PresetsAlerts::ReplaceTextProblem,
-                    "EditReplacePresetWD.WithFLD.TextChange", &EditReplacePresetWD::WithFLD_TextChange);
-    RegularExpressionCHK = checkBox(Locales::kEditReplacePresetWDRegularExpressionCHK(), "RegularExpressionCHK",
-                                    {277, 185, 197, 20}, "EditReplacePresetWD.RegularExpressionCHK.Action",
-                                    &EditReplacePresetWD::RegularExpressionCHK_Action);
-    MatchCaseCHK = checkBox(Locales::kEditReplacePresetWDMatchCaseCHK(), "MatchCaseCHK", {276, 217, 197, 20},
-                            "EditReplacePresetWD.MatchCaseCHK.Action", &EditReplacePresetWD::MatchCaseCHK_Action);
+    ReplaceFLD = make.field("ReplaceFLD", {277, 78, 197, 22}, PresetsAlerts::ReplaceTextProblem,
+                            "EditReplacePresetWD.ReplaceFLD.TextChange", &EditReplacePresetWD::ReplaceFLD_TextChange);
+    WithFLD = make.field("WithFLD", {277, 144, 197, 22}, PresetsAlerts::ReplaceTextProblem,
+                         "EditReplacePresetWD.WithFLD.TextChange", &EditReplacePresetWD::WithFLD_TextChange);
+    RegularExpressionCHK = make.checkBox(Locales::kEditReplacePresetWDRegularExpressionCHK(), "RegularExpressionCHK",
+                                         {277, 185, 197, 20}, "EditReplacePresetWD.RegularExpressionCHK.Action",
+                                         &EditReplacePresetWD::RegularExpressionCHK_Action);
+    MatchCaseCHK = make.checkBox(Locales::kEditReplacePresetWDMatchCaseCHK(), "MatchCaseCHK", {276, 217, 197, 20},
+                                 "EditReplacePresetWD.MatchCaseCHK.Action", &EditReplacePresetWD::MatchCaseCHK_Action);
+}
 
+void EditReplacePresetWD::createActionsList(WindowControls* controls)
+{
     ActionsLST = new PresetActionsList(this);
     ActionsLST->setRequiresSelection(true);
     {
@@ -137,7 +175,7 @@ void EditReplacePresetWD::CreateControls()
         ActionsLST->setPalette(palette);
     }
     controls->Place(ActionsLST, "ActionsLST", ControlKind::Listbox, {20, 46, 224, 316},
-          ControlLock::Left | ControlLock::Top | ControlLock::Bottom);
+                    ControlLock::Left | ControlLock::Top | ControlLock::Bottom);
     ActionsLST->CellTextPaint = [this](QPainter& g, int row, int) {
         GuardedHandler("EditReplacePresetWD.ActionsLST.CellTextPaint", [&] { ActionsLST_CellTextPaint(g, row); });
     };
@@ -151,20 +189,6 @@ void EditReplacePresetWD::CreateControls()
     connect(ActionsLST, &QListWidget::itemSelectionChanged, this,
             [this] { GuardedHandler("EditReplacePresetWD.ActionsLST.Change", [this] { ActionsLST_Change(); }); });
     GuardedHandler("EditReplacePresetWD.ActionsLST.Open", [this] { ActionsLST_Open(); });
-
-    PresetNameEDIT = field("PresetNameEDIT", {193, 12, 200, 22}, PresetsAlerts::NameProblem,
-                           "EditReplacePresetWD.PresetNameEDIT.TextChange",
-                           &EditReplacePresetWD::PresetNameEDIT_TextChange);
-
-    setTabOrder(CancelBTN, OkBTN);
-    setTabOrder(OkBTN, ReplaceFLD);
-    setTabOrder(ReplaceFLD, WithFLD);
-    setTabOrder(WithFLD, RegularExpressionCHK);
-    setTabOrder(RegularExpressionCHK, MatchCaseCHK);
-    setTabOrder(MatchCaseCHK, ActionsLST);
-    setTabOrder(ActionsLST, PresetNameEDIT);
-    // The user starts with the name.
-    PresetNameEDIT->setFocus();
 }
 
 void EditReplacePresetWD::ActionsLST_Open()

@@ -15,6 +15,7 @@ class QPainter;
 class QPushButton;
 class ReplaceAction;
 class SmartSplitter;
+class WindowControls;
 
 // The editor of one replace preset: its name and its find and replace
 // entries, one per tall row drawn with its texts and options. The selected
@@ -50,6 +51,9 @@ protected:
 
 private:
     void CreateControls();
+    // The labels, fields, check boxes and button of the selected entry.
+    void createEntryControls(WindowControls* controls);
+    void createActionsList(WindowControls* controls);
     void SmartSplitter1_Open();
     void NewReplaceBTN_Action();
     void ReplaceFLD_TextChange();

@@ -138,6 +138,14 @@ void FindWindow::CreateControls()
     place(next_, "FindBTN0", {543, 208, 95, 20}, ControlKind::PushButton);
     next_->setDefault(true);
     next_->setAutoDefault(true);
+
+    WholeWordsOnlyCHECK = new QCheckBox(Utf8ToQString(Locales::kFindWDWholeWordsOnlyCHECK()), this);
+    place(WholeWordsOnlyCHECK, "WholeWordsOnlyCHECK", {132, 130, 247, 20}, ControlKind::CheckBox);
+    ConnectControls();
+}
+
+void FindWindow::ConnectControls()
+{
     // The two fields take Return as a new line (a find text may span
     // lines); Ctrl+Return fires Next from anywhere in the panel.
     for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -145,10 +153,6 @@ void FindWindow::CreateControls()
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, next_, &QPushButton::click);
     }
-
-    WholeWordsOnlyCHECK = new QCheckBox(Utf8ToQString(Locales::kFindWDWholeWordsOnlyCHECK()), this);
-    place(WholeWordsOnlyCHECK, "WholeWordsOnlyCHECK", {132, 130, 247, 20}, ControlKind::CheckBox);
-
     // Tab goes as the eye reads the panel: the fields, the options' column
     // and then the scope's, top to bottom, then the buttons from the left.
     QWidget* order[] = {FindFLD,         ReplaceWithFLD, WholeWordsOnlyCHECK, IgnoreCaseCHK,

@@ -119,6 +119,8 @@ protected:
 private:
     FindWindow();
     void CreateControls();
+    // Tab order, the Ctrl+Return shortcut and the controls' handlers.
+    void ConnectControls();
     void Event_Open();
     // The target, or null after a beep when there is none.
     Target* TargetOrBeep();

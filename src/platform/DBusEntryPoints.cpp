@@ -81,6 +81,101 @@ QString FileUri(const std::string& path)
     return QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 
+// A call of `member` of `interface` on the program's object.
+QDBusMessage MethodCall(const char* interface, const QString& member)
+{
+    return QDBusMessage::createMethodCall(QString::fromLatin1(DBusEntryPoints::kServiceName),
+                                          QString::fromLatin1(DBusEntryPoints::kObjectPath),
+                                          QString::fromLatin1(interface), member);
+}
+
+// The call that hands a start's request to the running instance.
+QDBusMessage CallFor(const CommandLine& request)
+{
+    constexpr const char* ours = DBusEntryPoints::kInterface;
+    constexpr const char* application = DBusEntryPoints::kApplicationInterface;
+    QDBusMessage call;
+    switch (request.kind) {
+    case CommandLine::Kind::Reopen:
+        call = MethodCall(ours, QStringLiteral("reopen"));
+        break;
+    case CommandLine::Kind::Open: {
+        QStringList uris;
+        for (const std::string& file : request.files)
+            uris << FileUri(file);
+        call = MethodCall(application, QStringLiteral("Open"));
+        call << uris << QVariantMap();
+        break;
+    }
+    case CommandLine::Kind::PlaceText:
+        // A string would end at a NUL character: such a text goes as its bytes.
+        if (request.text.find('\0') != std::string::npos) {
+            call = MethodCall(ours, QStringLiteral("placeTextBytes"));
+            call << QByteArray::fromStdString(request.text);
+        } else {
+            call = MethodCall(ours, QStringLiteral("placeText"));
+            call << Utf8ToQString(request.text);
+        }
+        break;
+    case CommandLine::Kind::Action:
+        call = MethodCall(application, QStringLiteral("ActivateAction"));
+        call << Utf8ToQString(request.action) << QVariant::fromValue(QVariantList()) << QVariantMap();
+        break;
+    case CommandLine::Kind::Refused:
+        // Refused before any call is made.
+        break;
+    }
+    return call;
+}
+
+// Waits for `answer` while the instance shows that it runs; false when it
+// has been silent for `silentAfter` ms before answering.
+bool AwaitAnswer(QDBusConnection& bus, QDBusPendingCallWatcher& answer, qint64 silentAfter)
+{
+    // This thread's events go on while the answer comes, so that the
+    // instance may even live in this process.
+    QEventLoop loop;
+    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    // The instance answers a ping from its bus's thread, busy or not, once it
+    // has read what came before it: the request itself.
+    QElapsedTimer waited, sinceSign;
+    waited.start();
+    sinceSign.start();
+    bool silent = false, alive = false, toldBusy = false;
+    QDBusPendingCallWatcher* ping = nullptr;
+    QTimer ticker;
+    const auto tick = [&] {
+        if (sinceSign.elapsed() > silentAfter) {
+            silent = true;
+            loop.quit();
+            return;
+        }
+        if (alive && !toldBusy && waited.elapsed() >= kSayBusyAfterMs) {
+            toldBusy = true;
+            std::cerr << "sivlo: the running Sivlo is starting or busy; the request waits there for its turn\n";
+        }
+        if (ping) return;
+        ping = new QDBusPendingCallWatcher(
+            bus.asyncCall(MethodCall("org.freedesktop.DBus.Peer", QStringLiteral("Ping")),
+                          static_cast<int>(silentAfter)),
+            &loop);
+        QObject::connect(ping, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* done) {
+            if (!done->isError()) {
+                alive = true;
+                sinceSign.restart();
+            }
+            done->deleteLater();
+            ping = nullptr;
+        });
+    };
+    QObject::connect(&ticker, &QTimer::timeout, &loop, tick);
+    ticker.start(kPingEveryMs);
+    tick();
+    if (!answer.isFinished()) loop.exec();
+    ticker.stop();
+    return !(silent && !answer.isFinished());
+}
+
 } // namespace
 
 DBusEntryPoints::DBusEntryPoints(Handlers handlers, Limits limits, QObject* parent)
@@ -184,93 +279,15 @@ int DBusEntryPoints::SendToRunning(const CommandLine& request, std::vector<std::
         errors.push_back("no session bus: " + QStringToUtf8(bus.lastError().message()));
         return 1;
     }
-    const QString service = QString::fromLatin1(kServiceName);
-    const QString path = QString::fromLatin1(kObjectPath);
-    QDBusMessage call;
-    switch (request.kind) {
-    case CommandLine::Kind::Reopen:
-        call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface), QStringLiteral("reopen"));
-        break;
-    case CommandLine::Kind::Open: {
-        QStringList uris;
-        for (const std::string& file : request.files)
-            uris << FileUri(file);
-        call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kApplicationInterface),
-                                              QStringLiteral("Open"));
-        call << uris << QVariantMap();
-        break;
-    }
-    case CommandLine::Kind::PlaceText:
-        // A start reads no larger text (CommandLine).
-        static_assert(CommandLine::kMaxTextBytes == kMaxTextBytes);
-        if (request.text.size() > kMaxTextBytes) {
-            errors.push_back(CommandLine::kTextTooLarge);
-            return 2;
-        }
-        // A string would end at a NUL character: such a text goes as its bytes.
-        if (request.text.find('\0') != std::string::npos) {
-            call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface),
-                                                  QStringLiteral("placeTextBytes"));
-            call << QByteArray::fromStdString(request.text);
-        } else {
-            call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface),
-                                                  QStringLiteral("placeText"));
-            call << Utf8ToQString(request.text);
-        }
-        break;
-    case CommandLine::Kind::Action:
-        call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kApplicationInterface),
-                                              QStringLiteral("ActivateAction"));
-        call << Utf8ToQString(request.action) << QVariant::fromValue(QVariantList()) << QVariantMap();
-        break;
-    case CommandLine::Kind::Refused:
+    // A start reads no larger text (CommandLine).
+    static_assert(CommandLine::kMaxTextBytes == kMaxTextBytes);
+    if (request.kind == CommandLine::Kind::PlaceText && request.text.size() > kMaxTextBytes) {
+        errors.push_back(CommandLine::kTextTooLarge);
         return 2;
     }
-    // This thread's events go on while the answer comes, so that the
-    // instance may even live in this process.
-    QEventLoop loop;
-    QDBusPendingCallWatcher answer(bus.asyncCall(call, std::numeric_limits<int>::max()));
-    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    // The instance answers a ping from its bus's thread, busy or not, once it
-    // has read what came before it: the request itself.
+    QDBusPendingCallWatcher answer(bus.asyncCall(CallFor(request), std::numeric_limits<int>::max()));
     const qint64 silentAfter = kSilentAfterMs + static_cast<qint64>(request.text.size() >> 20) * kSilentPerMiBMs;
-    QElapsedTimer waited, sinceSign;
-    waited.start();
-    sinceSign.start();
-    bool silent = false, alive = false, toldBusy = false;
-    QDBusPendingCallWatcher* ping = nullptr;
-    QTimer ticker;
-    const auto tick = [&] {
-        if (sinceSign.elapsed() > silentAfter) {
-            silent = true;
-            loop.quit();
-            return;
-        }
-        if (alive && !toldBusy && waited.elapsed() >= kSayBusyAfterMs) {
-            toldBusy = true;
-            std::cerr << "sivlo: the running Sivlo is starting or busy; the request waits there for its turn\n";
-        }
-        if (ping) return;
-        ping = new QDBusPendingCallWatcher(
-            bus.asyncCall(QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                         QStringLiteral("Ping")),
-                          static_cast<int>(silentAfter)),
-            &loop);
-        QObject::connect(ping, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* done) {
-            if (!done->isError()) {
-                alive = true;
-                sinceSign.restart();
-            }
-            done->deleteLater();
-            ping = nullptr;
-        });
-    };
-    QObject::connect(&ticker, &QTimer::timeout, &loop, tick);
-    ticker.start(kPingEveryMs);
-    tick();
-    if (!answer.isFinished()) loop.exec();
-    ticker.stop();
-    if (silent && !answer.isFinished()) {
+    if (!AwaitAnswer(bus, answer, silentAfter)) {
         errors.push_back("the running Sivlo does not answer (it may be stopped or hung): the request was handed "
                          "over, and is carried out only if that Sivlo runs again");
         return 1;

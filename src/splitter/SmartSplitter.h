@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 #include "platform/WindowControls.h"
 
@@ -166,6 +167,12 @@ private:
     void handlePaint(QPainter& g);
 
     void adjustAttachedControls(int distance, bool isResize);
+    // The place and extent along the axis that `rules` give their control
+    // once the bar, now at `barPos`, has moved by `distance`.
+    std::pair<int, int> axisAfter(const AttachedEntry& rules, int distance, int barPos, int barThickness) const;
+    // Whether the control shows at `size`: large enough, not covered by the
+    // bar when it neither moves nor resizes, and inside its container.
+    bool showsAt(const AttachedEntry& rules, QWidget* control, int size, const QRect& barBounds);
     void assignCursor();
     void assignLimits();
     bool controlCommonlyHasEmbeddedControls(QWidget* control);

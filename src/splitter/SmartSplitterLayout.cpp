@@ -23,29 +23,7 @@ void SmartSplitter::adjustAttachedControls(int distance, bool isResize)
             QPointer<QWidget> control = attached[i].attachedControl;
             syncAxis(attached[i]);
             const AttachedEntry rules = attached[i];
-            int p = rules.axisPosition;
-            int s = rules.axisSize;
-            if (rules.attachedControlBehind) {
-                if (rules.attachedControlShouldCenter) {
-                    const double centre = MinLimit + barThickness / 2.0 + (barPos - MinLimit) / 2.0;
-                    p = int(std::trunc(centre - s / 2.0));
-                } else {
-                    if (rules.attachedControlShouldMove)
-                        p += distance;
-                    if (rules.attachedControlShouldResize)
-                        s += distance;
-                }
-            } else {
-                if (rules.attachedControlShouldCenter) {
-                    const double centre = (barPos + barThickness) + (MaxLimit - barPos - barThickness) / 2.0;
-                    p = int(std::trunc(centre - s / 2.0));
-                } else {
-                    if (rules.attachedControlShouldMove)
-                        p += distance;
-                    if (rules.attachedControlShouldResize)
-                        s -= distance;
-                }
-            }
+            const auto [p, s] = axisAfter(rules, distance, barPos, barThickness);
 
             if (s < 1 && !control->isHidden())
                 control->setVisible(false);
@@ -57,29 +35,7 @@ void SmartSplitter::adjustAttachedControls(int distance, bool isResize)
             if (!control || i >= attached.size() || attached[i].attachedControl != control)
                 continue;
 
-            bool show = s >= rules.attachedControlMinSizeVisible && s >= 1;
-            const bool fixed = !rules.attachedControlShouldMove && !rules.attachedControlShouldResize;
-            const QRect bounds = boundsOf(control);
-            if (fixed) {
-                // Covered by the bar, give or take a pixel (two across a horizontal bar).
-                if (isVertical) {
-                    if (rules.attachedControlBehind ? barBounds.left() + 1 < bounds.left() + bounds.width()
-                                                    : bounds.left() < barBounds.left() + barBounds.width() - 1)
-                        show = false;
-                } else {
-                    if (rules.attachedControlBehind ? barBounds.top() + 2 < bounds.top() + bounds.height()
-                                                    : bounds.top() < barBounds.top() + barBounds.height() - 2)
-                        show = false;
-                }
-            }
-            QWidget* container = list.Container(control);
-            if (container && !qobject_cast<SmartSplitter*>(control)) {
-                // Sticking out of its container on either axis.
-                const QRect outer = boundsOf(container);
-                if (bounds.left() < outer.left() || outer.left() + outer.width() < bounds.left() + bounds.width()
-                    || bounds.top() < outer.top() || outer.top() + outer.height() < bounds.top() + bounds.height())
-                    show = false;
-            }
+            const bool show = showsAt(rules, control, s, barBounds);
             if (show && control->isHidden()) {
                 if (rules.attachedControlNormallyVisible)
                     control->setVisible(true);
@@ -100,6 +56,63 @@ void SmartSplitter::adjustAttachedControls(int distance, bool isResize)
                 nested->behave();
         }
     });
+}
+
+std::pair<int, int> SmartSplitter::axisAfter(const AttachedEntry& rules, int distance, int barPos,
+                                             int barThickness) const
+{
+    int p = rules.axisPosition;
+    int s = rules.axisSize;
+    if (rules.attachedControlBehind) {
+        if (rules.attachedControlShouldCenter) {
+            const double centre = MinLimit + barThickness / 2.0 + (barPos - MinLimit) / 2.0;
+            p = int(std::trunc(centre - s / 2.0));
+        } else {
+            if (rules.attachedControlShouldMove)
+                p += distance;
+            if (rules.attachedControlShouldResize)
+                s += distance;
+        }
+    } else {
+        if (rules.attachedControlShouldCenter) {
+            const double centre = (barPos + barThickness) + (MaxLimit - barPos - barThickness) / 2.0;
+            p = int(std::trunc(centre - s / 2.0));
+        } else {
+            if (rules.attachedControlShouldMove)
+                p += distance;
+            if (rules.attachedControlShouldResize)
+                s -= distance;
+        }
+    }
+    return {p, s};
+}
+
+bool SmartSplitter::showsAt(const AttachedEntry& rules, QWidget* control, int size, const QRect& barBounds)
+{
+    bool show = size >= rules.attachedControlMinSizeVisible && size >= 1;
+    const bool fixed = !rules.attachedControlShouldMove && !rules.attachedControlShouldResize;
+    const QRect bounds = boundsOf(control);
+    if (fixed) {
+        // Covered by the bar, give or take a pixel (two across a horizontal bar).
+        if (isVertical) {
+            if (rules.attachedControlBehind ? barBounds.left() + 1 < bounds.left() + bounds.width()
+                                            : bounds.left() < barBounds.left() + barBounds.width() - 1)
+                show = false;
+        } else {
+            if (rules.attachedControlBehind ? barBounds.top() + 2 < bounds.top() + bounds.height()
+                                            : bounds.top() < barBounds.top() + barBounds.height() - 2)
+                show = false;
+        }
+    }
+    QWidget* container = requireWindow().Container(control);
+    if (container && !qobject_cast<SmartSplitter*>(control)) {
+        // Sticking out of its container on either axis.
+        const QRect outer = boundsOf(container);
+        if (bounds.left() < outer.left() || outer.left() + outer.width() < bounds.left() + bounds.width()
+            || bounds.top() < outer.top() || outer.top() + outer.height() < bounds.top() + bounds.height())
+            show = false;
+    }
+    return show;
 }
 
 void SmartSplitter::setAttachedControlMinSizeVisible(QWidget* control, int value)

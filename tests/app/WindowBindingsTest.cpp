@@ -221,7 +221,7 @@ TEST_F(WindowBindings, StatisticsFollowEveryEditWithoutCopyingTheText)
 // An undo that brings back the text before a whole-text change shows that
 // text's figures with it: the statistics kept its count, so the window does
 // not wait its 400 ms for them, and they are the figures of the text.
-TEST_F(WindowBindings, AnUndoOfAWholeTextChangeShowsItsFiguresAtOnce)
+TEST_F(WindowBindings, AWholeTextChangeAndItsUndoAreCountedAtOnce)
 {
     std::string prose, changed;
     for (int k = 0; prose.size() < WholeTextCount::kRecountFrom + 40000; ++k) {
@@ -240,11 +240,14 @@ TEST_F(WindowBindings, AnUndoOfAWholeTextChangeShowsItsFiguresAtOnce)
     };
     ASSERT_TRUE(shows(prose));
     UndoableTextArea* field = window->MainFLD();
-    // As a filter puts its result in: the new text is counted 400 ms later.
+    // As a filter puts its result in: one command, whose new text is
+    // counted at once, not after the pause that typing waits for.
+    std::uint64_t run = stats->Runner().CurrentRun(StatsRunner::Kind::WholeText);
     field->ReplaceAsOneStep(0, field->TextLength(), changed, nullptr, SelectAfter::TextStart);
-    EXPECT_TRUE(window->UpdateStatsTimer()->isActive());
+    EXPECT_FALSE(window->UpdateStatsTimer()->isActive()) << "the count waits as for typing";
+    EXPECT_GT(stats->Runner().CurrentRun(StatsRunner::Kind::WholeText), run);
     ASSERT_TRUE(shows(changed));
-    const std::uint64_t run = stats->Runner().CurrentRun(StatsRunner::Kind::WholeText);
+    run = stats->Runner().CurrentRun(StatsRunner::Kind::WholeText);
 
     ASSERT_TRUE(field->MenuHandler(QStringLiteral("MenuEditUndo")));
     ASSERT_EQ(field->Text(), prose);

@@ -278,21 +278,7 @@ void TextBlockIndex::Replace(std::int64_t first, std::int64_t last, std::vector<
 {
     if (chunks_.empty()) {
         // Filling a fresh index: only Reset comes here.
-        for (const Entry& e : entries)
-            count(e, +1);
-        blocks_ = static_cast<std::int64_t>(entries.size());
-        std::size_t at = 0;
-        while (at < entries.size()) {
-            const std::size_t take = entries.size() - at > kMaxChunk ? kTargetChunk : entries.size() - at;
-            Chunk chunk;
-            chunk.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(at),
-                                 entries.begin() + static_cast<std::ptrdiff_t>(at + take));
-            sum(chunk);
-            units_ += chunk.units;
-            codePoints_ += chunk.codePoints;
-            chunks_.push_back(std::move(chunk));
-            at += take;
-        }
+        chunks_ = countedChunks(entries);
         return;
     }
     if (first < 0 || last < first || last >= blocks_ || entries.empty())
@@ -300,19 +286,7 @@ void TextBlockIndex::Replace(std::int64_t first, std::int64_t last, std::vector<
 
     // The common case, typing within a line: change one entry in place.
     if (first == last && entries.size() == 1) {
-        const auto [c, offset] = chunkOf(first);
-        Chunk& chunk = chunks_[c];
-        Entry& old = chunk.entries[offset];
-        const std::int64_t du = (entries[0].units + LineEndUnits(entries[0].end)) - (old.units + LineEndUnits(old.end));
-        const std::int64_t dc = (entries[0].codePoints + LineEndCodePoints(entries[0].end))
-                                - (old.codePoints + LineEndCodePoints(old.end));
-        count(old, -1);
-        count(entries[0], +1);
-        old = entries[0];
-        chunk.units += du;
-        chunk.codePoints += dc;
-        units_ += du;
-        codePoints_ += dc;
+        replaceOne(first, entries[0]);
         return;
     }
 
@@ -347,29 +321,49 @@ void TextBlockIndex::Replace(std::int64_t first, std::int64_t last, std::vector<
         codePoints_ -= chunks_[c].codePoints;
         blocks_ -= static_cast<std::int64_t>(chunks_[c].entries.size());
     }
+    std::vector<Chunk> fresh = countedChunks(merged);
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(cFirst),
+                  chunks_.begin() + static_cast<std::ptrdiff_t>(cLast + 1));
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(cFirst),
+                   std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
 
-    std::vector<Chunk> fresh;
-    std::size_t at = 0;
-    do {
-        const std::size_t remaining = merged.size() - at;
+void TextBlockIndex::replaceOne(std::int64_t block, const Entry& entry)
+{
+    const auto [c, offset] = chunkOf(block);
+    Chunk& chunk = chunks_[c];
+    Entry& old = chunk.entries[offset];
+    const std::int64_t du = (entry.units + LineEndUnits(entry.end)) - (old.units + LineEndUnits(old.end));
+    const std::int64_t dc =
+        (entry.codePoints + LineEndCodePoints(entry.end)) - (old.codePoints + LineEndCodePoints(old.end));
+    count(old, -1);
+    count(entry, +1);
+    old = entry;
+    chunk.units += du;
+    chunk.codePoints += dc;
+    units_ += du;
+    codePoints_ += dc;
+}
+
+std::vector<TextBlockIndex::Chunk> TextBlockIndex::countedChunks(const std::vector<Entry>& entries)
+{
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 0; at < entries.size();) {
+        const std::size_t remaining = entries.size() - at;
         const std::size_t take = remaining > kMaxChunk ? kTargetChunk : remaining;
         Chunk chunk;
-        chunk.entries.assign(merged.begin() + static_cast<std::ptrdiff_t>(at),
-                             merged.begin() + static_cast<std::ptrdiff_t>(at + take));
+        chunk.entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                             entries.begin() + static_cast<std::ptrdiff_t>(at + take));
         sum(chunk);
         for (const Entry& e : chunk.entries)
             count(e, +1);
         units_ += chunk.units;
         codePoints_ += chunk.codePoints;
         blocks_ += static_cast<std::int64_t>(chunk.entries.size());
-        fresh.push_back(std::move(chunk));
+        chunks.push_back(std::move(chunk));
         at += take;
-    } while (at < merged.size());
-
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(cFirst),
-                  chunks_.begin() + static_cast<std::ptrdiff_t>(cLast + 1));
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(cFirst),
-                   std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    }
+    return chunks;
 }
 
 namespace {

@@ -121,6 +121,11 @@ private:
     // The chunk holding `block` and the block's offset in it.
     std::pair<std::size_t, std::size_t> chunkOf(std::int64_t block) const;
     void count(const Entry& e, int sign);
+    // Puts `entry` in place of the line `block`, the sums kept.
+    void replaceOne(std::int64_t block, const Entry& entry);
+    // Cuts `entries` into chunks, counted in the index's totals; the caller
+    // puts them in place.
+    std::vector<Chunk> countedChunks(const std::vector<Entry>& entries);
     void sum(Chunk& chunk) const;
 
     std::vector<Chunk> chunks_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,6 +66,11 @@ public:
 
         bool operator==(const CursorFigures&) const = default;
     };
+
+    // Bytes read between two looks at the stop token: small enough that a
+    // cancelled run ends within a millisecond, large enough that looking
+    // costs nothing.
+    static constexpr std::size_t kBytesBetweenLooks = 1 << 20;
 
     // Characters, spaces, words and lines, in one pass.
     static std::optional<TextFigures> Figures(std::string_view text, std::stop_token stop = {});

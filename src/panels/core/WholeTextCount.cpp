@@ -10,6 +10,9 @@
 
 namespace {
 
+// The first place of a word not known yet.
+constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
 // Bytes compared between two looks at the stop token.
 constexpr std::size_t kLookEvery = std::size_t{1} << 20;
 
@@ -121,30 +124,9 @@ std::shared_ptr<const WholeTextCount> WholeTextCount::recount(std::shared_ptr<co
     tooMuch = true;
     if (before.size() < kRecountFrom || now.size() < kRecountFrom) return nullptr;
     tooMuch = false;
-    const std::size_t limit = std::min(before.size(), now.size());
-    const std::optional<std::size_t> prefix = CommonPrefix(before, now, limit, stop);
-    if (!prefix) return nullptr;
-    const std::optional<std::size_t> suffix = CommonSuffix(before, now, limit - *prefix, stop);
-    if (!suffix) return nullptr;
-
-    // The stretch that differs, widened to whole lines in both texts: it
-    // starts after a line end the two share (or at the start) and ends after
-    // one (or at the end). Nothing counted reaches over such a place: a word
-    // ends at a line end, and no CR there can join an LF.
-    std::size_t from = *prefix;
-    while (from > 0) {
-        const char c = before[from - 1];
-        if (c == '\n' || (c == '\r' && from < *prefix && before[from] != '\n')) break;
-        --from;
-    }
-    std::size_t toBefore = before.size();
-    for (std::size_t i = before.size() - *suffix; i < before.size(); ++i) {
-        if (before[i] == '\n' || before[i] == '\r') {
-            toBefore = i + (before[i] == '\r' && i + 1 < before.size() && before[i + 1] == '\n' ? 2 : 1);
-            break;
-        }
-    }
-    const std::size_t toNow = toBefore - before.size() + now.size();
+    const std::optional<Stretch> stretch = differingLines(before, now, stop);
+    if (!stretch) return nullptr;
+    const auto [from, toBefore, toNow] = *stretch;
     if (std::max(toBefore, toNow) - from > now.size() / 4) {
         tooMuch = true;
         return nullptr;
@@ -167,15 +149,59 @@ std::shared_ptr<const WholeTextCount> WholeTextCount::recount(std::shared_ptr<co
     count->lineEnds_ = previous.lineEnds_ + LineEndsOf(*cameFigures) - LineEndsOf(*goneFigures);
     f.lines = now.empty() ? 0 : count->lineEnds_ + 1;
 
-    // The words: those of the stretch before go, those of the stretch now
-    // come. A word first seen after the stretch moves with the text; one
-    // first seen in it is first seen where the stretch now has it, or later.
-    constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-    Words& words = count->words_;
-    words = previous.words_;
+    count->words_ = previous.words_;
+    if (!swapWords(count->words_, gone, came, *stretch)) {
+        // Never expected: the previous count is not of the text it holds.
+        tooMuch = true;
+        return nullptr;
+    }
+    switch (findFirstSeen(count->words_, now, toNow, stop)) {
+    case FirstSeen::Stopped: return nullptr;
+    case FirstSeen::Missing: tooMuch = true; return nullptr;
+    case FirstSeen::Found: break;
+    }
+    if (stop.stop_requested()) return nullptr;
+    return count;
+}
+
+std::optional<WholeTextCount::Stretch> WholeTextCount::differingLines(std::string_view before, std::string_view now,
+                                                                      const std::stop_token& stop)
+{
+    const std::size_t limit = std::min(before.size(), now.size());
+    const std::optional<std::size_t> prefix = CommonPrefix(before, now, limit, stop);
+    if (!prefix) return std::nullopt;
+    const std::optional<std::size_t> suffix = CommonSuffix(before, now, limit - *prefix, stop);
+    if (!suffix) return std::nullopt;
+
+    // The stretch that differs, widened to whole lines in both texts: it
+    // starts after a line end the two share (or at the start) and ends after
+    // one (or at the end). Nothing counted reaches over such a place: a word
+    // ends at a line end, and no CR there can join an LF.
+    std::size_t from = *prefix;
+    while (from > 0) {
+        const char c = before[from - 1];
+        if (c == '\n' || (c == '\r' && from < *prefix && before[from] != '\n')) break;
+        --from;
+    }
+    std::size_t toBefore = before.size();
+    for (std::size_t i = before.size() - *suffix; i < before.size(); ++i) {
+        if (before[i] == '\n' || before[i] == '\r') {
+            toBefore = i + (before[i] == '\r' && i + 1 < before.size() && before[i + 1] == '\n' ? 2 : 1);
+            break;
+        }
+    }
+    return Stretch{from, toBefore, toBefore - before.size() + now.size()};
+}
+
+bool WholeTextCount::swapWords(Words& words, std::string_view gone, std::string_view came, const Stretch& stretch)
+{
+    // The words of the stretch before go, those of the stretch now come. A
+    // word first seen after the stretch moves with the text; one first seen
+    // in it is first seen where the stretch now has it, or later.
+    const std::size_t from = stretch.from;
     for (auto& [key, word] : words) {
-        if (word.first >= toBefore)
-            word.first = word.first - toBefore + toNow;
+        if (word.first >= stretch.toBefore)
+            word.first = word.first - stretch.toBefore + stretch.toNow;
         else if (word.first >= from)
             word.first = kUnknown;
     }
@@ -186,11 +212,7 @@ std::shared_ptr<const WholeTextCount> WholeTextCount::recount(std::shared_ptr<co
         if (consistent) --found->second.count;
         return consistent;
     });
-    if (!consistent) {
-        // Never expected: the previous count is not of the text it holds.
-        tooMuch = true;
-        return nullptr;
-    }
+    if (!consistent) return false;
     StatsComputation::EachWord(came, [&](std::size_t at, std::string_view word, std::string_view key) {
         auto found = words.find(key);
         if (found == words.end()) found = words.emplace(std::string(key), Word{0, kUnknown, 0}).first;
@@ -203,35 +225,35 @@ std::shared_ptr<const WholeTextCount> WholeTextCount::recount(std::shared_ptr<co
         return true;
     });
     std::erase_if(words, [](const auto& entry) { return entry.second.count == 0; });
+    return true;
+}
+
+WholeTextCount::FirstSeen WholeTextCount::findFirstSeen(Words& words, std::string_view now, std::size_t toNow,
+                                                        const std::stop_token& stop)
+{
     // Words that were first seen in the stretch and are not in it any more
     // are first seen after it.
     std::size_t unknown = static_cast<std::size_t>(
         std::count_if(words.begin(), words.end(), [](const auto& entry) { return entry.second.first == kUnknown; }));
-    if (unknown > 0) {
-        const std::string_view rest = now.substr(toNow);
-        std::size_t looked = 0;
-        bool stopped = false;
-        StatsComputation::EachWord(rest, [&](std::size_t at, std::string_view word, std::string_view key) {
-            if ((++looked & 0xFFFF) == 0 && stop.stop_requested()) {
-                stopped = true;
-                return false;
-            }
-            const auto found = words.find(key);
-            if (found != words.end() && found->second.first == kUnknown) {
-                found->second.first = toNow + at;
-                found->second.length = word.size();
-                return --unknown > 0;
-            }
-            return true;
-        });
-        if (stopped) return nullptr;
-        if (unknown > 0) {
-            tooMuch = true;
-            return nullptr;
+    if (unknown == 0) return FirstSeen::Found;
+    const std::string_view rest = now.substr(toNow);
+    std::size_t looked = 0;
+    bool stopped = false;
+    StatsComputation::EachWord(rest, [&](std::size_t at, std::string_view word, std::string_view key) {
+        if ((++looked & 0xFFFF) == 0 && stop.stop_requested()) {
+            stopped = true;
+            return false;
         }
-    }
-    if (stop.stop_requested()) return nullptr;
-    return count;
+        const auto found = words.find(key);
+        if (found != words.end() && found->second.first == kUnknown) {
+            found->second.first = toNow + at;
+            found->second.length = word.size();
+            return --unknown > 0;
+        }
+        return true;
+    });
+    if (stopped) return FirstSeen::Stopped;
+    return unknown > 0 ? FirstSeen::Missing : FirstSeen::Found;
 }
 
 std::vector<StatsComputation::FrequencyRow> WholeTextCount::Rows() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -73,6 +74,26 @@ private:
     static std::shared_ptr<const WholeTextCount> countWhole(
         std::shared_ptr<const std::string> text, const std::stop_token& stop,
         const std::function<void(const StatsComputation::TextFigures&)>& figuresReady);
+    // The stretch of whole lines in which two texts differ: from `from` to
+    // `toBefore` in the text before, to `toNow` in the text now.
+    struct Stretch
+    {
+        std::size_t from = 0;
+        std::size_t toBefore = 0;
+        std::size_t toNow = 0;
+    };
+    // Nothing when stopped.
+    static std::optional<Stretch> differingLines(std::string_view before, std::string_view now,
+                                                 const std::stop_token& stop);
+    // Takes the words of `gone` out of `words` and puts those of `came` in,
+    // first places moved with the text; a word first seen in the stretch
+    // before and not in it now is left without a first place. False when a
+    // word of `gone` is not there to take out.
+    static bool swapWords(Words& words, std::string_view gone, std::string_view came, const Stretch& stretch);
+    // Finds, in `now` after `toNow`, where the words without a first place
+    // are first seen: Missing when one is not there.
+    enum class FirstSeen { Found, Stopped, Missing };
+    static FirstSeen findFirstSeen(Words& words, std::string_view now, std::size_t toNow, const std::stop_token& stop);
     static std::shared_ptr<const WholeTextCount> recount(std::shared_ptr<const std::string> text,
                                                          const WholeTextCount& previous, const std::stop_token& stop,
                                                          bool& tooMuch);

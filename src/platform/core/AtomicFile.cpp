@@ -117,18 +117,28 @@ int OpenNewFile(const std::filesystem::path& target, const std::filesystem::path
     return raw >= 0 ? raw : OpenNamed(folder, TemporaryNames(target), mode, named, err);
 }
 
+// The temporary name of the new file `file` goes, where it has one.
+void RemoveName(const NewFile& file)
+{
+    if (!file.name.empty())
+        ::unlink(file.name.c_str());
+}
+
+// A write through the new file `file` failed with `err`: the new file goes.
+bool Discard(const NewFile& file, int err, std::string& error)
+{
+    error = SystemError(err);
+    RemoveName(file);
+    return false;
+}
+
 // Fills the new file `file` from `source`, brings it to the disk and puts it
 // in place of `target`; on a failure the new file goes.
 bool FillAndRename(NewFile& file, const std::filesystem::path& target, const Source& source, std::string& error,
                    const FaultHook& fault)
 {
     auto injected = [&](Step step) { return fault ? fault(step) : 0; };
-    auto fail = [&](int err) {
-        error = SystemError(err);
-        if (!file.name.empty())
-            ::unlink(file.name.c_str());
-        return false;
-    };
+    auto fail = [&](int err) { return Discard(file, err, error); };
     if (const int err = injected(Step::WriteBytes))
         return fail(err);
     int writeError = 0;
@@ -164,16 +174,12 @@ bool FillAndRename(NewFile& file, const std::filesystem::path& target, const Sou
     return true;
 }
 
-bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& source, std::string& error,
-               const FaultHook& fault, Access access = Access::AsBefore)
+// Looks at what stands at `target` now (`exists`, `old`): false, with
+// `error` set, where a write may not replace it.
+bool MayReplace(const std::filesystem::path& target, bool userFile, struct stat& old, bool& exists,
+                std::string& error)
 {
-    const bool userFile = kind == Kind::UserFile;
-    auto folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-
-    struct stat old{};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && userFile && errno != ENOENT) {
         error = SystemError(errno);
         return false;
@@ -188,6 +194,21 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
         error = NotAFileToReplace(old);
         return false;
     }
+    return true;
+}
+
+bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& source, std::string& error,
+               const FaultHook& fault, Access access = Access::AsBefore)
+{
+    const bool userFile = kind == Kind::UserFile;
+    auto folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+
+    struct stat old{};
+    bool exists = false;
+    if (!MayReplace(target, userFile, old, exists, error))
+        return false;
     // The user's file keeps its permissions as they were. An old file of the
     // program's own that was read-only for its owner becomes writable, as
     // the program always unlocked a locked presets file.
@@ -225,27 +246,20 @@ bool WriteFile(const std::filesystem::path& target, Kind kind, const Source& sou
     file.folder = folder;
     file.name = named;
     file.unnamed = named.empty();
-    auto fail = [&](int err) {
-        error = SystemError(err);
-        if (!file.name.empty())
-            ::unlink(file.name.c_str());
-        return false;
-    };
 
     if (usersOwn) {
         const int err = GiveWhatTheOldFileHad(file, target, old, fault);
         if (err != 0 && err != kInPlace)
-            return fail(err);
+            return Discard(file, err, error);
         if (err == kInPlace) {
             // The new file goes.
-            if (!file.name.empty())
-                ::unlink(file.name.c_str());
+            RemoveName(file);
             file.fd.close();
             return WriteInPlace(target, old, source, error, fault);
         }
     }
     if ((exists || ownerOnly) && ::fchmod(file.fd.get(), mode) != 0)
-        return fail(errno);
+        return Discard(file, errno, error);
     return FillAndRename(file, target, source, error, fault);
 }
 } // namespace

@@ -376,94 +376,112 @@ private:
     {
         const auto marker = static_cast<unsigned char>(data_[at]);
         const unsigned type = marker >> 4;
-        const unsigned low = marker & 0x0F;
         switch (type) {
         case 0x0:
             if (marker == 0x08) return PrefValue::MakeBoolean(false);
             if (marker == 0x09) return PrefValue::MakeBoolean(true);
             return fail("unsupported object");
-        case 0x1: {
-            if (low > 4)
-                return fail("bad integer size");
-            const std::size_t size = std::size_t(1) << low;
-            if (at + 1 + size > tableOffset_)
-                return fail("integer runs past the objects");
-            // 16-byte integers keep their low 8 bytes; 8-byte ones are signed.
-            const std::uint64_t raw = getBE(at + 1 + (size == 16 ? 8 : 0), size == 16 ? 8 : static_cast<int>(size));
-            return PrefValue::MakeInteger(static_cast<std::int64_t>(raw));
-        }
-        case 0x2: {
-            if (low != 2 && low != 3)
-                return fail("bad real size");
-            const std::size_t size = std::size_t(1) << low;
-            if (at + 1 + size > tableOffset_)
-                return fail("real runs past the objects");
-            if (size == 4)
-                return PrefValue::MakeReal(std::bit_cast<float>(static_cast<std::uint32_t>(getBE(at + 1, 4))));
-            return PrefValue::MakeReal(std::bit_cast<double>(getBE(at + 1, 8)));
-        }
+        case 0x1: return decodeInteger(at);
+        case 0x2: return decodeReal(at);
         case 0x3:
             if (marker != 0x33 || at + 9 > tableOffset_)
                 return fail("bad date");
             return PrefValue::MakeDate(std::bit_cast<double>(getBE(at + 1, 8)));
         case 0x4:
         case 0x5:
-        case 0x6: {
-            auto n = countAt(at);
-            const std::uint64_t unit = type == 0x6 ? 2 : 1;
-            if (!n || !fits(at, *n, unit))
-                return fail("string or data runs past the objects");
-            if (type == 0x4)
-                return PrefValue::MakeData(std::string(data_.substr(at, *n)));
-            if (type == 0x5)
-                return PrefValue::MakeString(std::string(data_.substr(at, *n)));
-            std::string out;
-            out.reserve(*n * 2);
-            for (std::uint64_t k = 0; k < *n; ++k) {
-                char32_t u = static_cast<char32_t>(getBE(at + 2 * k, 2));
-                if (u >= 0xD800 && u <= 0xDBFF && k + 1 < *n) {
-                    const auto lo = static_cast<char32_t>(getBE(at + 2 * (k + 1), 2));
-                    if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                        ++k;
-                    }
-                }
-                Utf8::Append(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
-            }
-            return PrefValue::MakeString(std::move(out));
-        }
-        case 0xA: {
-            auto n = countAt(at);
-            if (!n || !fits(at, *n, refSize_))
-                return fail("array runs past the objects");
-            PrefValue::Array items;
-            items.reserve(*n);
-            for (std::uint64_t k = 0; k < *n; ++k) {
-                PrefRef item = object(getBE(at + k * refSize_, refSize_), depth + 1);
-                if (!item)
-                    return nullptr;
-                items.push_back(std::move(item));
-            }
-            return PrefValue::MakeArray(std::move(items));
-        }
-        case 0xD: {
-            auto n = countAt(at);
-            if (!n || !fits(at, *n, 2 * std::uint64_t(refSize_)))
-                return fail("dictionary runs past the objects");
-            PrefValue::Dictionary items;
-            for (std::uint64_t k = 0; k < *n; ++k) {
-                PrefRef key = object(getBE(at + k * refSize_, refSize_), depth + 1);
-                PrefRef item = object(getBE(at + (*n + k) * refSize_, refSize_), depth + 1);
-                if (!key || !item)
-                    return nullptr;
-                if (!key->isString())
-                    return fail("dictionary key is not a string");
-                items[key->stringValue()] = std::move(item);
-            }
-            return PrefValue::MakeDictionary(std::move(items));
-        }
+        case 0x6: return decodeBytes(at);
+        case 0xA: return decodeArray(at, depth);
+        case 0xD: return decodeDictionary(at, depth);
         default: return fail("unsupported object");
         }
+    }
+
+    PrefRef decodeInteger(std::size_t at)
+    {
+        const unsigned low = static_cast<unsigned char>(data_[at]) & 0x0F;
+        if (low > 4)
+            return fail("bad integer size");
+        const std::size_t size = std::size_t(1) << low;
+        if (at + 1 + size > tableOffset_)
+            return fail("integer runs past the objects");
+        // 16-byte integers keep their low 8 bytes; 8-byte ones are signed.
+        const std::uint64_t raw = getBE(at + 1 + (size == 16 ? 8 : 0), size == 16 ? 8 : static_cast<int>(size));
+        return PrefValue::MakeInteger(static_cast<std::int64_t>(raw));
+    }
+
+    PrefRef decodeReal(std::size_t at)
+    {
+        const unsigned low = static_cast<unsigned char>(data_[at]) & 0x0F;
+        if (low != 2 && low != 3)
+            return fail("bad real size");
+        const std::size_t size = std::size_t(1) << low;
+        if (at + 1 + size > tableOffset_)
+            return fail("real runs past the objects");
+        if (size == 4)
+            return PrefValue::MakeReal(std::bit_cast<float>(static_cast<std::uint32_t>(getBE(at + 1, 4))));
+        return PrefValue::MakeReal(std::bit_cast<double>(getBE(at + 1, 8)));
+    }
+
+    // Data, an ASCII string or a UTF-16 one.
+    PrefRef decodeBytes(std::size_t at)
+    {
+        const unsigned type = static_cast<unsigned char>(data_[at]) >> 4;
+        auto n = countAt(at);
+        const std::uint64_t unit = type == 0x6 ? 2 : 1;
+        if (!n || !fits(at, *n, unit))
+            return fail("string or data runs past the objects");
+        if (type == 0x4)
+            return PrefValue::MakeData(std::string(data_.substr(at, *n)));
+        if (type == 0x5)
+            return PrefValue::MakeString(std::string(data_.substr(at, *n)));
+        std::string out;
+        out.reserve(*n * 2);
+        for (std::uint64_t k = 0; k < *n; ++k) {
+            char32_t u = static_cast<char32_t>(getBE(at + 2 * k, 2));
+            if (u >= 0xD800 && u <= 0xDBFF && k + 1 < *n) {
+                const auto lo = static_cast<char32_t>(getBE(at + 2 * (k + 1), 2));
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                    ++k;
+                }
+            }
+            Utf8::Append(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
+        }
+        return PrefValue::MakeString(std::move(out));
+    }
+
+    PrefRef decodeArray(std::size_t at, int depth)
+    {
+        auto n = countAt(at);
+        if (!n || !fits(at, *n, refSize_))
+            return fail("array runs past the objects");
+        PrefValue::Array items;
+        items.reserve(*n);
+        for (std::uint64_t k = 0; k < *n; ++k) {
+            PrefRef item = object(getBE(at + k * refSize_, refSize_), depth + 1);
+            if (!item)
+                return nullptr;
+            items.push_back(std::move(item));
+        }
+        return PrefValue::MakeArray(std::move(items));
+    }
+
+    PrefRef decodeDictionary(std::size_t at, int depth)
+    {
+        auto n = countAt(at);
+        if (!n || !fits(at, *n, 2 * std::uint64_t(refSize_)))
+            return fail("dictionary runs past the objects");
+        PrefValue::Dictionary items;
+        for (std::uint64_t k = 0; k < *n; ++k) {
+            PrefRef key = object(getBE(at + k * refSize_, refSize_), depth + 1);
+            PrefRef item = object(getBE(at + (*n + k) * refSize_, refSize_), depth + 1);
+            if (!key || !item)
+                return nullptr;
+            if (!key->isString())
+                return fail("dictionary key is not a string");
+            items[key->stringValue()] = std::move(item);
+        }
+        return PrefValue::MakeDictionary(std::move(items));
     }
 
     std::string_view data_;

@@ -2,10 +2,10 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/BinaryPlist.h"
+#include "platform/core/DomainRead.h"
 #include "platform/core/SetAside.h"
 #include "platform/core/XdgFolders.h"
 
-#include <plist/plist.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -40,156 +40,6 @@ std::mutex& sharedMutex()
     return m;
 }
 
-// Settings files that were edited by hand and saved as XML are still read.
-PrefRef fromLibplist(plist_t node, int depth)
-{
-    if (!node || depth > 512)
-        return nullptr;
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return PrefValue::MakeBoolean(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return PrefValue::MakeInteger(static_cast<std::int64_t>(u));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return PrefValue::MakeReal(d);
-    }
-    case PLIST_DATE: {
-        int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return PrefValue::MakeDate(sec + usec / 1e6);
-    }
-    case PLIST_STRING: {
-        uint64_t len = 0;
-        const char* p = plist_get_string_ptr(node, &len);
-        return PrefValue::MakeString(p ? std::string(p, len) : std::string());
-    }
-    case PLIST_DATA: {
-        uint64_t len = 0;
-        const char* p = plist_get_data_ptr(node, &len);
-        return PrefValue::MakeData(p ? std::string(p, len) : std::string());
-    }
-    case PLIST_ARRAY: {
-        PrefValue::Array items;
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i) {
-            PrefRef item = fromLibplist(plist_array_get_item(node, i), depth + 1);
-            if (!item)
-                return nullptr;
-            items.push_back(std::move(item));
-        }
-        return PrefValue::MakeArray(std::move(items));
-    }
-    case PLIST_DICT: {
-        PrefValue::Dictionary items;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
-                break;
-            std::string k(key);
-            std::free(key);
-            PrefRef item = fromLibplist(value, depth + 1);
-            if (!item) {
-                std::free(it);
-                return nullptr;
-            }
-            items[k] = std::move(item);
-        }
-        std::free(it);
-        return PrefValue::MakeDictionary(std::move(items));
-    }
-    default: return nullptr;
-    }
-}
-
-PrefRef parseDomain(const std::string& bytes, std::string& why)
-{
-    if (bytes.compare(0, 6, "bplist") == 0)
-        return BinaryPlist::Read(bytes, &why);
-    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
-        why = "file too large";
-        return nullptr;
-    }
-    plist_t root = nullptr;
-    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    if (!root) {
-        why = "not a property list";
-        return nullptr;
-    }
-    PrefRef value = fromLibplist(root, 0);
-    plist_free(root);
-    if (!value)
-        why = "unsupported value in the property list";
-    return value;
-}
-
-// What reading a domain file gave: its values, or why not. A file that
-// could not be read says nothing of what it holds; a damaged one will never
-// be a settings file.
-struct DomainRead
-{
-    enum class Outcome
-    {
-        Values,
-        Missing,
-        Damaged,
-        Unread,
-        // No file the program may take as its own: a link out of its folder,
-        // a FIFO, a device, a folder.
-        NotOurs,
-    };
-    Outcome outcome = Outcome::Missing;
-    PrefValue::Dictionary values;
-    std::string why;
-};
-
-DomainRead ReadDomain(const fs::path& file, std::uint64_t sizeLimit)
-{
-    using Outcome = DomainRead::Outcome;
-    try {
-        // Read where the program may write it, and nowhere else.
-        std::string notOurs;
-        const fs::path target = AtomicFile::OwnFileTarget(file, notOurs);
-        if (target.empty())
-            return {Outcome::NotOurs, {}, notOurs};
-        // The saved session holds whole texts; anything past this is no settings file.
-        const AtomicFile::ReadResult read = AtomicFile::ReadWhole(target, static_cast<std::size_t>(sizeLimit));
-        if (read.status == AtomicFile::ReadStatus::Missing)
-            return {};
-        if (read.status == AtomicFile::ReadStatus::TooLarge)
-            return {Outcome::Damaged, {}, "larger than " + CFPreferencesMBS::SizeText(sizeLimit)};
-        if (read.status == AtomicFile::ReadStatus::Failed) {
-            // Something put in its place since it was looked at will never
-            // be a settings file; anything else may be readable at the next
-            // start.
-            struct stat there{};
-            if (::lstat(target.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
-                return {Outcome::NotOurs, {}, read.error};
-            return {Outcome::Unread, {}, read.error};
-        }
-        std::string why;
-        PrefRef top = parseDomain(read.bytes, why);
-        if (top && top->kind() != PrefValue::Kind::Dictionary)
-            return {Outcome::Damaged, {}, "the top level is not a dictionary"};
-        if (!top)
-            return {Outcome::Damaged, {}, why};
-        return {Outcome::Values, top->dictionaryValue(), {}};
-    } catch (const std::bad_alloc&) {
-        return {Outcome::Unread, {}, std::strerror(ENOMEM)};
-    }
-}
-
 // Whether two values under a key are the same (both absent included).
 bool Same(const PrefRef& a, const PrefRef& b)
 {
@@ -204,50 +54,6 @@ CFPreferencesMBS::Writer DefaultWriter()
         return AtomicFile::Write(path, [bytes](const AtomicFile::Put& put) { return put(bytes); }, error, {},
                                  AtomicFile::Access::OwnerOnly);
     };
-}
-
-// A name that the store may remove beside the domain file: a plain name,
-// never a path that leads elsewhere.
-bool PlainName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-           && name.find('\0') == std::string::npos;
-}
-
-// Whether two looks at a name found the same file.
-bool SameNode(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Removes an owner's file beside the domain file, unless a start of the
-// program holds it (open, with a shared lock) for a session that still names
-// it without holding its text: the file then stays, for that start to name
-// or to remove itself. The lock is held across the removal, so that a start
-// taking its hold meanwhile finds the file gone rather than held.
-// Only a regular file of the user's is removed, as the program writes them:
-// what else has the name (a link, whatever it leads to, a FIFO, a device, a
-// socket, a folder, another user's file) was put there by someone else, and
-// stays as it is. Nothing else is opened, so that no device is woken.
-void RemoveUnlessHeld(const fs::path& file)
-{
-    struct stat named{};
-    if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
-        return;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return;
-    struct stat opened{};
-    int locked = -1;
-    if (::fstat(fd, &opened) == 0 && SameNode(opened, named)) {
-        do
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (locked != 0 && errno == EINTR);
-        // The name may have been given to another file meanwhile.
-        if ((locked == 0 || errno != EWOULDBLOCK) && ::lstat(file.c_str(), &named) == 0 && SameNode(named, opened))
-            ::unlink(file.c_str());
-    }
-    ::close(fd);
 }
 
 } // namespace
@@ -386,13 +192,6 @@ bool CFPreferencesMBS::setAsideBeforeWrite(const std::string& appID, Domain& d)
     return true;
 }
 
-void CFPreferencesMBS::removeNoLongerNamed(Domain& d, const std::set<std::string>& named) const
-{
-    for (const std::string& name : d.namedOnDisk)
-        if (!named.contains(name) && !d.kept.contains(name) && PlainName(name))
-            RemoveUnlessHeld(folder_ / name);
-}
-
 bool CFPreferencesMBS::readNewer(const std::string& appID, Domain& d, std::string& error) const
 {
     const fs::path file = DomainFile(appID);
@@ -469,82 +268,6 @@ void CFPreferencesMBS::takeInNewer(Domain& d) const
     // on disk too.
     if (d.named)
         d.namedOnDisk.merge(d.named(d.newer));
-}
-
-bool CFPreferencesMBS::namedByKeptAside(const std::string& appID, Domain& d, std::set<std::string>& named) const
-{
-    const std::string aside = DomainFile(appID).filename().string() + ".bad";
-    std::error_code ec;
-    fs::directory_iterator entries(folder_, ec);
-    if (ec)
-        return false;
-    for (const fs::directory_entry& entry : entries) {
-        const fs::path path = entry.path();
-        if (!path.filename().string().starts_with(aside))
-            continue;
-        const std::optional<FileStamp> stamp = StampOf(path);
-        if (!stamp)
-            return false;
-        if (const auto cached = keptAsideNames_.find(path); cached != keptAsideNames_.end()
-                                                           && cached->second.first == *stamp) {
-            named.insert(cached->second.second.begin(), cached->second.second.end());
-            continue;
-        }
-        // Read a piece at a time, each piece overlapping the one before by
-        // the longest name: a damaged file of any size, in little memory.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-        if (fd < 0)
-            return false;
-        std::set<std::string> found;
-        constexpr std::size_t kPiece = std::size_t(1) << 20;
-        constexpr std::size_t kOverlap = 255;
-        std::string piece;
-        bool failed = false;
-        struct stat info{};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-            failed = true;
-        while (!failed) {
-            const std::size_t kept = piece.size() > kOverlap ? kOverlap : piece.size();
-            piece.erase(0, piece.size() - kept);
-            piece.resize(kept + kPiece);
-            const ssize_t got = ::read(fd, piece.data() + kept, kPiece);
-            if (got < 0 && errno == EINTR) {
-                piece.resize(kept);
-                continue;
-            }
-            if (got < 0) {
-                failed = true;
-                break;
-            }
-            piece.resize(kept + static_cast<std::size_t>(got));
-            if (got == 0)
-                break;
-            found.merge(d.namesIn(piece));
-        }
-        ::close(fd);
-        if (failed)
-            return false;
-        named.insert(found.begin(), found.end());
-        keptAsideNames_[path] = {*stamp, std::move(found)};
-    }
-    return true;
-}
-
-void CFPreferencesMBS::removeUnnamed(const std::string& appID, Domain& d, const std::set<std::string>& named) const
-{
-    // A start that could not read the settings file cannot know what it
-    // named.
-    if (!d.own || !d.namesIn || !d.damage.empty())
-        return;
-    std::set<std::string> keep = named;
-    if (!namedByKeptAside(appID, d, keep))
-        return;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder_, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (d.own(name) && !keep.contains(name) && !d.kept.contains(name) && PlainName(name))
-            RemoveUnlessHeld(entry.path());
-    }
 }
 
 CFPreferencesMBS::WriteLock::WriteLock(WriteLock&& other) noexcept
@@ -671,18 +394,6 @@ bool CFPreferencesMBS::AppSynchronize(const std::string& appID)
     return true;
 }
 
-void CFPreferencesMBS::SetNamedFiles(const std::string& appID, NamedFiles named, OwnFile own, NamesIn namesIn) const
-{
-    std::lock_guard lock(mutex_);
-    Domain& d = domain(appID);
-    // The first time only: later the domain may hold what no file holds yet.
-    if (!d.named && named)
-        d.namedOnDisk = named(d.values);
-    d.named = std::move(named);
-    d.own = std::move(own);
-    d.namesIn = std::move(namesIn);
-}
-
 void CFPreferencesMBS::SetMerge(const std::string& appID, Merge merge) const
 {
     std::lock_guard lock(mutex_);
@@ -705,12 +416,6 @@ void CFPreferencesMBS::SetKeptValue(const std::string& key, PrefRef value, const
         d.keptValues[key] = std::move(value);
     else
         d.keptValues.erase(key);
-}
-
-void CFPreferencesMBS::KeepFile(const std::string& appID, const std::string& name) const
-{
-    std::lock_guard lock(mutex_);
-    domain(appID).kept.insert(name);
 }
 
 std::string CFPreferencesMBS::SizeText(std::uint64_t bytes)

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #define SIVLO_LARGE_BLOCK "1048576"
@@ -26,11 +27,14 @@
 // once a burst of freed memory such as a whole-text change leaves, which is
 // the memory the next change wants. The keeper below purges instead. Purged
 // pages go straight back to the system ("muzzy_decay_ms:0"), so that resident
-// memory shows it. Huge pages are asked for below (SetUpHugePageArenas), not
-// by jemalloc ("thp:default").
+// memory shows it. Every mapping jemalloc makes is advised against huge pages
+// ("thp:never"), so that a kernel set to put all memory on huge pages (THP
+// "always") leaves the small blocks on pages of the usual size too; the
+// arenas that want huge pages ask for them over that advice
+// (SetUpHugePageArenas).
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "thp:default,metadata_thp:auto,narenas:1,oversize_threshold:" SIVLO_LARGE_BLOCK ","
+const char* malloc_conf = "thp:never,metadata_thp:auto,narenas:1,oversize_threshold:" SIVLO_LARGE_BLOCK ","
                           "dirty_decay_ms:-1,muzzy_decay_ms:0";
 }
 
@@ -71,12 +75,22 @@ HeapPolicy::Sample ReadSample()
     HeapPolicy::Sample sample;
     sample.keptBytes = ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".pdirty") * ReadSize("arenas.page");
     sample.largeAllocations = ReadCount("stats.arenas." SIVLO_ALL_ARENAS ".large.nmalloc");
+    sample.liveLargeBytes = ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".large.allocated");
     return sample;
 }
+
+// The arena of bulk work (see SetUpHugePageArenas), once made.
+std::atomic<int> bulkArena{-1};
 
 // Looks at the heap (once a second while it is busy, less often while it is
 // quiet: NextWait) and gives freed memory back by the rule of ShouldReturn.
 // It lives as long as the process and stops at exit.
+//
+// It also belongs to the arena of bulk work for as long as it runs: jemalloc
+// gives an arena's freed memory back whole as soon as the last thread bound
+// to it leaves it, which the end of every bulk work would otherwise do, so
+// that the next (the statistics' count after each pause in typing, the next
+// layout) had the kernel write its pages afresh.
 class Keeper
 {
 public:
@@ -86,7 +100,14 @@ public:
         return keeper;
     }
 
-    Keeper() : thread_([this] { run(); }) {}
+    // Returns once the thread has started (and joined the arena of bulk
+    // work, when there is one): a bulk work that ends at once after Apply
+    // already leaves a thread in that arena.
+    Keeper() : thread_([this] { run(); })
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return started_; });
+    }
     Keeper(const Keeper&) = delete;
     Keeper& operator=(const Keeper&) = delete;
     ~Keeper()
@@ -109,8 +130,27 @@ public:
     }
 
 private:
+    // Binds this thread to the arena of bulk work, once there is one.
+    void joinBulkArena()
+    {
+        if (inBulkArena_)
+            return;
+        const int arena = bulkArena.load(std::memory_order_acquire);
+        if (arena < 0)
+            return;
+        unsigned bulk = static_cast<unsigned>(arena);
+        inBulkArena_ = mallctl("thread.arena", nullptr, nullptr, &bulk, sizeof bulk) == 0;
+    }
+
     void run()
     {
+        pthread_setname_np(pthread_self(), HeapPolicy::kKeeperThreadName);
+        joinBulkArena();
+        {
+            std::lock_guard lock(mutex_);
+            started_ = true;
+        }
+        wake_.notify_all();
         using Clock = std::chrono::steady_clock;
         HeapPolicy::Sample previous = ReadSample();
         int busyLooks = 0;
@@ -134,6 +174,7 @@ private:
             }
             if (Clock::now() < due)
                 continue;
+            joinBulkArena();
             const HeapPolicy::Sample now = ReadSample();
             if (HeapPolicy::ShouldReturn(previous, now, busyLooks)) {
                 HeapPolicy::ReturnFreeMemory();
@@ -154,6 +195,8 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     bool soon_ = false;
+    bool started_ = false;
+    bool inBulkArena_ = false; // the keeper thread's own
     std::thread thread_;
 };
 
@@ -169,7 +212,6 @@ private:
 // than the rest on pages of the usual size.
 extent_hooks_t* systemHooks = nullptr;
 extent_hooks_t hugeHooks;
-std::atomic<int> bulkArena{-1};
 
 void* AllocateHuge(extent_hooks_t*, void* at, std::size_t size, std::size_t alignment, bool* zero, bool* commit,
                    unsigned arena)
@@ -307,7 +349,7 @@ bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks)
 {
     if (now.keptBytes < kKeptBytesAlwaysAllowed) return false;
     const bool quiet = now.largeAllocations == previous.largeAllocations;
-    return quiet || busyLooks + 1 >= kMostBusyLooks;
+    return quiet || (busyLooks + 1 >= kMostBusyLooks && now.keptBytes > now.liveLargeBytes);
 }
 
 } // namespace HeapPolicy

@@ -69,12 +69,17 @@ struct Sample
 {
     std::size_t keptBytes = 0;          // freed and still resident
     std::uint64_t largeAllocations = 0; // large blocks handed out so far
+    std::size_t liveLargeBytes = 0;     // in large blocks in use now
 };
 
 // The keeper's rule between two looks a second apart: the freed memory goes
 // back when there is enough of it to matter and either no large block was
 // handed out since the previous look (the program is quiet) or it has been
-// kept through `busyLooks` looks in a row.
+// kept through `busyLooks` looks in a row and is more than the large blocks
+// in use. While the program keeps making copies of a text (a statistics
+// count after each pause in typing makes the text anew and frees the one
+// before), the freed copy is the next one's memory: given back, the kernel
+// would write it afresh for every count.
 bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks);
 
 // Below this much freed memory nothing is given back.
@@ -92,6 +97,9 @@ constexpr int kMostBusyLooks = 5;
 std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sample& previous, const Sample& now);
 constexpr std::chrono::milliseconds kShortestWait{1000};
 constexpr std::chrono::milliseconds kLongestWait{8000};
+
+// The keeper thread's name, as `top -H` and /proc/PID/task/TID/comm show it.
+constexpr const char* kKeeperThreadName = "sivlo heap";
 
 // Tells the keeper that a large change has just been made (a whole new text
 // shown): its next look comes within kShortestWait, and the
