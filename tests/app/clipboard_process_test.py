@@ -602,6 +602,47 @@ def case_read_deadline():
                 holder.stop()
 
 
+def case_holder_gone_mid_read():
+    """The holder of the clipboard killed while Ctrl+V reads its text a
+    byte a second (in pieces, INCR): the read ends once the X server says
+    that the holder's window has gone, with the alert that the holder broke
+    off (not, 30 seconds later, that it stopped giving), and the text is
+    left as it was."""
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", "select 0 1 6", "dump"], ["watch"],
+                                    ["dump"]])
+        holder = None
+        try:
+            program.dump()
+            holder = Holder(display, "clipboard", SLOWLY, *ONE_BYTE_A_SECOND)
+            started = None
+
+            def paste_and_kill():
+                nonlocal started
+                xdotool(display, "key", "ctrl+v")
+                check("the read begun", holder.given(2, START_TIMEOUT), True)
+                started = time.monotonic()
+                holder.stop()
+
+            windows, shown = program.watch(paste_and_kill,
+                                           lambda _, shown: "could not be read" in shown.get("modal", ""),
+                                           "the alert of a holder gone", timeout=START_TIMEOUT)
+            if started is not None:
+                print(f"the alert {time.monotonic() - started:.1f} s after the holder was killed")
+            check("the alert", shown.get("modal"), "The clipboard's text could not be read.")
+            err = program.stderr()
+            check("why, on standard error: the holder broke off", "broke off" in err, True)
+            check("not why: it stopped giving", "stopped giving" in err, False)
+            check("the text as it was", text_of(windows), BEFORE)
+            xdotool(display, "key", "Return")
+            windows, shown = program.next_dump()
+            check("the text still as it was", text_of(windows), BEFORE)
+        finally:
+            program.finish()
+            if holder is not None:
+                holder.stop()
+
+
 def case_clean_clipboard_answered():
     """The launcher's Clean Clipboard Text (a second start with
     --clean-clipboard-text, and the action over the bus) is answered once
@@ -786,6 +827,7 @@ CASES = {
     "read_deadline": case_read_deadline,
     "clean_clipboard_answered": case_clean_clipboard_answered,
     "holder_never_answers": case_holder_never_answers,
+    "holder_gone_mid_read": case_holder_gone_mid_read,
     "out_of_memory": case_out_of_memory,
 }
 if CASE not in CASES:
