@@ -189,6 +189,9 @@ SIVLO_LOCALE(kMainWDCantCreateTextFileEXPLANATION,
              "Check that the file \"%1\" has write permissions and isn't locked.")
 SIVLO_LOCALE(kMainWDInvalidRegExPatternMESSAGE, "Invalid syntax on regular expression")
 SIVLO_LOCALE(kMainWDInvalidRegExPatternEXPLANATION, "Please verify the search pattern syntax")
+SIVLO_LOCALE(kMainWDTooManyWindowsMESSAGE, "Can't open more windows.")
+SIVLO_LOCALE(kMainWDTooManyWindowsEXPLANATION, "At most %1 windows can be open at once. Files not opened: %2.")
+SIVLO_LOCALE(kMainWDNoMoreWindowsEXPLANATION, "At most %1 windows can be open at once. Close a window to open another.")
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
 // four). Copy All and Paste Over take the toolbar's texts above.

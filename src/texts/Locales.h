@@ -128,6 +128,9 @@ std::string kMainWDCantCreateTextFileMESSAGE(std::string_view language = {});
 std::string kMainWDCantCreateTextFileEXPLANATION(std::string_view language = {});
 std::string kMainWDInvalidRegExPatternMESSAGE(std::string_view language = {});
 std::string kMainWDInvalidRegExPatternEXPLANATION(std::string_view language = {});
+std::string kMainWDTooManyWindowsMESSAGE(std::string_view language = {});
+std::string kMainWDTooManyWindowsEXPLANATION(std::string_view language = {});
+std::string kMainWDNoMoreWindowsEXPLANATION(std::string_view language = {});
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
 // four). Copy All and Paste Over take the toolbar's texts above.
