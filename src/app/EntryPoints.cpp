@@ -238,6 +238,11 @@ ServiceDocument* EntryPoints::CreateNewDocument()
     return Document(NewWindow(app_), made_);
 }
 
+bool EntryPoints::NewDocumentTakes(std::string_view text)
+{
+    return MainWindow::MemoryForText(FrontWindow(app_), text, MainWindow::tr("No window was opened."));
+}
+
 bool EntryPoints::IsIconized() const
 {
     return Globals::isIconized;

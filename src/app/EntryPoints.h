@@ -54,6 +54,7 @@ public:
     ServiceDocument* ActiveDocument() override;
     ServiceDocument* FrontDocument() override;
     ServiceDocument* CreateNewDocument() override;
+    bool NewDocumentTakes(std::string_view text) override;
     bool IsIconized() const override;
     void DeIconize() override;
     void Notify() override;

@@ -43,7 +43,9 @@ class MainApp;
 //                            ("text 0 X Y"), the centre of each element
 //                            of the list its tab shows ("element
 //                            PERCENT-ENCODED-NAME X Y") and the centres of
-//                            its menu titles, of the items of an open menu,
+//                            its menu titles, of its toolbar's buttons
+//                            ("tool NAME X Y", NAME as MainToolbar names
+//                            it), of the items of an open menu,
 //                            of its search field and of its first quick
 //                            replace field ("point NAME X Y"), of the items
 //                            an open context menu adds of its own and of

@@ -259,6 +259,8 @@ bool MainApp::OpenFileInNewDocument(const std::filesystem::path& file, bool undo
 void MainApp::OpenTextInNewDocument(const std::string& text)
 {
     GuardedHandler("MainApp.OpenTextInNewDocument", [&] {
+        if (!MainWindow::MemoryForText(activeWindow(), text, MainWindow::tr("No window was opened.")))
+            return;
         const std::size_t before = vettoreFinestre.size();
         CreateNewDocument();
         if (vettoreFinestre.size() <= before || !vettoreFinestre.back())
