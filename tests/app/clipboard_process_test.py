@@ -813,6 +813,62 @@ def case_out_of_memory():
     check("the session saved", session_text(), "[after it]")
 
 
+def toolbar_button(path, name):
+    """(x, y) of the toolbar button `name` in the hook's `where` file."""
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if fields[:2] == ["tool", name]:
+                return fields[2], fields[3]
+    failures.append(f"no toolbar button {name} in {path}")
+    return None
+
+
+def case_paste_past_the_memory_left():
+    """Under a limit of the address space (500 MB above what the started
+    program takes), 30 MB of short lines that another program gives in
+    pieces (INCR) fit the read but not the text area: the toolbar's Paste
+    gets the "Out of memory" alert, the text typed before it is left as it
+    was, the keys typed after it land, and the quit saves them."""
+    if sanitized(SIVLO):
+        print("paste_past_the_memory_left: skipped (the sanitized program cannot run under a memory limit)")
+        sys.exit(77)
+    where = os.path.join(WORK, "where-paste")
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", "dump"], ["watch"], [f"where 0 {where}", "watch"], ["watch"],
+                                    ["watch"]])
+        holder = None
+        try:
+            program.dump()
+            program.watch(lambda: xdotool(display, "type", "--delay", "50", "typed"), text_is(b"typed"), "typed")
+            limit = address_space(program.proc.pid) + (500 << 20)
+            resource.prlimit(program.proc.pid, resource.RLIMIT_AS, (limit, limit))
+            line = "x" * 63 + "\n"
+            holder = Holder(display, "clipboard", line, "--piece=1048576", f"--repeat={(30 << 20) // len(line)}")
+
+            def click_paste():
+                if wait_for(where, START_TIMEOUT, program.proc) and (at := toolbar_button(where, "Paste")):
+                    xdotool(display, "mousemove", "--sync", *at, "click", "1")
+
+            started = time.monotonic()
+            windows, shown = program.watch(click_paste, lambda _, shown: shown.get("modal", "") == "Out of memory",
+                                           "the alert of a paste larger than the memory left")
+            print(f"the alert {time.monotonic() - started:.1f} s after the click")
+            check("the program runs", program.proc.poll(), None)
+            check("the text as typed", text_of(windows), b"typed")
+            check("said on standard error", "was not put in: not enough memory" in program.stderr(), True)
+            program.watch(lambda: xdotool(display, "key", "Return"), lambda _, shown: shown.get("modal", "") == "",
+                          "the alert answered")
+            windows, _ = program.watch(lambda: xdotool(display, "type", "!"), text_is(b"typed!"),
+                                       "a key typed after the alert")
+            check("the key after the alert", text_of(windows), b"typed!")
+        finally:
+            program.finish()
+            if holder is not None:
+                holder.stop()
+    check("the session saved", session_text(), "typed!")
+
+
 CASES = {
     "paste_large": case_paste_large,
     "paste_over_large": case_paste_over_large,
@@ -829,6 +885,7 @@ CASES = {
     "holder_never_answers": case_holder_never_answers,
     "holder_gone_mid_read": case_holder_gone_mid_read,
     "out_of_memory": case_out_of_memory,
+    "paste_past_the_memory_left": case_paste_past_the_memory_left,
 }
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")
