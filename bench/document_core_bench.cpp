@@ -91,7 +91,7 @@ void BM_QuickReplaceApply100kMatches(benchmark::State& state)
     const std::string& text = TextWithManyMatches();
     for (auto _ : state) {
         auto result = QuickReplace::Apply(text, "QQ", "R", true, false, false);
-        if (!result.validPattern) state.SkipWithError("invalid");
+        if (!result.Replaced()) state.SkipWithError("invalid");
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -103,7 +103,7 @@ void BM_QuickReplaceApplyRegEx100kMatches(benchmark::State& state)
     const std::string& text = TextWithManyMatches();
     for (auto _ : state) {
         auto result = QuickReplace::Apply(text, "Q(Q)", "<$1>", true, true, false);
-        if (!result.validPattern) state.SkipWithError("invalid");
+        if (!result.Replaced()) state.SkipWithError("invalid");
         benchmark::DoNotOptimize(result);
     }
 }

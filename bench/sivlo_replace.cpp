@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto end = std::chrono::steady_clock::now();
-    if (!result.validPattern) {
+    if (!result.Replaced()) {
         std::cerr << "sivlo_replace: the find text is not a usable pattern for this text; nothing was changed\n";
         return 1;
     }

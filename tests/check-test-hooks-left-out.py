@@ -15,6 +15,7 @@ variable read. With --program (a build without the option), the program
 itself must not hold one either. Exits 1 with the offending files named."""
 
 import argparse
+import concurrent.futures
 import json
 import os
 import re
@@ -87,10 +88,13 @@ def main():
     hooks_built = False
     seen_in_hooks_build = False
     with tempfile.TemporaryDirectory(prefix="sivlo-hooks-check.") as scratch:
-        for i, path in enumerate(checked):
+        def check_one(i, path):
+            """Compiles one source as the build without the hook does; returns
+            (its problem or None, whether the hook build defines the hook,
+            whether the hook build's own object names a variable)."""
             entry = commands[path]
             words = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
-            kept, own_object = [], None
+            kept, own_object, defines_hook = [], None, False
             object_path = os.path.join(scratch, f"{i}.o")
             skip_next = False
             for n, word in enumerate(words):
@@ -102,19 +106,30 @@ def main():
                     kept += ["-o", object_path]
                     skip_next = True
                 elif word == DEFINE or word.startswith(DEFINE + "="):
-                    hooks_built = True
+                    defines_hook = True
                 else:
                     kept.append(word)
             compiled = subprocess.run(kept, cwd=entry["directory"], capture_output=True, text=True)
             if compiled.returncode != 0:
-                problems.append(f"{path}: does not compile without {DEFINE}:\n{compiled.stderr}")
-                continue
+                return f"{path}: does not compile without {DEFINE}:\n{compiled.stderr}", defines_hook, False
             with open(object_path, "rb") as f:
-                if NAME in f.read():
-                    problems.append(f"{path}: compiled without {DEFINE}, still names a SIVLO_TEST_* variable")
+                problem = (f"{path}: compiled without {DEFINE}, still names a SIVLO_TEST_* variable"
+                           if NAME in f.read() else None)
+            seen = False
             if own_object and os.path.exists(own_object):
                 with open(own_object, "rb") as f:
-                    seen_in_hooks_build |= NAME in f.read()
+                    seen = NAME in f.read()
+            return problem, defines_hook, seen
+
+        # The sources compile side by side: one after the other they take
+        # minutes on a busy machine.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = list(pool.map(check_one, range(len(checked)), checked))
+        for path, (problem, defines_hook, seen) in zip(checked, results):
+            hooks_built |= defines_hook
+            seen_in_hooks_build |= seen
+            if problem:
+                problems.append(problem)
             print(f"checked {os.path.relpath(path, src)}")
     if hooks_built and not seen_in_hooks_build:
         problems.append("no object of the build with the hook names a SIVLO_TEST_* variable: "

@@ -13,6 +13,7 @@
 #include "texts/Locales.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -249,6 +250,15 @@ void AboutBox::Canvas2_Paint(QPainter& p)
 void AboutBox::Event_Open()
 {
     GuardedHandler("AboutBox.Open", [&] { timer_->theCanvas = credits_; });
+}
+
+void AboutBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void AboutBox::EnableMenuItems(MenuEnabling& menu)

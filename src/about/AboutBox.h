@@ -51,6 +51,10 @@ public:
     void UrlCanvas_MouseExit();
     void Canvas2_Paint(QPainter& p);
 
+protected:
+    // Escape closes the box, as it closes the desktop's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     AboutBox();
     void Layout();

@@ -155,9 +155,9 @@ bool EntryPoints::TakeOwnRequest(const CommandLine& request)
     return false;
 }
 
-DBusEntryPoints::Registration EntryPoints::Register()
+DBusEntryPoints::Registration EntryPoints::Register(int patienceMs)
 {
-    return bus_->Register();
+    return bus_->Register(patienceMs);
 }
 
 void EntryPoints::Start()

@@ -37,8 +37,9 @@ public:
     // it.
     bool TakeOwnRequest(const CommandLine& request);
     // Asks for the program's name on the session bus (the calls are taken
-    // in from then on, and served once the start is over).
-    DBusEntryPoints::Registration Register();
+    // in from then on, and served once the start is over), waiting
+    // `patienceMs` at most for a bus that does not answer.
+    DBusEntryPoints::Registration Register(int patienceMs = BusGate::kRegisterPatienceMs);
     // The end of start-up: the tray icon.
     void Start();
 

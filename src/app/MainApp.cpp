@@ -23,6 +23,7 @@
 #include "platform/OnScreen.h"
 #include "platform/Resources.h"
 #include "platform/WindowShowing.h"
+#include "platform/X11Server.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "platform/core/TestVariables.h"
 #include "engine/strings/StringMethods.h"
@@ -30,7 +31,6 @@
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "prefs/core/SavedSession.h"
-#include "prefs/core/ScreenArea.h"
 #include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
@@ -195,6 +195,7 @@ MainApp::~MainApp()
             delete window.data();
     }
     ExceptionHandler::SetQuitHandler(std::move(previousQuitHandler_));
+    X11Server::WhenConnectionBreaks({});
     if (g_signalPipe[0] >= 0) {
         for (const int signal : kQuitSignals)
             std::signal(signal, SIG_DFL);
@@ -363,6 +364,9 @@ void MainApp::InstallQuitPaths()
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
         GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
     });
+    // The X server going away (the desktop session ends, a remote display
+    // drops) ends the process from inside Qt: the session is saved first.
+    X11Server::WhenConnectionBreaks([this] { SaveAsTheDisplayGoes(); });
     CatchQuitSignals();
     if (g_signalPipe[0] >= 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
@@ -666,21 +670,16 @@ void MainApp::TellWindowBound(std::size_t leftOut)
 
 void MainApp::PlaceOverFrontDocument(MainWindow* window)
 {
-    // Centred over the front document window, never over whatever panel is
-    // active (the Find panel, the drop window), and whole on a screen.
+    // A step down and to the right of the front document window, never of
+    // whatever panel is active (the Find panel, the drop window), and whole
+    // on a screen.
     MainWindow* front = FrontDocumentWindow();
     if (!front)
         return;
     const QRect over = front->frameGeometry();
     // The new window's frame is not known before it is shown: it is the
     // front window's, both being document windows.
-    const QSize frame = window->size() + (over.size() - front->size());
-    QRect mine(QPoint(), frame);
-    mine.moveCenter(over.center());
-    std::size_t primary = 0;
-    const ScreenArea placed = KeepWholeOnScreen({mine.x(), mine.y(), mine.width(), mine.height()},
-                                                AvailableAreas(primary), primary);
-    window->move(placed.left, placed.top);
+    window->move(CascadedPlace(over, window->size() + (over.size() - front->size())));
 }
 
 void MainApp::LayOutSidePanel(MainWindow* window, int barPosition)
@@ -747,9 +746,28 @@ bool MainApp::QuitGoesAhead() const
     return Lifecycle::Program().QuitGoesAhead();
 }
 
+Globals::SaveResult MainApp::SaveForQuit()
+{
+    // An open Preferences window commits first, so that its values are the
+    // ones saved; the save comes before any window closes, so the session
+    // holds every open window.
+    if (CommitOpenPreferences)
+        CommitOpenPreferences();
+    // One quit, one write of the settings file: the quick-replace fields
+    // store their values now, in the order their windows close (the last
+    // one's stay, as ever), and those closes write nothing while a quit has
+    // begun.
+    for (const QPointer<MainWindow>& window : vettoreFinestre) {
+        if (window)
+            AutoSaveCloser::Store(window);
+    }
+    return SaveAtQuit();
+}
+
 Globals::SaveResult MainApp::SaveAtQuit()
 {
     ++quitSaves_;
+    const QScopedValueRollback saving(savingAtQuit_, true);
     CFPreferencesMBS& prefs = prefSV ? *prefSV : CFPreferencesMBS::Shared();
     try {
         return Globals::SavePreferences(prefs, SessionWindows::Collect(*this));
@@ -778,20 +796,7 @@ bool MainApp::DoQuit(QuitCause cause)
     // Nobody is asked when the desktop ends the program.
     bool desktopEnds = cause == QuitCause::Environment;
     try {
-        // An open Preferences window commits first, so that its values are
-        // the ones saved; the save comes before any window closes, so the
-        // session holds every open window.
-        if (CommitOpenPreferences)
-            CommitOpenPreferences();
-        // One quit, one write of the settings file: the quick-replace fields
-        // store their values now, in the order their windows close below (the
-        // last one's stay, as ever), and those closes write nothing while a
-        // quit has begun.
-        for (const QPointer<MainWindow>& window : vettoreFinestre) {
-            if (window)
-                AutoSaveCloser::Store(window);
-        }
-        Globals::SaveResult saved = SaveAtQuit();
+        Globals::SaveResult saved = SaveForQuit();
         if (!saved && !desktopEnds) {
             const bool quitAnyway = AskUserToQuitWithoutSaving(Utf8ToQString(saved.error));
             if (life.QuitGoesAhead()) {

@@ -141,7 +141,9 @@ public:
     // Every quit path of the running program runs DoQuit once: closing the
     // last visible document window, the desktop session ending, the end of
     // the event loop, SIGTERM, SIGINT and SIGHUP. (The error report's Quit
-    // runs it from the start: the application object sets it up.)
+    // runs it from the start: the application object sets it up.) The X
+    // server going away, which Qt answers by ending the process, saves as
+    // DoQuit does (SaveAsTheDisplayGoes) just before.
     void InstallQuitPaths();
     // Catches SIGTERM, SIGINT and SIGHUP from the first moment of the
     // process: each is kept until the event loop runs its quit (the
@@ -255,8 +257,8 @@ protected:
 
 private:
     void _ApplicationAddMenuHandlers();
-    // A later document window's place: over the front document window, whole
-    // on a screen.
+    // A later document window's place: a step down and to the right of the
+    // front document window (CascadedPlace), whole on a screen.
     void PlaceOverFrontDocument(MainWindow* window);
     void Forget(MainWindow* window);
     bool _MenuFileOpen_Action();
@@ -265,9 +267,17 @@ private:
     // warnings gathered on the way are shown then, over the window in front.
     void FinishOpen();
     void ShowStartWarnings();
+    // What a quit saves while every window is still open: an open
+    // Preferences window commits first, the quick-replace fields store their
+    // values, then SaveAtQuit.
+    Globals::SaveResult SaveForQuit();
     // The quit's one save of the settings and the session; a failure of any
     // kind is a failed save.
     Globals::SaveResult SaveAtQuit();
+    // The X server has gone and Qt ends the process next: the session is
+    // saved as a quit saves it, from the texts the windows hold; nothing is
+    // shown, closed or asked.
+    void SaveAsTheDisplayGoes();
     // The question after a failed save at the user's quit: true quits
     // without saving.
     bool AskUserToQuitWithoutSaving(const QString& error);
@@ -294,6 +304,8 @@ private:
     // The alert of the windows' bound is up.
     bool tellingWindowBound_ = false;
     int quitSaves_ = 0;
+    // SaveAtQuit is under way.
+    bool savingAtQuit_ = false;
     // The question of the quit under way, while it is up (null under a hook).
     QPointer<QMessageBox> quitQuestion_;
     std::vector<QString> startWarnings_;

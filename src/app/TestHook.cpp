@@ -224,6 +224,14 @@ void Where(MainWindow& window, const QString& path)
                   .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
                        focus && !focus->objectName().isEmpty() ? focus->objectName() : QStringLiteral("-"))
                   .toUtf8());
+    // The active window and every window on the screen, by class.
+    const QWidget* active = QApplication::activeWindow();
+    out.write(QByteArray("active ") + (active ? active->metaObject()->className() : "none") + "\n");
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top->isVisible() && (type == Qt::Window || type == Qt::Dialog))
+            out.write(QByteArray("shown ") + top->metaObject()->className() + "\n");
+    }
     // A list open over a control that is not a menu (the file dialog's
     // completion list).
     if (const QWidget* popup = QApplication::activePopupWidget(); popup && !qobject_cast<const QMenu*>(popup))

@@ -53,6 +53,9 @@ class MainApp;
 //                            ("action PERCENT-ENCODED-TEXT X Y", "misspelt
 //                            PERCENT-ENCODED-WORD X Y"); then the
 //                            focused control ("focus CLASS NAME"), the
+//                            class of the active window ("active CLASS",
+//                            "none") and of each window on the screen
+//                            ("shown CLASS"), the
 //                            menu title the bar shows highlighted
 //                            ("highlighted NAME", "-" for none) and each
 //                            Edit item's enabled state ("enabled NAME 0|1")

@@ -2,12 +2,15 @@
 #include "app/EntryPoints.h"
 #include "app/MainApp.h"
 #include "app/TestHook.h"
+#include "platform/BusConnection.h"
 #include "platform/Resources.h"
+#include "platform/RunningInstance.h"
 #include "platform/core/HeapPolicy.h"
 #include "engine/Globals.h"
 #include "errors/GuardedHandler.h"
 #include "prefs/core/GlobalsSettings.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <iostream>
@@ -27,6 +30,44 @@ void ReleaseModuleState()
     Globals::TextFilterMap.reset();
 }
 
+// This start's request, read once the application object is made (the first
+// start's QApplication takes Qt's own options, -display and the like, from
+// the arguments); what was refused is said on standard error.
+CommandLine ReadRequest(int argc, char* argv[])
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    CommandLine request = CommandLine::Parse(args, std::cin, &EntryPoints::RefuseFile);
+    for (const std::string& message : request.messages)
+        std::cerr << "sivlo: " << message << '\n';
+    return request;
+}
+
+// Hands `request` to the running program; the status is its answer's.
+int HandOver(const CommandLine& request)
+{
+    // Only handing the request over: the signals end this process as they
+    // end any.
+    MainApp::ReleaseQuitSignals();
+    std::vector<std::string> errors;
+    const int status = DBusEntryPoints::SendToRunning(request, errors);
+    for (const std::string& error : errors)
+        std::cerr << "sivlo: " << error << '\n';
+    return status;
+}
+
+// A start while the program runs: no display is needed to hand a request
+// over, so that one from a terminal without a display (a text console, ssh)
+// reaches the program on the desktop.
+int SecondStart(int argc, char* argv[])
+{
+    // Ctrl+C ends it also while it reads its standard input.
+    MainApp::ReleaseQuitSignals();
+    QCoreApplication app(argc, argv);
+    return HandOver(ReadRequest(argc, argv));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -36,6 +77,12 @@ int main(int argc, char* argv[])
     // quits in order.
     MainApp::CatchQuitSignals();
     HeapPolicy::Apply();
+    // Settled before anything that needs a display is made. A bus that does
+    // not answer holds this a few seconds at most.
+    const RunningInstance::Answer running = RunningInstance::Ask(
+        BusConnection::SessionBusAddress(), DBusEntryPoints::kServiceName, BusGate::kRegisterPatienceMs);
+    if (running == RunningInstance::Answer::Running)
+        return SecondStart(argc, argv);
     // X11 first: it lets the program place windows where the user left them and
     // read the PRIMARY selection; Wayland still serves where it is all there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -47,30 +94,22 @@ int main(int argc, char* argv[])
         if (app.RefusedToStart())
             return app.exec();
         SetUpApplicationIdentity();
-        // What this start asks for; a second start hands it to the running
-        // program and ends with its answer.
-        std::vector<std::string> args;
-        for (int i = 1; i < argc; ++i)
-            args.emplace_back(argv[i]);
-        const CommandLine request = CommandLine::Parse(args, std::cin, &EntryPoints::RefuseFile);
-        for (const std::string& message : request.messages)
-            std::cerr << "sivlo: " << message << '\n';
+        const CommandLine request = ReadRequest(argc, argv);
+        // A refused text or action was all this start asked for: it ends
+        // here, before any window.
+        if (request.endsStart)
+            return 2;
         EntryPoints entryPoints(app);
         // This start's own request comes first in the inbox, before any call
         // that the bus brings once the name is the program's.
         entryPoints.TakeOwnRequest(request);
-        // A bus that does not answer holds this a few seconds at most: the
-        // program then starts without its name.
-        if (entryPoints.Register() == DBusEntryPoints::Registration::AlreadyRunning) {
-            // Only handing the request over: the signals end this process as
-            // they end any.
-            MainApp::ReleaseQuitSignals();
-            std::vector<std::string> errors;
-            const int status = DBusEntryPoints::SendToRunning(request, errors);
-            for (const std::string& error : errors)
-                std::cerr << "sivlo: " << error << '\n';
-            return status;
-        }
+        // The bus that did not answer the question above is not waited for
+        // again: the program starts without its name, and takes it once the
+        // bus answers.
+        const int patience = running == RunningInstance::Answer::NoAnswer ? 0 : BusGate::kRegisterPatienceMs;
+        // Another start may have become the program since the question.
+        if (entryPoints.Register(patience) == DBusEntryPoints::Registration::AlreadyRunning)
+            return HandOver(request);
         // The last step of start-up: the tray icon.
         app.StartEventsListener = [&entryPoints] { entryPoints.Start(); };
         // A failure here is reported, and the program quits when the report

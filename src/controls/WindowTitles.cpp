@@ -22,7 +22,9 @@ QString AlertTitle(const QString& text)
 
 QString FromCaption(const std::string& caption)
 {
-    QString title = Utf8ToQString(caption).replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
+    // "&&" is one "&"; a single "&" only marks the keyboard letter of a menu caption.
+    static const QRegularExpression kMarks(QStringLiteral("&(.)"));
+    QString title = Utf8ToQString(caption).replace(kMarks, QStringLiteral("\\1")).trimmed();
     static const QRegularExpression kEnding(QStringLiteral("\\s*(:|\u2026|\\.\\.\\.)$"));
     title.remove(kEnding);
     return title;

@@ -13,7 +13,8 @@ namespace WindowTitles
 // program's name when the text has none.
 QString AlertTitle(const QString& text);
 // A caption of the program's tables (a menu item's, a list's title) as a
-// window's title: without the colon or ellipsis that ends it and with "&&"
-// read as "&" ("Preferences…" gives "Preferences").
+// window's title: without the colon or ellipsis that ends it, "&&" read as
+// "&" and the "&" before a menu item's keyboard letter dropped
+// ("Prefere&nces…" gives "Preferences").
 QString FromCaption(const std::string& caption);
 } // namespace WindowTitles

@@ -8,6 +8,7 @@
 #include "controls/UndoableTextArea.h"
 #include "document/BusyCursor.h"
 #include "document/Caption.h"
+#include "document/ReplaceOnWorker.h"
 #include "document/WindowHooks.h"
 #include "document/core/QuickReplace.h"
 #include "errors/GuardedHandler.h"
@@ -17,6 +18,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -283,16 +285,23 @@ void QuickReplacePanel::ChangeApplyBTN_Action(int index)
         UndoableTextArea& field = around_.field;
         const std::string find = ChangeFromFLD(index)->Text();
         const std::string replace = ChangeToFLD(index)->Text();
-        QuickReplace::Result result;
+        const ReplaceOnWorker::Request request{find, replace, MatchCaseCHECK(index)->isChecked(),
+                                               RegExpCHECK(index)->isChecked(),
+                                               WholeWordsOnlyCHECK(index)->isChecked()};
+        // The window, and this panel with it, may be gone once the replace
+        // returns (a quit while a long one ran).
+        const QPointer<QWidget> window(&around_.window);
+        QuickReplace::Outcome outcome;
         {
             const BusyCursor busy;
-            result = QuickReplace::Apply(*field.SharedText(), find, replace, MatchCaseCHECK(index)->isChecked(),
-                                         RegExpCHECK(index)->isChecked(), WholeWordsOnlyCHECK(index)->isChecked());
-            if (result.validPattern)
-                field.ReplaceAsOneStep(0, field.TextLength(), result.newText, nullptr, SelectAfter::TextStart);
+            outcome = ReplaceOnWorker::Run(field, field.SharedText(), 0, field.TextLength(), request,
+                                           SelectAfter::TextStart);
         }
-        if (!result.validPattern && WindowHooks::Current().alert)
-            WindowHooks::Current().alert(&around_.window, Locales::kMainWDInvalidRegExPatternMESSAGE(),
-                                         Locales::kMainWDInvalidRegExPatternEXPLANATION());
+        if (!window || outcome == QuickReplace::Outcome::Replaced || outcome == QuickReplace::Outcome::Stopped)
+            return;
+        if (WindowHooks::Current().alert) {
+            const QuickReplace::Alert alert = QuickReplace::AlertFor(outcome);
+            WindowHooks::Current().alert(window, alert.message, alert.explanation);
+        }
     });
 }

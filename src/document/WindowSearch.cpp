@@ -3,6 +3,7 @@
 #include "controls/UndoableTextArea.h"
 #include "document/BusyCursor.h"
 #include "document/WindowHooks.h"
+#include "document/ReplaceOnWorker.h"
 #include "document/core/QuickReplace.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
@@ -155,26 +156,26 @@ void WindowSearch::checkInitedSearch(const FindFields& fields)
         initSearch(fields.find, fields.replacement, !fields.ignoreCase, fields.isRegEx, fields.wholeWords);
 }
 
-bool WindowSearch::ReplaceAll(bool selectionOnly)
+QuickReplace::Outcome WindowSearch::ReplaceAll(bool selectionOnly)
 {
-    return GuardedHandler("MainWindow.ReplaceAll", [&]() -> bool {
+    using Outcome = QuickReplace::Outcome;
+    return GuardedHandler("MainWindow.ReplaceAll", [&]() -> Outcome {
         const std::optional<FindFields> fields = CurrentSearch();
         if (!fields)
-            return true;
+            return Outcome::Replaced;
         const bool inSelection = selectionOnly && field_.SelLength() != 0;
         const std::int64_t start = inSelection ? field_.SelStart() : 0;
         const std::int64_t length = inSelection ? field_.SelLength() : field_.TextLength();
         const BusyCursor busy;
         const std::shared_ptr<const std::string> text =
             inSelection ? std::make_shared<const std::string>(field_.SelText()) : field_.SharedText();
-        const QuickReplace::Result result = QuickReplace::Apply(*text, fields->find, fields->replacement,
-                                                                fields->ignoreCase, fields->isRegEx, fields->wholeWords);
-        if (!result.validPattern)
-            return false;
-        field_.ReplaceAsOneStep(start, length, result.newText, nullptr,
-                                inSelection ? SelectAfter::NewText : SelectAfter::Caret);
-        return true;
-    }, true);
+        const ReplaceOnWorker::Request request{fields->find, fields->replacement, fields->ignoreCase,
+                                               fields->isRegEx, fields->wholeWords};
+        // This object may be gone once it returns (a quit while a long
+        // replace ran): nothing of it is touched after.
+        return ReplaceOnWorker::Run(field_, text, start, length, request,
+                                    inSelection ? SelectAfter::NewText : SelectAfter::Caret);
+    }, Outcome::Stopped);
 }
 
 void WindowSearch::SearchTB_TextChanged()

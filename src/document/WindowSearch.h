@@ -40,7 +40,7 @@ public:
     // FindWindow::Target.
     std::optional<FindFields> CurrentSearch() const override;
     void checkInitedSearch(const FindFields& fields) override;
-    bool ReplaceAll(bool selectionOnly) override;
+    QuickReplace::Outcome ReplaceAll(bool selectionOnly) override;
 
     // The quick-search field of the toolbar.
     void SearchTB_TextChanged();

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QWidget>
 
 #include <algorithm>
@@ -249,9 +250,9 @@ void Menu::Untitled1()
         {"UntitledMenu7", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
         {"MenuEditCut", ItemClass::Plain, &Locales::kMENUEditCut, nullptr, "Cmd+X", false, kNo},
         {"MenuEditCopy", ItemClass::Plain, &Locales::kMENUEditCopy, nullptr, "Cmd+C", false, kNo},
-        {"MenuEditCopyAll", ItemClass::Plain, &Locales::kMainWDCopyAllTBBTN, nullptr, "Cmd+Shift+C", false, kNo},
+        {"MenuEditCopyAll", ItemClass::Plain, &Locales::kMENUEditCopyAll, nullptr, "Cmd+Shift+C", false, kNo},
         {"MenuEditPaste", ItemClass::Plain, &Locales::kMENUEditPaste, nullptr, "Cmd+V", false, kNo},
-        {"MenuEditPasteOver", ItemClass::Plain, &Locales::kMainWDPasteOverTBBTN, nullptr, "Cmd+Shift+V", false, kNo},
+        {"MenuEditPasteOver", ItemClass::Plain, &Locales::kMENUEditPasteOver, nullptr, "Cmd+Shift+V", false, kNo},
         {"MenuEditClear", ItemClass::Plain, &Locales::kMENUEditClear, nullptr, "", false, kNo},
         {"UntitledMenu6", ItemClass::Plain, nullptr, "-", kNotSet, false, kNo},
         {"MenuEditSelectAll", ItemClass::Plain, &Locales::kMENUEditSelectAll, nullptr, "Cmd+A", false, kNo},
@@ -306,7 +307,7 @@ void Menu::Untitled5()
         {"UntitledItem", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
         {"MenuWindowSV", ItemClass::Window, &Locales::kMainWDTITLE, nullptr, "", true, 0},
         {"UntitledSeparator3", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
-        {"MenuWindowStat", ItemClass::Plain, &Locales::kStatWDTITLE, nullptr, "", true, kNo},
+        {"MenuWindowStat", ItemClass::Plain, &Locales::kMENUWindowStat, nullptr, "", true, kNo},
         {"MenuWindowFindWindow", ItemClass::Plain, &Locales::kMenuWindowFind, nullptr, "", true, kNo},
         {"UntitledItem", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
         {"MenuWindowBringAllToFront", ItemClass::Plain, &Locales::kMENUWindowBringAllToFront, nullptr, "", true, kNo},
@@ -326,7 +327,7 @@ void Menu::Untitled6()
         {"UntitledSeparator4", ItemClass::Plain, nullptr, "-", kNotSet, true, kNo},
         {"MenuHelpVisitKorvia", ItemClass::Plain, &Locales::kMENUHelpVisitKorvia, nullptr, "", true, kNo},
         // The store's name is the same in every language.
-        {"MenuHelpVisitKorviaStore", ItemClass::Plain, nullptr, "Korvia Store", "", true, kNo},
+        {"MenuHelpVisitKorviaStore", ItemClass::Plain, nullptr, "Korvia Sto&re", "", true, kNo},
     };
     AppendRows(ChildOrFail(this, kHelpMenuName), rows);
 }
@@ -338,6 +339,14 @@ QMenuBar* Menu::CreateMenuBar(QWidget* parent)
     // one native copy per menu and could show only one of the windows' bars.
     bar->setNativeMenuBar(false);
     bar->addActions(ChildActions());
+    // Qt's bar opens a menu with Alt and the title's letter; F10 opens the
+    // first one, as in the desktop's other programs.
+    new QShortcut(QKeySequence(Qt::Key_F10), bar, [bar] {
+        GuardedHandler("Menu.F10", [bar] {
+            if (!bar->actions().isEmpty())
+                bar->setActiveAction(bar->actions().first());
+        });
+    });
     std::erase_if(bars_, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
     bars_.emplace_back(bar);
     return bar;

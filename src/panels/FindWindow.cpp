@@ -85,54 +85,57 @@ void FindWindow::CreateControls()
 {
     auto* controls = new WindowControls(this);
     const QFont font = Globals::SystemFont(QStringLiteral("System"));
-    auto place = [&](QWidget* w, const QRect& r, ControlKind kind) {
+    // Each control is named as its member, as the accessibility tree and the
+    // tests see it.
+    auto place = [&](QWidget* w, const char* name, const QRect& r, ControlKind kind) {
+        w->setObjectName(QString::fromLatin1(name));
         w->setFont(font);
         w->setGeometry(r);
         controls->Add(w, kind, {});
     };
-    auto field = [&](const QRect& r) {
+    auto field = [&](const char* name, const QRect& r) {
         auto* f = new SelectAllTextArea(this);
         f->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         f->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         f->setTabChangesFocus(true);
-        place(f, r, ControlKind::TextArea);
+        place(f, name, r, ControlKind::TextArea);
         return f;
     };
-    auto caption = [&](const QRect& r, const std::string& s) {
+    auto caption = [&](const char* name, const QRect& r, const std::string& s) {
         auto* l = new AccKeyActionStaticText(Utf8ToQString(s), this);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, r, ControlKind::StaticText);
+        place(l, name, r, ControlKind::StaticText);
         return l;
     };
 
-    StaticText1 = caption({20, 14, 100, 20}, Locales::kFindWDFindTEXT());
-    FindFLD = field({132, 13, 506, 46});
-    text = caption({20, 69, 100, 20}, Locales::kFindWDReplaceWithTEXT());
-    ReplaceWithFLD = field({132, 68, 506, 46});
+    StaticText1 = caption("StaticText1", {20, 14, 100, 20}, Locales::kFindWDFindTEXT());
+    FindFLD = field("FindFLD", {132, 13, 506, 46});
+    text = caption("text", {20, 69, 100, 20}, Locales::kFindWDReplaceWithTEXT());
+    ReplaceWithFLD = field("ReplaceWithFLD", {132, 68, 506, 46});
 
     EntireTextRADIO = new QRadioButton(Utf8ToQString(Locales::kFindWDEntireTextRADIO()), this);
-    place(EntireTextRADIO, {391, 130, 207, 20}, ControlKind::RadioButton);
+    place(EntireTextRADIO, "EntireTextRADIO", {391, 130, 207, 20}, ControlKind::RadioButton);
     SelectionRADIO = new QRadioButton(Utf8ToQString(Locales::kFindWDSelectionRADIO()), this);
-    place(SelectionRADIO, {391, 151, 207, 20}, ControlKind::RadioButton);
+    place(SelectionRADIO, "SelectionRADIO", {391, 151, 207, 20}, ControlKind::RadioButton);
     EntireTextRADIO->setChecked(true);
 
     IgnoreCaseCHK = new QCheckBox(Utf8ToQString(Locales::kFindWDIgnoreCaseCHK()), this);
-    place(IgnoreCaseCHK, {132, 151, 247, 20}, ControlKind::CheckBox);
+    place(IgnoreCaseCHK, "IgnoreCaseCHK", {132, 151, 247, 20}, ControlKind::CheckBox);
     IgnoreCaseCHK->setChecked(true);
     RegularExpressionsCHK = new QCheckBox(Utf8ToQString(Locales::kFindWDRegularExpressionsCHK()), this);
-    place(RegularExpressionsCHK, {132, 172, 247, 20}, ControlKind::CheckBox);
+    place(RegularExpressionsCHK, "RegularExpressionsCHK", {132, 172, 247, 20}, ControlKind::CheckBox);
 
     ReplaceAllBTN = new QPushButton(Utf8ToQString(Locales::kFindWDReplaceAllBUTTON()), this);
-    place(ReplaceAllBTN, {20, 208, 132, 20}, ControlKind::PushButton);
+    place(ReplaceAllBTN, "ReplaceAllBTN", {20, 208, 132, 20}, ControlKind::PushButton);
     ReplaceBTN = new QPushButton(Utf8ToQString(Locales::kFindWDReplaceBUTTON()), this);
-    place(ReplaceBTN, {164, 208, 98, 20}, ControlKind::PushButton);
+    place(ReplaceBTN, "ReplaceBTN", {164, 208, 98, 20}, ControlKind::PushButton);
     // "&&" is one "&" on a button, as in the caption's own notation.
     ReplaceFindBTN = new QPushButton(Utf8ToQString(Locales::kFindWDReplaceFindBUTTON()), this);
-    place(ReplaceFindBTN, {274, 208, 150, 20}, ControlKind::PushButton);
+    place(ReplaceFindBTN, "ReplaceFindBTN", {274, 208, 150, 20}, ControlKind::PushButton);
     previous_ = new CmdEnterAwareDefaultPushButton(Utf8ToQString(Locales::kFindWDPreviousBUTTON()), this);
-    place(previous_, {436, 208, 95, 20}, ControlKind::PushButton);
+    place(previous_, "FindBTN1", {436, 208, 95, 20}, ControlKind::PushButton);
     next_ = new CmdEnterAwareDefaultPushButton(Utf8ToQString(Locales::kFindWDNextBUTTON()), this);
-    place(next_, {543, 208, 95, 20}, ControlKind::PushButton);
+    place(next_, "FindBTN0", {543, 208, 95, 20}, ControlKind::PushButton);
     next_->setDefault(true);
     next_->setAutoDefault(true);
     // The two fields take Return as a new line (a find text may span
@@ -144,11 +147,13 @@ void FindWindow::CreateControls()
     }
 
     WholeWordsOnlyCHECK = new QCheckBox(Utf8ToQString(Locales::kFindWDWholeWordsOnlyCHECK()), this);
-    place(WholeWordsOnlyCHECK, {132, 130, 247, 20}, ControlKind::CheckBox);
+    place(WholeWordsOnlyCHECK, "WholeWordsOnlyCHECK", {132, 130, 247, 20}, ControlKind::CheckBox);
 
-    QWidget* order[] = {FindFLD,       ReplaceWithFLD, EntireTextRADIO, SelectionRADIO,     IgnoreCaseCHK,
-                        RegularExpressionsCHK, ReplaceAllBTN, ReplaceBTN, ReplaceFindBTN, previous_, next_,
-                        WholeWordsOnlyCHECK};
+    // Tab goes as the eye reads the panel: the fields, the options' column
+    // and then the scope's, top to bottom, then the buttons from the left.
+    QWidget* order[] = {FindFLD,         ReplaceWithFLD, WholeWordsOnlyCHECK, IgnoreCaseCHK,
+                        RegularExpressionsCHK, EntireTextRADIO, SelectionRADIO, ReplaceAllBTN,
+                        ReplaceBTN,      ReplaceFindBTN, previous_,           next_};
     for (std::size_t k = 0; k + 1 < std::size(order); ++k)
         setTabOrder(order[k], order[k + 1]);
 
@@ -229,9 +234,15 @@ void FindWindow::ReplaceAllBTN_Action()
     Target* target = TargetOrBeep();
     if (!target) return;
     target->checkInitedSearch(Fields());
-    if (!target->ReplaceAll(SelectionScope()) && hooks().alert)
-        hooks().alert(this, Locales::kMainWDInvalidRegExPatternMESSAGE(),
-                      Locales::kMainWDInvalidRegExPatternEXPLANATION());
+    const QPointer<FindWindow> self(this);
+    const QuickReplace::Outcome outcome = target->ReplaceAll(SelectionScope());
+    // A quit during a long replace may have closed the panel.
+    if (!self || outcome == QuickReplace::Outcome::Replaced || outcome == QuickReplace::Outcome::Stopped)
+        return;
+    if (hooks().alert) {
+        const QuickReplace::Alert alert = QuickReplace::AlertFor(outcome);
+        hooks().alert(this, alert.message, alert.explanation);
+    }
 }
 
 void FindWindow::ReplaceBTN_Action()
@@ -265,6 +276,18 @@ void FindWindow::FindBTN_Action(int index, bool byKeyboard)
 
 bool FindWindow::MenuHandler(const QString& itemName)
 {
+    // Find Next and Previous typed here search the target for what the
+    // panel shows, as its buttons do; the panel keeps the keys.
+    const bool next = itemName == QLatin1String("MenuEditFindNext");
+    if (next || itemName == QLatin1String("MenuEditFindPrevious")) {
+        GuardedHandler("FindWindow.MenuEditFindNext", [&] {
+            if (Target* target = TargetOrBeep()) {
+                target->checkInitedSearch(Fields());
+                target->findNext(next);
+            }
+        });
+        return true;
+    }
     if (itemName != QLatin1String("MenuFileClose")) return false;
     GuardedHandler("FindWindow.MenuFileClose", [&] { close(); });
     return true;
@@ -272,14 +295,24 @@ bool FindWindow::MenuHandler(const QString& itemName)
 
 void FindWindow::EnableMenuItems(MenuEnabling& menu)
 {
-    GuardedHandler("FindWindow.EnableMenuItems", [&] { menu.SetEnabled(QStringLiteral("MenuFileClose"), true); });
+    GuardedHandler("FindWindow.EnableMenuItems", [&] {
+        menu.SetEnabled(QStringLiteral("MenuFileClose"), true);
+        const bool canFind = TargetProvider() && TargetProvider()() && FindFLD->TextLength() > 0;
+        menu.SetEnabled(QStringLiteral("MenuEditFindNext"), canFind);
+        menu.SetEnabled(QStringLiteral("MenuEditFindPrevious"), canFind);
+    });
 }
 
 void FindWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Return and Enter that no control takes fire the default button, Next.
+    // Return and Enter that no control takes fire the default button, Next;
+    // Escape closes the panel, as it closes the desktop's dialogs.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         next_->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/core/QuickReplace.h"
 #include "menus/MenuTarget.h"
 
 #include <QPointer>
@@ -36,6 +37,8 @@ struct FindFields
 // after carrying the panel's fields into that window's search. Next or
 // Previous fired from the keyboard (Return on the default button) closes the
 // panel; clicked, the panel stays and the find text is selected for a new one.
+// The Edit menu's Find Next and Previous (Ctrl+G, Ctrl+Shift+G) typed in the
+// panel search the same way and leave it as it is. Escape closes it.
 //
 // Only its place survives it (Globals::FindWDLeft, FindWDTop).
 class FindWindow : public QWidget, public MenuTarget
@@ -55,9 +58,11 @@ public:
         virtual void findNext(bool forward) = 0;
         virtual void replaceOne() = 0;
         // Replaces every match in the whole text or in the selection as one
-        // undoable change. False when the find text is not a valid pattern
-        // (or exceeds the search budget): then nothing changed.
-        virtual bool ReplaceAll(bool selectionOnly) = 0;
+        // undoable change. Anything but Replaced leaves the text as it was:
+        // the user stopped it, or the find text is no pattern that can be
+        // used (the panel's alert says why). The event loop may have run
+        // meanwhile (a long replace shows its progress).
+        virtual QuickReplace::Outcome ReplaceAll(bool selectionOnly) = 0;
     };
 
     // The current target, or null when no document window is open. Set by

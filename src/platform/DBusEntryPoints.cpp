@@ -135,9 +135,9 @@ DBusEntryPoints::~DBusEntryPoints()
     }
 }
 
-DBusEntryPoints::Registration DBusEntryPoints::Register()
+DBusEntryPoints::Registration DBusEntryPoints::Register(int patienceMs)
 {
-    return gate_->Register(kServiceName, kObjectPath);
+    return gate_->Register(kServiceName, kObjectPath, patienceMs);
 }
 
 void DBusEntryPoints::HandleLocally(const CommandLine& request, std::function<void()> done)

@@ -106,9 +106,9 @@ public:
 
     // Connects, then asks for the name (not queued, not replaceable); the
     // calls are served from then on. A bus that does not answer within a few
-    // seconds gives NotAnswering: the program starts without its name, and
-    // takes it once the bus answers (BusGate::Register).
-    Registration Register();
+    // seconds (`patienceMs`) gives NotAnswering: the program starts without
+    // its name, and takes it once the bus answers (BusGate::Register).
+    Registration Register(int patienceMs = BusGate::kRegisterPatienceMs);
 
     // Carries out a command line in this process, as the running instance does
     // for one handed over: the first instance's own arguments. `done` runs

@@ -3,11 +3,17 @@
 #include <QObject>
 
 // The program's one state from its start to its end, and the one signal that
-// tells every part of a change. Nothing else keeps a quit flag of its own or
+// tells every part of a change. Nothing else keeps the state of a quit or
 // looks at the clock to learn that the state changed: the parts that act on
 // a quit (the inbox, the restore of the session, the files handed over, the
 // web-address openers, the application's own quit) connect to Changed or ask
 // Now.
+//
+// The error guard keeps a flag of its own, ExceptionHandler::quitRequested:
+// not a state of the program, but whether the error it handled last ends
+// the program (the error report's button then reads Quit). The quit that
+// follows the report runs through MainApp::DoQuit and this lifecycle, as
+// every other quit does.
 //
 // One thing comes from where no signal of Qt's can be sent: a request to
 // end the program (SIGTERM, SIGINT, SIGHUP), which a signal handler raises

@@ -65,3 +65,12 @@ void PlaceOnScreen(QWidget* window, const QRect& content)
     else
         new FirstShowing(window);
 }
+
+QPoint CascadedPlace(const QRect& front, const QSize& frame)
+{
+    std::size_t primary = 0;
+    const ScreenArea placed = CascadeFrom({front.x(), front.y(), front.width(), front.height()}, frame.width(),
+                                          frame.height(), WindowShowing::TitleBarHeight(), AvailableAreas(primary),
+                                          primary);
+    return {placed.left, placed.top};
+}

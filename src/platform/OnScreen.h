@@ -29,3 +29,10 @@ QRect FrameOnScreen(const QRect& frame);
 // the window is first shown and framed, its real frame is held on the screen
 // the same way (WindowShowing::KeepFrameOnScreen).
 void PlaceOnScreen(QWidget* window, const QRect& content);
+
+// The top left corner of a new document window's frame (`frame`, its size)
+// over the front one (`front`, its frame): a title bar's height down and to
+// the right of it, whole on the front window's screen (CascadeFrom), so that
+// new windows cascade as the desktop's editors do instead of hiding each
+// other.
+QPoint CascadedPlace(const QRect& front, const QSize& frame);

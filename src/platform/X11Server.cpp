@@ -1,14 +1,37 @@
 #include "platform/X11Server.h"
 
 #include <QGuiApplication>
+#include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace X11Server {
+
+namespace {
+
+// Both set on the GUI thread; the messages of other threads pass on.
+std::function<void()> g_lost;
+std::atomic<QtMessageHandler> g_passOn{nullptr};
+
+// Every message of Qt's and of the program's passes here on its way to
+// where it was going. The one Qt gives before it ends the process over a
+// broken connection finds the connection broken: the program's last word
+// runs first.
+void Message(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (qGuiApp && QThread::currentThread() == qGuiApp->thread() && g_lost && ConnectionBroken())
+        std::exchange(g_lost, {})();
+    if (const QtMessageHandler passOn = g_passOn.load())
+        passOn(type, context, message);
+}
+
+} // namespace
 
 xcb_connection_t* Connection()
 {
@@ -45,6 +68,20 @@ bool SelectionHeld(const char* name)
     const bool held = !reply || reply->owner != XCB_NONE;
     std::free(reply);
     return held;
+}
+
+bool ConnectionBroken()
+{
+    xcb_connection_t* connection = Connection();
+    return connection && xcb_connection_has_error(connection) != 0;
+}
+
+void WhenConnectionBreaks(std::function<void()> lost)
+{
+    g_lost = std::move(lost);
+    // Put in place once: the messages keep going where they went before.
+    if (g_lost && !g_passOn)
+        g_passOn = qInstallMessageHandler(Message);
 }
 
 } // namespace X11Server

@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
+
 // What the program asks of the X server itself, on Qt's own connection: the
 // server answers at once, whatever the other programs on it do.
 namespace X11Server {
@@ -16,5 +18,18 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name);
 // asked of the server, never of the holder. True where that cannot be
 // told (not on X11, no answer).
 bool SelectionHeld(const char* name);
+
+// Whether Qt's connection to the X server has broken (the X server ended
+// with the desktop session, a remote display dropped). False where the
+// windows are not on X11.
+bool ConnectionBroken();
+
+// Qt's X11 platform ends the process, with status 1, as soon as its event
+// loop finds the connection broken, and says so in a warning just before:
+// the last moment at which the program still holds its windows' texts.
+// `lost` runs then, once, on the GUI thread; it must not use the display
+// (nothing can be shown, closed or asked any more). Another `lost` replaces
+// it; an empty one ends the watch.
+void WhenConnectionBreaks(std::function<void()> lost);
 
 } // namespace X11Server

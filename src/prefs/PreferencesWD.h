@@ -137,13 +137,25 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window as its close button does (committing and
+    // saving what it shows), as it closes the desktop's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class Placer;
+
     PreferencesWD();
     void Layout();
+    // The controls, in their order (PreferencesWDLayout.cpp): the toolbar,
+    // the page panel and each page's controls up to the undo levels'
+    // caption, then the rest; then each page's keyboard order.
     void CreateControls();
-    void _CreateControls0();
-    void _CreateControls1();
+    void _CreateControls0(const Placer& placer);
+    void CreateUpdatesPage(const Placer& placer);
+    void CreateTextPage(const Placer& placer);
+    void CreateTimePage(const Placer& placer);
+    void CreateGeneralPageTop(const Placer& placer);
+    void _CreateControls1(const Placer& placer);
     void AddMenuHandlers();
     void Event_Open();
     void PrefToolbar_Open();

@@ -72,6 +72,8 @@ std::string ReplaceAction::performAction(const std::string& text) const
     std::string result;
     try {
         result = expression.Replace(text);
+    } catch (const RegExByteEscapeException&) {
+        throw abort(&Locales::kReplaceTextActionRegExByteEscape);
     } catch (const RegExSearchPatternException&) {
         throw abort(&Locales::kReplaceTextActionRegExExplanation);
     } catch (const RegExException&) {

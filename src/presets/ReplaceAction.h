@@ -31,8 +31,9 @@ public:
     // The text with every match replaced, from the start, matches never
     // overlapping. An empty literal find text changes nothing. All the
     // searches over the text share one RegExBudget. A pattern that does not
-    // compile throws AbortCleaningException with the syntax-error message; one
-    // that runs out of the budget, with the message that it is too complex for
-    // this text. Either way the caller keeps its text.
+    // compile throws AbortCleaningException with the syntax-error message (one
+    // that uses \C, with the message that \C is not allowed); one that runs
+    // out of the budget, with the message that it is too complex for this
+    // text. Either way the caller keeps its text.
     std::string performAction(const std::string& text) const override;
 };

@@ -128,12 +128,18 @@ std::string kMainWDCantCreateTextFileMESSAGE(std::string_view language = {});
 std::string kMainWDCantCreateTextFileEXPLANATION(std::string_view language = {});
 std::string kMainWDInvalidRegExPatternMESSAGE(std::string_view language = {});
 std::string kMainWDInvalidRegExPatternEXPLANATION(std::string_view language = {});
+std::string kMainWDRegExByteEscapeEXPLANATION(std::string_view language = {});
+std::string kMainWDRegExTooComplexMESSAGE(std::string_view language = {});
+std::string kMainWDRegExTooComplexEXPLANATION(std::string_view language = {});
+std::string kMainWDReplaceProgressTITLE(std::string_view language = {});
+std::string kMainWDReplaceProgressTEXT(std::string_view language = {});
+std::string kMainWDReplaceProgressCancelBTN(std::string_view language = {});
 std::string kMainWDTooManyWindowsMESSAGE(std::string_view language = {});
 std::string kMainWDTooManyWindowsEXPLANATION(std::string_view language = {});
 std::string kMainWDNoMoreWindowsEXPLANATION(std::string_view language = {});
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
-// four). Copy All and Paste Over take the toolbar's texts above.
+// four). A single "&" in a menu bar caption marks its keyboard letter.
 std::string kMENUFile(std::string_view language = {});
 std::string kMENUApple(std::string_view language = {});
 std::string kMENUFileCheckForUpdates(std::string_view language = {});
@@ -150,7 +156,9 @@ std::string kMENUEditUndo(std::string_view language = {});
 std::string kMENUEditRedo(std::string_view language = {});
 std::string kMENUEditCut(std::string_view language = {});
 std::string kMENUEditCopy(std::string_view language = {});
+std::string kMENUEditCopyAll(std::string_view language = {});
 std::string kMENUEditPaste(std::string_view language = {});
+std::string kMENUEditPasteOver(std::string_view language = {});
 std::string kMENUEditClear(std::string_view language = {});
 std::string kMENUEditSelectAll(std::string_view language = {});
 std::string kMENUEditFind(std::string_view language = {});
@@ -171,6 +179,7 @@ std::string kMENUWindow(std::string_view language = {});
 std::string kMENUWindowMinimize(std::string_view language = {});
 std::string kMENUWindowIconize(std::string_view language = {});
 std::string kMENUWindowZoom(std::string_view language = {});
+std::string kMENUWindowStat(std::string_view language = {});
 std::string kMenuWindowFind(std::string_view language = {});
 std::string kMENUWindowBringAllToFront(std::string_view language = {});
 std::string kMENUHelp(std::string_view language = {});
@@ -281,6 +290,7 @@ std::string kCommandActionStoragePresetCorruptedEXPLANATION(std::string_view lan
 std::string kReplaceTextActionRegExError(std::string_view language = {});
 std::string kReplaceTextActionRegExExplanation(std::string_view language = {});
 std::string kReplaceTextActionRegExTooComplex(std::string_view language = {});
+std::string kReplaceTextActionRegExByteEscape(std::string_view language = {});
 
 // The About box, the two document viewers, the dock menu, the file name Save As
 // proposes and the maker's addresses.

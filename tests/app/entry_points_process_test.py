@@ -303,7 +303,7 @@ def second_watched(args, stdin, limit=None, most_resident=1 << 30, timeout=120):
 
 def case_text_from_stdin_bounded():
     """`sivlo --text -` reads standard input no further than one byte past
-    the 64 MiB the running program takes: an input that never ends (`yes`,
+    the 64 MiB that Sivlo takes: an input that never ends (`yes`,
     /dev/zero, the latter under a limit of the address space where the
     program is not sanitized) and a file of 200 MB are refused at once with
     the word to save the text to a file, status 2, and no more memory than
@@ -317,7 +317,7 @@ def case_text_from_stdin_bounded():
     with open(large, "wb") as f:
         f.truncate(200 << 20)
     limit = None if sanitized(SIVLO) else 3 << 30
-    said = "the text is larger than the running program takes (64 MiB); save it to a file and open that instead"
+    said = "the text is larger than Sivlo takes (64 MiB); save it to a file and open that instead"
     print(f"a start with a small text: {small:,} bytes resident at most")
     for what, source in (("yes", "yes"), ("/dev/zero", "/dev/zero"), ("a file of 200 MB", large)):
         feeder = None

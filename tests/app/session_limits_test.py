@@ -20,6 +20,7 @@ import os
 import plistlib
 import re
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -1135,9 +1136,8 @@ def case_two_starts_keep_texts_in_files():
 
 def node_of(path):
     """What a path is, as a test compares it: a link with its target, a
-    FIFO, a device with its numbers, a regular file with its length and
-    first bytes; None
-    when there is nothing."""
+    FIFO, a device with its numbers, a socket, a folder, a regular file with
+    its length and first bytes; None when there is nothing."""
     if not os.path.lexists(path):
         return None
     st = os.lstat(path)
@@ -1147,6 +1147,10 @@ def node_of(path):
         return ("fifo", st.st_ino)
     if stat.S_ISCHR(st.st_mode):
         return ("device", st.st_ino, st.st_rdev)
+    if stat.S_ISSOCK(st.st_mode):
+        return ("socket", st.st_ino)
+    if stat.S_ISDIR(st.st_mode):
+        return ("folder", st.st_ino)
     with open(path, "rb") as f:
         return ("file", brief(f.read()))
 
@@ -1233,6 +1237,55 @@ def case_settings_file_only_a_regular_file():
         check("linked at start: the settings now a file of the folder", (node_of(PLIST) or [None])[0], "file")
 
 
+def make_socket(path):
+    """A socket bound at `path` and closed: the entry stays."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.bind(path)
+
+
+def case_text_files_of_other_kinds_kept():
+    # Entries named like a text's own file that are no regular file of the
+    # user's (a FIFO, a link out of the folder and one within it, a folder,
+    # a socket, a device node where the test may make one): the next quit's
+    # save leaves each as it is, and the files the links lead to; a file of
+    # the program's that nothing names goes.
+    elsewhere = os.path.join(WORK, "elsewhere.txt")
+    beside = os.path.join(FOLDER, "notes.txt")
+    kinds = [("fifo", os.mkfifo), ("link_out_of_the_folder", lambda p: os.symlink(elsewhere, p)),
+             ("link_within_the_folder", lambda p: os.symlink(os.path.basename(beside), p)),
+             ("folder", os.mkdir), ("socket", make_socket)]
+    if os.geteuid() == 0:
+        # A node of the test's own, as /dev/null is.
+        kinds.append(("device", lambda p: os.mknod(p, 0o600 | stat.S_IFCHR, os.makedev(1, 3))))
+    after = os.path.join(WORK, "after.dump")
+    with xvfb_display() as display:
+        text_file = first_session(display)
+        if not text_file:
+            return
+        for path in (elsewhere, beside):
+            with open(path, "wb") as f:
+                f.write(b"a file of the user's")
+        entries = {}
+        for n, (kind, make) in enumerate(kinds):
+            entries[kind] = os.path.join(FOLDER, f"com.korvia.Sivlo.text-kind000{n}.txt")
+            make(entries[kind])
+        orphan = os.path.join(FOLDER, "com.korvia.Sivlo.text-0rphan00.txt")
+        with open(orphan, "wb") as f:
+            f.write(b"left by a save that never ended")
+        os.chmod(orphan, 0o600)
+        before = {kind: node_of(path) for kind, path in entries.items()}
+        code, err = run_long(display, [f"dump {after}", "quit"], "other_kinds")
+        check("exit", code, 0)
+        check("warnings", warnings(err), [])
+        check("the session whole", dumped(after).get(1, {}).get("text") == BIG, True)
+        check("every entry of another kind as it was", {kind: node_of(path) for kind, path in entries.items()},
+              before)
+        check("the files the links lead to as they were", [read_bytes(p) for p in (elsewhere, beside)],
+              [b"a file of the user's"] * 2)
+        check("the file of the program's that nothing names gone", os.path.exists(orphan), False)
+        check("the named file there", os.path.exists(text_file), True)
+
+
 def case_outside_text_beside_a_text_in_its_file():
     # The front window's text stays in its own file (past what a session
     # restores here), so the window shows nothing. A text from outside
@@ -1298,6 +1351,7 @@ CASES = {"past_the_settings_limit": case_past_the_settings_limit, "window_bound"
          "unchanged_text_files_kept": case_unchanged_text_files_kept,
          "two_starts_keep_texts_in_files": case_two_starts_keep_texts_in_files,
          "settings_file_only_a_regular_file": case_settings_file_only_a_regular_file,
+         "text_files_of_other_kinds_kept": case_text_files_of_other_kinds_kept,
          "outside_text_beside_a_text_in_its_file": case_outside_text_beside_a_text_in_its_file,
          "requests_at_quit_during_restore": case_requests_at_quit_during_restore,
          "requests_bounded_during_restore": case_requests_bounded_during_restore}

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     QMenuBar* menuBar = second->menuBar();
     QAction* windowMenu = nullptr;
     for (QAction* action : menuBar->actions())
-        if (action->menu() && action->text() == QStringLiteral("Window"))
+        if (action->menu() && action->text() == QStringLiteral("&Window"))
             windowMenu = action;
     if (windowMenu) {
         menuBar->setActiveAction(windowMenu);

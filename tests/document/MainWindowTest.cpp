@@ -4,6 +4,7 @@
 #include "controls/AutoSaveEditField.h"
 #include "controls/AutoSavePropertyCheckBox.h"
 #include "controls/FilterSelector.h"
+#include "controls/FilterSelectorElement.h"
 #include "controls/FilterSelectorSection.h"
 #include "controls/GlobalsGraphics.h"
 #include "controls/PresetsManager.h"
@@ -147,6 +148,40 @@ TEST_F(DocumentWindow, ContentAreaHasItsFixedSize)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Sivlo"));
     // The last quick-replace group's bottom is the lowest the content goes.
     EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(960, 616));
+}
+
+// Shown, its toolbar filled, the window keeps its layout's content area; at
+// that size and at the first window's size of a fresh start (960 x 760), the
+// filter list shows its last filter whole before any scrolling, and no
+// control reaches past the one that holds it.
+TEST_F(DocumentWindow, ShownTheLastFilterShowsWholeAtTheLayoutAndTheFirstRunSize)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QApplication::processEvents();
+    EXPECT_EQ(window->centralWidget()->size(), QSize(960, 780));
+    for (const int height : {780, 760}) {
+        SCOPED_TRACE(height);
+        window->resize(window->width(), window->height() + height - window->centralWidget()->height());
+        QApplication::processEvents();
+        ASSERT_EQ(window->centralWidget()->size(), QSize(960, height));
+        const FilterSelector* list = window->CommandsFilterSelector();
+        ASSERT_FALSE(list->getSections().empty());
+        const auto& last = list->getSections().back()->getElements().back();
+        EXPECT_EQ(window->CommandsSCROLL()->value(), 0);
+        EXPECT_LE(last->getLastY() + last->getHeight(), list->height())
+            << last->getText().toStdString() << " at " << last->getLastY() << ", " << last->getHeight() << " high";
+        const std::function<void(const QWidget*)> inside = [&](const QWidget* holder) {
+            for (const QWidget* control : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (control->isWindow() || !control->isVisible())
+                    continue;
+                EXPECT_TRUE(holder->rect().contains(control->geometry()))
+                    << control->objectName().toStdString() << " past " << holder->objectName().toStdString();
+                inside(control);
+            }
+        };
+        inside(window->centralWidget());
+    }
 }
 
 TEST_F(DocumentWindow, EachControlHasItsPlaceAndLocksAfterOpenAndAfterAResize)

@@ -353,13 +353,16 @@ TEST_F(WindowText, SavedQuickReplaceValuesComeBackWithTheirRules)
 
 TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
 {
-    const char* patterns[] = {"(", "(a+)+$"};
+    // The second pattern takes exponential time on this text: it runs over
+    // the budget, and the user learns that it is too complex, not invalid.
+    const std::pair<const char*, std::string> patterns[] = {
+        {"(", Locales::kMainWDInvalidRegExPatternMESSAGE()},
+        {"(a+)+$", Locales::kMainWDRegExTooComplexMESSAGE()},
+    };
     window->QuickReplace().RegExpCHECK(0)->setChecked(true);
     EXPECT_FALSE(window->QuickReplace().WholeWordsOnlyCHECK(0)->isEnabled());
-    for (const char* pattern : patterns) {
+    for (const auto& [pattern, message] : patterns) {
         SCOPED_TRACE(pattern);
-        // The second pattern takes exponential time on this text: it runs
-        // over the budget and counts as invalid.
         const std::string text = std::string(40, 'a') + "b";
         field->SetText(text);
         field->resetUndoActions();
@@ -369,7 +372,7 @@ TEST_F(WindowText, QuickReplaceInvalidPatternAlerts)
         EXPECT_EQ(field->Text(), text);
         EXPECT_TRUE(field->History().Actions().empty());
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0], Locales::kMainWDInvalidRegExPatternMESSAGE());
+        EXPECT_EQ(alerts[0], message);
     }
 }
 

@@ -62,7 +62,7 @@ TEST_F(Searching, ReplaceAllIsOneStepOverTheTextOrTheSelection)
         field.SetSelStart(row.selStart);
         field.SetSelLength(row.selLength);
         search.initSearch(row.find, "X", false, row.regEx, false);
-        EXPECT_EQ(search.ReplaceAll(row.selectionOnly), row.valid);
+        EXPECT_EQ(search.ReplaceAll(row.selectionOnly) == QuickReplace::Outcome::Replaced, row.valid);
         EXPECT_EQ(field.Text(), row.expected);
         EXPECT_EQ(field.History().Actions().size(), row.valid ? 1u : 0u);
         if (row.valid) {

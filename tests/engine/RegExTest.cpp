@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -294,6 +295,114 @@ TEST(RegEx, LongRepeatsNeverRunOutOfStack)
     ASSERT_TRUE(re.Find(subject, 0, s, e));
     EXPECT_EQ(e, 2 + chain.size());
     EXPECT_FALSE(budget.Exhausted());
+}
+
+// Every pattern a user may type, replacing over valid UTF-8, gives valid
+// UTF-8: no match begins or ends inside a character. \C, which matches one
+// byte, would cut "é" in two; no pattern may use it, and it fails as an
+// invalid pattern of its own kind.
+TEST(RegEx, ReplacingValidTextGivesValidText)
+{
+    struct PatternRow
+    {
+        const char* pattern;
+        bool byteEscape;
+    };
+    const PatternRow patterns[] = {
+        {"\\C", true},          {"\\C+", true},       {"caf\\C", true},     {"(?<=\\C)", true},
+        {"[^a]\\C", true},      {"(?s)\\C{2}", true}, {".", false},         {"\\X", false},
+        {"(?<=.)", false},      {"\\b", false},       {"\\B", false},       {"", false},
+        {"x*", false},          {"[^a]", false},      {"\\R", false},       {"\\p{L}", false},
+        {"\\W", false},         {"(?s).{2}", false},  {"$", false},         {"^", false},
+        {"(?=\\p{M})", false},  {"\\S", false},       {"[\\x{80}-\\x{10FFFF}]", false},
+        {"\\N", false},         {".??", false},       {"(?i)\xC3\x89", false}, {"\\\\C", false},
+    };
+    const std::string texts[] = {
+        "\xC3\xA9 caf\xC3\xA9",
+        "e\xCC\x81t\xC3\xA9 \xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\r\n\xD0\xBC\xD0\xB8\xD1\x80\r\xCE\xB1\n",
+        std::string(2000, 'x') + "\xC3\xA9" + std::string(2000, 'y'),
+        "",
+    };
+    for (const PatternRow& row : patterns) {
+        for (const char* replacement : {"X", "[$0]"}) {
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(std::string(row.pattern) + " -> " + replacement + " on " + text.substr(0, 40));
+                RegExBudget budget(text.size());
+                RegEx re(row.pattern);
+                re.ReplacementPattern = replacement;
+                re.Options.ReplaceAllMatches = true;
+                re.SetBudget(&budget);
+                try {
+                    const std::string result = re.Replace(text);
+                    EXPECT_FALSE(row.byteEscape) << "replaced, giving " << Visible(result);
+                    EXPECT_TRUE(Utf8::IsValid(result)) << Visible(result);
+                    EXPECT_FALSE(budget.Exhausted());
+                } catch (const RegExByteEscapeException&) {
+                    EXPECT_TRUE(row.byteEscape);
+                }
+            }
+        }
+        // The same refusal for a search.
+        RegEx search(row.pattern);
+        if (row.byteEscape) {
+            EXPECT_THROW(search.Search("\xC3\xA9"), RegExByteEscapeException);
+        }
+    }
+}
+
+// A stop asked for while a replace runs on another thread ends it as
+// stopped, never as out of budget, whether it came before the first search
+// or in the middle of one; without a stop the budget reports how far the
+// searches got through the text, or through the budget when that is further
+// (a pattern that spends it all at the first place it tries).
+TEST(RegExBudget, StopsWhenAskedAndReportsProgress)
+{
+    const std::string text(4'000'000, 'a');
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "asked before" : "asked while running");
+        WorkProgress progress(text.size());
+        RegExBudget budget(text.size());
+        budget.Watch(&progress);
+        RegEx re("(a|aa)*c");
+        re.ReplacementPattern = "-";
+        re.Options.ReplaceAllMatches = true;
+        re.SetBudget(&budget);
+        if (before)
+            progress.RequestStop();
+        std::string result;
+        std::thread worker([&] { result = re.Replace(text); });
+        progress.RequestStop();
+        worker.join();
+        EXPECT_TRUE(budget.Stopped());
+        EXPECT_FALSE(budget.Exhausted());
+        EXPECT_TRUE(re.LimitReached());
+        EXPECT_EQ(result, text);
+    }
+
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += "word, ";
+    WorkProgress progress(words.size());
+    RegExBudget budget(words.size());
+    budget.Watch(&progress);
+    RegEx re("\\w+");
+    re.ReplacementPattern = "w";
+    re.Options.ReplaceAllMatches = true;
+    re.SetBudget(&budget);
+    re.Replace(words);
+    EXPECT_FALSE(budget.Stopped());
+    EXPECT_GE(progress.Done(), words.size() - 6);
+    EXPECT_LE(progress.Done(), words.size());
+
+    const std::string runs = std::string(100, 'a') + "bc";
+    WorkProgress costly(1000);
+    RegExBudget spent(runs.size());
+    spent.Watch(&costly);
+    RegEx backtracking("(a|aa)*c");
+    backtracking.SetBudget(&spent);
+    EXPECT_FALSE(backtracking.Search(runs));
+    EXPECT_TRUE(spent.Exhausted());
+    EXPECT_EQ(costly.Done(), 1000u);
 }
 
 } // namespace

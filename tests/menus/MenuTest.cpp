@@ -90,7 +90,7 @@ TEST(Menu, TheSixMenusInOrder)
 {
     Menu bar;
     const char* topOrder[] = {"UntitledMenu8", "UntitledMenu3", "MenuView", "MenuHistory", "MenuWindow", "MenuHelp"};
-    const char* captions[] = {"File", "Edit", "View", "History", "Window", "Help"};
+    const char* captions[] = {"&File", "&Edit", "&View", "Hi&story", "&Window", "&Help"};
     ASSERT_EQ(bar.Count(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(bar.Item(i)->Name().toStdString(), topOrder[i]) << "menu " << i;
@@ -128,10 +128,15 @@ TEST(Menu, EveryItemFollowsTheMenuRules)
         if (!sequence.isEmpty()) {
             EXPECT_TRUE(keys.insert(sequence.toString()).second) << sequence.toString().toStdString();
         }
-        // A lone "&" would underline the next letter: captions double it.
+        // A lone "&" underlines the next letter, which chooses the item
+        // from the keyboard: a caption has one, unless it is a separator or a
+        // document entry of the Window menu (a window's title); "&&" is a
+        // plain "&".
         const QString text = item->Text();
+        int marks = 0;
         for (qsizetype at = text.indexOf('&'); at >= 0; at = text.indexOf('&', at + 2))
-            EXPECT_TRUE(at + 1 < text.size() && text[at + 1] == '&');
+            marks += at + 1 < text.size() && text[at + 1] != '&' ? 1 : 0;
+        EXPECT_EQ(marks, separator || ClassOf(item) == Cls::Window ? 0 : 1) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("...")));
         EXPECT_TRUE(item->Visible());
         // Before anyone answers, every item in a menu is as its AutoEnable says.
@@ -157,30 +162,30 @@ TEST(Menu, EasyToBreakItems)
     const auto none = QAction::NoRole;
     const auto app = QAction::ApplicationSpecificRole;
     const Row rows[] = {
-        {"AppleAboutSivlo", Cls::Apple, "About Sivlo", "", {}, true, kNo, app},
-        {"MenuFileCheckUpdates", Cls::CheckForUpdates, "Check for Updates", "", {}, true, kNo, app},
-        {"MenuPreferences", Cls::Prefs, "Preferences…", "Cmd+,", QKeySequence(C | Qt::Key_Comma), true, kNo,
+        {"AppleAboutSivlo", Cls::Apple, "&About Sivlo", "", {}, true, kNo, app},
+        {"MenuFileCheckUpdates", Cls::CheckForUpdates, "Check for &Updates", "", {}, true, kNo, app},
+        {"MenuPreferences", Cls::Prefs, "Prefere&nces…", "Cmd+,", QKeySequence(C | Qt::Key_Comma), true, kNo,
          QAction::PreferencesRole},
-        {"MenuFileQuit", Cls::Quit, "Quit Sivlo", "Cmd+Q", QKeySequence(C | Qt::Key_Q), true, kNo, QAction::QuitRole},
-        {"MenuFilePageSetup", Cls::Plain, "Page Setup…", "Cmd+Shift+P", QKeySequence(C | S | Qt::Key_P), true, kNo, none},
-        {"MenuEditUndo", Cls::Plain, "Undo", "Cmd+Z", QKeySequence(C | Qt::Key_Z), false, kNo, none},
-        {"MenuEditRedo", Cls::Plain, "Redo", "Cmd+Shift+Z", QKeySequence(C | S | Qt::Key_Z), false, kNo, none},
-        {"MenuEditPasteOver", Cls::Plain, "Paste Over", "Cmd+Shift+V", QKeySequence(C | S | Qt::Key_V), false, kNo, none},
+        {"MenuFileQuit", Cls::Quit, "&Quit Sivlo", "Cmd+Q", QKeySequence(C | Qt::Key_Q), true, kNo, QAction::QuitRole},
+        {"MenuFilePageSetup", Cls::Plain, "Page Set&up…", "Cmd+Shift+P", QKeySequence(C | S | Qt::Key_P), true, kNo, none},
+        {"MenuEditUndo", Cls::Plain, "&Undo", "Cmd+Z", QKeySequence(C | Qt::Key_Z), false, kNo, none},
+        {"MenuEditRedo", Cls::Plain, "&Redo", "Cmd+Shift+Z", QKeySequence(C | S | Qt::Key_Z), false, kNo, none},
+        {"MenuEditPasteOver", Cls::Plain, "Paste &Over", "Cmd+Shift+V", QKeySequence(C | S | Qt::Key_V), false, kNo, none},
         {"MenuEditSep", Cls::Plain, "-", "", {}, false, 0, none},
-        {"MenuEditFind", Cls::Plain, "Find", "", {}, false, kNo, none},
-        {"MENUEditFindQuick", Cls::Plain, "Find", "Cmd+F", QKeySequence(C | Qt::Key_F), true, kNo, none},
-        {"MenuEditFindPanel", Cls::Plain, "Find && Replace…", "Cmd+Shift+F", QKeySequence(C | S | Qt::Key_F), true, kNo,
+        {"MenuEditFind", Cls::Plain, "&Find", "", {}, false, kNo, none},
+        {"MENUEditFindQuick", Cls::Plain, "&Find", "Cmd+F", QKeySequence(C | Qt::Key_F), true, kNo, none},
+        {"MenuEditFindPanel", Cls::Plain, "Find && &Replace…", "Cmd+Shift+F", QKeySequence(C | S | Qt::Key_F), true, kNo,
          none},
-        {"MenuViewBigger", Cls::Plain, "Bigger Text", "Cmd++", QKeySequence(C | Qt::Key_Plus), true, kNo, none},
-        {"MenuViewSmaller", Cls::Plain, "Smaller Text", "Cmd+-", QKeySequence(C | Qt::Key_Minus), true, kNo, none},
-        {"MenuHistoryBack", Cls::Plain, "Back", "Cmd+[", QKeySequence(C | Qt::Key_BracketLeft), false, kNo, none},
-        {"MenuWindowIconize", Cls::Plain, "Iconize", "Cmd+Option+M", QKeySequence(C | Qt::AltModifier | Qt::Key_M), true,
+        {"MenuViewBigger", Cls::Plain, "&Bigger Text", "Cmd++", QKeySequence(C | Qt::Key_Plus), true, kNo, none},
+        {"MenuViewSmaller", Cls::Plain, "&Smaller Text", "Cmd+-", QKeySequence(C | Qt::Key_Minus), true, kNo, none},
+        {"MenuHistoryBack", Cls::Plain, "&Back", "Cmd+[", QKeySequence(C | Qt::Key_BracketLeft), false, kNo, none},
+        {"MenuWindowIconize", Cls::Plain, "&Iconize", "Cmd+Option+M", QKeySequence(C | Qt::AltModifier | Qt::Key_M), true,
          kNo, none},
-        {"MenuWindowZoom", Cls::Plain, "Zoom", "Cmd+Control+Z", QKeySequence(C | Qt::MetaModifier | Qt::Key_Z), false,
+        {"MenuWindowZoom", Cls::Plain, "&Zoom", "Cmd+Control+Z", QKeySequence(C | Qt::MetaModifier | Qt::Key_Z), false,
          kNo, none},
         {"MenuWindowSV", Cls::Window, "Sivlo", "", {}, true, 0, none},
-        {"MenuWindowFindWindow", Cls::Plain, "Find && Replace", "", {}, true, kNo, none},
-        {"MenuHelpOnlineManual", Cls::Plain, "Sivlo Help", "Cmd+?", QKeySequence(C | Qt::Key_Question), true, kNo, none},
+        {"MenuWindowFindWindow", Cls::Plain, "&Find && Replace", "", {}, true, kNo, none},
+        {"MenuHelpOnlineManual", Cls::Plain, "Sivlo &Help", "Cmd+?", QKeySequence(C | Qt::Key_Question), true, kNo, none},
     };
     Menu bar;
     for (const Row& row : rows) {
@@ -238,7 +243,7 @@ TEST(Menu, MenuBarShowsTheSixMenusInOrder)
     QStringList titles;
     for (const QAction* action : window.menuBar()->actions())
         titles << action->text();
-    EXPECT_EQ(titles, QStringList({"File", "Edit", "View", "History", "Window", "Help"}));
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&View", "Hi&story", "&Window", "&Help"}));
     EXPECT_FALSE(window.menuBar()->isNativeMenuBar());
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/AccKeyActionStaticText.h"
 #include "controls/CmdEnterAwareDefaultPushButton.h"
+#include "controls/EditMenuSupport.h"
 #include "controls/SelectAllTextArea.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "WaitLimits.h"
@@ -35,15 +36,15 @@ public:
     }
     void findNext(bool forward) override { calls.push_back(forward ? "next" : "previous"); }
     void replaceOne() override { calls.push_back("replace"); }
-    bool ReplaceAll(bool selectionOnly) override
+    QuickReplace::Outcome ReplaceAll(bool selectionOnly) override
     {
         calls.push_back(selectionOnly ? "all:selection" : "all:text");
-        return validPattern;
+        return outcome;
     }
 
     std::optional<FindFields> search;
     std::vector<std::string> calls;
-    bool validPattern = true;
+    QuickReplace::Outcome outcome = QuickReplace::Outcome::Replaced;
 };
 
 class FindWindowTest : public ::testing::Test
@@ -110,10 +111,12 @@ TEST_F(FindWindowTest, OpensWithItsControls)
 TEST_F(FindWindowTest, TabOrder)
 {
     FindWindow* w = FindWindow::Shared();
-    const std::vector<QWidget*> order = {w->FindFLD,       w->ReplaceWithFLD,        w->EntireTextRADIO,
-                                         w->SelectionRADIO, w->IgnoreCaseCHK,        w->RegularExpressionsCHK,
-                                         w->ReplaceAllBTN,  w->ReplaceBTN,           w->ReplaceFindBTN,
-                                         w->FindBTN(1),     w->FindBTN(0),           w->WholeWordsOnlyCHECK};
+    // As the panel reads: the fields, the options' column and the scope's,
+    // top to bottom, the buttons from the left, and round to the find field.
+    const std::vector<QWidget*> order = {w->FindFLD,         w->ReplaceWithFLD, w->WholeWordsOnlyCHECK,
+                                         w->IgnoreCaseCHK,   w->RegularExpressionsCHK, w->EntireTextRADIO,
+                                         w->SelectionRADIO,  w->ReplaceAllBTN,  w->ReplaceBTN,
+                                         w->ReplaceFindBTN,  w->FindBTN(1),     w->FindBTN(0), w->FindFLD};
     // The focus chain also holds the fields' own parts (viewport, scroll
     // bars): the next of the listed controls is the one Tab reaches.
     auto nextListed = [&](QWidget* from) {
@@ -212,13 +215,42 @@ TEST_F(FindWindowTest, NextFromTheKeyboardFindsAndCloses)
 
 TEST_F(FindWindowTest, InvalidPatternAlertOnReplaceAll)
 {
-    target.validPattern = false;
+    target.outcome = QuickReplace::Outcome::InvalidPattern;
     FindWindow* w = FindWindow::Shared();
     w->RegularExpressionsCHK->setChecked(true);
     w->FindFLD->SetText("(unbalanced");
     w->ReplaceAllBTN->click();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Invalid syntax on regular expression / Please verify the search pattern syntax");
+}
+
+// Each way a Replace All can be refused has its own words; a stopped one
+// (cancelled, or its text changed meanwhile) and a done one have none.
+TEST_F(FindWindowTest, EachRefusalOfReplaceAllHasItsOwnAlert)
+{
+    using Outcome = QuickReplace::Outcome;
+    const std::vector<std::pair<Outcome, std::string>> rows = {
+        {Outcome::Replaced, ""},
+        {Outcome::Stopped, ""},
+        {Outcome::ByteEscape, "Invalid syntax on regular expression / The search pattern uses \\C, which is not "
+                              "allowed: it matches a single byte, which can be a part of a character."},
+        {Outcome::TooComplex, "Regular expression too complex for this text / The search pattern is valid, but "
+                              "matching it on this text takes more work than allowed. Please simplify it and try "
+                              "again."},
+    };
+    FindWindow* w = FindWindow::Shared();
+    for (const auto& [outcome, expected] : rows) {
+        SCOPED_TRACE(expected);
+        alerts.clear();
+        target.outcome = outcome;
+        w->ReplaceAllBTN->click();
+        if (expected.empty()) {
+            EXPECT_TRUE(alerts.empty());
+        } else {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0], expected);
+        }
+    }
 }
 
 TEST_F(FindWindowTest, WithoutADocumentWindowItBeepsAndDoesNothing)
@@ -259,6 +291,37 @@ TEST_F(FindWindowTest, APlaceNearTheEdgeOrOnNoScreenComesWhollyOntoTheScreen)
         EXPECT_GT(w->geometry().top(), area.top()) << "room for the title bar above the content";
         w->close();
     }
+}
+
+// Find Next and Previous of the Edit menu (Ctrl+G, Ctrl+Shift+G) typed in
+// the panel: enabled while there is a find text and a target, and answered
+// as the buttons are, the panel staying as it is.
+TEST_F(FindWindowTest, FindNextAndPreviousOfTheMenuSearchTheTarget)
+{
+    FindWindow* w = FindWindow::Shared();
+    LocalMenuEnabling enabling;
+    w->EnableMenuItems(enabling);
+    EXPECT_FALSE(enabling.IsEnabled("MenuEditFindNext")) << "no find text";
+    w->FindFLD->SetText("needle");
+    w->EnableMenuItems(enabling);
+    EXPECT_TRUE(enabling.IsEnabled("MenuEditFindNext"));
+    EXPECT_TRUE(enabling.IsEnabled("MenuEditFindPrevious"));
+    EXPECT_TRUE(w->MenuHandler("MenuEditFindNext"));
+    EXPECT_TRUE(w->MenuHandler("MenuEditFindPrevious"));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"check", "init", "next", "check", "previous"}));
+    EXPECT_EQ(target.search, (FindFields{"needle", "", true, false, false}));
+    EXPECT_EQ(FindWindow::Existing(), w);
+    hasTarget = false;
+    w->EnableMenuItems(enabling);
+    EXPECT_FALSE(enabling.IsEnabled("MenuEditFindNext")) << "no document window";
+}
+
+TEST_F(FindWindowTest, EscapeClosesThePanel)
+{
+    FindWindow* w = FindWindow::Shared();
+    w->FindFLD->setFocus();
+    QTest::keyClick(w->FindFLD, Qt::Key_Escape);
+    EXPECT_EQ(FindWindow::Existing(), nullptr);
 }
 
 TEST_F(FindWindowTest, FileCloseClosesThePanel)

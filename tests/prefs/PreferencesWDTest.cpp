@@ -289,7 +289,7 @@ TEST_F(PreferencesWDTest, EachPageHasItsKeyboardOrder)
         {w->DateFormatRADIO(0), w->DateFormatRADIO(1), w->DateFormatRADIO(2), w->TimeFormatRADIO(1),
          w->TimeFormatRADIO(0)},
         {w->NewSessionRADIO(0), w->NewSessionRADIO(2), w->NewSessionRADIO(1), w->UndoLevelsFLD(),
-         w->ShiftSpacesFLD(), w->ReplaceTabSpacesFLD(), w->SoundEffectsCHK(), w->IconizeAtStartupCHK()},
+         w->ShiftSpacesFLD(), w->ReplaceTabSpacesFLD(), w->IconizeAtStartupCHK(), w->SoundEffectsCHK()},
     };
     for (int page = 0; page < 4; ++page) {
         const std::vector<QWidget*> chain = TabChain(w, page);

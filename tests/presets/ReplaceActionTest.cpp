@@ -84,6 +84,25 @@ TEST(ReplaceActionTest, InvalidPatternAborts)
     }
 }
 
+// \C would cut "é" in two: the preset stops with its own word, the text
+// stays as it was.
+TEST(ReplaceActionTest, ByteEscapeAborts)
+{
+    for (const char* find : {"\\C", "caf\\C", "(?<=\\C)x", "[^a]\\C+"}) {
+        SCOPED_TRACE(find);
+        const ReplaceAction action(find, "X", true, false);
+        try {
+            const std::string result = action.performAction("\xC3\xA9 caf\xC3\xA9");
+            ADD_FAILURE() << "no exception; result " << result;
+        } catch (const AbortCleaningException& abort) {
+            EXPECT_EQ(std::string(abort.what()),
+                      std::string("Modify aborted.\r\rThe search pattern \"") + find
+                          + "\" of the preset uses \\C, which is not allowed: it matches a single byte, which can be "
+                            "a part of a character. Please correct it and try again.");
+        }
+    }
+}
+
 TEST(ReplaceActionTest, PatternTooComplexForTheTextAborts)
 {
     // Every match backtracks through the run of "x" before it: each search is

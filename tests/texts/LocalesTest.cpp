@@ -97,15 +97,15 @@ TEST_F(LocalesTest, TrapTexts)
     };
     const Trap traps[] = {
         {"doubled_ampersand_tool_button", &Locales::kMainWDFindTBBTN, "Find && Replace"},
-        {"doubled_ampersand_window_menu", &Locales::kMenuWindowFind, "Find && Replace"},
+        {"doubled_ampersand_window_menu", &Locales::kMenuWindowFind, "&Find && Replace"},
         {"doubled_ampersand_find_button", &Locales::kFindWDReplaceFindBUTTON, "Replace && Find"},
         {"single_ampersand_window_title", &Locales::kFindWDTITLE, "Find & Replace"},
-        {"ellipsis_find_panel", &Locales::kMENUEditFindPanel, "Find && Replace\xE2\x80\xA6"},
-        {"ellipsis_open", &Locales::kMENUFileOpen, "Open\xE2\x80\xA6"},
-        {"ellipsis_page_setup", &Locales::kMENUFilePageSetup, "Page Setup\xE2\x80\xA6"},
-        {"ellipsis_print", &Locales::kMENUFilePrint, "Print\xE2\x80\xA6"},
-        {"ellipsis_save_as", &Locales::kMENUFileSaveAs, "Save As\xE2\x80\xA6"},
-        {"ellipsis_preferences", &Locales::kMENUPreferences, "Preferences\xE2\x80\xA6"},
+        {"ellipsis_find_panel", &Locales::kMENUEditFindPanel, "Find && &Replace\xE2\x80\xA6"},
+        {"ellipsis_open", &Locales::kMENUFileOpen, "&Open\xE2\x80\xA6"},
+        {"ellipsis_page_setup", &Locales::kMENUFilePageSetup, "Page Set&up\xE2\x80\xA6"},
+        {"ellipsis_print", &Locales::kMENUFilePrint, "&Print\xE2\x80\xA6"},
+        {"ellipsis_save_as", &Locales::kMENUFileSaveAs, "Save &As\xE2\x80\xA6"},
+        {"ellipsis_preferences", &Locales::kMENUPreferences, "Prefere&nces\xE2\x80\xA6"},
         {"ellipsis_edit_presets", &Locales::kMainWDPresetsEditPresetsTEXT, "Edit\xE2\x80\xA6"},
         {"ellipsis_between_quotes", &Locales::kMainWDCapitalizeSentencesEXPLANATION,
          "Capitalize the first word of each sentence (delimited by \".\" and ellipsis \"\xE2\x80\xA6\")."},
@@ -148,16 +148,23 @@ TEST_F(LocalesTest, OnlyTheCreditsHoldLineBreaksOrTabs)
     }
 }
 
-// Captions show "&&" as one "&", so a caption never holds a lone "&"; only the
-// find window's title does, and shows it as it stands.
-TEST_F(LocalesTest, CaptionsHoldOnlyDoubledAmpersands)
+// Captions show "&&" as one "&". A lone "&" marks the keyboard letter of a
+// menu bar caption, which has exactly one; no other caption holds one but the
+// find window's title, which shows it as it stands.
+TEST_F(LocalesTest, LoneAmpersandsMarkTheMenuBarLettersOnly)
 {
+    const std::set<std::string_view> actionMenu = {"kMENUEditFixAll", "kMENUSpecialInsertDate",
+                                                   "kMENUSpecialInsertTime", "kMENUSpecialInsertDateAndTime"};
     for (const auto& row : AllRows()) {
-        if (std::string_view(row.name) == "kFindWDTITLE")
+        const std::string_view name(row.name);
+        if (name == "kFindWDTITLE")
             continue;
+        const bool menuBar = (name.starts_with("kMENU") || name.starts_with("kMenu")) && !actionMenu.contains(name);
         const std::string text = row.getter({});
+        int lone = 0;
         for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 2))
-            EXPECT_TRUE(at + 1 < text.size() && text[at + 1] == '&') << row.name;
+            lone += at + 1 < text.size() && text[at + 1] != '&' ? 1 : 0;
+        EXPECT_EQ(lone, menuBar ? 1 : 0) << row.name << ": " << text;
     }
 }
 
@@ -211,14 +218,14 @@ TEST_F(LocalesTest, EqualTextsKeepTheirOwnKeys)
 {
     texts_test::TemporaryFolder folder;
     folder.WriteCatalogue("zz", texts_test::BuildMo({{"", texts_test::kUtf8Header},
-                                                     {"Locales.kMainWDBackTBBTN", "Zurück-Knopf"},
-                                                     {"Locales.kMENUEditFind", "Suchen-Menü"}}));
+                                                     {"Locales.kMainWDMatchCaseCHECK", "Groß egal"},
+                                                     {"Locales.kMENUEditFind", "&Suchen-Menü"}}));
     environment_.Set("SIVLO_LOCALE_DIR", folder.path().string());
     environment_.Set("LANGUAGE", "zz");
-    EXPECT_EQ(Locales::kMainWDBackTBBTN(), "Zurück-Knopf");
-    EXPECT_EQ(Locales::kMENUHistoryBack(), "Back");
-    EXPECT_EQ(Locales::kMENUEditFind(), "Suchen-Menü");
-    EXPECT_EQ(Locales::kMENUEditFindQuick(), "Find");
+    EXPECT_EQ(Locales::kMainWDMatchCaseCHECK(), "Groß egal");
+    EXPECT_EQ(Locales::kFindWDIgnoreCaseCHK(), "Ignore case");
+    EXPECT_EQ(Locales::kMENUEditFind(), "&Suchen-Menü");
+    EXPECT_EQ(Locales::kMENUEditFindQuick(), "&Find");
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(LookupTest, GettersAnswerInTheUserLanguage)
     EXPECT_EQ(Locales::kMainWDupsideDownTEXT(), "uǝʇıǝʞ ɟnɐ ʞdoʞ");
     // Same filter, other key: its help text has an upper-case "U" and no translation.
     EXPECT_EQ(Locales::kMainWDUpsideDownEXPLANATION(), "Make letters upside down.");
-    EXPECT_EQ(Locales::kMENUFileQuit(), "Quit Sivlo");
+    EXPECT_EQ(Locales::kMENUFileQuit(), "&Quit Sivlo");
 }
 
 TEST_F(LookupTest, LanguageArgumentOverridesTheUser)

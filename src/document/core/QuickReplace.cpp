@@ -5,9 +5,10 @@
 #include "engine/filters/PlainReplace.h"
 #include "engine/strings/CodePoints.h"
 #include "engine/strings/Utf8.h"
+#include "texts/Locales.h"
 
 QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view find, std::string_view replace,
-                                         bool ignoreCase, bool isRegEx, bool wholeWordsOnly)
+                                         bool ignoreCase, bool isRegEx, bool wholeWordsOnly, WorkProgress* progress)
 {
     Result result;
     if (find.empty()) {
@@ -33,22 +34,45 @@ QuickReplace::Result QuickReplace::Apply(std::string_view text, std::string_view
     // One budget for the whole replacement, made before the expression that
     // uses it so that it outlives it.
     RegExBudget budget(text.size());
+    budget.Watch(progress);
     auto expression = DocumentSearch::getInitedSearch(find, replace, !ignoreCase, isRegEx, wholeWordsOnly);
     expression->Options.ReplaceAllMatches = true;
     expression->SetBudget(&budget);
     try {
         result.newText = expression->Replace(text);
         // A pattern stopped by its budget would leave the text half replaced:
-        // to the user it is a pattern that cannot be used.
-        result.validPattern = !budget.Exhausted();
+        // nothing is replaced, and the user learns that the pattern is valid
+        // but asks too much of this text.
+        if (budget.Stopped())
+            result.outcome = Outcome::Stopped;
+        else if (budget.Exhausted())
+            result.outcome = Outcome::TooComplex;
+    } catch (const RegExByteEscapeException&) {
+        result.outcome = Outcome::ByteEscape;
+    } catch (const RegExSearchPatternException&) {
+        result.outcome = Outcome::InvalidPattern;
     } catch (const RegExException&) {
-        result.validPattern = false;
+        // Any other failure of the matcher comes from what the pattern asks
+        // of this text, not from how it is written.
+        result.outcome = Outcome::TooComplex;
     }
-    if (!result.validPattern) {
+    if (!result.Replaced()) {
         result.newText.clear();
         return result;
     }
     result.oldLength = CodePoints::Count(text);
     result.newLength = CodePoints::Count(result.newText);
     return result;
+}
+
+QuickReplace::Alert QuickReplace::AlertFor(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::ByteEscape:
+        return {Locales::kMainWDInvalidRegExPatternMESSAGE(), Locales::kMainWDRegExByteEscapeEXPLANATION()};
+    case Outcome::TooComplex:
+        return {Locales::kMainWDRegExTooComplexMESSAGE(), Locales::kMainWDRegExTooComplexEXPLANATION()};
+    default:
+        return {Locales::kMainWDInvalidRegExPatternMESSAGE(), Locales::kMainWDInvalidRegExPatternEXPLANATION()};
+    }
 }

@@ -1,5 +1,6 @@
 #include "document/core/TextFile.h"
 
+#include "engine/strings/Utf16.h"
 #include "engine/strings/Utf8.h"
 #include "engine/strings/WesternCharsets.h"
 
@@ -52,8 +53,11 @@ void AppendChecked(std::string& text, char32_t c)
 
 std::string DecodeUtf16(std::string_view bytes)
 {
-    bool little = false;
-    if (bytes.size() >= 2 && At(bytes, 0) == 0xFF && At(bytes, 1) == 0xFE) little = true;
+    // A mark says the order; without one, the zero bytes of the text's
+    // characters below U+0100 tell it.
+    const bool markedLittle = bytes.size() >= 2 && At(bytes, 0) == 0xFF && At(bytes, 1) == 0xFE;
+    const bool markedBig = bytes.size() >= 2 && At(bytes, 0) == 0xFE && At(bytes, 1) == 0xFF;
+    const bool little = markedLittle || (!markedBig && Utf16::LooksLittleEndian(bytes));
     auto unit = [&](std::size_t k) -> char16_t {
         return little ? static_cast<char16_t>(At(bytes, k) | At(bytes, k + 1) << 8)
                       : static_cast<char16_t>(At(bytes, k) << 8 | At(bytes, k + 1));

@@ -41,9 +41,11 @@ ReadResult Read(const std::filesystem::path& file, bool allowLarge = false);
 // The text of a file's bytes in the guessed encoding, without a leading U+FEFF.
 std::string Decode(std::string_view bytes);
 // The same in a given encoding. UTF-8 that is not valid is read as Windows
-// Latin 1 (every byte kept, the mark EF BB BF excepted); UTF-16 and UCS-4 take
-// their byte order from a mark and are big-endian without one; a unit that
-// holds no character (a lone surrogate, a cut-off last unit) gives U+FFFD.
+// Latin 1 (every byte kept, the mark EF BB BF excepted); UTF-16 takes its
+// byte order from a mark, else from where the zero bytes of its first units
+// fall (Utf16::LooksLittleEndian); UCS-4 takes its order from a mark and is
+// big-endian without one; a unit that holds no character (a lone surrogate,
+// a cut-off last unit) gives U+FFFD.
 std::string Decode(std::string_view bytes, Globals::FileEncoding encoding);
 
 // The bytes written for `text`: EF BB BF and the text (already UTF-8).

@@ -4,6 +4,7 @@
 
 #include "engine/strings/RegExCompiled.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -62,8 +63,11 @@ private:
                 pcre2_compile_context_free(context);
                 PCRE2_UCHAR buffer[256];
                 pcre2_get_error_message(error, buffer, sizeof buffer);
-                throw RegExSearchPatternException(std::string(reinterpret_cast<const char*>(buffer)) +
-                                                  " at offset " + std::to_string(errorOffset));
+                std::string message = std::string(reinterpret_cast<const char*>(buffer)) + " at offset " +
+                                      std::to_string(errorOffset);
+                if (error == PCRE2_ERROR_BACKSLASH_C_CALLER_DISABLED)
+                    throw RegExByteEscapeException(message);
+                throw RegExSearchPatternException(message);
             }
             pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter runs
             return code;
@@ -163,7 +167,10 @@ void ApplyPieces(std::string& out, const std::vector<Piece>& pieces, std::string
 std::shared_ptr<const RegEx::Compiled> RegEx::Compile(std::string_view pattern, const RegExOptions& options,
                                                       bool counted)
 {
-    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF;
+    // \C would match one byte of a character, and a replace would leave the
+    // rest of it, bytes that are no text.
+    std::uint32_t flags =
+        PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_MATCH_INVALID_UTF | PCRE2_NEVER_BACKSLASH_C;
     if (!options.CaseSensitive) flags |= PCRE2_CASELESS;
     if (options.DotMatchAll) flags |= PCRE2_DOTALL;
     // A counted pattern calls back before each of its items. Without
@@ -215,20 +222,45 @@ void ThrowMatchError(int rc)
 // --------------------------------------------------------------- RegExBudget
 
 RegExBudget::RegExBudget(std::size_t textBytes)
-    : total_(kBaseSteps + kStepsPerByte * static_cast<std::uint64_t>(textBytes))
+    : total_(kBaseSteps + kStepsPerByte * static_cast<std::uint64_t>(textBytes)), textBytes_(textBytes)
 {
 }
 
 bool RegExBudget::draw(std::uint64_t steps)
 {
-    if (exhausted_) return false;
+    if (exhausted_ || stopped_) return false;
+    if (progress_ && progress_->StopRequested()) {
+        stopped_ = true;
+        return false;
+    }
     if (steps > total_ - spent_) {
         spent_ = total_;
         exhausted_ = true;
+        if (progress_) report();
         return false;
     }
     spent_ += steps;
+    if (progress_ && spent_ >= nextReport_) {
+        nextReport_ = spent_ + total_ / 1024;
+        report();
+    }
     return true;
+}
+
+void RegExBudget::tries(std::size_t at)
+{
+    if (progress_ && at > reached_) {
+        reached_ = at;
+        report();
+    }
+}
+
+void RegExBudget::report()
+{
+    const double throughText = textBytes_ ? static_cast<double>(reached_) / static_cast<double>(textBytes_) : 0.0;
+    const double throughBudget = static_cast<double>(spent_) / static_cast<double>(total_);
+    const double done = std::min(1.0, std::max(throughText, throughBudget));
+    progress_->Reached(static_cast<std::uint64_t>(done * static_cast<double>(progress_->Total())));
 }
 
 // ---------------------------------------------------------------- RegExMatch
@@ -338,6 +370,7 @@ int RegEx::countStep(pcre2_callout_block_8* block, void* self)
     const std::size_t at = block->current_position;
     const std::size_t moved = at > re.lastStepPosition_ ? at - re.lastStepPosition_ : re.lastStepPosition_ - at;
     re.lastStepPosition_ = at;
+    re.budget_->tries(block->start_match);
     return re.budget_->draw(1 + moved) ? 0 : PCRE2_ERROR_MATCHLIMIT;
 }
 
@@ -350,7 +383,7 @@ int RegEx::runMatch(const void* code, std::string_view subject, std::size_t star
                            subject.size(), start, flags | extra, static_cast<pcre2_match_data*>(matchData_), context);
     };
     if (budget_) {
-        if (budget_->Exhausted()) return PCRE2_ERROR_MATCHLIMIT;
+        if (budget_->Exhausted() || budget_->Stopped()) return PCRE2_ERROR_MATCHLIMIT;
         // The budget bounds the steps; the depth limit, the memory of one
         // search.
         applyLimits(0, RegExBudget::kDepthLimit);
@@ -366,7 +399,7 @@ int RegEx::runMatch(const void* code, std::string_view subject, std::size_t star
     // it runs again in the interpreter, which keeps its backtracking on the
     // heap, so that a long subject never fails where a short one works.
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = call(PCRE2_NO_JIT);
-    if (budget_ && RegExInternals::IsLimit(rc)) budget_->exhausted_ = true;
+    if (budget_ && RegExInternals::IsLimit(rc) && !budget_->stopped_) budget_->exhausted_ = true;
     return rc;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/strings/WorkProgress.h"
 #include "errors/core/RuntimeException.h"
 
 #include <cstddef>
@@ -22,10 +23,18 @@
 // Compiled patterns are cached process-wide, so a filter that sets the same
 // pattern at every run compiles it once. A pattern that does not compile
 // throws RegExSearchPatternException; any other failure of the matcher throws
-// RegExException.
+// RegExException. No pattern may use \C, which matches one byte: it would cut
+// a character in two and leave bytes that are no text (its pattern throws
+// RegExByteEscapeException, a RegExSearchPatternException).
 //
 // Patterns typed by the user run under a RegExBudget (see below) shared by all
 // the searches of one operation, so that no pattern can hang the program.
+
+class RegExByteEscapeException : public RegExSearchPatternException
+{
+public:
+    using RegExSearchPatternException::RegExSearchPatternException;
+};
 
 struct RegExOptions
 {
@@ -74,6 +83,14 @@ struct RegExOptions
 //     const std::string result = expression.Replace(text);
 //     if (budget.Exhausted()) { /* too complex: keep the text */ }
 //
+// An operation that runs on a worker thread hands the budget the
+// WorkProgress it shares with the window waiting for it (Watch): the budget
+// reports there how far the operation has got, in parts of the progress's
+// total: as far as the searches have got through the text or through the
+// budget, whichever is further, since the operation ends at the end of
+// either. It stops the searches at once when a stop is asked for. The search under way then fails, as does
+// every later one, and Stopped() turns true (Exhausted() stays as it was).
+//
 // A budget is not shared between threads; it must outlive the searches that
 // use it (SetBudget(nullptr) detaches it).
 class RegExBudget
@@ -97,14 +114,27 @@ public:
     // True once a search ran out of the budget (or reached the depth limit).
     bool Exhausted() const { return exhausted_; }
 
+    // Reports to `progress` and stops when it asks (see above); nullptr: none.
+    void Watch(WorkProgress* progress) { progress_ = progress; }
+    // True once the searches stopped because a stop was asked for.
+    bool Stopped() const { return stopped_; }
+
 private:
     friend class RegEx;
-    // Takes `steps` from the budget; false (and exhausted) when they are not
-    // all left.
+    // Takes `steps` from the budget; false (and exhausted, or stopped) when
+    // they are not all left or a stop was asked for.
     bool draw(std::uint64_t steps);
+    // A search tries a match at byte `at` of its text.
+    void tries(std::size_t at);
+    void report();
     std::uint64_t total_;
+    std::uint64_t textBytes_;
     std::uint64_t spent_ = 0;
     bool exhausted_ = false;
+    bool stopped_ = false;
+    WorkProgress* progress_ = nullptr;
+    std::size_t reached_ = 0;
+    std::uint64_t nextReport_ = 0;
 };
 
 // One match: byte offsets of the whole match (group 0) and of its groups in
@@ -168,7 +198,7 @@ public:
     int FoundGroupCount() const;
 
     // True when the last Search, Replace or Find (under a budget) stopped at a
-    // backtracking limit or ran out of the budget.
+    // backtracking limit, ran out of the budget or was stopped by it.
     bool LimitReached() const { return limitReached_; }
 
     // Runs every following search under `budget` (see RegExBudget), which then

@@ -1,5 +1,6 @@
 #include "engine/strings/Utf16.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -115,6 +116,18 @@ char* Encode(std::u16string_view text, char* o)
         }
     }
     return o;
+}
+
+bool LooksLittleEndian(std::string_view bytes)
+{
+    const std::size_t units = std::min(bytes.size(), kByteOrderSample) / 2;
+    std::size_t zerosFirst = 0;
+    std::size_t zerosSecond = 0;
+    for (std::size_t k = 0; k < units; ++k) {
+        zerosFirst += bytes[2 * k] == '\0';
+        zerosSecond += bytes[2 * k + 1] == '\0';
+    }
+    return zerosSecond > zerosFirst;
 }
 
 std::string ToUtf8(std::u16string_view text)

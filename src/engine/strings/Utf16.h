@@ -23,4 +23,18 @@ std::size_t Utf8Length(std::u16string_view text);
 char* Encode(std::u16string_view text, char* out);
 std::string ToUtf8(std::u16string_view text);
 
+// How many bytes at the start of a file LooksLittleEndian looks at: enough
+// for a few lines of text, read in a moment whatever the file's size.
+inline constexpr std::size_t kByteOrderSample = 4096;
+
+// Whether UTF-16 `bytes` without a byte-order mark are little-endian, judged
+// by where the zero bytes fall among the whole units of their first
+// kByteOrderSample bytes. Most texts are mostly characters below U+0100
+// (Latin letters, digits, spaces, line ends), whose high byte is zero: it
+// comes first (at an even offset) in big-endian, second (at an odd offset)
+// in little-endian. More zeros at odd offsets than at even ones is
+// little-endian; anything else, no zero at all included, big-endian, the
+// order a text without a mark has by default.
+bool LooksLittleEndian(std::string_view bytes);
+
 } // namespace Utf16

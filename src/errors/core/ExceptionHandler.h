@@ -65,8 +65,11 @@
 // which is exhausted memory to the user.
 namespace ExceptionHandler
 {
-// The quit flag of the most recent HandleException call; never reset. The
-// report window reads it for its button and HandlePostException for the quit.
+// Whether the error of the most recent HandleException call ends the
+// program (its `quit`); never reset. The report window reads it for its
+// button, and HandlePostException to quit once the report is over. It is
+// the error's verdict, not the program's state: the quit itself runs through
+// the quit handler (the application's one quit).
 inline std::atomic<bool> quitRequested{false};
 
 void HandleException(std::exception_ptr exception, bool quit, std::string_view location);

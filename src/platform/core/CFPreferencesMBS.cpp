@@ -214,26 +214,39 @@ bool PlainName(const std::string& name)
            && name.find('\0') == std::string::npos;
 }
 
+// Whether two looks at a name found the same file.
+bool SameNode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Removes an owner's file beside the domain file, unless a start of the
 // program holds it (open, with a shared lock) for a session that still names
 // it without holding its text: the file then stays, for that start to name
 // or to remove itself. The lock is held across the removal, so that a start
 // taking its hold meanwhile finds the file gone rather than held.
+// Only a regular file of the user's is removed, as the program writes them:
+// what else has the name (a link, whatever it leads to, a FIFO, a device, a
+// socket, a folder, another user's file) was put there by someone else, and
+// stays as it is. Nothing else is opened, so that no device is woken.
 void RemoveUnlessHeld(const fs::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        // A link or a node in its place: taken away (the link itself, never
-        // what it leads to).
-        ::unlink(file.c_str());
+    struct stat named{};
+    if (::lstat(file.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
         return;
-    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat opened{};
     int locked = -1;
-    do
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked == 0 || errno != EWOULDBLOCK)
-        ::unlink(file.c_str());
+    if (::fstat(fd, &opened) == 0 && SameNode(opened, named)) {
+        do
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        // The name may have been given to another file meanwhile.
+        if ((locked == 0 || errno != EWOULDBLOCK) && ::lstat(file.c_str(), &named) == 0 && SameNode(named, opened))
+            ::unlink(file.c_str());
+    }
     ::close(fd);
 }
 

@@ -93,6 +93,9 @@ public:
     // cannot be read, nor one that a start of the program holds open with a
     // shared lock (flock) because a session it keeps still names it: that
     // start names it in its own writes, or removes it once it no longer does.
+    // Only regular files of the user's go: whatever else has such a name (a
+    // link, never followed; a FIFO, a device, a socket, a folder; another
+    // user's file) is no file of the owner's and stays.
     using NamedFiles = std::function<std::set<std::string>(const PrefValue::Dictionary& values)>;
     using OwnFile = std::function<bool(std::string_view name)>;
     using NamesIn = std::function<std::set<std::string>(std::string_view bytes)>;

@@ -86,6 +86,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istrea
                 result.action = action;
             } else {
                 result.kind = Kind::Refused;
+                result.endsStart = true;
                 result.messages.push_back(args[0] + " takes no argument");
             }
             return result;
@@ -95,6 +96,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istrea
     if (args[0] == "--text") {
         if (args.size() != 2) {
             result.kind = Kind::Refused;
+            result.endsStart = true;
             result.messages.push_back(args.size() < 2 ? "--text needs a text, or - for standard input"
                                                       : "--text takes one text; quote it");
             return result;
@@ -105,6 +107,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args, std::istrea
                                      : text.size() > kMaxTextBytes ? Input::TooLarge : Input::Whole;
         if (read != Input::Whole) {
             result.kind = Kind::Refused;
+            result.endsStart = true;
             result.messages.push_back(read == Input::Unreadable ? "cannot read standard input" : kTextTooLarge);
             return result;
         }

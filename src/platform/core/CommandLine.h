@@ -38,18 +38,25 @@ struct CommandLine
     std::string text;               // valid UTF-8, when PlaceText
     std::string action;             // "new-window", "clean-clipboard-text" or "collect-selected-text"
     std::vector<std::string> messages; // one line each for standard error
+    // Refused, and that ends the start with status 2 whether or not the
+    // program runs: a text or an action that was all the start asked for (a
+    // program started for it would show what nobody asked for, and `yes |
+    // sivlo --text -` would never end). A start whose files were all refused
+    // still starts the program, as a file manager's "open with" expects, and
+    // says why each did not open.
+    bool endsStart = false;
 
     // Why the program does not open a readable regular file; nullopt when it does.
     using FileRefusal = std::function<std::optional<std::string>(const std::filesystem::path& path)>;
 
-    // The largest text a start hands on: what the running program takes in
-    // one call over the bus. A larger one is refused, and standard input is
-    // read no further than one byte past it (`yes | sivlo --text -` ends at
-    // once).
+    // The largest text a start takes: what the running program takes in one
+    // call over the bus. A larger one is refused, whether or not the program
+    // runs, and standard input is read no further than one byte past it
+    // (`yes | sivlo --text -` ends at once).
     static constexpr std::size_t kMaxTextBytes = std::size_t(64) << 20;
     // What a start says of a larger text.
     static constexpr const char* kTextTooLarge =
-        "the text is larger than the running program takes (64 MiB); save it to a file and open that instead";
+        "the text is larger than Sivlo takes (64 MiB); save it to a file and open that instead";
 
     // `args` without the program's name; `input` is read for "--text -",
     // kMaxTextBytes and one byte at most. `refuseFile` is asked about each

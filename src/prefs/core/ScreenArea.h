@@ -30,3 +30,14 @@ ScreenArea KeepSizedOnScreen(ScreenArea window, const std::vector<ScreenArea>& s
 // left or top edge, so that its title bar stays in reach. No screens: the
 // window as it is.
 ScreenArea KeepWholeOnScreen(ScreenArea window, const std::vector<ScreenArea>& screens, std::size_t primary = 0);
+
+// A new window that the program puts over the front one (`front`, the front
+// window's frame; `width` and `height`, the new one's): `step` down and to
+// the right of it, as the desktop's editors cascade their windows, so that
+// the title bar of the one before stays in sight. Where the step would take
+// it past the right (bottom) edge of the front window's screen (the one that
+// holds its centre, else the one it overlaps most, else screens[primary]),
+// it starts again at that screen's left (top) edge; then it is held whole on
+// that screen. No screens: the step alone.
+ScreenArea CascadeFrom(const ScreenArea& front, std::int32_t width, std::int32_t height, std::int32_t step,
+                       const std::vector<ScreenArea>& screens, std::size_t primary = 0);

@@ -255,59 +255,87 @@ struct ApplyCase
     bool ignoreCase;
     bool isRegEx;
     bool wholeWords;
-    bool valid;
+    QuickReplace::Outcome outcome;
     std::string expected;
 };
 
 TEST(QuickReplace, ApplyReplacesEveryMatchOfTheWholeText)
 {
+    constexpr auto kReplaced = QuickReplace::Outcome::Replaced;
     const std::vector<ApplyCase> rows = {
-        {"literal_dot_only_itself", "a.c abc", "a.c", "X", true, false, false, true, "X abc"},
-        {"regex_dot_any_character", "a.c abc", "a.c", "X", true, true, false, true, "X X"},
-        {"whole_word", "cat concatenate cat.", "cat", "dog", true, false, true, true, "dog concatenate dog."},
-        {"not_whole_word", "cat concatenate cat.", "cat", "dog", true, false, false, true, "dog condogenate dog."},
-        {"regex_ignores_whole_word", "cat concatenate", "cat", "dog", true, true, true, true, "dog condogenate"},
-        {"ignore_case_checked", "Cat cat CAT", "cat", "x", true, false, false, true, "x x x"},
-        {"ignore_case_unchecked", "Cat cat CAT", "cat", "x", false, false, false, true, "Cat x CAT"},
+        {"literal_dot_only_itself", "a.c abc", "a.c", "X", true, false, false, kReplaced, "X abc"},
+        {"regex_dot_any_character", "a.c abc", "a.c", "X", true, true, false, kReplaced, "X X"},
+        {"whole_word", "cat concatenate cat.", "cat", "dog", true, false, true, kReplaced, "dog concatenate dog."},
+        {"not_whole_word", "cat concatenate cat.", "cat", "dog", true, false, false, kReplaced, "dog condogenate dog."},
+        {"regex_ignores_whole_word", "cat concatenate", "cat", "dog", true, true, true, kReplaced, "dog condogenate"},
+        {"ignore_case_checked", "Cat cat CAT", "cat", "x", true, false, false, kReplaced, "x x x"},
+        {"ignore_case_unchecked", "Cat cat CAT", "cat", "x", false, false, false, kReplaced, "Cat x CAT"},
         {"accented_caseless", kCapitalEAcute + "clair " + kEAcute + "clair", kEAcute + "clair", "x", true, false,
-         false, true, "x x"},
-        {"accented_whole_word", kEAcute + "t" + kEAcute + " t", "t", "T", true, false, true, true,
+         false, kReplaced, "x x"},
+        {"accented_whole_word", kEAcute + "t" + kEAcute + " t", "t", "T", true, false, true, kReplaced,
          kEAcute + "t" + kEAcute + " T"},
-        {"emoji_before_match", kEmoji + kEmoji + " cat", "cat", "dog", true, false, false, true,
+        {"emoji_before_match", kEmoji + kEmoji + " cat", "cat", "dog", true, false, false, kReplaced,
          kEmoji + kEmoji + " dog"},
-        {"emoji_replacement", "a cat", "cat", kEmoji, true, false, false, true, "a " + kEmoji},
-        {"literal_replacement_as_typed", "a-b", "-", "$1\\t\\\\", true, false, false, true, "a$1\\t\\\\b"},
-        {"regex_groups", "john@host", "(\\w+)@(\\w+)", "$2 at \\1", true, true, false, true, "host at john"},
-        {"regex_escapes_in_replacement", "a-b", "-", "\\t", true, true, false, true, "a\tb"},
-        {"empty_replacement_deletes", "a,b,,c", ",", "", true, false, false, true, "abc"},
-        {"selection_plays_no_part", "x y x", "x", "z", true, false, false, true, "z y z"},
-        {"line_ends_any_style", "ab\r\ncb\rdb\n", "b$", "X", true, true, false, true, "aX\r\ncX\rdX\n"},
-        {"nothing_matches", "abc", "z", "y", true, false, false, true, "abc"},
-        {"empty_find_changes_nothing", "abc", "", "y", true, false, false, true, "abc"},
-        {"empty_find_regex_changes_nothing", "abc", "", "y", true, true, false, true, "abc"},
-        {"case_kept_literal_specials", "a.c a+c (x) $1", "(x)", "$1\\1", false, false, false, true,
+        {"emoji_replacement", "a cat", "cat", kEmoji, true, false, false, kReplaced, "a " + kEmoji},
+        {"literal_replacement_as_typed", "a-b", "-", "$1\\t\\\\", true, false, false, kReplaced, "a$1\\t\\\\b"},
+        {"regex_groups", "john@host", "(\\w+)@(\\w+)", "$2 at \\1", true, true, false, kReplaced, "host at john"},
+        {"regex_escapes_in_replacement", "a-b", "-", "\\t", true, true, false, kReplaced, "a\tb"},
+        {"empty_replacement_deletes", "a,b,,c", ",", "", true, false, false, kReplaced, "abc"},
+        {"selection_plays_no_part", "x y x", "x", "z", true, false, false, kReplaced, "z y z"},
+        {"line_ends_any_style", "ab\r\ncb\rdb\n", "b$", "X", true, true, false, kReplaced, "aX\r\ncX\rdX\n"},
+        {"nothing_matches", "abc", "z", "y", true, false, false, kReplaced, "abc"},
+        {"empty_find_changes_nothing", "abc", "", "y", true, false, false, kReplaced, "abc"},
+        {"empty_find_regex_changes_nothing", "abc", "", "y", true, true, false, kReplaced, "abc"},
+        {"case_kept_literal_specials", "a.c a+c (x) $1", "(x)", "$1\\1", false, false, false, kReplaced,
          "a.c a+c $1\\1 $1"},
-        {"case_kept_no_overlap", "aaaaa", "aa", "b", false, false, false, true, "bba"},
-        {"case_kept_emoji_find", "x" + kEmoji + "y" + kEmoji, kEmoji, "-", false, false, false, true, "x-y-"},
-        {"case_kept_line_end_find", "a\r\nb\rc\n", "\r\n", "|", false, false, false, true, "a|b\rc\n"},
-        {"case_kept_accent_only_itself", kCapitalEAcute + kEAcute, kEAcute, "e", false, false, false, true,
+        {"case_kept_no_overlap", "aaaaa", "aa", "b", false, false, false, kReplaced, "bba"},
+        {"case_kept_emoji_find", "x" + kEmoji + "y" + kEmoji, kEmoji, "-", false, false, false, kReplaced, "x-y-"},
+        {"case_kept_line_end_find", "a\r\nb\rc\n", "\r\n", "|", false, false, false, kReplaced, "a|b\rc\n"},
+        {"case_kept_accent_only_itself", kCapitalEAcute + kEAcute, kEAcute, "e", false, false, false, kReplaced,
          kCapitalEAcute + "e"},
-        {"invalid_pattern", "a(b", "(", "x", true, true, false, false, ""},
-        {"over_budget_is_invalid", kCatastrophic, "(a+)+$", "x", true, true, false, false, ""},
+        // A pattern that does not compile, one that uses \C and one that
+        // compiles but asks too much of the text: three outcomes, each with
+        // its own word to the user.
+        {"invalid_pattern", "a(b", "(", "x", true, true, false, QuickReplace::Outcome::InvalidPattern, ""},
+        {"byte_escape", kEAcute + " caf" + kEAcute, "\\C", "X", true, true, false, QuickReplace::Outcome::ByteEscape,
+         ""},
+        {"byte_escape_with_case", kEAcute, "caf\\C", "X", false, true, false, QuickReplace::Outcome::ByteEscape, ""},
+        {"escaped_backslash_c_is_literal", "a\\Cb", "\\\\C", "X", true, true, false, kReplaced, "aXb"},
+        {"literal_backslash_c", "a\\Cb", "\\C", "X", true, false, false, kReplaced, "aXb"},
+        {"over_budget_is_too_complex", kCatastrophic, "(a+)+$", "x", true, true, false,
+         QuickReplace::Outcome::TooComplex, ""},
     };
     for (const auto& r : rows) {
         const auto result = QuickReplace::Apply(r.text, r.find, r.replace, r.ignoreCase, r.isRegEx, r.wholeWords);
-        EXPECT_EQ(result.validPattern, r.valid) << r.name;
-        if (r.valid) {
+        EXPECT_EQ(result.outcome, r.outcome) << r.name;
+        if (r.outcome == kReplaced) {
             EXPECT_EQ(result.newText, r.expected) << r.name;
         }
     }
 }
 
+// 5 MB of runs that (a|aa)*c backtracks through: the pattern compiles, and
+// its budget runs out on this text, which is no syntax error. Asked to stop,
+// the same replace ends as stopped instead.
+TEST(QuickReplace, ACostlyPatternOnFiveMegabytesIsTooComplex)
+{
+    std::string text;
+    while (text.size() < 5'000'000)
+        text.append(100, 'a').append("bc\n");
+    const auto result = QuickReplace::Apply(text, "(a|aa)*c", "x", true, true, false);
+    EXPECT_EQ(result.outcome, QuickReplace::Outcome::TooComplex);
+    EXPECT_TRUE(result.newText.empty());
+
+    WorkProgress progress(text.size());
+    progress.RequestStop();
+    const auto stopped = QuickReplace::Apply(text, "(a|aa)*c", "x", true, true, false, &progress);
+    EXPECT_EQ(stopped.outcome, QuickReplace::Outcome::Stopped);
+}
+
 TEST(QuickReplace, ApplyGivesTheLengthsTheUndoRecordNeeds)
 {
     const auto result = QuickReplace::Apply(kEmoji + " cat cat", "cat", kEmoji, true, false, false);
-    ASSERT_TRUE(result.validPattern);
+    ASSERT_TRUE(result.Replaced());
     EXPECT_EQ(result.newText, kEmoji + " " + kEmoji + " " + kEmoji);
     EXPECT_EQ(result.oldLength, 9);
     EXPECT_EQ(result.newLength, 5);
@@ -336,8 +364,8 @@ TEST(QuickReplace, LiteralWithCaseAgreesWithTheMatcher)
         const auto literal = QuickReplace::Apply(text, row.find, row.replace, false, false, false);
         const auto matcher = QuickReplace::Apply(text, StringMethods::escapeString(row.find),
                                                  StringMethods::escapeString(row.replace), false, true, false);
-        ASSERT_TRUE(literal.validPattern);
-        ASSERT_TRUE(matcher.validPattern);
+        ASSERT_TRUE(literal.Replaced());
+        ASSERT_TRUE(matcher.Replaced());
         EXPECT_EQ(literal.newText, matcher.newText);
         EXPECT_EQ(literal.oldLength, matcher.oldLength);
         EXPECT_EQ(literal.newLength, matcher.newLength);
@@ -351,7 +379,7 @@ TEST(QuickReplace, ReplacementCountsOnALargerText)
     for (int i = 0; i < 1000; ++i)
         text += kEmoji + " one two one\r";
     const auto result = QuickReplace::Apply(text, "one", "1", true, false, true);
-    ASSERT_TRUE(result.validPattern);
+    ASSERT_TRUE(result.Replaced());
     std::size_t count = 0;
     for (std::size_t at = result.newText.find(" 1"); at != std::string::npos; at = result.newText.find(" 1", at + 1))
         ++count;
@@ -384,7 +412,7 @@ TEST(DocumentSearch, OrdinaryPatternsStayWithinTheBudgetOnALargeText)
     EXPECT_EQ(next.match.SelStart, 2);
 
     const auto result = QuickReplace::Apply(text, "w(\\d)", "<$1>", true, true, false);
-    ASSERT_TRUE(result.validPattern);
+    ASSERT_TRUE(result.Replaced());
     EXPECT_EQ(result.newLength - result.oldLength, 50'000);
 }
 

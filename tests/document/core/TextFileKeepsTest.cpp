@@ -109,7 +109,21 @@ private:
 // The file that a save is writing now, found as another program of the
 // same user would find it: in the folder under its temporary name, or,
 // while it has none yet, among this process's open files.
-std::optional<struct stat> FileBeingWritten(const fs::path& folder, const std::string& name)
+// The files without a name this process has open (a library's own among
+// them), so that the one a save makes can be told from them.
+std::set<ino_t> OpenUnnamedFiles()
+{
+    std::set<ino_t> inodes;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat info{};
+        if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0)
+            inodes.insert(info.st_ino);
+    }
+    return inodes;
+}
+
+std::optional<struct stat> FileBeingWritten(const fs::path& folder, const std::string& name,
+                                            const std::set<ino_t>& openBefore = {})
 {
     struct stat folderInfo{};
     if (::stat(folder.c_str(), &folderInfo) != 0)
@@ -125,7 +139,7 @@ std::optional<struct stat> FileBeingWritten(const fs::path& folder, const std::s
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         struct stat info{};
         if (::stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 0
-            && info.st_dev == folderInfo.st_dev)
+            && info.st_dev == folderInfo.st_dev && !openBefore.contains(info.st_ino))
             return info;
     }
     return std::nullopt;
@@ -332,11 +346,12 @@ TEST(TextFileKeepsTest, NoOneElseCanReadTheTextWhileItIsWritten)
             MakeFile(file, "old secret", row.mode, ::geteuid(), row.gid);
             std::optional<struct stat> seen;
             std::string error;
+            const std::set<ino_t> openBefore = OpenUnnamedFiles();
             ASSERT_TRUE(TextFile::Save(file, "new secret", error, [&](AtomicFile::Step step) {
                 if (step == AtomicFile::Step::CreateUnnamed && !unnamed)
                     return EOPNOTSUPP;
                 if (step == AtomicFile::Step::WriteBytes)
-                    seen = FileBeingWritten(folder.path(), "private.txt");
+                    seen = FileBeingWritten(folder.path(), "private.txt", openBefore);
                 return 0;
             })) << error;
             ASSERT_TRUE(seen.has_value()) << "the file being written was not found";

@@ -81,7 +81,25 @@ const OpenRow kOpenRows[] = {
     {"ucs4_swapped_halves_mark", std::string("\x00\x00\xFF\xFE\x00\x00h\x00\x01\x00\x00\xF6", 12), "h\xF0\x9F\x98\x80"},
     {"ucs4_out_of_range", std::string("\x00\x00\xFE\xFF\x00\x11\x00\x00", 8), "\xEF\xBF\xBD"},
     {"ucs4_cut_last_unit", std::string("\x00\x00\xFE\xFF\x00\x00", 6), "\xEF\xBF\xBD"},
-    {"zero_in_first_four_bytes_is_utf16", std::string("a\x00" "b\x00", 4), "\xE6\x84\x80\xE6\x88\x80"},
+    {"zero_in_first_four_bytes_is_utf16", std::string("a\x00" "b\x00", 4), "ab"},
+    // Without a mark, the zero bytes of the letters below U+0100 tell the
+    // byte order: second in each unit, little-endian; first, big-endian.
+    {"hello_utf16_le_without_mark", std::string("H\0e\0l\0l\0o\0 \0t\0h\0e\0r\0e\0", 22), "Hello there"},
+    {"hello_utf16_be_without_mark", std::string("\0H\0e\0l\0l\0o\0 \0t\0h\0e\0r\0e", 22), "Hello there"},
+    {"hello_utf16_le_with_mark", std::string("\xFF\xFEH\0e\0l\0l\0o\0 \0t\0h\0e\0r\0e\0", 24), "Hello there"},
+    {"hello_utf16_be_with_mark", std::string("\xFE\xFF\0H\0e\0l\0l\0o\0 \0t\0h\0e\0r\0e", 24), "Hello there"},
+    // "- Ελλάς, мир, 日本\r\n": letters whose units hold no zero byte, between
+    // punctuation and spaces whose units do.
+    {"non_latin_utf16_le_without_mark",
+     std::string("-\0 \0\x95\x03\xBB\x03\xBB\x03\xAC\x03\xC2\x03,\0 \0\x3C\x04\x38\x04\x40\x04,\0 \0"
+                 "\xE5\x65\x2C\x67\r\0\n\0", 36),
+     "- \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCF\x82, \xD0\xBC\xD0\xB8\xD1\x80, \xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+    {"non_latin_utf16_be_without_mark",
+     std::string("\0-\0 \x03\x95\x03\xBB\x03\xBB\x03\xAC\x03\xC2\0,\0 \x04\x3C\x04\x38\x04\x40\0,\0 "
+                 "\x65\xE5\x67\x2C\0\r\0\n", 36),
+     "- \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCF\x82, \xD0\xBC\xD0\xB8\xD1\x80, \xE6\x97\xA5\xE6\x9C\xAC\r\n"},
+    {"utf16_le_without_mark_odd_length", std::string("H\0i\0!", 5), "Hi\xEF\xBF\xBD"},
+    {"utf16_le_without_mark_emoji", std::string("a\0b\0=\xD8\0\xDE", 8), "ab\xF0\x9F\x98\x80"},
     {"short_file_ending_in_zero", std::string("\x00", 1) + "a", "a"},
 };
 

@@ -170,6 +170,37 @@ TEST_F(CommandLineTest, StandardInputIsReadNoFurtherThanTheBound)
     }
 }
 
+// A refused text or action ends the start, also with no program running; a
+// start whose files were all refused still starts the program.
+TEST_F(CommandLineTest, WhichRefusalsEndTheStart)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        bool endsStart;
+    } rows[] = {
+        {"text_over_the_bound", {"--text", "-"}, std::string(CommandLine::kMaxTextBytes + 1, 'y'), true},
+        {"text_missing", {"--text"}, "", true},
+        {"text_twice", {"--text", "a", "b"}, "", true},
+        {"action_with_argument", {"--new-window", "x"}, "", true},
+        {"only_refused_files", {"/dev/null", (folder / "pipe").string()}, "", false},
+        {"only_an_unknown_option", {"--bogus"}, "", false},
+        {"a_text_taken", {"--text", "a"}, "", false},
+        {"files_taken", {(folder / "a.txt").string()}, "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CommandLine request = Parse(row.args, row.input);
+        EXPECT_EQ(request.endsStart, row.endsStart);
+        if (row.endsStart) {
+            EXPECT_EQ(request.kind, CommandLine::Kind::Refused);
+            EXPECT_EQ(request.messages.size(), 1u);
+        }
+    }
+}
+
 TEST_F(CommandLineTest, ANameWithANulByteIsRefusedNotCut)
 {
     // Cut at the NUL, the name would be that of a.txt, which exists.

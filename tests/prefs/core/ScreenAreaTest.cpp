@@ -53,3 +53,34 @@ TEST(KeepSizedOnScreen, AWindowBroughtBackIsNoLargerThanItsScreenAndWhollyOnIt)
         EXPECT_EQ(KeepSizedOnScreen(row.window, screens), row.expected) << row.name;
     EXPECT_EQ(KeepSizedOnScreen({-5, -5, 99999, 10}, {}), (ScreenArea{-5, -5, 99999, 10}));
 }
+
+TEST(CascadeFrom, ANewWindowStepsDownAndRightOfTheFrontOneWholeOnItsScreen)
+{
+    // The front window's frame and the new frame at a step of 25.
+    const Row rows[] = {
+        {"one_step_down_and_right", {50, 100, 960, 760}, {75, 125, 960, 760}},
+        {"past_the_right_edge_starts_at_the_left", {950, 100, 960, 760}, {0, 125, 960, 760}},
+        {"past_the_bottom_starts_at_the_top", {50, 300, 960, 760}, {75, 27, 960, 760}},
+        {"past_both_starts_at_the_corner", {950, 300, 960, 760}, {0, 27, 960, 760}},
+        {"on_the_left_screen_stays_there", {-1250, 240, 960, 760}, {-1225, 0, 960, 760}},
+        {"front_above_the_screen_comes_down", {50, -100, 960, 760}, {75, 27, 960, 760}},
+        {"front_on_no_screen_goes_to_the_primary", {5000, 5000, 960, 760}, {0, 27, 960, 760}},
+        {"larger_than_the_screen_starts_at_its_corner", {0, 27, 2000, 1100}, {0, 27, 2000, 1100}},
+    };
+    for (const Row& row : rows) {
+        const ScreenArea& front = row.window;
+        EXPECT_EQ(CascadeFrom(front, front.width, front.height, 25, screens), row.expected) << row.name;
+    }
+    // The new window's own size, not the front one's, decides what fits.
+    EXPECT_EQ(CascadeFrom({50, 100, 400, 300}, 1900, 300, 25, screens), (ScreenArea{0, 125, 1900, 300}));
+    // Step after step, each window leaves the one before it in sight, and
+    // every one lies whole on the screen.
+    ScreenArea window{0, 27, 960, 760};
+    for (int n = 0; n < 100; ++n) {
+        const ScreenArea next = CascadeFrom(window, 960, 760, 25, screens);
+        EXPECT_NE(next, window) << n;
+        EXPECT_EQ(KeepWholeOnScreen(next, screens), next) << n;
+        window = next;
+    }
+    EXPECT_EQ(CascadeFrom({-5, -5, 10, 10}, 10, 10, 25, {}), (ScreenArea{20, 20, 10, 10}));
+}
