@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 // What the Services and the text event see of one document window. The window
@@ -119,6 +120,7 @@ EntryPoints::EntryPoints(MainApp& app) : app_(app), events_(*this)
                 qWarning("Sivlo: quitting before %zu files handed over had opened; they are left as they are",
                          toOpen_.size());
             toOpen_.clear();
+            leftOut_ = 0;
             if (std::function<void()> done = std::exchange(opened_, {}))
                 done();
         } else if (now != Lifecycle::State::Asking) {
@@ -236,6 +238,11 @@ ServiceDocument* EntryPoints::CreateNewDocument()
     return Document(NewWindow(app_), made_);
 }
 
+bool EntryPoints::NewDocumentTakes(std::string_view text)
+{
+    return MainWindow::MemoryForText(FrontWindow(app_), text, MainWindow::tr("No window was opened."));
+}
+
 bool EntryPoints::IsIconized() const
 {
     return Globals::isIconized;
@@ -263,7 +270,12 @@ void EntryPoints::OpenFiles(const std::vector<std::string>& paths, std::function
     // next request waits for the last.
     if (std::function<void()> before = std::exchange(opened_, std::move(done)))
         before();
-    toOpen_.insert(toOpen_.end(), paths.begin(), paths.end());
+    // As many as the windows' bound leaves room for, the first ones named;
+    // the others are left out, and told once the request is over.
+    const std::size_t room = app_.RoomForWindows();
+    const std::size_t taken = std::min(paths.size(), room > toOpen_.size() ? room - toOpen_.size() : 0);
+    toOpen_.insert(toOpen_.end(), paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(taken));
+    leftOut_ += paths.size() - taken;
     if (!opening_ && !nextScheduled_)
         OpenNextFile();
 }
@@ -273,15 +285,23 @@ void EntryPoints::OpenNextFile()
     // A file being opened may ask a question first: the next waits for it.
     if (opening_)
         return;
+    // A quit that asks the user first holds the files until the answer; one
+    // that goes ahead ends them.
+    if (!toOpen_.empty() && Lifecycle::Program().QuitBegun())
+        return;
+    // Windows the user opened meanwhile may have taken the room left: the
+    // files that no longer find any are left out with the others.
+    if (!toOpen_.empty() && app_.RoomForWindows() == 0) {
+        leftOut_ += toOpen_.size();
+        toOpen_.clear();
+    }
     if (toOpen_.empty()) {
+        if (const std::size_t leftOut = std::exchange(leftOut_, 0))
+            app_.TellWindowBound(leftOut);
         if (std::function<void()> done = std::exchange(opened_, {}))
             done();
         return;
     }
-    // A quit that asks the user first holds the files until the answer; one
-    // that goes ahead ends them.
-    if (Lifecycle::Program().QuitBegun())
-        return;
     const std::string path = std::move(toOpen_.front());
     toOpen_.pop_front();
     opening_ = true;

@@ -55,6 +55,7 @@ public:
     ServiceDocument* ActiveDocument() override;
     ServiceDocument* FrontDocument() override;
     ServiceDocument* CreateNewDocument() override;
+    bool NewDocumentTakes(std::string_view text) override;
     bool IsIconized() const override;
     void DeIconize() override;
     void Notify() override;
@@ -78,7 +79,8 @@ private:
     class LocalRequest;
 
     // The files of an Open, one a turn of the event loop; `done` once the
-    // last has opened.
+    // last has opened. Those past the windows' bound (MainApp::RoomForWindows)
+    // are left out, and the user told how many in one alert.
     void OpenFiles(const std::vector<std::string>& paths, std::function<void()> done);
     void OpenNextFile();
     void OpenNextFileLater(int pause);
@@ -99,6 +101,8 @@ private:
     // The files still to open, one a turn of the event loop, and the end of
     // their request; the turns end with the entry points.
     std::deque<std::string> toOpen_;
+    // The files of the request under way that the windows' bound left out.
+    std::size_t leftOut_ = 0;
     std::function<void()> opened_;
     bool opening_ = false;
     bool nextScheduled_ = false;

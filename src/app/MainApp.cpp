@@ -27,14 +27,17 @@
 #include "engine/strings/StringMethods.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
+#include "prefs/core/SavedSession.h"
 #include "prefs/PreferencesWD.h"
 #include "presets/PresetsFolder.h"
 #include "controls/AppearanceModule.h"
 #include "splitter/SmartSplitter.h"
 #include "controls/VirtualTabs.h"
+#include "texts/Locales.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -246,6 +249,10 @@ void MainApp::CreateNewDocument()
 {
     Guarded("MainApp.CreateNewDocument", [this] {
         std::erase_if(vettoreFinestre, [](const QPointer<MainWindow>& w) { return w.isNull(); });
+        if (RoomForWindows() == 0) {
+            TellWindowBound(0);
+            return;
+        }
         const bool first = vettoreFinestre.empty();
         nrFinestra = first ? 0 : nrFinestra + 1;
         // A window that fails on its way is not left behind, hidden.
@@ -265,6 +272,39 @@ void MainApp::CreateNewDocument()
         // so that text and commands that come before the window manager has
         // activated it go to it.
         WindowShowing::BringToFront(window);
+    });
+}
+
+std::size_t MainApp::RoomForWindows() const
+{
+    const std::size_t open =
+        static_cast<std::size_t>(std::count_if(vettoreFinestre.begin(), vettoreFinestre.end(),
+                                               [](const QPointer<MainWindow>& w) { return !w.isNull(); }))
+        + SessionWindows::StillToMake(*this);
+    return open < SavedSession::maxWindows ? SavedSession::maxWindows - open : 0;
+}
+
+void MainApp::TellWindowBound(std::size_t leftOut)
+{
+    const std::size_t bound = SavedSession::maxWindows;
+    if (leftOut > 0)
+        qWarning("Sivlo: %zu files were not opened: at most %zu document windows are open at once", leftOut, bound);
+    else
+        qWarning("Sivlo: no window was opened: at most %zu document windows are open at once", bound);
+    QTimer::singleShot(0, this, [this, leftOut, bound] {
+        GuardedHandler("MainApp.TellWindowBound", [&] {
+            if (tellingWindowBound_ || QuitGoesAhead())
+                return;
+            const QScopedValueRollback<bool> telling(tellingWindowBound_, true);
+            const QLocale locale;
+            const QString most = locale.toString(qulonglong(bound));
+            const QString explanation =
+                leftOut > 0 ? Utf8ToQString(Locales::kMainWDTooManyWindowsEXPLANATION())
+                                  .arg(most, locale.toString(qulonglong(leftOut)))
+                            : Utf8ToQString(Locales::kMainWDNoMoreWindowsEXPLANATION()).arg(most);
+            ShowModalAlert(activeWindow(), QMessageBox::Warning, Utf8ToQString(Locales::kMainWDTooManyWindowsMESSAGE()),
+                           explanation);
+        });
     });
 }
 

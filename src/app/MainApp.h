@@ -87,8 +87,21 @@ public:
     std::function<QString()> ChooseFileToOpen;
 
     // Opens one new empty document window and shows it; the caller finds it
-    // at the end of vettoreFinestre.
+    // at the end of vettoreFinestre. None when the windows are at their
+    // bound (RoomForWindows): the user is told so (TellWindowBound).
     void CreateNewDocument();
+    // How many more document windows can open now: the most the program
+    // has open at once (SavedSession::maxWindows, which is also the most a
+    // session brings back) less those open and those a restore has still
+    // to make. One request from outside opens at most this many of its
+    // files.
+    std::size_t RoomForWindows() const;
+    // Tells the user that the windows are at their bound: `leftOut` files of
+    // one request were not opened (0: the one window asked for was not
+    // made). Said on standard error at once; the alert comes once the event
+    // under way is over (a caller from outside has had its answer, and no
+    // handler waits inside the box), one at a time.
+    void TellWindowBound(std::size_t leftOut);
     // The steps every new or restored document window goes through: its side
     // panel laid out with the bar at `barPosition`; then its Window-menu
     // entry (entry 0 for the first window, a new entry otherwise), the check
@@ -270,6 +283,8 @@ private:
     MenuHandlerTable handlers_;
     bool refusedToStart_ = false;
     bool lastCloseQuits_ = false;
+    // The alert of the windows' bound is up.
+    bool tellingWindowBound_ = false;
     int quitSaves_ = 0;
     // SaveAtQuit is under way.
     bool savingAtQuit_ = false;

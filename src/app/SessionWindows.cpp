@@ -92,6 +92,7 @@ public:
 
     bool Active() const { return !done_; }
     MainApp& App() const { return app_; }
+    std::size_t StillToMake() const { return made_.size() - next_; }
 
     // Window 0 now, on the screen when it is the back-most; the others from
     // the event loop.
@@ -481,6 +482,12 @@ void Restore(MainApp& app, const SavedSession& session, std::function<void()> re
 bool Restoring(const MainApp& app)
 {
     return RestorerOf(app) != nullptr;
+}
+
+std::size_t StillToMake(const MainApp& app)
+{
+    const Restorer* restorer = RestorerOf(app);
+    return restorer ? restorer->StillToMake() : 0;
 }
 
 SavedSession Collect(const MainApp& app)

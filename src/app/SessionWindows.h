@@ -35,6 +35,8 @@ void Restore(MainApp& app, const SavedSession& session, std::function<void()> re
 
 // Whether a restore is still making the windows of `app`.
 bool Restoring(const MainApp& app);
+// How many windows the restore of `app` has still to make; 0 when none runs.
+std::size_t StillToMake(const MainApp& app);
 
 // The session to save: the open document windows in creation order, and
 // their titles front first. During a restore, the windows it has still to

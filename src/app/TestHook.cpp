@@ -14,6 +14,7 @@
 #include "document/MainWindow.h"
 #include "document/WindowHooks.h"
 #include "errors/GuardedHandler.h"
+#include "menus/MainToolbar.h"
 #include "menus/Menu.h"
 #include "menus/MenuItem.h"
 #include "menus/SearchFieldToolbarItem.h"
@@ -175,6 +176,16 @@ void Where(MainWindow& window, const QString& path)
         for (QAction* title : bar->actions())
             if (const MenuItem* item = MenuItem::FromAction(title))
                 point(item->Name(), bar, bar->actionGeometry(title).center());
+    }
+    if (const MainToolbar* toolbar = window.Toolbar(); toolbar && toolbar->isVisible()) {
+        for (int k = 0; k < toolbar->Count(); ++k) {
+            const ToolItem* item = toolbar->Item(k);
+            const QWidget* button = toolbar->widgetForAction(toolbar->Item(k));
+            if (button && button->isVisible()) {
+                const QPoint at = button->mapToGlobal(button->rect().center());
+                out.write(QStringLiteral("tool %1 %2 %3\n").arg(item->Name()).arg(at.x()).arg(at.y()).toUtf8());
+            }
+        }
     }
     // A place named by a text of its own (any characters), percent-encoded.
     const auto named = [&out](const char* kind, const QString& name, const QWidget* widget, QPoint at) {

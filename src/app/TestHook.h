@@ -12,7 +12,8 @@ class MainApp;
 // permissions do not stop root), SIVLO_TEST_FAIL_SAVE=memory as memory
 // running out on its way does. SIVLO_TEST_SETTINGS_LIMIT=BYTES lowers the
 // largest settings file the program reads and writes (1 GB),
-// SIVLO_TEST_MAX_WINDOWS=N the most windows a session restores (500), and
+// SIVLO_TEST_MAX_WINDOWS=N the most document windows open at once, and so
+// the most a session restores (500), and
 // SIVLO_TEST_WINDOW_PAUSE=MS makes a restore, and the opening of files
 // handed over, wait that long between two windows, and
 // SIVLO_TEST_READ_DEADLINE=MS lowers the longest a read of another
@@ -42,7 +43,9 @@ class MainApp;
 //                            ("text 0 X Y"), the centre of each element
 //                            of the list its tab shows ("element
 //                            PERCENT-ENCODED-NAME X Y") and the centres of
-//                            its menu titles, of the items of an open menu,
+//                            its menu titles, of its toolbar's buttons
+//                            ("tool NAME X Y", NAME as MainToolbar names
+//                            it), of the items of an open menu,
 //                            of its search field and of its first quick
 //                            replace field ("point NAME X Y"), of the items
 //                            an open context menu adds of its own and of

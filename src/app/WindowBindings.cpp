@@ -240,6 +240,11 @@ void MainApp::CloseSecondaryWindows()
 bool MainApp::OpenFileInNewDocument(const std::filesystem::path& file, bool undoable)
 {
     return GuardedHandler("MainApp.OpenFileInNewDocument", [&] {
+        // Not read at all when no window can open for it.
+        if (RoomForWindows() == 0) {
+            TellWindowBound(0);
+            return false;
+        }
         // Read first, over the window the user is in: a file declined at the
         // question about its size, or one that cannot be read (the alert
         // says so), leaves no empty window behind.
@@ -258,6 +263,8 @@ bool MainApp::OpenFileInNewDocument(const std::filesystem::path& file, bool undo
 void MainApp::OpenTextInNewDocument(const std::string& text)
 {
     GuardedHandler("MainApp.OpenTextInNewDocument", [&] {
+        if (!MainWindow::MemoryForText(activeWindow(), text, MainWindow::tr("No window was opened.")))
+            return;
         const std::size_t before = vettoreFinestre.size();
         CreateNewDocument();
         if (vettoreFinestre.size() <= before || !vettoreFinestre.back())

@@ -101,14 +101,24 @@ bool SelectAllTextArea::AcceptsText(std::int64_t start, std::int64_t length, std
     if (exact_->Index().Units() + static_cast<qint64>(utf8.size()) <= kLongestLine
         && static_cast<qint64>(utf8.size()) < kMemoryCheckedLine)
         return true;
-    return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(utf8)));
+    return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(utf8)))
+           && acceptsSize(static_cast<qint64>(utf8.size()));
 }
 
 bool SelectAllTextArea::AcceptsText(std::int64_t start, std::int64_t length, const QString& text)
 {
     if (exact_->Index().Units() + text.size() <= kLongestLine && text.size() < kMemoryCheckedLine)
         return true;
-    return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(AsU16(text))));
+    return acceptsLine(exact_->LongestLineAfter(start, length, TextBlockIndex::Spans(AsU16(text))))
+           && acceptsSize(text.size());
+}
+
+bool SelectAllTextArea::acceptsSize(qint64 size)
+{
+    if (size < kMemoryCheckedChange || ChangeMemoryAvailable(size))
+        return true;
+    emit TextNeedsMemory(size);
+    return false;
 }
 
 bool SelectAllTextArea::acceptsLine(qint64 units)
@@ -124,21 +134,35 @@ bool SelectAllTextArea::acceptsLine(qint64 units)
     return true;
 }
 
-bool SelectAllTextArea::LayoutMemoryAvailable(qint64 units)
+namespace {
+
+// Whether the heap gives `bytes` now. Asked of the heap the change will take
+// it from, as one block: what it gives now, it gives the change a moment
+// later, and a heap that keeps freed memory (the program's) keeps this
+// block's room for it. Called through pointers the compiler cannot see
+// through: it may otherwise drop an allocation whose block is never used,
+// and answer that it succeeded.
+bool HeapGives(qint64 bytes)
 {
-    // Asked of the heap the layout will take it from, as one block: what it
-    // gives now, it gives the layout a moment later, and a heap that keeps
-    // freed memory (the program's) keeps this block for it.
-    // Called through pointers the compiler cannot see through: it may
-    // otherwise drop an allocation whose block is never used, and answer
-    // that it succeeded.
     static void* (*volatile const allocate)(std::size_t) = std::malloc;
     static void (*volatile const release)(void*) = std::free;
-    void* trial = allocate(static_cast<std::size_t>(std::max<qint64>(units, 0)) * kLayoutBytesPerUnit);
+    void* trial = allocate(static_cast<std::size_t>(std::max<qint64>(bytes, 0)));
     if (!trial)
         return false;
     release(trial);
     return true;
+}
+
+} // namespace
+
+bool SelectAllTextArea::LayoutMemoryAvailable(qint64 units)
+{
+    return HeapGives(units * kLayoutBytesPerUnit);
+}
+
+bool SelectAllTextArea::ChangeMemoryAvailable(qint64 bytes)
+{
+    return HeapGives(bytes * kChangeBytesPerByte);
 }
 
 std::int64_t SelectAllTextArea::TextLength() const

@@ -80,9 +80,26 @@ public:
     // Whether the heap can give now what laying out a line of `units` takes:
     // that much is asked of it and given back at once.
     static bool LayoutMemoryAvailable(qint64 units);
+    // Putting a text into the area takes, for a moment, about this many
+    // bytes of the program's address space for each of its bytes, whatever
+    // its lines: the UTF-8 and UTF-16 copies on its way, the document's own
+    // text and lines, the layout Qt makes of every line as the area shows
+    // it, and the heap's room around them (30 MB of lines of 16 to 1,024
+    // bytes took 0.6 to 0.9 GB). Where the heap cannot give that much, Qt
+    // gets a null pointer in the midst of the change, and the program
+    // crashes there.
+    static constexpr qint64 kChangeBytesPerByte = 32;
+    // A change that puts in this many bytes or more is taken only when the
+    // memory for it can be had (ChangeMemoryAvailable); else it is refused,
+    // with TextNeedsMemory, before anything changes.
+    static constexpr qint64 kMemoryCheckedChange = qint64(1) << 20;
+    // Whether the heap can give now what putting in a text of `bytes` bytes
+    // takes (asked as LayoutMemoryAvailable asks).
+    static bool ChangeMemoryAvailable(qint64 bytes);
     // Whether the area takes the change: false, after LineTooLong, when it
-    // would make a line longer than kLongestLine, and after LineNeedsMemory
-    // when the memory to lay out the line it makes cannot be had.
+    // would make a line longer than kLongestLine, after LineNeedsMemory
+    // when the memory to lay out the line it makes cannot be had, and after
+    // TextNeedsMemory when the memory to put the text in cannot.
     bool AcceptsText(std::int64_t start, std::int64_t length, std::string_view utf8) override;
     bool AcceptsText(std::int64_t start, std::int64_t length, const QString& text) override;
 
@@ -105,6 +122,9 @@ signals:
     // A change was refused: the memory to lay out the line of `units`
     // UTF-16 units it would have made could not be had.
     void LineNeedsMemory(qint64 units);
+    // A change was refused: the memory to put in its text of `bytes` bytes
+    // could not be had.
+    void TextNeedsMemory(qint64 bytes);
 
 public:
     // Calls `visit` for each block laid out on screen that meets `within`
@@ -184,6 +204,9 @@ private:
         quint64 revision = ~quint64{0};
     };
     Selection currentSelection() const;
+    // Whether a text of `size` (bytes, or UTF-16 units) is taken;
+    // TextNeedsMemory when not.
+    bool acceptsSize(qint64 size);
     // Whether a line of `units` is taken; LineTooLong or LineNeedsMemory
     // when not.
     bool acceptsLine(qint64 units);

@@ -24,7 +24,11 @@ class QWidget;
 // command that takes it: Paste, Paste Over, the drop window's clipboard
 // commands, the launcher's Clean Clipboard Text, Collect Selected Text and
 // a first window that starts with the clipboard's text. Every one of them
-// reads it here; the window never waits for the program that holds it.
+// reads the text here; the window never waits for the program that holds
+// it. The text is all this class reads: whether the clipboard offers text
+// at all (the Edit menu's Paste) is ClipboardOffer's to ask, of the forms
+// the holder names, on a thread of its own and within its own deadline
+// (ClipboardOffer::kDeadline).
 //
 // The program's own clipboard, and the clipboard where the windows are not
 // on X11, are read at once. Another program's text on X11 comes over the X
@@ -33,10 +37,10 @@ class QWidget;
 // stay answered meanwhile, the busy cursor shows, and a read that lasts
 // shows its progress in a small window that leaves the keys where they are
 // and offers Cancel. The command goes on once the text is whole. A read
-// that fails (its holder stops giving it or is too slow, it is larger than
-// the reader takes, memory for it runs out) gets an alert and the command
-// does nothing; a read cancelled, or of a selection without text, does
-// nothing.
+// that fails (its holder stops giving it, is too slow or goes away, it is
+// larger than the reader takes, memory for it runs out) gets an alert and
+// the command does nothing; a read cancelled, or of a selection without
+// text, does nothing.
 //
 // A read follows the program's lifecycle (platform/Lifecycle.h): a text
 // that comes while a quit asks the user waits for the answer, and a quit

@@ -958,6 +958,8 @@ void MainWindow::OpenTextFeatures()
                 Qt::QueuedConnection);
         connect(mainField_, &SelectAllTextArea::LineNeedsMemory, this, &MainWindow::MainFLD_LineNeedsMemory,
                 Qt::QueuedConnection);
+        connect(mainField_, &SelectAllTextArea::TextNeedsMemory, this, &MainWindow::MainFLD_TextNeedsMemory,
+                Qt::QueuedConnection);
         connect(toolbar_, &MainToolbar::Action, this,
                 [this](MainToolbar*, ToolItem* item) { Toolbar_Action(item ? item->Name() : QString()); });
         connect(toolbar_, &MainToolbar::DropDownMenuAction, this, [this](MainToolbar*, ToolItem* item, MenuItem* chosen) {

@@ -158,9 +158,18 @@ public:
     bool OpenTextIn(const std::filesystem::path& file, bool undoable = true);
     // Reads a text file as every way of opening one does: a very large one
     // only once the user agreed, asked over `near`; one that cannot be read
-    // reported over `near`. Nothing when there is nothing to open, so that a
+    // reported over `near`, and so is one whose text a window could not take
+    // (MemoryForText). Nothing when there is nothing to open, so that a
     // caller about to make a window for the file makes none.
     static std::optional<std::string> ReadTextFile(QWidget* near, const std::filesystem::path& file);
+    // Whether a window made for `text` could take it: false when the memory
+    // to put it in cannot be had now (SelectAllTextArea::
+    // ChangeMemoryAvailable). Then the "Out of memory" alert, its
+    // explanation ending with `outcome`, comes over `near`'s window once the
+    // event under way is over (a caller from outside has had its answer
+    // by then), and standard error says so. Asked before the window is
+    // made, so that a refusal leaves none behind.
+    static bool MemoryForText(QWidget* near, std::string_view text, const QString& outcome);
     // Puts the text that ReadTextFile gave for `file` in place of the whole
     // text, as OpenTextIn does once it has read it.
     void PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable);
@@ -262,6 +271,7 @@ private:
     void MainFLD_DropObject(const QList<QUrl>& items);
     void MainFLD_LineTooLong(qint64 units);
     void MainFLD_LineNeedsMemory(qint64 units);
+    void MainFLD_TextNeedsMemory(qint64 bytes);
     void menuPageSetup();
     void menuPrint();
     void FakeTabPANEL_Change();
@@ -327,8 +337,8 @@ private:
     std::unique_ptr<KeptSessionText> kept_;
     MenuHandlerTable handlers_;
     double textSize_ = 0;
-    // The alert about a refused line is up: the refusals meanwhile (a key
-    // held down) add none.
+    // The alert about a refused line or text is up: the refusals meanwhile
+    // (a key held down) add none.
     bool tellingLineTooLong_ = false;
     // The text area was given a whole new document since its last change.
     bool wholeTextNew_ = false;

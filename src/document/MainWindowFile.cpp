@@ -15,6 +15,7 @@
 #include "panels/IconizeWD.h"
 #include "texts/Locales.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -82,6 +84,18 @@ std::string OutOfMemoryExplanation(qint64 units, const QString& outcome)
                              .arg(locale.toString(units), locale.toString(megabytes), outcome));
 }
 
+// The alert's explanation for a text of `bytes` whose memory could not be
+// had, and what became of it.
+std::string TextOutOfMemoryExplanation(qint64 bytes, const QString& outcome)
+{
+    const QLocale locale;
+    const auto megabytes = [&locale](qint64 n) { return locale.toString(double(n) / (1 << 20), 'f', 1); };
+    return QStringToUtf8(MainWindow::tr("Putting in a text of %1 MB takes about %2 MB of memory, more than the "
+                                        "program can have now. %3")
+                             .arg(megabytes(bytes), megabytes(bytes * SelectAllTextArea::kChangeBytesPerByte),
+                                  outcome));
+}
+
 } // namespace
 
 bool MainWindow::OpenTextIn(const QString& path, bool undoable)
@@ -137,7 +151,24 @@ std::optional<std::string> MainWindow::ReadTextFile(QWidget* near, const std::fi
                           OutOfMemoryExplanation(longest, tr("The file \"%1\" was not opened.").arg(path)));
         return std::nullopt;
     }
+    if (!MemoryForText(near, result.text, tr("The file \"%1\" was not opened.").arg(path)))
+        return std::nullopt;
     return std::move(result.text);
+}
+
+bool MainWindow::MemoryForText(QWidget* near, std::string_view text, const QString& outcome)
+{
+    const auto bytes = static_cast<qint64>(text.size());
+    if (bytes < SelectAllTextArea::kMemoryCheckedChange || SelectAllTextArea::ChangeMemoryAvailable(bytes))
+        return true;
+    qWarning("Sivlo: a text of %lld bytes was not put in a window: not enough memory", static_cast<long long>(bytes));
+    QTimer::singleShot(0, qApp, [near = QPointer<QWidget>(near), bytes, outcome] {
+        GuardedHandler("MainWindow.MemoryForText", [&] {
+            if (hooks().alert)
+                hooks().alert(near, QStringToUtf8(tr("Out of memory")), TextOutOfMemoryExplanation(bytes, outcome));
+        });
+    });
+    return false;
 }
 
 void MainWindow::PutFileText(const std::filesystem::path& file, std::string&& text, bool undoable)
@@ -261,6 +292,18 @@ void MainWindow::MainFLD_LineNeedsMemory(qint64 units)
         const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
         hooks().alert(this, QStringToUtf8(tr("Out of memory")),
                       OutOfMemoryExplanation(units, tr("The text was left as it was.")));
+    });
+}
+
+void MainWindow::MainFLD_TextNeedsMemory(qint64 bytes)
+{
+    GuardedHandler("MainWindow.MainFLD.TextNeedsMemory", [&] {
+        qWarning("Sivlo: a text of %lld bytes was not put in: not enough memory", static_cast<long long>(bytes));
+        if (tellingLineTooLong_ || !hooks().alert)
+            return;
+        const QScopedValueRollback<bool> telling(tellingLineTooLong_, true);
+        hooks().alert(this, QStringToUtf8(tr("Out of memory")),
+                      TextOutOfMemoryExplanation(bytes, tr("The text was left as it was.")));
     });
 }
 

@@ -19,8 +19,9 @@ class QThread;
 //
 // The program's own clipboard, and the clipboard where the windows are not
 // on X11, are asked of Qt, which knows without asking anyone. Another
-// program's clipboard on X11 is asked on a thread which forms it offers
-// (SelectionReader::OffersText), each time it changes hands; until its
+// program's clipboard on X11 is asked on a thread of this class's own which
+// forms it offers (SelectionReader::OffersText, within kDeadline; never its
+// text, which only SelectionText reads), each time it changes hands; until its
 // holder has answered, or when it never does, the answer is yes when any
 // program holds it (the X server tells that itself): a paste then reads it
 // (SelectionText), and says so when it cannot.

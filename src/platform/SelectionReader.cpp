@@ -60,10 +60,12 @@ std::string Latin1ToUtf8(std::string_view bytes)
 class Conversation
 {
 public:
-    Conversation(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t selection, xcb_atom_t property,
-                 xcb_atom_t incr, const SelectionReader::Options& options, Clock::time_point end)
-        : connection_(connection), window_(window), selection_(selection), property_(property), incr_(incr),
-          options_(options), end_(end)
+    // `holder`: the window that holds the selection, whose end the reader
+    // is told of (Requestor watches it).
+    Conversation(xcb_connection_t* connection, xcb_window_t window, xcb_window_t holder, xcb_atom_t selection,
+                 xcb_atom_t property, xcb_atom_t incr, const SelectionReader::Options& options, Clock::time_point end)
+        : connection_(connection), window_(window), holder_(holder), selection_(selection), property_(property),
+          incr_(incr), options_(options), end_(end)
     {
     }
 
@@ -189,8 +191,10 @@ private:
     }
 
     // The first event that `match` takes; none, with the reason in `why`,
-    // when the connection fails, the read is cancelled, nothing comes for
-    // the stall time or the read's deadline passes.
+    // when the connection fails, the holder's window goes (its program ended
+    // or was killed: nothing more can come, and the read ends at once
+    // rather than after the stall time), the read is cancelled, nothing
+    // comes for the stall time or the read's deadline passes.
     template <class Match>
     Reply<xcb_generic_event_t> wait(const Match& match, Outcome& why)
     {
@@ -201,6 +205,11 @@ private:
                 Reply<xcb_generic_event_t> event(next);
                 if (match(event.get()))
                     return event;
+                if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY
+                    && reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window == holder_) {
+                    why = Outcome::Failed;
+                    return nullptr;
+                }
             }
             if (xcb_connection_has_error(connection_)) {
                 why = Outcome::Failed;
@@ -223,6 +232,7 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t window_;
+    xcb_window_t holder_;
     xcb_atom_t selection_;
     xcb_atom_t property_;
     xcb_atom_t incr_;
@@ -271,6 +281,15 @@ public:
             const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
                               XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+            // Told when the holder's window goes. One gone already (its
+            // program ended since it was named) cannot be watched: the read
+            // fails at once, as it would on the news of its end.
+            holder = owner->owner;
+            const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            const Reply<xcb_generic_error_t> gone(xcb_request_check(
+                connection, xcb_change_window_attributes_checked(connection, holder, XCB_CW_EVENT_MASK, &structure)));
+            if (gone)
+                return;
         }
         ready_ = true;
     }
@@ -282,7 +301,7 @@ public:
 
     Conversation Talk(const SelectionReader::Options& options, Clock::time_point end) const
     {
-        return Conversation(connection_.get(), window, selection, property, incr, options, end);
+        return Conversation(connection_.get(), window, holder, selection, property, incr, options, end);
     }
 
     // The text forms the holder offers, best first; all of them when it
@@ -309,6 +328,8 @@ public:
     xcb_atom_t selection = XCB_ATOM_NONE, targets = XCB_ATOM_NONE, utf8 = XCB_ATOM_NONE,
                mimeUtf8 = XCB_ATOM_NONE, incr = XCB_ATOM_NONE, property = XCB_ATOM_NONE;
     xcb_window_t window = XCB_NONE;
+    // The window that holds the selection.
+    xcb_window_t holder = XCB_NONE;
 
 private:
     int screenNumber_ = 0;

@@ -17,7 +17,9 @@ class QThread;
 // Qt's own read gives up after a few seconds and answers an empty text: a
 // holder hands a large text over in pieces (the INCR protocol), and tens of
 // megabytes take it longer than that. Here the read goes on as long as the
-// pieces keep coming, and ends with a reason when they stop.
+// pieces keep coming, and ends with a reason when they stop; at once when
+// the holder's window goes (its program ended or was killed), which the X
+// server tells.
 //
 // The holder is asked which forms it offers and gives the text as UTF-8
 // (UTF8_STRING, or text/plain;charset=utf-8), else as STRING: Latin 1 by the
@@ -40,7 +42,7 @@ public:
         Stalled,   // the holder gave nothing for Options::stall
         TooSlow,   // the whole text had not come by Options::deadline
         NoMemory,  // memory for the text ran out
-        Failed,    // the X connection failed, or the holder broke off
+        Failed,    // the X connection failed, or the holder broke off or went
         Cancelled, // Options::cancel was set
     };
 

@@ -200,6 +200,9 @@ SIVLO_LOCALE(kMainWDRegExTooComplexEXPLANATION,
 SIVLO_LOCALE(kMainWDReplaceProgressTITLE, "Replacing")
 SIVLO_LOCALE(kMainWDReplaceProgressTEXT, "Replacing every match in the text…")
 SIVLO_LOCALE(kMainWDReplaceProgressCancelBTN, "Cancel")
+SIVLO_LOCALE(kMainWDTooManyWindowsMESSAGE, "Can't open more windows.")
+SIVLO_LOCALE(kMainWDTooManyWindowsEXPLANATION, "At most %1 windows can be open at once. Files not opened: %2.")
+SIVLO_LOCALE(kMainWDNoMoreWindowsEXPLANATION, "At most %1 windows can be open at once. Close a window to open another.")
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
 // four). In the menu bar's captions a single "&" marks the letter that

@@ -134,6 +134,9 @@ std::string kMainWDRegExTooComplexEXPLANATION(std::string_view language = {});
 std::string kMainWDReplaceProgressTITLE(std::string_view language = {});
 std::string kMainWDReplaceProgressTEXT(std::string_view language = {});
 std::string kMainWDReplaceProgressCancelBTN(std::string_view language = {});
+std::string kMainWDTooManyWindowsMESSAGE(std::string_view language = {});
+std::string kMainWDTooManyWindowsEXPLANATION(std::string_view language = {});
+std::string kMainWDNoMoreWindowsEXPLANATION(std::string_view language = {});
 
 // The menu bar, menu by menu, and the toolbar's Action drop-down (the last
 // four). A single "&" in a menu bar caption marks its keyboard letter.

@@ -6,7 +6,10 @@
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -165,6 +168,30 @@ TEST_F(AppEntryPoints, OutsideTextIsOneUndoStep)
         EXPECT_EQ(field->Text(), typed);
         EXPECT_TRUE(field->MenuHandler(QStringLiteral("MenuEditRedo")));
         EXPECT_EQ(field->Text(), row.placed);
+    }
+}
+
+// The tray's Collect Selected Text, as the program binds it: each choice
+// appends the PRIMARY selection (none on this platform: only the two line
+// ends) to the front window, once, and never the clipboard's text, which
+// it leaves as it was.
+TEST_F(AppEntryPoints, TheTrayCollectsTheSelectionOncePerChoiceAndNeverTheClipboard)
+{
+    EntryPoints entry(*App());
+    entry.Start();
+    ASSERT_NE(entry.trayIcon(), nullptr);
+    App()->CreateNewDocument();
+    MainWindow* window = Windows().back();
+    App()->NoteFront(window);
+    window->MainFLD()->SetText("before");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("on the clipboard"));
+    for (const char* expected : {"before\n\n", "before\n\n\n\n"}) {
+        entry.trayIcon()->collectAction()->trigger();
+        // The choice waits its turn in the inbox, and is carried out then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entry.inbox().Waiting() == 0 && !entry.inbox().Busy(); }, 10000));
+        EXPECT_EQ(window->MainFLD()->Text(), expected);
+        EXPECT_EQ(clipboard->text(), QStringLiteral("on the clipboard"));
     }
 }
 

@@ -602,6 +602,47 @@ def case_read_deadline():
                 holder.stop()
 
 
+def case_holder_gone_mid_read():
+    """The holder of the clipboard killed while Ctrl+V reads its text a
+    byte a second (in pieces, INCR): the read ends once the X server says
+    that the holder's window has gone, with the alert that the holder broke
+    off (not, 30 seconds later, that it stopped giving), and the text is
+    left as it was."""
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", f"text 0 {enc(BEFORE)}", "select 0 1 6", "dump"], ["watch"],
+                                    ["dump"]])
+        holder = None
+        try:
+            program.dump()
+            holder = Holder(display, "clipboard", SLOWLY, *ONE_BYTE_A_SECOND)
+            started = None
+
+            def paste_and_kill():
+                nonlocal started
+                xdotool(display, "key", "ctrl+v")
+                check("the read begun", holder.given(2, START_TIMEOUT), True)
+                started = time.monotonic()
+                holder.stop()
+
+            windows, shown = program.watch(paste_and_kill,
+                                           lambda _, shown: "could not be read" in shown.get("modal", ""),
+                                           "the alert of a holder gone", timeout=START_TIMEOUT)
+            if started is not None:
+                print(f"the alert {time.monotonic() - started:.1f} s after the holder was killed")
+            check("the alert", shown.get("modal"), "The clipboard's text could not be read.")
+            err = program.stderr()
+            check("why, on standard error: the holder broke off", "broke off" in err, True)
+            check("not why: it stopped giving", "stopped giving" in err, False)
+            check("the text as it was", text_of(windows), BEFORE)
+            xdotool(display, "key", "Return")
+            windows, shown = program.next_dump()
+            check("the text still as it was", text_of(windows), BEFORE)
+        finally:
+            program.finish()
+            if holder is not None:
+                holder.stop()
+
+
 def case_clean_clipboard_answered():
     """The launcher's Clean Clipboard Text (a second start with
     --clean-clipboard-text, and the action over the bus) is answered once
@@ -772,6 +813,62 @@ def case_out_of_memory():
     check("the session saved", session_text(), "[after it]")
 
 
+def toolbar_button(path, name):
+    """(x, y) of the toolbar button `name` in the hook's `where` file."""
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if fields[:2] == ["tool", name]:
+                return fields[2], fields[3]
+    failures.append(f"no toolbar button {name} in {path}")
+    return None
+
+
+def case_paste_past_the_memory_left():
+    """Under a limit of the address space (500 MB above what the started
+    program takes), 30 MB of short lines that another program gives in
+    pieces (INCR) fit the read but not the text area: the toolbar's Paste
+    gets the "Out of memory" alert, the text typed before it is left as it
+    was, the keys typed after it land, and the quit saves them."""
+    if sanitized(SIVLO):
+        print("paste_past_the_memory_left: skipped (the sanitized program cannot run under a memory limit)")
+        sys.exit(77)
+    where = os.path.join(WORK, "where-paste")
+    with xvfb_display() as display:
+        program = Program(display, [["front 0", "dump"], ["watch"], [f"where 0 {where}", "watch"], ["watch"],
+                                    ["watch"]])
+        holder = None
+        try:
+            program.dump()
+            program.watch(lambda: xdotool(display, "type", "--delay", "50", "typed"), text_is(b"typed"), "typed")
+            limit = address_space(program.proc.pid) + (500 << 20)
+            resource.prlimit(program.proc.pid, resource.RLIMIT_AS, (limit, limit))
+            line = "x" * 63 + "\n"
+            holder = Holder(display, "clipboard", line, "--piece=1048576", f"--repeat={(30 << 20) // len(line)}")
+
+            def click_paste():
+                if wait_for(where, START_TIMEOUT, program.proc) and (at := toolbar_button(where, "Paste")):
+                    xdotool(display, "mousemove", "--sync", *at, "click", "1")
+
+            started = time.monotonic()
+            windows, shown = program.watch(click_paste, lambda _, shown: shown.get("modal", "") == "Out of memory",
+                                           "the alert of a paste larger than the memory left")
+            print(f"the alert {time.monotonic() - started:.1f} s after the click")
+            check("the program runs", program.proc.poll(), None)
+            check("the text as typed", text_of(windows), b"typed")
+            check("said on standard error", "was not put in: not enough memory" in program.stderr(), True)
+            program.watch(lambda: xdotool(display, "key", "Return"), lambda _, shown: shown.get("modal", "") == "",
+                          "the alert answered")
+            windows, _ = program.watch(lambda: xdotool(display, "type", "!"), text_is(b"typed!"),
+                                       "a key typed after the alert")
+            check("the key after the alert", text_of(windows), b"typed!")
+        finally:
+            program.finish()
+            if holder is not None:
+                holder.stop()
+    check("the session saved", session_text(), "typed!")
+
+
 CASES = {
     "paste_large": case_paste_large,
     "paste_over_large": case_paste_over_large,
@@ -786,7 +883,9 @@ CASES = {
     "read_deadline": case_read_deadline,
     "clean_clipboard_answered": case_clean_clipboard_answered,
     "holder_never_answers": case_holder_never_answers,
+    "holder_gone_mid_read": case_holder_gone_mid_read,
     "out_of_memory": case_out_of_memory,
+    "paste_past_the_memory_left": case_paste_past_the_memory_left,
 }
 if CASE not in CASES:
     raise SystemExit(f"unknown case {CASE}")

@@ -14,6 +14,7 @@ import ctypes
 import ctypes.util
 import os
 import plistlib
+import resource
 import shutil
 import signal
 import subprocess
@@ -26,7 +27,7 @@ import urllib.parse
 import dbus_wire
 from sivlo_process import (PLIST, Lines, address_space, check, enc, failures, held_still, program_env, read_dump,
                            read_program, run_case, sanitized, session_window, settled, soon, wait_for, work_folder,
-                           write_session_windows, write_steps, xvfb_display)
+                           write_session_windows, write_steps, xvfb_display, SETTLE_TIMEOUT)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -93,12 +94,12 @@ class FirstInstance:
             open(self._go(n), "w").close()
         return n
 
-    def snapshot(self, until=None, timeout=None):
+    def snapshot(self, until=None, timeout=None, settle=SETTLE_TIMEOUT):
         """Runs the next phase; returns its dump, or None (a failure noted
         when none came within `timeout` seconds, by default the time of a
         start or of a step). A WATCH phase's dump is the first for which
         until(dump) holds (the last one seen, a failure noted, when none does
-        in time)."""
+        within `settle` seconds)."""
         n = self.go()
         if timeout is None:
             timeout = START_TIMEOUT if n == 0 else STEP_TIMEOUT
@@ -108,7 +109,7 @@ class FirstInstance:
             return None
         if n in self.watched:
             settled(lambda: read_dump(self._dump(n)), until or (lambda dump: True), f"{self.name}: dump {n}",
-                    while_running=self.proc)
+                    timeout=settle, while_running=self.proc)
             open(self._dump(n) + ".seen", "w").close()
         self.program = read_program(self._dump(n))
         return read_dump(self._dump(n))
@@ -1382,6 +1383,75 @@ def case_hanging_bus_sigterm_at_start():
         hanging.close()
 
 
+def open_past_the_window_bound(name, bound, env=None, address_space_limit=None):
+    """One Open of 2,500 small files (a second start's command line, which
+    the bus's Open carries) opens as many as the windows' bound leaves room
+    for, the first ones in the order named, and says once how many were left
+    out; the program stays up, answers the keys, and its quit saves what was
+    typed."""
+    count = 2500
+    os.makedirs(os.path.join(WORK, name), exist_ok=True)
+    names = [os.path.join(name, f"{k:04}.txt") for k in range(count)]
+    for k, file in enumerate(names):
+        write(file, f"file {k}\n".encode())
+    watch = FirstInstance.WATCH
+    first = FirstInstance(name, [["front 0"], [watch], ["dismiss", "front 0"], [watch]], env=env)
+    check("at start", texts(first.snapshot()), {0: b""})
+    if address_space_limit:
+        resource.prlimit(first.proc.pid, resource.RLIMIT_AS, (address_space_limit, address_space_limit))
+    started_at = time.monotonic()
+    code, err = second(names, timeout=LARGE_CALL_TIMEOUT)
+    check("the second start's exit status", code, 0)
+    # Window 0 is there already: bound - 1 files open.
+    opened = bound - 1
+    # Phase 1 begins once the files have opened (the hook's steps wait for
+    # them); it watches until the windows reach the bound and the alert
+    # shows (as its dump tells), or they pass the bound.
+    dump = first.snapshot(until=lambda d: len(d[0]) > bound or len(d[0]) == bound and "Can't open more windows." in
+                          read_program(first._dump(1)).get("boxes", []), timeout=OPEN_MANY_TIMEOUT,
+                          settle=OPEN_MANY_TIMEOUT)
+    print(f"{len(dump[0]) if dump else None} windows and the alert {time.monotonic() - started_at:.0f} s after "
+          "the second start")
+    check("the program runs", first.proc.poll(), None)
+    if dump:
+        check("windows: the bound", len(dump[0]), bound)
+        check("the first files named, in order", [dump[0][n]["text"] for n in sorted(dump[0])][1:],
+              [f"file {k}\n".encode() for k in range(opened)])
+        check("one alert", first.program.get("boxes"), ["Can't open more windows."])
+    check("said once on standard error", first.stderr().count(f"{count - opened} files were not opened"), 1)
+    # Answered, the alert goes and none comes after it; the keys reach the
+    # first window.
+    check("the alert answered", texts(first.snapshot()) is not None and first.program.get("boxes"), [])
+    xdotool("type", "--delay", "50", "typed")
+    dump = first.snapshot(until=lambda d: d[0].get(0, {}).get("text") == b"typed", settle=STEP_TIMEOUT * 4)
+    check("typed", dump and dump[0][0]["text"], b"typed")
+    check("no alert after it", first.program.get("boxes"), [])
+    first.finish()
+    with open(PLIST, "rb") as f:
+        check("the typed text saved", plistlib.load(f).get("MainWDLastTextModified"), "typed")
+
+
+# Opening hundreds of windows one a turn on a busy machine.
+OPEN_MANY_TIMEOUT = 900
+
+
+def case_open_past_the_window_bound():
+    """The windows' bound lowered to 40, so that the sanitized program
+    meets it in seconds."""
+    open_past_the_window_bound("bound40", 40, env={"SIVLO_TEST_MAX_WINDOWS": "40"})
+
+
+def case_open_many_under_memory_limit():
+    """The program's own bound (500 windows) under a limit of 5 GB of address
+    space, as `ulimit -v` sets it: one Open of 2,500 files neither ends the
+    program nor loses what is typed after it (not under the sanitizers,
+    which cannot run so)."""
+    if sanitized(SIVLO):
+        print("open_many_under_memory_limit: skipped (the sanitized program cannot run under a memory limit)")
+        sys.exit(77)
+    open_past_the_window_bound("bound500", 500, address_space_limit=5 << 30)
+
+
 def case_memory_refusal():
     """Under a memory limit (500 MB of address space above what the started
     program takes, as `ulimit -v` gives it) a call of 60 MB that cannot be
@@ -1458,6 +1528,8 @@ CASES = {
     "hanging_bus_at_start": case_hanging_bus_at_start,
     "hanging_bus_sigterm_at_start": case_hanging_bus_sigterm_at_start,
     "memory_refusal": case_memory_refusal,
+    "open_past_the_window_bound": case_open_past_the_window_bound,
+    "open_many_under_memory_limit": case_open_many_under_memory_limit,
 }
 
 with xvfb_display() as DISPLAY:

@@ -1,6 +1,7 @@
-// A line at the length limit put into the text area while the memory to lay
-// it out cannot be had: refused before anything changes, with
-// LineNeedsMemory, rather than laid out into a crash. The shortage is a limit
+// A line at the length limit, and a text of many lines, put into the text
+// area while the memory to lay it out, or to put it in, cannot be had:
+// refused before anything changes, with LineNeedsMemory or TextNeedsMemory,
+// rather than laid out into a crash. The shortage is a limit
 // on this test program's address space (as ulimit -v), set once it runs,
 // since a sanitized program maps terabytes of shadow memory at start; its
 // own program, since under a sanitizer a failed allocation must answer
@@ -131,6 +132,43 @@ TEST(TextAreaMemory, RefusesALineWhoseLayoutMemoryCannotBeHad)
         SCOPED_TRACE(kWays[k].name);
         EXPECT_TRUE(areas[k]->AcceptsText(1, 0, line));
         EXPECT_EQ(spies[k]->size(), 1);
+    }
+    Globals::MainWDUndoLevels = 0;
+}
+
+// 30 MB of short lines: no line needs its layout's memory checked, but the
+// whole text takes more than 500 MB of address space on its way in.
+TEST(TextAreaMemory, RefusesATextWhoseMemoryCannotBeHad)
+{
+    Globals::MainWDUndoLevels = 40;
+    const QString line = QString(63, QChar(u'x')) + QLatin1Char('\n');
+    const QString text = line.repeated((30 << 20) / line.size());
+    constexpr std::uint64_t kTextHeadroom = std::uint64_t(500) << 20;
+    ASSERT_GT(std::uint64_t(text.size()) * SelectAllTextArea::kChangeBytesPerByte, kTextHeadroom);
+    std::vector<std::unique_ptr<UndoableTextArea>> areas;
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        auto& area = *areas.emplace_back(std::make_unique<UndoableTextArea>());
+        area.resize(500, 300);
+        area.show();
+        area.SetText("ab");
+        QSignalSpy refused(&area, &SelectAllTextArea::TextNeedsMemory);
+        QSignalSpy lines(&area, &SelectAllTextArea::LineNeedsMemory);
+        {
+            const AddressSpaceLimit limit(kTextHeadroom);
+            ASSERT_TRUE(limit.Active());
+            EXPECT_FALSE(way.put(area, text));
+        }
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_EQ(refused.constFirst().constFirst().toLongLong(), text.size());
+        EXPECT_EQ(lines.size(), 0);
+        EXPECT_EQ(area.Text(), "ab");
+        EXPECT_FALSE(area.History().CanUndo());
+    }
+    // With the memory back the same text is taken (asked only).
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+        SCOPED_TRACE(kWays[k].name);
+        EXPECT_TRUE(areas[k]->AcceptsText(1, 0, text));
     }
     Globals::MainWDUndoLevels = 0;
 }

@@ -99,6 +99,7 @@ public:
         created.push_back(std::make_unique<RecordingDocument>());
         return created.back().get();
     }
+    bool NewDocumentTakes(std::string_view) override { return true; }
     bool IsIconized() const override { return false; }
     void DeIconize() override {}
     void Notify() override {}

@@ -1,5 +1,7 @@
-// Collecting the selected text: the tray item's enabling and what it reads,
-// with the clipboard left alone.
+// Collecting the selected text: the tray item's enabling. What choosing it
+// does, as the program binds it, is the application's tests'
+// (AppEntryPoints.TheTrayCollectsTheSelectionOncePerChoiceAndNeverTheClipboard,
+// and app_entry_process_tray_collect under X11).
 
 #include "platform/PrimarySelection.h"
 
@@ -10,21 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Choosing the item collects once; what it reads (the PRIMARY selection,
-// through SelectionText) is the process tests' (app_entry_process_tray_collect).
-TEST(PrimarySelectionTest, CollectRunsOnceAndLeavesTheClipboard)
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QStringLiteral("on the clipboard"));
-
-    int collected = 0;
-    CollectTrayIcon tray([&] { ++collected; });
-    tray.collectAction()->trigger();
-
-    EXPECT_EQ(collected, 1);
-    EXPECT_EQ(clipboard->text(), QStringLiteral("on the clipboard"));
-}
 
 // Whether the program is the active one plays no part (clicking the tray
 // icon makes it active); where no one can tell who holds the selection (the

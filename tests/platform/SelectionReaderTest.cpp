@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +298,39 @@ TEST_F(SelectionReaderTest, OffersTextAsksOnlyForTheForms)
     }
     ASSERT_TRUE(NobodyHoldsTheClipboard(DisplayName()));
     EXPECT_EQ(SelectionReader::OffersText(DisplayName(), Which::Clipboard, {}), Outcome::NoText);
+}
+
+// A holder that goes in the middle of giving its text in pieces (its
+// program ended, or was killed) can give nothing more: the read ends as
+// failed once the X server says that its window has gone, not as stalled
+// once the stall time has passed. Each row ends the holder at another step
+// of the read: as it gives the first piece, and pieces later.
+TEST_F(SelectionReaderTest, AHolderThatGoesMidReadFailsTheReadAtOnce)
+{
+    struct GoneRow
+    {
+        const char* name;
+        std::size_t goneAfter;
+    };
+    const GoneRow rows[] = {{"after_the_announcement", 0}, {"after_three_pieces", 3000}};
+    for (const GoneRow& row : rows) {
+        std::optional<Holder> holder(std::in_place, DisplayName(), Which::Clipboard,
+                                     Holding{{"UTF8_STRING"}, std::string(100'000, 'x'), 1000});
+        ASSERT_TRUE(holder->Held()) << row.name;
+        SelectionReader::Options options;
+        // The program's own stall time: only the news of the holder's end
+        // ends this read as failed.
+        ASSERT_EQ(options.stall, SelectionReader::kStall);
+        std::size_t received = 0;
+        options.progress = [&](std::size_t bytes, std::size_t) {
+            received = bytes;
+            if (bytes >= row.goneAfter)
+                holder.reset();
+        };
+        EXPECT_EQ(SelectionReader::Read(DisplayName(), Which::Clipboard, options).outcome, Outcome::Failed)
+            << row.name;
+        EXPECT_LT(received, 100'000u) << row.name;
+    }
 }
 
 TEST_F(SelectionReaderTest, ACancelEndsTheReadWithoutWaitingForTheHolder)

@@ -48,7 +48,7 @@ bool AppEvents::CollectSelectedText(const std::optional<std::string>& selection)
         // the front application had no selection to give.
         const std::string text = Utf8::Sanitize(selection.value_or(std::string()));
         ServiceDocument* document = host_.ActiveDocument();
-        if (document == nullptr) document = host_.CreateNewDocument();
+        if (document == nullptr && host_.NewDocumentTakes(text)) document = host_.CreateNewDocument();
         if (document == nullptr || !document->placeText(text, true)) return false;
         if (host_.IsIconized()) host_.DeIconize();
         host_.Notify();
@@ -117,7 +117,7 @@ bool AppEvents::CleanSelectionService(ServicePasteboard& pasteboard)
 bool AppEvents::NewWindowWithSelectionService(ServicePasteboard& pasteboard)
 {
     const std::optional<std::string> text = ReadText(pasteboard);
-    if (!text) return false;
+    if (!text || !host_.NewDocumentTakes(*text)) return false;
     ServiceDocument* document = host_.CreateNewDocument();
     return document != nullptr && document->placeText(*text, false);
 }
@@ -127,7 +127,7 @@ bool AppEvents::PlaceTextEvent(std::string_view text)
     return Guarded("MainApp.HandleAppleEvent", [&] {
         const std::string valid = Utf8::Sanitize(text);
         ServiceDocument* document = host_.FrontDocument();
-        if (document == nullptr) document = host_.CreateNewDocument();
+        if (document == nullptr && host_.NewDocumentTakes(valid)) document = host_.CreateNewDocument();
         if (document == nullptr || !document->placeText(valid, false)) return false;
         if (host_.IsIconized()) host_.DeIconize();
         host_.Notify();

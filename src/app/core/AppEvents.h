@@ -35,6 +35,10 @@ public:
     virtual ServiceDocument* FrontDocument() = 0;
     // MainApp.CreateNewDocument: a new numbered window; null when it failed.
     virtual ServiceDocument* CreateNewDocument() = 0;
+    // Whether a new window could take `text`, asked before one is made for
+    // it, so that a text refused (its memory cannot be had) leaves no
+    // window behind; the host tells the user why not.
+    virtual bool NewDocumentTakes(std::string_view text) = 0;
     virtual bool IsIconized() const = 0;
     virtual void DeIconize() = 0;
     // The alert that a text arrived (a sound, the window marked urgent).

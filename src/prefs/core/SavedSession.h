@@ -146,9 +146,11 @@ struct SessionWindow
 // write of this process (the settings store's kept values).
 struct SavedSession
 {
-    // The most document windows a session brings back: more than a person
-    // works with, few enough that a damaged file naming thousands cannot
-    // take the machine's memory. Tests lower `maxWindows`.
+    // The most document windows the program has open at once, and so the
+    // most a session brings back: more than a person works with, few enough
+    // that a damaged file naming thousands, or an Open of thousands of
+    // files, cannot take the machine's memory (each window takes megabytes).
+    // Tests lower `maxWindows`.
     static constexpr std::size_t kMaxWindows = 500;
     static inline std::size_t maxWindows = kMaxWindows;
 

@@ -46,6 +46,8 @@ public:
     RecordingDocument* front = nullptr;
     std::vector<std::unique_ptr<RecordingDocument>> created;
     bool canCreate = true;
+    // Whether a new window would take the text (its memory can be had).
+    bool takesNew = true;
     bool iconized = false;
     int deIconized = 0;
     int notified = 0;
@@ -58,6 +60,7 @@ public:
         created.push_back(std::make_unique<RecordingDocument>());
         return created.back().get();
     }
+    bool NewDocumentTakes(std::string_view) override { return takesNew; }
     bool IsIconized() const override { return iconized; }
     void DeIconize() override { ++deIconized; }
     void Notify() override { ++notified; }
@@ -183,17 +186,20 @@ TEST_F(AppEventsTest, NewWindowWithSelectionServiceTable)
         bool answer;
         std::size_t windows;
         std::string text;
+        bool takesNew = true;
     } rows[] = {
         {"unicode_text", "hello\nworld", std::nullopt, true, true, 1, "hello\nworld"},
         {"plain_text", std::nullopt, "plain", true, true, 1, "plain"},
         {"invalid_utf8", "a\xC3", std::nullopt, true, true, 1, "a\xEF\xBF\xBD"},
         {"no_text_opens_no_window", std::nullopt, std::nullopt, true, false, 0, ""},
         {"window_not_made", "text", std::nullopt, false, false, 0, ""},
+        {"text_a_window_cannot_take_opens_none", "text", std::nullopt, true, false, 0, "", false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingHost host;
         host.canCreate = row.canCreate;
+        host.takesNew = row.takesNew;
         AppEvents events(host);
         StringPasteboard pasteboard;
         pasteboard.unicodeText = row.unicode;
@@ -276,12 +282,15 @@ TEST_F(AppEventsTest, PlaceTextEventTable)
         std::size_t created;
         int deIconized;
         int notified;
+        bool takesNew = true;
     } rows[] = {
         {"into_front_window", true, false, true, "text", true, 0, 0, 1},
+        {"front_window_asked_nothing_of_a_new_one", true, false, true, "text", true, 0, 0, 1, false},
         {"empty_text_still_replaces", true, false, true, "", true, 0, 0, 1},
         {"no_window_makes_one", false, false, true, "text", true, 1, 0, 1},
         {"iconized_shows_the_windows_again", true, true, true, "text", true, 0, 1, 1},
         {"no_window_and_none_made", false, false, false, "text", false, 0, 0, 0},
+        {"no_window_and_a_new_one_cannot_take_it", false, false, true, "text", false, 0, 0, 0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -290,6 +299,7 @@ TEST_F(AppEventsTest, PlaceTextEventTable)
         host.front = row.front ? &front : nullptr;
         host.iconized = row.iconized;
         host.canCreate = row.canCreate;
+        host.takesNew = row.takesNew;
         AppEvents events(host);
         EXPECT_EQ(events.PlaceTextEvent(row.text), row.answer);
         EXPECT_EQ(host.created.size(), row.created);
@@ -323,12 +333,14 @@ TEST_F(AppEventsTest, CollectSelectedTextTable)
         std::size_t created;
         std::vector<std::pair<std::string, bool>> placed;
         int deIconized;
+        bool takesNew = true;
     } rows[] = {
         {"appends_to_active_window", capa, true, false, "picked", 0, {{"picked", true}}, 0},
         {"nothing_selected_appends_the_line_ends_only", capa, true, false, std::nullopt, 0, {{"", true}}, 0},
         {"no_window_makes_one", capa, false, false, "picked", 1, {{"picked", true}}, 0},
         {"iconized", capa, true, true, "picked", 0, {{"picked", true}}, 1},
         {"other_command_does_nothing", SparkleModule::OSTypeToUInt32("sCUP"), true, false, "picked", 0, {}, 0},
+        {"no_window_and_a_new_one_cannot_take_it", capa, false, false, "picked", 0, {}, 0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -336,6 +348,7 @@ TEST_F(AppEventsTest, CollectSelectedTextTable)
         RecordingDocument active;
         host.active = row.active ? &active : nullptr;
         host.iconized = row.iconized;
+        host.takesNew = row.takesNew;
         AppEvents events(host);
         EXPECT_FALSE(events.ProcessCommand(row.command, row.selection));
         ASSERT_EQ(host.created.size(), row.created);
