@@ -361,13 +361,9 @@ bool Menu::eventFilter(QObject* watched, QEvent* event)
         lastShortcutEvent_ = nullptr;
         if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape && EscapeOutOfMenu(watched))
             return true;
-        if (KeyPastClosedPopup(watched, event))
-            return true;
         break;
     case QEvent::KeyRelease:
         lastShortcutEvent_ = nullptr;
-        if (KeyPastClosedPopup(watched, event))
-            return true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -394,23 +390,6 @@ QWidget* ClosedPopup(QObject* watched)
 }
 
 } // namespace
-
-bool Menu::KeyPastClosedPopup(QObject* watched, QEvent* event)
-{
-    // Keys typed right after Escape, before a busy program has closed the
-    // menu that holds the keyboard, reach the hidden menu: they belong to
-    // the control that has the focus once it is gone.
-    QWidget* popup = ClosedPopup(watched);
-    QWidget* focus = QApplication::focusWidget();
-    if (!popup || !focus || focus->window() == popup)
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    QKeyEvent sent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                   key->nativeModifiers(), key->text(), key->isAutoRepeat(), static_cast<quint16>(key->count()),
-                   key->device());
-    QCoreApplication::sendEvent(focus, &sent);
-    return true;
-}
 
 bool Menu::ClickPastClosedPopup(QObject* watched, QEvent* event)
 {

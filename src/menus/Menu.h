@@ -122,9 +122,6 @@ private:
     // A click that reached a popup already closed: true when it went on to
     // the widget under the pointer instead.
     bool ClickPastClosedPopup(QObject* watched, QEvent* event);
-    // A key that reached a popup already closed: true when it went on to
-    // the focused control instead.
-    bool KeyPastClosedPopup(QObject* watched, QEvent* event);
     // A menu bar, a menu, or a widget inside a menu.
     static bool IsMenuWidget(const QWidget* widget);
 

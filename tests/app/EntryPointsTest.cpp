@@ -182,7 +182,6 @@ TEST_F(AppEntryPoints, TheTrayCollectsTheSelectionOncePerChoiceAndNeverTheClipbo
     ASSERT_NE(entry.trayIcon(), nullptr);
     App()->CreateNewDocument();
     MainWindow* window = Windows().back();
-    App()->NoteFront(window);
     window->MainFLD()->SetText("before");
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("on the clipboard"));

@@ -4,8 +4,9 @@ sent through the X server (xdotool): after Escape out of each menu of the bar
 the Edit items are enabled for the text and their shortcuts act on it, as
 after a click on a menu title and a click back into the text; the keys
 typed into the text right after a change of the side panel's tab all arrive;
-and a click and keys sent right after Escape, before a busy program has
-closed the menu, do what they would do a moment later; a spelling suggestion
+and a click sent right after Escape, before a busy program has closed the
+menu, does what it would do a moment later, and keys typed once the menu has
+closed go to the text; a spelling suggestion
 chosen with the mouse from the text's context menu is one undo step; the
 window that comes back from the iconized mode, entered from the Window menu,
 has the keys; new windows and texts sent over the session bus at once each
@@ -311,8 +312,9 @@ def case_keys_after_tab_switch(program):
 
 def case_escape_keys_back_to_text(program):
     """Escape out of a menu opened with the mouse: the menu is gone and every
-    key typed next, a blank, BackSpace and Return among them, goes to the
-    text as before the menu opened."""
+    key typed once it has gone, a blank, BackSpace and Return among them, goes
+    to the text as before the menu opened. (Keys the X server gives the menu
+    while it is still open are the menu's: none is handed on to the text.)"""
     points = program.look().points
     text = b"hello"
     program.do(click(points["text"]), typed("hello"))
@@ -320,7 +322,9 @@ def case_escape_keys_back_to_text(program):
     for menu in MENUS:
         program.do(click(points[menu]))
         program.look_until(f"{menu} open", lambda look: look.menu_open(FIRST_ITEMS[menu]))
-        program.do(keys("Escape"), typed(" worlx", settle=False), keys("BackSpace", "d", "Return"))
+        program.do(keys("Escape"))
+        program.look_until(f"after Escape out of {menu}: the menu closed", menus_closed)
+        program.do(typed(" worlx", settle=False), keys("BackSpace", "d", "Return"))
         text += b" world\n"
         look = program.look_until(f"after Escape out of {menu}: the keys in the text",
                                   lambda look: look.text == text)
@@ -806,7 +810,11 @@ def case_click_as_the_menu_closes(program):
     program.do(click(points["MenuHelp"]))
     program.look_until("Help open", lambda look: look.menu_open(FIRST_ITEMS["MenuHelp"]))
     with held_still(program.proc):
-        program.do(keys("Escape"), click(points["text"]), typed("!", settle=False))
+        program.do(keys("Escape"), click(points["text"]))
+    # A key typed while the menu still holds the keyboard is the menu's: the
+    # key waits for the menu to have gone.
+    program.look_until("Escape out of Help and a click into the text: the menus closed", menus_closed)
+    program.do(typed("!", settle=False))
     # A look's controls are written a moment before its text: both are
     # awaited.
     look = program.look_until("Escape out of Help, a click into the text and a key",
