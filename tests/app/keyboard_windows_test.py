@@ -30,15 +30,13 @@ import re
 import subprocess
 import sys
 
-from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, report, session_window,
-                           settled, wait_for, window_ids, window_title, work_folder, write_session_windows,
-                           write_steps, xdotool, xprop, xvfb_display)
+from sivlo_process import (PLIST, LookingProgram, WindowManager, check, failures, read_dump, report, session_window,
+                           settled, window_ids, window_title, work_folder, write_session_windows,
+                           xdotool, xprop, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("keyboard-")
 # Generous for a sanitized build on a busy machine.
-START_TIMEOUT = 120
-LOOK_TIMEOUT = 90
 STATE_TIMEOUT = 30
 SCREEN = (1600, 1200)
 FILE_MENU, EDIT_MENU = "UntitledMenu8", "UntitledMenu3"
@@ -86,40 +84,14 @@ class Look:
         return self.windows.get(n, {}).get("active") == "1"
 
 
-class Program:
+class Program(LookingProgram):
     """The program, kept running; each look() has it write where its
     controls are and its windows."""
 
     LOOKS = 2000
 
     def __init__(self, display):
-        self.display = display
-        self.count = 0
-        steps = [f"where 0 {self.path('where', 0)}", f"dump {self.path('dump', 0)}"]
-        for n in range(1, self.LOOKS):
-            steps += [f"wait {self.path('go', n)}", f"where 0 {self.path('where', n)}",
-                      f"dump {self.path('dump', n)}"]
-        actions = self.path("steps", 0)
-        write_steps(actions, steps)
-        self.err_path = self.path("stderr", 0)
-        with open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions), cwd=WORK,
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
-
-    @staticmethod
-    def path(kind, n):
-        return os.path.join(WORK, f"{kind}{n}")
-
-    def look(self):
-        n = self.count
-        self.count += 1
-        if n >= self.LOOKS:
-            raise SystemExit("the script looks more often than the program was told")
-        if n:
-            open(self.path("go", n), "w").close()
-        if not wait_for(self.path("dump", n), START_TIMEOUT if n == 0 else LOOK_TIMEOUT, self.proc):
-            raise SystemExit(f"the program wrote no look {n} (exit status {self.proc.poll()})")
-        return Look(self.path("where", n), self.path("dump", n))
+        super().__init__(SIVLO, WORK, display, Look, looks=self.LOOKS)
 
     def look_until(self, what, ready):
         """Looks until ready(look) holds (keys reach the program a moment
@@ -149,19 +121,6 @@ class Program:
     def click(self, point):
         subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1"],
                        env=dict(os.environ, DISPLAY=self.display), check=True, timeout=60)
-
-    def finish(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        try:
-            check("exit status", self.proc.wait(timeout=LOOK_TIMEOUT), 0)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            failures.append("the program did not quit")
-        if failures:
-            with open(self.err_path, "rb") as f:
-                failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace")[-4000:])
 
 
 def with_program(case):

@@ -409,6 +409,63 @@ def program_env(display, actions=None, extra=None):
     return env
 
 
+class LookingProgram:
+    """The program's first start, kept running under the test hook: each
+    look() has it write where its controls are ('where') and its windows
+    ('dump'), read through `look_class(where_path, dump_path)`; after its
+    last look it serves until finish(). `first` steps run before the first
+    look; a script may look at most `looks` times."""
+
+    START_TIMEOUT = 120
+    LOOK_TIMEOUT = 90
+
+    def __init__(self, program, work, display, look_class, first=(), extra=None, looks=2000):
+        self.display = display
+        self.work = work
+        self.look_class = look_class
+        self.looks = looks
+        self.count = 0
+        steps = [*first, f"where 0 {self.path('where', 0)}", f"dump {self.path('dump', 0)}"]
+        for n in range(1, looks):
+            steps += [f"wait {self.path('go', n)}", f"where 0 {self.path('where', n)}",
+                      f"dump {self.path('dump', n)}"]
+        actions = self.path("steps", 0)
+        write_steps(actions, steps)
+        self.err_path = self.path("stderr", 0)
+        with open(self.err_path, "wb") as err:
+            self.proc = subprocess.Popen([program], env=program_env(display, actions, extra), cwd=work,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+
+    def path(self, kind, n):
+        return os.path.join(self.work, f"{kind}{n}")
+
+    def look(self):
+        n = self.count
+        self.count += 1
+        if n >= self.looks:
+            raise SystemExit("the script looks more often than the program was told")
+        if n:
+            open(self.path("go", n), "w").close()
+        if not wait_for(self.path("dump", n), self.START_TIMEOUT if n == 0 else self.LOOK_TIMEOUT, self.proc):
+            raise SystemExit(f"the program wrote no look {n} (exit status {self.proc.poll()})")
+        return self.look_class(self.path("where", n), self.path("dump", n))
+
+    def finish(self):
+        """SIGTERM, then its exit status 0 checked; after any failure its
+        standard error's end among the failures."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            check("exit status", self.proc.wait(timeout=self.LOOK_TIMEOUT), 0)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            failures.append("the program did not quit")
+        if failures:
+            with open(self.err_path, "rb") as f:
+                failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace")[-4000:])
+
+
 def report(case):
     """Ends the script: the failures and exit status 1, or that `case` passed."""
     if failures:

@@ -21,20 +21,18 @@ are enabled, and its windows."""
 
 import contextlib
 import os
-import signal
 import subprocess
 import sys
 import time
 import urllib.parse
 
 import dbus_wire
-from sivlo_process import WindowManager, check, failures, held_still, program_env, read_dump, report, settled, soon, \
-    wait_for, window_ids, window_title, work_folder, write_steps, xprop, xvfb_display
+from sivlo_process import LookingProgram, WindowManager, check, failures, held_still, read_dump, report, settled, soon, \
+    window_ids, window_title, work_folder, xprop, xvfb_display
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("focus-")
 # Generous for a sanitized build on a busy machine.
-START_TIMEOUT = 120
 LOOK_TIMEOUT = 90
 # How long the program may take to show what the keys and clicks sent to it
 # do: the X server has them once xdotool returns, the program takes them when
@@ -97,39 +95,14 @@ class Look:
         return {name: self.enabled.get(name) for name in EDIT_ITEMS}
 
 
-class Program:
+class Program(LookingProgram):
     """The program's first start, kept running; every look() lets it write
     what it shows now. After the last look it serves until finish()."""
 
     LOOKS = 5000
 
     def __init__(self, display, extra=None):
-        self.display = display
-        self.count = 0
-        steps = ["front 0", f"where 0 {self._path('where', 0)}", f"dump {self._path('dump', 0)}"]
-        for n in range(1, self.LOOKS):
-            steps += [f"wait {self._path('go', n)}", f"where 0 {self._path('where', n)}",
-                      f"dump {self._path('dump', n)}"]
-        actions = os.path.join(WORK, "focus.actions")
-        write_steps(actions, steps)
-        self.err_path = os.path.join(WORK, "focus.err")
-        with open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions, extra), cwd=WORK,
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
-
-    def _path(self, kind, n):
-        return os.path.join(WORK, f"{kind}{n}")
-
-    def look(self):
-        n = self.count
-        self.count += 1
-        if n >= self.LOOKS:
-            raise SystemExit("the script looks more often than the program was told")
-        if n:
-            open(self._path("go", n), "w").close()
-        if not wait_for(self._path("dump", n), START_TIMEOUT if n == 0 else LOOK_TIMEOUT, self.proc):
-            raise SystemExit(f"the program wrote no look {n} (exit status {self.proc.poll()})")
-        return Look(self._path("where", n), self._path("dump", n))
+        super().__init__(SIVLO, WORK, display, Look, first=["front 0"], extra=extra, looks=self.LOOKS)
 
     def look_until(self, what, ready):
         """Looks again and again until `ready(look)` holds: what was typed
@@ -148,19 +121,6 @@ class Program:
         result = subprocess.run(["xsel", "--clipboard", "--output"], env=dict(os.environ, DISPLAY=self.display),
                                 capture_output=True, timeout=30)
         return result.stdout
-
-    def finish(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        try:
-            check("exit status", self.proc.wait(timeout=LOOK_TIMEOUT), 0)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            failures.append("the program did not quit")
-        if failures:
-            with open(self.err_path, "rb") as f:
-                failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace"))
 
 
 def click(point):
