@@ -19,8 +19,8 @@ import sys
 import time
 import urllib.parse
 
-from sivlo_process import (PLIST, Lines, WindowManager, check, failures, program_env, read_dump, read_program, report,
-                           settled, soon, wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, Lines, PhasedProgram, WindowManager, check, failures, program_env, report, settled,
+                           soon, work_folder, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("alerts-")
@@ -148,40 +148,21 @@ class X:
         settled(self.focus, lambda now: now == window, f"the keyboard focus in {what}")
 
 
-class Program:
-    """The program, started with hook steps in phases: phase 0 runs at start,
-    each later one once go() is called; `where` and `dump` steps write files
-    named after the phase. A phase of one step WATCH shows the windows until
-    watch() has seen what it waits for."""
+class Program(PhasedProgram):
+    """The program with hook steps in phases (see PhasedProgram): its
+    "{where}" steps write where its controls are, and a phase of one step
+    WATCH shows the windows until watch() has seen what it waits for."""
 
     WATCH = "{watch}"
 
     def __init__(self, display, phases, extra_env=None):
-        self.display = display
-        self.phase = 0
-        steps = []
-        for n, phase in enumerate(phases):
-            if n:
-                steps.append(f"wait {self.file('go', n)}")
-            steps += [step.format(where=self.file("where", n), dump=self.file("dump", n),
-                                  watch=f"watch {self.file('dump', n)} {self.file('seen', n)}") for step in phase]
-        steps += [f"wait {self.file('stop', 0)}", "quit"]
-        actions = os.path.join(WORK, "steps")
-        write_steps(actions, steps)
-        self.err = open(os.path.join(WORK, "stderr"), "wb")
-        self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions, extra_env), cwd=WORK,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
+        super().__init__(SIVLO, display, phases, WORK, extra_env)
 
-    @staticmethod
-    def file(kind, n):
-        return os.path.join(WORK, f"{kind}{n}")
+    def names(self, n):
+        return {**super().names(n), "where": self.file("where", n),
+                "watch": f"watch {self.file('dump', n)} {self.file('seen', n)}"}
 
-    def go(self):
-        """Runs the next phase."""
-        self.phase += 1
-        open(self.file("go", self.phase), "w").close()
-
-    def where(self, timeout=None):
+    def where(self):
         """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)}),
         the first element of each name, kept in self.elements as well; the
         point of the text area below its text goes to self.text_point."""
@@ -189,7 +170,7 @@ class Program:
         tabs, elements = {}, {}
         self.elements = elements
         self.text_point = None
-        if not wait_for(path, timeout or (START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT), self.proc):
+        if not self.written("where"):
             failures.append(f"no where in phase {self.phase}")
             return tabs, elements
         with open(path) as f:
@@ -207,42 +188,16 @@ class Program:
         return tabs, elements
 
     def dump(self, timeout=None):
-        path = self.file("dump", self.phase)
-        if timeout is None:
-            timeout = START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT
-        if not wait_for(path, timeout, self.proc):
-            failures.append(f"no dump in phase {self.phase}")
-            return {}, {}
-        return read_dump(path)[0], read_program(path)
+        """The phase's dump: ({number: window}, the program's line)."""
+        windows, _, program = super().dump(timeout)
+        return windows, program
 
     def watch(self, done, what):
         """Runs the next phase, a WATCH, until its windows and program line
-        satisfy done(windows, program) (keys and clicks reach the program
-        through the X server a moment after xdotool has sent them); returns
-        them, the last seen when they never did (a failure noted)."""
+        satisfy done(windows, program); returns them, the last seen when
+        they never did (a failure noted)."""
         self.go()
-        path = self.file("dump", self.phase)
-
-        def look():
-            if not os.path.exists(path):
-                return None
-            return read_dump(path)[0], read_program(path)
-
-        seen = settled(look, lambda shown: done(*shown), what, while_running=self.proc)
-        open(self.file("seen", self.phase), "w").close()
-        return seen or ({}, {})
-
-    def finish(self, timeout=60):
-        open(self.file("stop", 0), "w").close()
-        try:
-            # A test that failed may leave a modal window up, which holds
-            # the quit: no need to wait long then.
-            check("exit status", self.proc.wait(timeout=10 if failures else timeout), 0)
-        except subprocess.TimeoutExpired:
-            failures.append("the program did not quit")
-            self.proc.kill()
-            self.proc.wait()
-        self.err.close()
+        return self.settle_watch(done, what, "seen")
 
 
 def press_bad_preset(x, program):
@@ -495,8 +450,7 @@ def case_line_too_long():
         finally:
             # The quit writes the session, the long line in it.
             program.finish(LARGE_TIMEOUT)
-    with open(os.path.join(WORK, "stderr"), "rb") as f:
-        check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in f.read().decode(), True)
+    check("the open refused, as said", f"a line of {LONGEST_LINE + 1} characters" in program.stderr(), True)
 
     # The session's first window holds the long line.
     with open(PLIST, "rb") as f:
@@ -591,9 +545,8 @@ def case_line_needs_memory():
             check("no window for the line", {n: len(w["text"]) for n, w in windows.items()}, {0: 0})
         finally:
             program.finish(LARGE_TIMEOUT)
-    with open(os.path.join(WORK, "stderr"), "rb") as f:
-        check("the open refused, as said",
-              f"no memory to show a line of {LONGEST_LINE} characters" in f.read().decode(), True)
+    check("the open refused, as said", f"no memory to show a line of {LONGEST_LINE} characters" in program.stderr(),
+          True)
 
 
 CASES = {

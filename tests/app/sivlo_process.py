@@ -466,6 +466,110 @@ class LookingProgram:
                 failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace")[-4000:])
 
 
+class PhasedProgram:
+    """The program started under the test hook with its steps in phases
+    (lists of steps): phase 0 runs at start, each later one once go() is
+    called (a step `wait goN` stands before it), and the program quits once
+    finish() is called. A step's "{dump}" is its phase's dump file; a
+    subclass names more such files in names(). The files are in `folder`,
+    named after their kind and phase (dump1, go2).
+
+    What the program writes is waited for START_TIMEOUT seconds in phase 0
+    and STEP_TIMEOUT after; its quit QUIT_TIMEOUT seconds, or
+    FAILED_QUIT_TIMEOUT once a check has failed (a failed test may leave a
+    modal window up, which holds the quit)."""
+
+    START_TIMEOUT = 60
+    STEP_TIMEOUT = 20
+    QUIT_TIMEOUT = 60
+    FAILED_QUIT_TIMEOUT = 10
+
+    def __init__(self, program, display, phases, folder, env=None, args=(), cwd=None):
+        self.folder = folder
+        self.phase = 0
+        steps = []
+        for n, phase in enumerate(phases):
+            if n:
+                steps.append(f"wait {self.file('go', n)}")
+            steps += [self.step(step, n) for step in phase]
+        steps += [f"wait {self.file('stop', 0)}", "quit"]
+        actions = self.file("steps", 0)
+        write_steps(actions, steps)
+        with open(self.file("stderr", 0), "wb") as err:
+            self.proc = subprocess.Popen([program, *args], env=program_env(display, actions, env), cwd=cwd or folder,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+
+    def file(self, kind, n):
+        return os.path.join(self.folder, f"{kind}{n}")
+
+    def names(self, n):
+        """The files a step of phase n may name, by placeholder."""
+        return {"dump": self.file("dump", n)}
+
+    def step(self, step, n):
+        """A step of phase n as the program is told it."""
+        return step.format(**self.names(n))
+
+    def go(self):
+        """Runs the next phase."""
+        self.phase += 1
+        open(self.file("go", self.phase), "w").close()
+
+    def written(self, kind, timeout=None):
+        """Whether the phase's file of this kind is there, waited for up to
+        `timeout` seconds (by default START_TIMEOUT in phase 0, STEP_TIMEOUT
+        after) while the program runs."""
+        if timeout is None:
+            timeout = self.START_TIMEOUT if self.phase == 0 else self.STEP_TIMEOUT
+        return wait_for(self.file(kind, self.phase), timeout, self.proc)
+
+    def dump(self, timeout=None):
+        """The phase's dump: ({number: window}, front-first titles, the
+        program's line); empty, a failure noted, when the program has not
+        written it in time."""
+        if not self.written("dump", timeout):
+            failures.append(f"no dump in phase {self.phase} (exit status {self.proc.poll()})")
+            return {}, "", {}
+        path = self.file("dump", self.phase)
+        windows, order = read_dump(path)
+        return windows, order, read_program(path)
+
+    def settle_watch(self, done, what, end, timeout=SETTLE_TIMEOUT):
+        """The windows and the program's line as the phase's `watch` step
+        writes them each time they change, once done(windows, program) holds
+        (keys and clicks reach the program through the X server a moment
+        after they were sent); the watch ends then (its `end` file made).
+        The last seen when they never did, a failure noted."""
+        path = self.file("dump", self.phase)
+
+        def look():
+            try:
+                return read_dump(path)[0], read_program(path)
+            except (OSError, ValueError, IndexError, KeyError):
+                return None
+
+        seen = settled(look, lambda shown: done(*shown), what, timeout=timeout, while_running=self.proc)
+        open(self.file(end, self.phase), "w").close()
+        return seen or ({}, {})
+
+    def finish(self, timeout=None):
+        """Lets the program quit (its last step) and checks its exit status
+        0 within `timeout` seconds (QUIT_TIMEOUT by default)."""
+        open(self.file("stop", 0), "w").close()
+        try:
+            wait = self.FAILED_QUIT_TIMEOUT if failures else (timeout or self.QUIT_TIMEOUT)
+            check("exit status", self.proc.wait(timeout=wait), 0)
+        except subprocess.TimeoutExpired:
+            failures.append("the program did not quit")
+            self.proc.kill()
+            self.proc.wait()
+
+    def stderr(self):
+        """What the program has written to its standard error so far."""
+        with open(self.file("stderr", 0), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+
 def report(case):
     """Ends the script: the failures and exit status 1, or that `case` passed."""
     if failures:
