@@ -19,8 +19,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, SETTLE_TIMEOUT, WindowManager, check, enc, failures, program_env, read_dump,
-                           read_program, report, settled, soon, wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, SETTLE_TIMEOUT, PhasedProgram, WindowManager, check, enc, failures, report, settled,
+                           soon, work_folder, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("patterns-")
@@ -103,49 +103,20 @@ class X:
         return self.run("xprop", "-id", str(window), name)
 
 
-class Program:
-    """The program with hook steps in phases: phase 0 at start, each later one
-    once go() is called; a phase's `dump` step writes dumpN."""
+class Program(PhasedProgram):
+    """The program with hook steps in phases (see PhasedProgram), `files`
+    on its command line."""
+
+    # Each dump waited for as long as the first.
+    STEP_TIMEOUT = START_TIMEOUT
 
     def __init__(self, display, phases, files=()):
-        self.phase = 0
-        steps = []
-        for n, phase in enumerate(phases):
-            if n:
-                steps.append(f"wait {self.file('go', n)}")
-            steps += [step.format(dump=self.file("dump", n)) for step in phase]
-        steps += [f"wait {self.file('stop', 0)}", "quit"]
-        actions = os.path.join(WORK, "steps")
-        write_steps(actions, steps)
-        self.err = open(os.path.join(WORK, "stderr"), "wb")
-        self.proc = subprocess.Popen([SIVLO, *files], env=program_env(display, actions), cwd=WORK,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
+        super().__init__(SIVLO, display, phases, WORK, args=files)
 
-    @staticmethod
-    def file(kind, n):
-        return os.path.join(WORK, f"{kind}{n}")
-
-    def go(self):
-        self.phase += 1
-        open(self.file("go", self.phase), "w").close()
-
-    def dump(self, timeout=START_TIMEOUT):
-        """The phase's dump: ({number: window}, program line)."""
-        path = self.file("dump", self.phase)
-        if not wait_for(path, timeout, self.proc):
-            failures.append(f"no dump in phase {self.phase}")
-            return {}, {}
-        return read_dump(path)[0], read_program(path)
-
-    def finish(self):
-        open(self.file("stop", 0), "w").close()
-        try:
-            check("exit status", self.proc.wait(timeout=10 if failures else 60), 0)
-        except subprocess.TimeoutExpired:
-            failures.append("the program did not quit")
-            self.proc.kill()
-            self.proc.wait()
-        self.err.close()
+    def dump(self, timeout=None):
+        """The phase's dump: ({number: window}, the program's line)."""
+        windows, _, program = super().dump(timeout)
+        return windows, program
 
 
 def replace_all(x, panel, pattern):
