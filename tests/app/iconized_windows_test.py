@@ -32,8 +32,8 @@ import sys
 import threading
 import time
 
-from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, read_program, report, soon,
-                           wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, PhasedProgram, WindowManager, check, failures, program_env, report, soon, work_folder,
+                           xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 DRAG_SOURCE = os.path.join(os.path.dirname(SIVLO), "sivlo_drag_source")
@@ -136,54 +136,17 @@ class Screen:
         return WindowManager(self.display, WORK)
 
 
-class Program:
-    """The program with its hook steps in phases (lists of steps; "{dump}" is
-    the phase's dump file)."""
+class Program(PhasedProgram):
+    """The program with its hook steps in phases (see PhasedProgram)."""
 
     def __init__(self, display, phases):
-        self.phase = 0
-        steps = []
-        for n, phase in enumerate(phases):
-            if n:
-                steps.append(f"wait {self.file('go', n)}")
-            steps += [step.format(dump=self.file("dump", n)) for step in phase]
-        steps += [f"wait {self.file('stop', 0)}", "quit"]
-        actions = self.file("steps", 0)
-        write_steps(actions, steps)
-        self.err = open(self.file("stderr", 0), "wb")
-        self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions), cwd=WORK,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
-
-    def file(self, kind, n):
-        return os.path.join(WORK, f"{kind}{n}")
-
-    def go(self):
-        self.phase += 1
-        open(self.file("go", self.phase), "w").close()
-
-    def dump(self):
-        """The phase's dump: ({number: window}, front-first titles, the
-        program's line); empty when the program did not write it."""
-        path = self.file("dump", self.phase)
-        if not wait_for(path, START_TIMEOUT if self.phase == 0 else STEP_TIMEOUT, self.proc):
-            failures.append(f"no dump in phase {self.phase} (exit status {self.proc.poll()})")
-            return {}, "", {}
-        windows, order = read_dump(path)
-        return windows, order, read_program(path)
+        super().__init__(SIVLO, display, phases, WORK)
 
     def finish(self):
         """Lets the program quit (its last step) and checks that it ended
         well: a crash is a failure whatever the case checked."""
-        open(self.file("stop", 0), "w").close()
-        try:
-            check("exit status", self.proc.wait(timeout=10 if failures else START_TIMEOUT), 0)
-        except subprocess.TimeoutExpired:
-            failures.append("the program did not quit")
-            self.proc.kill()
-            self.proc.wait()
-        self.err.close()
-        with open(self.file("stderr", 0), "rb") as f:
-            err = f.read().decode(errors="replace")
+        super().finish()
+        err = self.stderr()
         if "ERROR: AddressSanitizer" in err or "runtime error:" in err:
             failures.append(err[-3000:])
 
