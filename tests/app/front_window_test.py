@@ -42,9 +42,9 @@ import re
 import subprocess
 import sys
 
-from sivlo_process import (PLIST, check, enc, failures, program_env, read_dump, read_program, report,
-                           session_window, settled, wait_for, window_ids, window_manager, window_title, work_folder,
-                           write_session_windows, write_steps, xdotool, xprop, xvfb_display)
+from sivlo_process import (PLIST, PhasedProgram, check, enc, failures, read_program, report, session_window, settled,
+                           window_ids, window_manager, window_title, work_folder, write_session_windows, xdotool, xprop,
+                           xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("front-")
@@ -128,64 +128,33 @@ class Desktop:
                 top)
 
 
-class Program:
-    """The program with its hook steps in phases: each phase after the first
-    runs once go() is called, and its "{dump}" steps write the phase's dump."""
+class Program(PhasedProgram):
+    """The program with its hook steps in phases (see PhasedProgram), its
+    files in `folder`: a phase's "watch {dump} {until}" shows its windows
+    until watched() has seen what it waits for."""
+
+    # Every wait, for a dump as for the quit, as long as the script's start.
+    START_TIMEOUT = STEP_TIMEOUT = QUIT_TIMEOUT = FAILED_QUIT_TIMEOUT = START_TIMEOUT
 
     def __init__(self, display, phases, env=None, args=(), folder=WORK):
-        self.phase = 0
-        self.path = lambda kind, n: os.path.join(folder, f"{kind}{n}")
-        steps = []
-        for n, phase in enumerate(phases):
-            if n:
-                steps.append(f"wait {self.path('go', n)}")
-            steps += [step.format(dump=self.path("dump", n), until=self.path("until", n)) for step in phase]
-        steps += [f"wait {self.path('stop', 0)}", "quit"]
-        actions = self.path("steps", 0)
-        write_steps(actions, steps)
-        self.err = open(self.path("stderr", 0), "wb")
-        self.proc = subprocess.Popen([SIVLO, *args], env=program_env(display, actions, env), cwd=WORK,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
+        super().__init__(SIVLO, display, phases, folder, env, args, cwd=WORK)
 
-    def go(self):
-        self.phase += 1
-        open(self.path("go", self.phase), "w").close()
-
-    def dump(self):
-        """The phase's dump: ({number: window}, front-first titles, the
-        program's line)."""
-        path = self.path("dump", self.phase)
-        if not wait_for(path, START_TIMEOUT, self.proc):
-            failures.append(f"no dump in phase {self.phase} (exit status {self.proc.poll()})")
-            return {}, "", {}
-        windows, order = read_dump(path)
-        return windows, order, read_program(path)
+    def names(self, n):
+        return {**super().names(n), "until": self.file("until", n)}
 
     def watched(self, what, ready):
         """The windows as the phase's `watch {dump} {until}` writes them,
         once ready(windows) holds; the watch ends then."""
-        path = self.path("dump", self.phase)
-
-        def look():
-            return read_dump(path)[0] if os.path.exists(path) else None
-        seen = settled(look, ready, what, while_running=self.proc)
-        open(self.path("until", self.phase), "w").close()
-        return seen or {}
+        return self.settle_watch(lambda windows, _: ready(windows), what, "until")[0]
 
     def finish(self):
-        open(self.path("stop", 0), "w").close()
+        """Ends every watch and lets the program quit; after any failure,
+        the end of its standard error among the failures."""
         for n in range(self.phase + 1):
-            open(self.path("until", n), "w").close()
-        try:
-            check("exit status", self.proc.wait(timeout=START_TIMEOUT), 0)
-        except subprocess.TimeoutExpired:
-            failures.append("the program did not quit")
-            self.proc.kill()
-            self.proc.wait()
-        self.err.close()
+            open(self.file("until", n), "w").close()
+        super().finish()
         if failures:
-            with open(self.path("stderr", 0), "rb") as f:
-                failures.append("the program's standard error:\n" + f.read().decode("utf-8", "replace")[-4000:])
+            failures.append("the program's standard error:\n" + self.stderr()[-4000:])
 
 
 def write_session(windows, order, **settings):
@@ -559,7 +528,7 @@ def case_find_hides_with_the_documents():
             # The click reaches the program a moment later on a busy machine.
             windows = program.watched("the text replaced", lambda w: w.get(0, {}).get("text") == b" two ")
             check("back: the document's text after Replace All", windows.get(0, {}).get("text"), b" two ")
-            check("back: iconized", read_program(program.path("dump", program.phase)).get("iconized"), "0")
+            check("back: iconized", read_program(program.file("dump", program.phase)).get("iconized"), "0")
         finally:
             program.finish()
 
