@@ -21,8 +21,8 @@ import sys
 import tempfile
 import time
 
-from sivlo_process import (PLIST, Lines, address_space, check, enc, failures, program_env, read_dump, read_program,
-                           report, sanitized, settled, wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (PLIST, Lines, PhasedProgram, address_space, check, enc, failures, program_env, report,
+                           sanitized, settled, wait_for, work_folder, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("clipboard-")
@@ -55,89 +55,49 @@ def as_utf8(data):
     return data.decode("utf-8", "replace").encode()
 
 
-class Program:
-    """The program with hook steps in phases: phase 0 runs at start, each
-    later one once its turn comes; a phase `dump` writes the windows, a
-    phase `watch` writes them each time they change until what is waited
-    for shows."""
+class Program(PhasedProgram):
+    """The program with hook steps in phases (see PhasedProgram): a phase
+    `dump` writes the windows, a phase `watch` writes them each time they
+    change until what is waited for shows."""
+
+    # Every wait, for a dump as for the quit, as long as a large text takes.
+    START_TIMEOUT = STEP_TIMEOUT = QUIT_TIMEOUT = FAILED_QUIT_TIMEOUT = LARGE_TIMEOUT
 
     def __init__(self, display, phases, extra_env=None):
-        self.display = display
-        self.phase = 0
         # Its own files, apart from those of a program the case ran before.
-        self.work = tempfile.mkdtemp(dir=WORK)
-        steps = []
-        for n, phase in enumerate(phases):
-            if n:
-                steps.append(f"wait {self.file('go', n)}")
-            for step in phase:
-                if step == "dump":
-                    steps.append(f"dump {self.file('dump', n)}")
-                elif step == "watch":
-                    steps.append(f"watch {self.file('dump', n)} {self.file('seen', n)}")
-                else:
-                    steps.append(step)
-        steps += [f"wait {self.file('stop', 0)}", "quit"]
-        actions = os.path.join(self.work, "steps")
-        write_steps(actions, steps)
-        self.err = open(os.path.join(self.work, "stderr"), "wb")
-        self.proc = subprocess.Popen([SIVLO], env=program_env(display, actions, extra_env), cwd=WORK,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.err)
+        super().__init__(SIVLO, display, phases, tempfile.mkdtemp(dir=WORK), extra_env, cwd=WORK)
 
-    def file(self, kind, n):
-        return os.path.join(self.work, f"{kind}{n}")
+    def step(self, step, n):
+        """A bare `dump` or `watch` gets the phase's files; any other step
+        goes as written."""
+        if step == "dump":
+            return f"dump {self.file('dump', n)}"
+        if step == "watch":
+            return f"watch {self.file('dump', n)} {self.file('seen', n)}"
+        return step
 
-    def dump(self, timeout=LARGE_TIMEOUT):
+    def dump(self, timeout=None):
         """The windows and the program line of the phase's `dump`."""
-        path = self.file("dump", self.phase)
-        if not wait_for(path, timeout, self.proc):
-            failures.append(f"no dump in phase {self.phase}")
-            return {}, {}
-        return read_dump(path)[0], read_program(path)
+        windows, _, program = super().dump(timeout)
+        return windows, program
 
     def next_dump(self):
         """Runs the next phase, a `dump`."""
-        self.phase += 1
-        open(self.file("go", self.phase), "w").close()
+        self.go()
         return self.dump()
 
     def watch(self, act, done, what, timeout=LARGE_TIMEOUT):
         """Runs the next phase, a `watch`, does `act` once it watches, and
         waits (up to `timeout` seconds) until the windows and program line
         satisfy done(windows, program); returns them."""
-        self.phase += 1
-        open(self.file("go", self.phase), "w").close()
-        path = self.file("dump", self.phase)
+        self.go()
         # The first dump says that the watch has begun: what `act` does
         # comes after it.
-        if not wait_for(path, timeout, self.proc):
+        if not self.written("dump", timeout):
             failures.append(f"no watch in phase {self.phase}")
             return {}, {}
         act()
-
-        def look():
-            try:
-                return read_dump(path)[0], read_program(path)
-            except (OSError, ValueError, IndexError, KeyError):
-                return None
-
-        seen = settled(look, lambda shown: done(*shown), what, timeout=timeout, while_running=self.proc)
-        open(self.file("seen", self.phase), "w").close()
-        return seen or ({}, {})
-
-    def finish(self):
-        open(self.file("stop", 0), "w").close()
-        try:
-            check("exit status", self.proc.wait(timeout=LARGE_TIMEOUT), 0)
-        except subprocess.TimeoutExpired:
-            failures.append("the program did not quit")
-            self.proc.kill()
-            self.proc.wait()
-        self.err.close()
-
-    def stderr(self):
-        with open(os.path.join(self.work, "stderr"), "rb") as f:
-            return f.read().decode("utf-8", "replace")
+        return self.settle_watch(done, what, "seen", timeout)
 
 
 def xdotool(display, *args):
