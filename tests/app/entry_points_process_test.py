@@ -26,8 +26,8 @@ import urllib.parse
 
 import dbus_wire
 from sivlo_process import (PLIST, Lines, address_space, check, enc, failures, held_still, program_env, read_dump,
-                           read_program, run_case, sanitized, session_window, settled, soon, wait_for, work_folder,
-                           write_session_windows, write_steps, xvfb_display, SETTLE_TIMEOUT)
+                           read_program, run_case, sanitized, second_start, session_window, settled, soon, wait_for,
+                           work_folder, write_session_windows, write_steps, xvfb_display, SETTLE_TIMEOUT)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("entry-points-")
@@ -129,18 +129,9 @@ class FirstInstance:
 
 
 def second(args, stdin=b"", timeout=SECOND_TIMEOUT, env=None):
-    """A second start of the program; returns (exit status, stderr). A start
-    that does not end soon is a failure: it must never wait on its input."""
-    proc = subprocess.Popen([SIVLO, *args], env=program_env(DISPLAY, None, env), cwd=WORK, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    started.append(proc)
-    try:
-        _, err = proc.communicate(stdin, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        _, err = proc.communicate()
-        failures.append(f"sivlo {args!r}: did not end within {timeout} s")
-    return proc.returncode, err.decode("utf-8", "replace")
+    """A second start of the program on the display; returns (exit status,
+    stderr)."""
+    return second_start(SIVLO, args, program_env(DISPLAY, None, env), WORK, started, stdin, timeout)
 
 
 def gv_string(text):

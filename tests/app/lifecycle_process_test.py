@@ -13,8 +13,8 @@ import subprocess
 import sys
 import time
 
-from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, run_case, settled,
-                           start_xvfb, wait_for, work_folder, write_steps, xdotool)
+from sivlo_process import (PLIST, WindowManager, check, failures, program_env, read_dump, run_case, second_start,
+                           settled, start_xvfb, wait_for, work_folder, write_steps, xdotool)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("lifecycle-")
@@ -148,20 +148,6 @@ def without_display(env):
     return env
 
 
-def second(args, env, stdin=b""):
-    """A start that hands its request over; returns (exit status, stderr)."""
-    proc = subprocess.Popen([SIVLO, *args], env=env, cwd=WORK, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-    started.append(proc)
-    try:
-        _, err = proc.communicate(stdin, timeout=SECOND_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        _, err = proc.communicate()
-        failures.append(f"sivlo {args!r}: did not end within {SECOND_TIMEOUT} s")
-    return proc.returncode, err.decode("utf-8", "replace")
-
-
 def case_second_start_without_display():
     """A second start from a terminal without DISPLAY (nor WAYLAND_DISPLAY)
     while the program runs on the desktop: its text, from the command line
@@ -183,7 +169,7 @@ def case_second_start_without_display():
                 (["--text", "from a terminal"], b"", {0: b"from a terminal"}),
                 (["--text", "-"], b"from its input", {0: b"from its input"}),
                 (["notes.txt"], b"", {0: b"from its input", 1: b"a file's words\n"})], start=1):
-            code, err = second(args, terminal, stdin)
+            code, err = second_start(SIVLO, args, terminal, WORK, started, stdin, SECOND_TIMEOUT)
             check(f"sivlo {args!r} without a display: status and stderr", (code, err), (0, ""))
             open(dumps[n] + ".go", "w").close()
             check(f"sivlo {args!r}: what the running program shows",

@@ -395,6 +395,24 @@ def wait_end(proc, name, timeout):
     return err
 
 
+def second_start(program, args, env, cwd, started, stdin, timeout):
+    """A start of the program that hands its request over to the one
+    running, or refuses it, and ends: returns (exit status, standard error).
+    One that has not ended within `timeout` seconds is killed, and that is a
+    failure: it must never wait on its input. The process joins `started`,
+    the script's list of what it ends when it stops."""
+    proc = subprocess.Popen([program, *args], env=env, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    started.append(proc)
+    try:
+        _, err = proc.communicate(stdin, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+        failures.append(f"sivlo {args!r}: did not end within {timeout} s")
+    return proc.returncode, err.decode("utf-8", "replace")
+
+
 def write_steps(path, steps):
     with open(path, "w") as f:
         f.write("\n".join(steps) + "\n")
