@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -65,7 +66,15 @@ int SecondStart(int argc, char* argv[])
     // Ctrl+C ends it also while it reads its standard input.
     MainApp::ReleaseQuitSignals();
     QCoreApplication app(argc, argv);
-    return HandOver(ReadRequest(argc, argv));
+    const int status = HandOver(ReadRequest(argc, argv));
+    // Qt's bus thread can still be handed a late answer (a ping, or the
+    // request's own answer after this start gave up on a stopped program)
+    // while the process ends: once the library's types are gone, Qt writes
+    // "Trying to construct an instance of an invalid type" on standard error.
+    // A second start has nothing to tidy, so it ends here.
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
 }
 
 } // namespace
