@@ -126,17 +126,10 @@ void WriteWhole(const QString& path, const QByteArray& data)
     out.commit();
 }
 
-// Where the user clicks on window N's controls, and what a user sees: the
-// centre of each tab and of each element of the list its tab shows, a point
-// of the text area below its text, the centres of the menu titles, of the
-// items of an open menu, of a few controls and of the misspelt words, on the
-// screen; the control that has the focus; the Edit items as an opened Edit
-// menu shows them.
-void Where(MainWindow& window, const QString& path)
+// The centre of each tab of window N's side panel, a point of its text area
+// below its text and the centre of each element of the list its tab shows.
+void WhereTabsAndList(QIODevice& out, MainWindow& window)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
     VirtualTabs& tabs = *window.OptionsTAB();
     const int y = tabs.stripTop() + tabs.pieceHeight() / 2;
     std::map<int, std::pair<int, int>> spans;
@@ -167,7 +160,12 @@ void Where(MainWindow& window, const QString& path)
                           + QStringLiteral(" %1 %2\n").arg(at.x()).arg(at.y()).toUtf8());
             }
     }
+}
 
+// The centres of the menu titles, of the toolbar's buttons, of the items of
+// an open menu, of the misspelt words and of a few controls.
+void WhereControls(QIODevice& out, MainWindow& window)
+{
     const auto point = [&out](const QString& name, const QWidget* widget, QPoint at) {
         const QPoint p = widget->mapToGlobal(at);
         out.write(QStringLiteral("point %1 %2 %3\n").arg(name).arg(p.x()).arg(p.y()).toUtf8());
@@ -219,7 +217,12 @@ void Where(MainWindow& window, const QString& path)
     point(QStringLiteral("SearchTB"), search, search->rect().center());
     const QWidget* replace = window.QuickReplace().ChangeFromFLD(0);
     point(QStringLiteral("ChangeFromFLD0"), replace, replace->rect().center());
+}
 
+// The control that has the focus, the windows on the screen, the menu title
+// highlighted and the Edit items as an opened Edit menu shows them.
+void WhatIsShown(QIODevice& out, MainWindow& window)
+{
     const QWidget* focus = QApplication::focusWidget();
     out.write(QStringLiteral("focus %1 %2\n")
                   .arg(QString::fromLatin1(focus ? focus->metaObject()->className() : "none"),
@@ -248,6 +251,22 @@ void Where(MainWindow& window, const QString& path)
                 out.write(QStringLiteral("enabled %1 %2\n").arg(item->Name()).arg(item->Enabled() ? 1 : 0).toUtf8());
         }
     }
+}
+
+// Where the user clicks on window N's controls, and what a user sees: the
+// centre of each tab and of each element of the list its tab shows, a point
+// of the text area below its text, the centres of the menu titles, of the
+// items of an open menu, of a few controls and of the misspelt words, on the
+// screen; the control that has the focus; the Edit items as an opened Edit
+// menu shows them.
+void Where(MainWindow& window, const QString& path)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    WhereTabsAndList(out, window);
+    WhereControls(out, window);
+    WhatIsShown(out, window);
     out.commit();
 }
 
@@ -378,9 +397,9 @@ void When(MainApp& app, std::function<bool()> ready, QDeadlineTimer deadline, st
     });
 }
 
-} // namespace
-
-void Start(MainApp& app, EntryPoints& entryPoints)
+// What the test asks of the program through its environment besides the
+// steps: saves of the settings that fail, and lower limits.
+void TakeTestSettings()
 {
     const QString failSave = qEnvironmentVariable("SIVLO_TEST_FAIL_SAVE");
     if (failSave == QLatin1String("1")) {
@@ -403,76 +422,57 @@ void Start(MainApp& app, EntryPoints& entryPoints)
         SessionWindows::SetPauseBetweenWindows(pause);
     if (const int deadline = qEnvironmentVariable("SIVLO_TEST_READ_DEADLINE").toInt(&number); number && deadline > 0)
         SelectionText::deadline = std::chrono::milliseconds(deadline);
-    const QString file = qEnvironmentVariable("SIVLO_TEST_ACTIONS");
-    if (file.isEmpty())
-        return;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    auto steps = std::make_shared<QList<QByteArray>>(in.readAll().split('\n'));
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [&app, &entryPoints, steps, next] {
-        if (steps->isEmpty())
-            return;
-        // Files handed over from outside open one a turn, and a request
-        // from outside may wait for another program's text: a step comes
-        // after the last of them, as a user's next action would, or once one
-        // of them waits for the user's answer to a question.
-        const auto filesComing = [&entryPoints] {
-            return (entryPoints.OpeningFiles() || entryPoints.inbox().Busy()) && !QApplication::activeModalWidget();
-        };
-        if (filesComing()) {
-            When(app, [filesComing] { return !filesComing(); }, QDeadlineTimer::Forever, [next] { (*next)(); });
-            return;
-        }
-        const QByteArray line = steps->takeFirst();
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.value(0) == "wait") {
-            const QString path = QString::fromUtf8(words.value(1));
-            When(app, [path] { return path.isEmpty() || QFileInfo::exists(path); }, QDeadlineTimer::Forever,
-                 [next] { (*next)(); });
-            return;
-        }
-        if (words.value(0) == "hold") {
-            // The GUI thread kept busy, as a long layout keeps it: no event
-            // loop until PATH exists. PATH.held says that it has begun.
-            const QString path = QString::fromUtf8(words.value(1));
-            QFile held(path + QStringLiteral(".held"));
-            if (!held.open(QIODevice::WriteOnly))
-                qWarning("Sivlo: the hold step could not say that it has begun");
-            while (!path.isEmpty() && !QFileInfo::exists(path))
-                QThread::msleep(20);
-            QTimer::singleShot(0, &app, [next] { (*next)(); });
-            return;
-        }
-        if (words.value(0) == "wait-modal") {
-            When(app, [] { return QApplication::activeModalWidget() != nullptr; }, QDeadlineTimer::Forever,
-                 [next] { (*next)(); });
-            return;
-        }
-        if (words.value(0) == "watch") {
-            const QString path = QString::fromUtf8(words.value(1));
-            const QString until = QString::fromUtf8(words.value(2));
-            auto written = std::make_shared<QByteArray>();
-            When(app, [&app, path, until, written] {
-                if (until.isEmpty() || QFileInfo::exists(until))
-                    return true;
-                if (QByteArray now = DumpText(app); now != *written) {
-                    WriteWhole(path, now);
-                    *written = std::move(now);
-                }
-                return false;
-            }, QDeadlineTimer::Forever, [next] { (*next)(); });
-            return;
-        }
-        const Settle settle = GuardedHandler("TestHook.Run", [&] { return Run(app, entryPoints, line); }, Settle{});
-        // One step per turn of the event loop, with time for the X server to
-        // map the windows in between, and until the step's window has
-        // settled (a few seconds at most).
-        QTimer::singleShot(100, &app, [&app, settle, next] {
-            When(app, [settle] { return Settled(settle); }, QDeadlineTimer(5000), [next] { (*next)(); });
-        });
-    };
+}
+
+// Runs `words` when it is a step that waits (for a file, for a modal box, or
+// keeping the GUI thread busy) or that watches the windows while the others
+// run, and then `next`; false for any other step.
+bool RanWaitingStep(MainApp& app, const QList<QByteArray>& words, const std::shared_ptr<std::function<void()>>& next)
+{
+    if (words.value(0) == "wait") {
+        const QString path = QString::fromUtf8(words.value(1));
+        When(app, [path] { return path.isEmpty() || QFileInfo::exists(path); }, QDeadlineTimer::Forever,
+             [next] { (*next)(); });
+        return true;
+    }
+    if (words.value(0) == "hold") {
+        // The GUI thread kept busy, as a long layout keeps it: no event
+        // loop until PATH exists. PATH.held says that it has begun.
+        const QString path = QString::fromUtf8(words.value(1));
+        QFile held(path + QStringLiteral(".held"));
+        if (!held.open(QIODevice::WriteOnly))
+            qWarning("Sivlo: the hold step could not say that it has begun");
+        while (!path.isEmpty() && !QFileInfo::exists(path))
+            QThread::msleep(20);
+        QTimer::singleShot(0, &app, [next] { (*next)(); });
+        return true;
+    }
+    if (words.value(0) == "wait-modal") {
+        When(app, [] { return QApplication::activeModalWidget() != nullptr; }, QDeadlineTimer::Forever,
+             [next] { (*next)(); });
+        return true;
+    }
+    if (words.value(0) == "watch") {
+        const QString path = QString::fromUtf8(words.value(1));
+        const QString until = QString::fromUtf8(words.value(2));
+        auto written = std::make_shared<QByteArray>();
+        When(app, [&app, path, until, written] {
+            if (until.isEmpty() || QFileInfo::exists(until))
+                return true;
+            if (QByteArray now = DumpText(app); now != *written) {
+                WriteWhole(path, now);
+                *written = std::move(now);
+            }
+            return false;
+        }, QDeadlineTimer::Forever, [next] { (*next)(); });
+        return true;
+    }
+    return false;
+}
+
+// Runs `next`, the first step, once the start is over.
+void AfterStart(MainApp& app, const std::shared_ptr<std::function<void()>>& next)
+{
     // The first step once the restore has made every window, start-up's
     // windows are on the screen and the active one has stayed so for half a
     // second (a few seconds at most, the restore's time not counted): a
@@ -498,5 +498,48 @@ void Start(MainApp& app, EntryPoints& entryPoints)
         });
     });
 }
+
+} // namespace
+
+void Start(MainApp& app, EntryPoints& entryPoints)
+{
+    TakeTestSettings();
+    const QString file = qEnvironmentVariable("SIVLO_TEST_ACTIONS");
+    if (file.isEmpty())
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    auto steps = std::make_shared<QList<QByteArray>>(in.readAll().split('\n'));
+    auto next = std::make_shared<std::function<void()>>();
+    *next = [&app, &entryPoints, steps, next] {
+        if (steps->isEmpty())
+            return;
+        // Files handed over from outside open one a turn, and a request
+        // from outside may wait for another program's text: a step comes
+        // after the last of them, as a user's next action would, or once one
+        // of them waits for the user's answer to a question.
+        const auto filesComing = [&entryPoints] {
+            return (entryPoints.OpeningFiles() || entryPoints.inbox().Busy()) && !QApplication::activeModalWidget();
+        };
+        if (filesComing()) {
+            When(app, [filesComing] { return !filesComing(); }, QDeadlineTimer::Forever, [next] { (*next)(); });
+            return;
+        }
+        const QByteArray line = steps->takeFirst();
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (RanWaitingStep(app, words, next))
+            return;
+        const Settle settle = GuardedHandler("TestHook.Run", [&] { return Run(app, entryPoints, line); }, Settle{});
+        // One step per turn of the event loop, with time for the X server to
+        // map the windows in between, and until the step's window has
+        // settled (a few seconds at most).
+        QTimer::singleShot(100, &app, [&app, settle, next] {
+            When(app, [settle] { return Settled(settle); }, QDeadlineTimer(5000), [next] { (*next)(); });
+        });
+    };
+    AfterStart(app, next);
+}
+
 
 } // namespace TestHook

@@ -28,6 +28,96 @@
 #include <optional>
 #include <string>
 
+namespace {
+
+void BindFindWindow()
+{
+    // Find & Replace acts on the front document window, never on one
+    // that is hidden (the iconized mode, a session window not shown
+    // yet): nobody would see what it changed.
+    FindWindow::TargetProvider() = []() -> FindWindow::Target* {
+        MainApp* app = App();
+        MainWindow* front = app ? app->FrontDocumentWindow() : nullptr;
+        return front && front->isVisible() ? &front->Searching() : nullptr;
+    };
+}
+
+void BindStatisticsWindow()
+{
+    // A statistics window opened with no document window in front
+    // measures the newest one.
+    StatWD::NewestTextArea() = [] () -> SelectAllTextArea* {
+        MainApp* app = App();
+        MainWindow* window = app ? app->FrontDocumentWindow() : nullptr;
+        return window ? window->MainFLD() : nullptr;
+    };
+}
+
+// The drop window of the iconized mode opens files and texts in new
+// document windows, and hides and shows the document and statistics windows.
+void BindDropWindow()
+{
+    IconizeWD::Hooks& hooks = IconizeWD::hooks();
+    hooks.openFileInNewDocument = [](const QString& path) {
+        // An opened file starts with an empty undo history.
+        if (MainApp* app = App())
+            app->OpenFileInNewDocument(std::filesystem::path(QFile::encodeName(path).toStdString()), false);
+    };
+    hooks.openTextInNewDocument = [](const std::string& text) {
+        if (MainApp* app = App())
+            app->OpenTextInNewDocument(text);
+    };
+    hooks.hideDocumentWindows = [] {
+        MainApp* app = App();
+        if (!app)
+            return;
+        // Back to front: the window with the keys goes last, so that the
+        // window manager gives none of the others the keys on its way
+        // (which would put it in front of the order they come back in).
+        std::vector<QPointer<MainWindow>> order;
+        for (MainWindow* window : app->StackingOrder())
+            order.emplace_back(window);
+        for (auto at = order.rbegin(); at != order.rend(); ++at) {
+            if (*at)
+                (*at)->hide();
+        }
+        // Find & Replace acts on a document: it goes with them, so that
+        // nothing the user does changes a text nobody sees.
+        if (FindWindow* find = FindWindow::Existing())
+            find->hide();
+    };
+    hooks.showDocumentWindows = [] {
+        MainApp* app = App();
+        if (!app)
+            return;
+        // Back in the order the user left them, the front one in front
+        // and active (a window that received text meanwhile is the front
+        // one: the text goes to the front window).
+        std::vector<QPointer<MainWindow>> order;
+        for (MainWindow* window : app->StackingOrder())
+            order.emplace_back(window);
+        for (auto at = order.rbegin(); at != order.rend(); ++at) {
+            if (*at)
+                WindowShowing::ShowRaised(*at);
+        }
+        // Find & Replace, hidden with the documents, comes back with
+        // them, behind the front one, which has the keys as before.
+        if (FindWindow* find = FindWindow::Existing(); find && find->isHidden())
+            WindowShowing::ShowRaised(find);
+        if (!order.empty() && order.front())
+            WindowShowing::BringToFront(order.front());
+    };
+    hooks.hideStatisticsWindow = [] {
+        if (StatWD* stats = StatWD::Existing())
+            stats->hide();
+    };
+    hooks.showStatisticsWindow = [] {
+        if (StatWD* stats = StatWD::Existing())
+            WindowShowing::ShowRaised(stats);
+    };
+}
+
+} // namespace
 
 void MainApp::BindSecondaryWindows()
 {
@@ -48,81 +138,9 @@ void MainApp::BindSecondaryWindows()
             return front && front->isVisible() && front->MenuHandler(QStringLiteral("MenuEditFindPanel"));
         });
 
-        // Find & Replace acts on the front document window, never on one
-        // that is hidden (the iconized mode, a session window not shown
-        // yet): nobody would see what it changed.
-        FindWindow::TargetProvider() = []() -> FindWindow::Target* {
-            MainApp* app = App();
-            MainWindow* front = app ? app->FrontDocumentWindow() : nullptr;
-            return front && front->isVisible() ? &front->Searching() : nullptr;
-        };
-
-        // A statistics window opened with no document window in front
-        // measures the newest one.
-        StatWD::NewestTextArea() = [] () -> SelectAllTextArea* {
-            MainApp* app = App();
-            MainWindow* window = app ? app->FrontDocumentWindow() : nullptr;
-            return window ? window->MainFLD() : nullptr;
-        };
-
-        IconizeWD::Hooks& hooks = IconizeWD::hooks();
-        hooks.openFileInNewDocument = [](const QString& path) {
-            // An opened file starts with an empty undo history.
-            if (MainApp* app = App())
-                app->OpenFileInNewDocument(std::filesystem::path(QFile::encodeName(path).toStdString()), false);
-        };
-        hooks.openTextInNewDocument = [](const std::string& text) {
-            if (MainApp* app = App())
-                app->OpenTextInNewDocument(text);
-        };
-        hooks.hideDocumentWindows = [] {
-            MainApp* app = App();
-            if (!app)
-                return;
-            // Back to front: the window with the keys goes last, so that the
-            // window manager gives none of the others the keys on its way
-            // (which would put it in front of the order they come back in).
-            std::vector<QPointer<MainWindow>> order;
-            for (MainWindow* window : app->StackingOrder())
-                order.emplace_back(window);
-            for (auto at = order.rbegin(); at != order.rend(); ++at) {
-                if (*at)
-                    (*at)->hide();
-            }
-            // Find & Replace acts on a document: it goes with them, so that
-            // nothing the user does changes a text nobody sees.
-            if (FindWindow* find = FindWindow::Existing())
-                find->hide();
-        };
-        hooks.showDocumentWindows = [] {
-            MainApp* app = App();
-            if (!app)
-                return;
-            // Back in the order the user left them, the front one in front
-            // and active (a window that received text meanwhile is the front
-            // one: the text goes to the front window).
-            std::vector<QPointer<MainWindow>> order;
-            for (MainWindow* window : app->StackingOrder())
-                order.emplace_back(window);
-            for (auto at = order.rbegin(); at != order.rend(); ++at) {
-                if (*at)
-                    WindowShowing::ShowRaised(*at);
-            }
-            // Find & Replace, hidden with the documents, comes back with
-            // them, behind the front one, which has the keys as before.
-            if (FindWindow* find = FindWindow::Existing(); find && find->isHidden())
-                WindowShowing::ShowRaised(find);
-            if (!order.empty() && order.front())
-                WindowShowing::BringToFront(order.front());
-        };
-        hooks.hideStatisticsWindow = [] {
-            if (StatWD* stats = StatWD::Existing())
-                stats->hide();
-        };
-        hooks.showStatisticsWindow = [] {
-            if (StatWD* stats = StatWD::Existing())
-                WindowShowing::ShowRaised(stats);
-        };
+        BindFindWindow();
+        BindStatisticsWindow();
+        BindDropWindow();
 
         // The presets lists' "Edit…" opens the preset list window.
         EditPresetsWD::Install();

@@ -200,55 +200,17 @@ void SelectionText::deliver()
     std::vector<Waiter> waiting = std::exchange(waiting_, {});
     SelectionReader::Result result = std::move(result_);
     const bool clipboard = mode_ != QClipboard::Selection;
-    const auto tell = [&waiting](std::size_t from, const QString& why) {
-        for (std::size_t k = from; k < waiting.size(); ++k) {
-            if (waiting[k].context && waiting[k].noText)
-                GuardedHandler("SelectionText.Refused", [&] { waiting[k].noText(why); });
-        }
-    };
     QString message;
     QString reason;
     switch (result.outcome) {
     case SelectionReader::Outcome::Text:
-        for (std::size_t k = 0; k < waiting.size(); ++k) {
-            // A command before may have waited for the user, and the quit
-            // gone ahead meanwhile.
-            if (Lifecycle::Program().QuitGoesAhead()) {
-                tell(k, Inbox::QuitRefusal());
-                return;
-            }
-            Waiter& waiter = waiting[k];
-            if (!waiter.context)
-                continue;
-            bool took = false;
-            GuardedHandler("SelectionText.Arrived", [&] {
-                // The last one takes the text itself; a text of megabytes is
-                // copied only for the requests before it, when there is
-                // memory for the copy.
-                std::string text;
-                try {
-                    text = k + 1 == waiting.size() ? std::move(result.text) : result.text;
-                } catch (const std::bad_alloc&) {
-                    ShowModalAlert(waiter.near, QMessageBox::Warning, tr("Out of memory"),
-                                   tr("There is not enough memory for another copy of the text. Nothing was "
-                                      "changed."));
-                    if (waiter.noText)
-                        waiter.noText(tr("There was not enough memory for the text."));
-                    took = true;
-                    return;
-                }
-                waiter.take(std::move(text));
-                took = true;
-            });
-            if (!took && waiter.noText)
-                waiter.noText(tr("The command failed."));
-        }
+        HandOut(waiting, result.text);
         return;
     case SelectionReader::Outcome::NoText:
-        tell(0, {});
+        Refuse(waiting, 0, {});
         return;
     case SelectionReader::Outcome::Cancelled:
-        tell(0, tr("The read was cancelled."));
+        Refuse(waiting, 0, tr("The read was cancelled."));
         return;
     case SelectionReader::Outcome::NoMemory:
         message = tr("Out of memory");
@@ -274,6 +236,56 @@ void SelectionText::deliver()
         reason = tr("The program that holds it broke off, or the connection to the display failed.");
         break;
     }
+    TellFailure(waiting, message, reason);
+}
+
+void SelectionText::Refuse(const std::vector<Waiter>& waiting, std::size_t from, const QString& why)
+{
+    for (std::size_t k = from; k < waiting.size(); ++k) {
+        if (waiting[k].context && waiting[k].noText)
+            GuardedHandler("SelectionText.Refused", [&] { waiting[k].noText(why); });
+    }
+}
+
+void SelectionText::HandOut(std::vector<Waiter>& waiting, std::string& arrived)
+{
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        // A command before may have waited for the user, and the quit
+        // gone ahead meanwhile.
+        if (Lifecycle::Program().QuitGoesAhead()) {
+            Refuse(waiting, k, Inbox::QuitRefusal());
+            return;
+        }
+        Waiter& waiter = waiting[k];
+        if (!waiter.context)
+            continue;
+        bool took = false;
+        GuardedHandler("SelectionText.Arrived", [&] {
+            // The last one takes the text itself; a text of megabytes is
+            // copied only for the requests before it, when there is
+            // memory for the copy.
+            std::string text;
+            try {
+                text = k + 1 == waiting.size() ? std::move(arrived) : arrived;
+            } catch (const std::bad_alloc&) {
+                ShowModalAlert(waiter.near, QMessageBox::Warning, tr("Out of memory"),
+                               tr("There is not enough memory for another copy of the text. Nothing was "
+                                  "changed."));
+                if (waiter.noText)
+                    waiter.noText(tr("There was not enough memory for the text."));
+                took = true;
+                return;
+            }
+            waiter.take(std::move(text));
+            took = true;
+        });
+        if (!took && waiter.noText)
+            waiter.noText(tr("The command failed."));
+    }
+}
+
+void SelectionText::TellFailure(const std::vector<Waiter>& waiting, const QString& message, const QString& reason)
+{
     // One alert for the read, over the window of the first command that
     // still waits, once every caller has its answer: none of them waits for
     // the user.
@@ -286,7 +298,7 @@ void SelectionText::deliver()
         near = waiter.near;
         break;
     }
-    tell(0, message + QLatin1Char(' ') + reason);
+    Refuse(waiting, 0, message + QLatin1Char(' ') + reason);
     qWarning("Sivlo: %s %s", qPrintable(message), qPrintable(reason));
     if (anyone)
         ShowModalAlert(near, QMessageBox::Warning, message, reason + QLatin1Char(' ') + tr("Nothing was changed."));

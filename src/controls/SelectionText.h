@@ -86,6 +86,13 @@ private:
     void showProgress();
     void finished();
     void deliver();
+    // Hands `arrived` to each waiting request in turn, the last one taking
+    // it itself; once a quit goes ahead, the rest are refused.
+    static void HandOut(std::vector<Waiter>& waiting, std::string& arrived);
+    // Refuses the requests from `from` on with `why`.
+    static void Refuse(const std::vector<Waiter>& waiting, std::size_t from, const QString& why);
+    // Refuses the requests after a failed read, with one alert.
+    static void TellFailure(const std::vector<Waiter>& waiting, const QString& message, const QString& reason);
     void lifecycleChanged(Lifecycle::State now);
     // Ends the read now, refusing its requests with `why` (no alert).
     void abandon(const QString& why);

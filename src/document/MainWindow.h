@@ -257,8 +257,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The grey of the window's background, its side panel and its bar.
+    static const QColor kWindowGrey;
+
     void Layout();
+    // Makes the controls in the order of ControlOrder, a group at a time:
+    // the tab order and the window's list of controls follow it.
     void _CreateControls0();
+    void CreateNonVisuals();
+    void CreateTextArea();
+    void CreateSidePanel();
+    void CreateToolbar();
+    void CreateBarAndScrollBars();
+    void CreateSearchAndTimers();
+    void ConnectControls();
+    // The window sized so that its content area is 960 × 780.
+    void FitContentArea();
     void OpenControls();
     void OpenTextFeatures();
     void AddMenuHandlers();
