@@ -45,17 +45,24 @@ class X:
     def __init__(self, display):
         self.display = display
 
-    def run(self, *args):
+    def run(self, *args, may_fail=False):
+        """What the command wrote; a failure noted when it fails, unless it
+        may (None then)."""
         result = subprocess.run(list(args), env={**os.environ, "DISPLAY": self.display}, capture_output=True,
                                 text=True, timeout=30, stdin=subprocess.DEVNULL)
+        if result.returncode != 0 and may_fail:
+            return None
         if result.returncode != 0 and args[:2] != ("xdotool", "search"):
             failures.append(f"{' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
 
     def windows(self):
-        """{window id: title} of the program's mapped top-level windows."""
+        """{window id: title} of the program's mapped top-level windows. A
+        window that closes between the search and the reading of its title
+        (an alert answered, the progress window done) is left out."""
         ids = self.run("xdotool", "search", "--onlyvisible", "--class", "sivlo").split()
-        return {int(i): self.run("xdotool", "getwindowname", i).rstrip("\n") for i in ids}
+        titles = {int(i): self.run("xdotool", "getwindowname", i, may_fail=True) for i in ids}
+        return {i: title.rstrip("\n") for i, title in titles.items() if title is not None}
 
     def titled(self, title, timeout=SETTLE_TIMEOUT):
         """The program's mapped window with this title, once there is one; None
