@@ -136,6 +136,30 @@ std::size_t CodePointOffset(std::string_view text, std::size_t index)
     return n;
 }
 
+// The same counted back from the end of a text of `characters` code points
+// (as Figures counts them: one for each byte that starts a character).
+std::size_t CodePointOffsetFromEnd(std::string_view text, std::size_t characters, std::size_t index)
+{
+    std::size_t after = characters - std::min(index, characters);
+    std::size_t i = text.size();
+    while (after > 0 && i > 0)
+        after -= !Utf8::IsContinuation(static_cast<unsigned char>(text[--i]));
+    return i;
+}
+
+// Whether a word runs on over byte `at` (the start of a character): a
+// figures pass then counts it once in the whole text but once on each side
+// of `at` in the two parts.
+bool WordRunsOver(std::string_view text, std::size_t at)
+{
+    if (at == 0 || at >= text.size()) return false;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t last = at - 1;
+    while (last > 0 && Utf8::IsContinuation(s[last]))
+        --last;
+    return WordCharAt(s, last, at) == at - last && WordCharAt(s, at, text.size()) != 0;
+}
+
 } // namespace
 
 std::optional<StatsComputation::TextFigures> StatsComputation::Figures(std::string_view text, std::stop_token stop)
@@ -209,5 +233,34 @@ std::optional<StatsComputation::CursorFigures> StatsComputation::Cursor(std::str
     const std::optional<std::int64_t> words = CountWords(measured, stop);
     if (!words) return std::nullopt;
     f.words = *words;
+    return f;
+}
+
+std::optional<StatsComputation::CursorFigures> StatsComputation::Cursor(std::string_view text, std::int64_t selStart,
+                                                                        std::int64_t selLength,
+                                                                        const TextFigures& whole,
+                                                                        std::stop_token stop)
+{
+    if (text.empty()) return Cursor(text, selStart, selLength, stop);
+    const auto characters = static_cast<std::size_t>(whole.characters);
+    // A place near the end is found from the end.
+    const auto offset = [&](std::int64_t index) {
+        const auto i = static_cast<std::size_t>(std::max<std::int64_t>(index, 0));
+        return i <= characters / 2 ? CodePointOffset(text, i) : CodePointOffsetFromEnd(text, characters, i);
+    };
+    const std::size_t start = offset(selStart);
+    std::size_t from = 0, to = start;
+    if (selLength > 0) {
+        from = start;
+        to = offset(std::clamp<std::int64_t>(selStart, 0, whole.characters) + std::min(selLength, whole.characters));
+    }
+    if (to - from <= text.size() / 2) return Cursor(text, selStart, selLength, stop);
+    const std::optional<std::int64_t> before = CountWords(text.substr(0, from), stop);
+    const std::optional<std::int64_t> after = CountWords(text.substr(to), stop);
+    if (!before || !after) return std::nullopt;
+    CursorFigures f;
+    f.hasText = true;
+    f.selection = selLength > 0;
+    f.words = whole.words - *before - *after + WordRunsOver(text, from) + WordRunsOver(text, to);
     return f;
 }

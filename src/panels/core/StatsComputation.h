@@ -115,6 +115,15 @@ public:
     // it is not empty, else of the text before the caret at selStart.
     static std::optional<CursorFigures> Cursor(std::string_view text, std::int64_t selStart,
                                                std::int64_t selLength, std::stop_token stop = {});
+    // The same for a text whose figures are known (`whole`, those Figures
+    // gives for this very text): when the part measured is most of the
+    // text, the words of the rest are counted and taken from the text's. A
+    // caret at the end of a long text (where a whole-text change and its
+    // undo leave it) then costs a look at the text's last bytes, not a
+    // second pass over the text the figures were counted on.
+    static std::optional<CursorFigures> Cursor(std::string_view text, std::int64_t selStart,
+                                               std::int64_t selLength, const TextFigures& whole,
+                                               std::stop_token stop = {});
 
     // The key a word is counted under: the word with its capitals made small.
     static std::string FoldWord(std::string_view word);

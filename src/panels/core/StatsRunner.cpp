@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -134,13 +135,23 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> sn
 std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const TextSnapshot> snapshot, std::int64_t selStart,
                                        std::int64_t selLength)
 {
-    return start(Kind::Cursor, [post = post_, shared = std::weak_ptr<Shared>(shared_),
+    return start(Kind::Cursor, [post = post_, shared = std::weak_ptr<Shared>(shared_), last = last_,
                                 snapshot = std::move(snapshot), selStart,
                                 selLength](std::stop_token stop, std::uint64_t run) {
         try {
             const std::string& text = snapshot->Text();
             if (stop.stop_requested()) return;
-            const auto figures = StatsComputation::Cursor(text, selStart, selLength, stop);
+            // A text counted already (the undo of a whole-text change brings
+            // one back, with the caret at its end) has its words known: only
+            // what lies outside the part measured is counted.
+            std::optional<StatsComputation::TextFigures> whole;
+            {
+                const std::lock_guard lock(last->mutex);
+                for (const std::shared_ptr<const WholeTextCount>& known : {last->count, last->earlier})
+                    if (known && known->Text().get() == &text) whole = known->Figures();
+            }
+            const auto figures = whole ? StatsComputation::Cursor(text, selStart, selLength, *whole, stop)
+                                       : StatsComputation::Cursor(text, selStart, selLength, stop);
             if (!figures) return;
             deliver(post, shared, Kind::Cursor, run, [run, f = *figures](Sink& sink) { sink.CursorReady(run, f); });
         } catch (...) {

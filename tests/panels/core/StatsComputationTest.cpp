@@ -282,6 +282,51 @@ TEST(StatsComputation, SelectionOfTwoHundredWords)
     EXPECT_EQ(f.words, 200);
 }
 
+// The caret's words taken from the known figures of the whole text are
+// those a count of the part gives: at every place, with words running over
+// the ends of the part, letters of two and three bytes, emoji and stray
+// bytes.
+TEST(StatsComputation, CursorWordsFromKnownFiguresAreThoseCounted)
+{
+    static const char* const pieces[] = {"word", "caf\xC3\xA9", "\xC3\x89t\xC3\xA9", "\xC5\x92uvre", "\xE1\xBA\x9E",
+                                         " ", "  ", "\r\n", "\n", "\r", "\t", "\xF0\x9F\x98\x80", "\xE2\x80\x94",
+                                         "\x80", "\xC3", "x_1", "2024", ",", "\xC2\xA0"};
+    std::mt19937 random(2718);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const std::size_t pieceCount = 1 + random() % 60;
+        for (std::size_t k = 0; k < pieceCount; ++k)
+            text += pieces[random() % std::size(pieces)];
+        const Figures whole = *StatsComputation::Figures(text);
+        for (std::int64_t start = 0; start <= whole.characters + 1; ++start) {
+            for (const std::int64_t length : {std::int64_t{0}, std::int64_t{1}, whole.characters - start,
+                                              whole.characters - start - 1, whole.characters + 5}) {
+                if (length < 0) continue;
+                const auto expected = StatsComputation::Cursor(text, start, length);
+                const auto known = StatsComputation::Cursor(text, start, length, whole);
+                ASSERT_TRUE(known.has_value());
+                ASSERT_EQ(*known, *expected) << "round " << round << " text \"" << text << "\" at " << start << "+"
+                                             << length;
+            }
+        }
+    }
+}
+
+// When most of the text is measured, its words are the known ones less those
+// of the rest: the part itself is not read again.
+TEST(StatsComputation, CursorWordsOfMostOfTheTextComeFromTheKnownFigures)
+{
+    const std::string text = "one two three four five six seven eight";
+    Figures whole = *StatsComputation::Figures(text);
+    whole.words += 100;
+    EXPECT_EQ(StatsComputation::Cursor(text, 39, 0, whole)->words, 108);
+    EXPECT_EQ(StatsComputation::Cursor(text, 4, 35, whole)->words, 107);
+    EXPECT_EQ(StatsComputation::Cursor(text, 4, 3, whole)->words, 1) << "a small part is counted";
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(StatsComputation::Cursor(text, 39, 0, whole, stopped.get_token()).has_value());
+}
+
 TEST(StatsComputation, AStoppedComputationGivesNothing)
 {
     std::stop_source source;

@@ -345,6 +345,45 @@ TEST(StatsRunner, TheTextBeforeALargeChangeIsKnownWhileItIsKept)
     EXPECT_TRUE(sink.failures.empty());
 }
 
+// The caret of a text the runner counted (the undo of a whole-text change
+// brings one back with the caret at its end) is measured from that count:
+// the words outside the part measured are counted, not the part again. The
+// figures are those of a count of the part.
+TEST(StatsRunner, TheCaretOfACountedTextIsMeasuredFromItsCount)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    std::string prose;
+    for (int k = 0; prose.size() < WholeTextCount::kRecountFrom + 40000; ++k)
+        prose += "Caf\xC3\xA9 and the cat " + std::to_string(k % 50) + "\r\n";
+    auto owned = std::make_shared<std::string>(prose);
+    const std::shared_ptr<const std::string> text = owned;
+    const auto characters = static_cast<std::int64_t>(StatsComputation::Figures(prose)->characters);
+    const auto caret = [&](std::int64_t selStart, std::int64_t selLength) {
+        const std::uint64_t run = runner.StartCursor(text, selStart, selLength);
+        runner.WaitForAll();
+        EXPECT_TRUE(queue.RunUntil([&] { return !sink.cursor.empty() && sink.cursor.back().run == run; }));
+        return sink.cursor.back().figures;
+    };
+    const std::uint64_t run = runner.StartWholeText(text);
+    runner.WaitForAll();
+    ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty() && sink.frequency.back().run == run; }));
+    for (const auto& [selStart, selLength] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {characters, 0}, {characters - 3, 0}, {0, characters}, {5, characters - 9}, {10, 20}, {20, 0}}) {
+        SCOPED_TRACE(std::to_string(selStart) + "+" + std::to_string(selLength));
+        EXPECT_EQ(caret(selStart, selLength), *StatsComputation::Cursor(prose, selStart, selLength));
+    }
+    // What shows the count was used: a word split in the middle of the
+    // string behind the runner's back (which the program never does to a shared
+    // text) is not seen at the end of the text, though a count of the part
+    // would see it.
+    (*owned)[owned->find("cat", owned->size() / 2) + 1] = ' ';  // "c t"
+    EXPECT_NE(StatsComputation::Cursor(*owned, characters, 0)->words, StatsComputation::Cursor(prose, characters, 0)->words);
+    EXPECT_EQ(caret(characters, 0), *StatsComputation::Cursor(prose, characters, 0));
+    EXPECT_TRUE(sink.failures.empty());
+}
+
 // The runs' threads work below the priority of the thread that starts them
 // (the window's): where processors are scarce, the keys come first. The
 // post is called on the runs' threads (the figures' own thread too).
