@@ -78,7 +78,7 @@ def start_xvfb():
     # xprop, an xdotool) was ending did so and exited with status 1: the
     # test then waited on a manager that was gone.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                             "-nolisten", "tcp", "-noreset", "-r"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
