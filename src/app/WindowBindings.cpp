@@ -22,11 +22,13 @@
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,22 @@ void BindStatisticsWindow()
     };
 }
 
+// Acts on the document windows back to front, each one only while it is
+// still there: hiding or showing one runs events that may close another.
+// Returns the front one, null when it has gone meanwhile.
+template <typename Act>
+QPointer<MainWindow> BackToFront(MainApp& app, Act act)
+{
+    std::vector<QPointer<MainWindow>> order;
+    for (MainWindow* window : app.StackingOrder())
+        order.emplace_back(window);
+    for (auto at = order.rbegin(); at != order.rend(); ++at) {
+        if (*at)
+            act(**at);
+    }
+    return order.empty() ? nullptr : order.front();
+}
+
 // The drop window of the iconized mode opens files and texts in new
 // document windows, and hides and shows the document and statistics windows.
 void BindDropWindow()
@@ -74,13 +92,7 @@ void BindDropWindow()
         // Back to front: the window with the keys goes last, so that the
         // window manager gives none of the others the keys on its way
         // (which would put it in front of the order they come back in).
-        std::vector<QPointer<MainWindow>> order;
-        for (MainWindow* window : app->StackingOrder())
-            order.emplace_back(window);
-        for (auto at = order.rbegin(); at != order.rend(); ++at) {
-            if (*at)
-                (*at)->hide();
-        }
+        BackToFront(*app, [](MainWindow& window) { window.hide(); });
         // Find & Replace acts on a document: it goes with them, so that
         // nothing the user does changes a text nobody sees.
         if (FindWindow* find = FindWindow::Existing())
@@ -93,19 +105,14 @@ void BindDropWindow()
         // Back in the order the user left them, the front one in front
         // and active (a window that received text meanwhile is the front
         // one: the text goes to the front window).
-        std::vector<QPointer<MainWindow>> order;
-        for (MainWindow* window : app->StackingOrder())
-            order.emplace_back(window);
-        for (auto at = order.rbegin(); at != order.rend(); ++at) {
-            if (*at)
-                WindowShowing::ShowRaised(*at);
-        }
+        const QPointer<MainWindow> front =
+            BackToFront(*app, [](MainWindow& window) { WindowShowing::ShowRaised(&window); });
         // Find & Replace, hidden with the documents, comes back with
         // them, behind the front one, which has the keys as before.
         if (FindWindow* find = FindWindow::Existing(); find && find->isHidden())
             WindowShowing::ShowRaised(find);
-        if (!order.empty() && order.front())
-            WindowShowing::BringToFront(order.front());
+        if (front)
+            WindowShowing::BringToFront(front);
     };
     hooks.hideStatisticsWindow = [] {
         if (StatWD* stats = StatWD::Existing())
