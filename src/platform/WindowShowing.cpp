@@ -107,12 +107,31 @@ public:
     // again after the newest. So a window still waiting is not asked for
     // once another one has been, unless that one is its own box, which
     // then waits for it (the box has the keys, and the window manager gives
-    // them back to the window it stood over as it goes).
-    void AskToActivate(QWidget* window)
+    // them back to the window it stood over as it goes). A box not shown
+    // yet is shown only once that window has been asked for: the window
+    // manager activates a box as it maps it, and the window's request,
+    // carried out after that, took the keys from the box for a moment (the
+    // first keys typed into a start warning went into the selected text
+    // behind it).
+    void BringToFront(QWidget* window)
     {
         coming_ = window;
-        std::erase_if(waiting_, [window](const QPointer<QWidget>& w) { return !w || !StandsOver(window, w); });
-        waiting_.emplace_back(window);
+        std::vector<Waiting> dropped;
+        for (Waiting& w : waiting_)
+            if (w.window && !StandsOver(window, w.window))
+                dropped.push_back(w);
+        std::erase_if(waiting_, [window](const Waiting& w) { return !w.window || !StandsOver(window, w.window); });
+        // A box held back for a window that no longer waits is shown now,
+        // behind `window`.
+        for (const Waiting& w : dropped)
+            if (w.held)
+                ShowRaised(w.window);
+        const bool hold = !window->isVisible() && !waiting_.empty();
+        if (hold)
+            PutInFront(window);
+        else
+            ShowRaised(window);
+        waiting_.push_back({window, hold});
         ActivateWaiting();
     }
 
@@ -145,7 +164,7 @@ protected:
             break;
         case QEvent::Hide:
             if (widget->isWindow()) {
-                std::erase(waiting_, widget);
+                std::erase_if(waiting_, [widget](const Waiting& w) { return w.window == widget; });
                 ActivateWaiting();
                 KeepFocusOf(widget);
             }
@@ -184,12 +203,17 @@ private:
     }
 
     // The waiting windows on the screen are asked for in turn, up to the
-    // first one not there yet.
+    // first one not there yet; a box held back is shown once the windows
+    // before it have been asked for.
     void ActivateWaiting()
     {
-        while (!waiting_.empty() && (!waiting_.front() || Exposed(waiting_.front()))) {
-            const QPointer<QWidget> window = waiting_.front();
-            waiting_.erase(waiting_.begin());
+        while (!waiting_.empty()) {
+            const QPointer<QWidget> window = waiting_.front().window;
+            if (window && std::exchange(waiting_.front().held, false))
+                ShowRaised(window);
+            if (window && !Exposed(window))
+                return;
+            std::erase_if(waiting_, [&window](const Waiting& w) { return w.window == window; });
             if (window)
                 window->activateWindow();
         }
@@ -266,8 +290,14 @@ private:
     // window system has made a window active.
     QPointer<QWidget> coming_;
     // Asked to be active, in the order asked, from the first one not on the
-    // screen yet.
-    std::vector<QPointer<QWidget>> waiting_;
+    // screen yet; a box is held back from the screen until the windows
+    // before it have been asked for.
+    struct Waiting
+    {
+        QPointer<QWidget> window;
+        bool held = false;
+    };
+    std::vector<Waiting> waiting_;
     std::vector<Watcher> watchers_;
     std::vector<KeptFocus> kept_;
 };
@@ -296,11 +326,12 @@ void BringToFront(QWidget* window)
 {
     if (!window)
         return;
+    if (Owner* owner = Owner::Get()) {
+        owner->BringToFront(window);
+        return;
+    }
     ShowRaised(window);
-    if (Owner* owner = Owner::Get())
-        owner->AskToActivate(window);
-    else
-        window->activateWindow();
+    window->activateWindow();
 }
 
 void ShowWithoutKeys(QWidget* window)
