@@ -460,9 +460,6 @@ def case_line_too_long():
     settings["OpenDocuments"] = []
     with open(PLIST, "wb") as f:
         plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
-    for name in os.listdir(WORK):
-        if name.startswith(("where", "dump", "go", "stop")):
-            os.remove(os.path.join(WORK, name))
     with xvfb_display() as display:
         x = X(display)
         program = Program(display, [["dump {dump}"], ["dump {dump}"], ["dump {dump}"]])

@@ -505,6 +505,14 @@ class PhasedProgram:
     def __init__(self, program, display, phases, folder, env=None, args=(), cwd=None):
         self.folder = folder
         self.phase = 0
+        # A start before this one in the same folder left its phase files:
+        # its go and stop files would let this one run through its phases
+        # and quit at once, its dumps pass for this one's.
+        for n in range(len(phases) + 1):
+            for path in (self.file("go", n), self.file("stop", n), *self.names(n).values()):
+                if path.startswith(os.path.join(folder, "")):
+                    with contextlib.suppress(FileNotFoundError):
+                        os.remove(path)
         steps = []
         for n, phase in enumerate(phases):
             if n:
