@@ -116,15 +116,16 @@ public:
     void BringToFront(QWidget* window)
     {
         coming_ = window;
-        std::vector<Waiting> dropped;
-        for (Waiting& w : waiting_)
-            if (w.window && !StandsOver(window, w.window))
-                dropped.push_back(w);
-        std::erase_if(waiting_, [window](const Waiting& w) { return !w.window || !StandsOver(window, w.window); });
+        const auto kept = std::stable_partition(waiting_.begin(), waiting_.end(), [window](const Waiting& w) {
+            return w.window && StandsOver(window, w.window);
+        });
+        // Out of the list before any is shown: showing runs events.
+        const std::vector<Waiting> dropped(kept, waiting_.end());
+        waiting_.erase(kept, waiting_.end());
         // A box held back for a window that no longer waits is shown now,
         // behind `window`.
         for (const Waiting& w : dropped)
-            if (w.held)
+            if (w.window && w.held)
                 ShowRaised(w.window);
         const bool hold = !window->isVisible() && !waiting_.empty();
         if (hold)
@@ -213,6 +214,7 @@ private:
                 ShowRaised(window);
             if (window && !Exposed(window))
                 return;
+            // By identity: showing it may have changed the list.
             std::erase_if(waiting_, [&window](const Waiting& w) { return w.window == window; });
             if (window)
                 window->activateWindow();

@@ -34,11 +34,11 @@ void ShowRaised(QWidget* window);
 // refuses any program that would take the keys from the window the user
 // works in) once it is on the screen; a box asked for while the window it
 // stands over still waits is asked for after that window and, when it is
-// not on the screen yet, shown only then. A window still
-// waiting is not asked for at all once another window, not its box, has
-// been brought to the front. For every window the program brings to the
-// user: a new document window, one chosen in the Window menu, a box to
-// answer, a panel opened from a menu.
+// not on the screen yet, shown only then. A window still waiting is not
+// asked for at all once another window, not its box, has been brought to
+// the front. For every window the program brings to the user: a new
+// document window, one chosen in the Window menu, a box to answer, a panel
+// opened from a menu.
 void BringToFront(QWidget* window);
 
 // Shown and raised over the windows shown before it without asking for the
