@@ -11,8 +11,8 @@
 # ("2 failed"): those runs are left out of the figure. Then, with FeatherPad
 # among the editors, Sivlo's figures as multiples of FeatherPad's: for each
 # round where both measured the figure, Sivlo's over FeatherPad's; the
-# median [least-most] of those rounds' ratios and how many rounds were lost
-# to failed runs.
+# median [least-most] of those rounds' ratios, how many rounds were lost
+# to failed runs, and how many had no ratio for FeatherPad's figure of 0.
 
 BEGIN {
     n = split(names, editor, "\n")
@@ -157,13 +157,13 @@ END {
                 print "Failed: " title[editor[e]] ", round " round ", at " failed_step[editor[e], round]
     print_ratios()
 }
-function print_ratios(    i, key, part, round, a, b, k, list, lost, line, has) {
+function print_ratios(    i, key, part, round, a, b, k, list, lost, zero, line, has) {
     for (e = 1; e <= n; ++e) if (editor[e] == "featherpad") has = 1
     if (!has) return
     printed = 0
     for (i = 1; i <= ratios; ++i) {
         key = ratio_key[i]; part = ratio_part[i]
-        k = 0; lost = 0
+        k = 0; lost = 0; zero = 0
         if (!(key in measured)) continue
         for (round = 1; round <= runs; ++round) {
             if (!(("sivlo", round, key) in figure) || !(("featherpad", round, key) in figure)) {
@@ -172,14 +172,17 @@ function print_ratios(    i, key, part, round, a, b, k, list, lost, line, has) {
             }
             split(figure["sivlo", round, key], a, " / ")
             split(figure["featherpad", round, key], b, " / ")
-            if (b[part] + 0 <= 0) { lost++; continue }
+            # A figure of FeatherPad's of 0 (no processor time it could
+            # read) has no ratio; the round was measured all the same.
+            if (b[part] + 0 <= 0) { zero++; continue }
             list[++k] = sprintf("%.2f", a[part] / b[part])
         }
-        if (k == 0 && lost == 0) continue
+        if (k == 0 && lost == 0 && zero == 0) continue
         if (!printed) { print ""; print "Sivlo ÷ FeatherPad, round by round: median [least-most] of the rounds' ratios"; printed = 1 }
         line = k ? summary(list, k) : "-"
         if (k > 1) line = line " (" k " rounds)"
         if (lost) line = line " (" lost " lost to failed runs)"
+        if (zero) line = line " (" zero " with FeatherPad's figure 0)"
         printf "  %-44s %s\n", ratio_label[i], line
     }
 }

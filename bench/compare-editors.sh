@@ -4,9 +4,14 @@
 # Every run starts one editor on one text under an Xvfb display with openbox
 # managing it, a session bus, and a HOME and XDG folders of its own, so that
 # each run is a first start with fresh settings. Each round runs every
-# editor once, in an order turned by one each round (Sivlo first, then
-# second...), so that no editor always follows the same one. Prints one table
-# per text shape and size, and Sivlo's figures as multiples of FeatherPad's.
+# editor once, the first round in the order of -e, every later one in
+# another order: the one that sets the most editors after one they have not
+# followed yet (the last of the round before counted), never starting with
+# the editor that ended the round before. So no editor runs twice in a row,
+# and with three editors or more none follows the same one in every round
+# (with two, they alternate: each always follows the other). Prints one
+# table per text shape and size, and Sivlo's figures as multiples of
+# FeatherPad's.
 #
 #   bench/compare-editors.sh [-s MEGABYTES] [-t SHAPES] [-T TEXTS] [-K TEXTS] [-r ROUNDS] [-c CPUS] [-m]
 #                            [-b BUILD_DIR] [-p SIVLO] [-o OTHER_SIVLO] [-k KEYS] [-e EDITORS] [-i SECONDS] [-O]
@@ -199,13 +204,10 @@ run_one() {
     return $status
 }
 
-# The editors of round $1 (from 1), in their turn: the order of -e turned
-# by one place each round.
+# The editors of round $1 (from 1), in their turn (see
+# compare-editors-order.awk).
 round_order() {
-    local round=$1 count=${#chosen[@]} i
-    for ((i = 0; i < count; i++)); do
-        echo "${chosen[$(((i + round - 1) % count))]}"
-    done
+    awk -v names="${chosen[*]}" -v runs="$runs" -f "$(dirname "$0")/compare-editors-order.awk" | sed -n "${1}p" | tr ' ' '\n'
 }
 
 # $runs rounds of every editor on the text $3 (none: the idle window for $4
