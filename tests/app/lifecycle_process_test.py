@@ -106,15 +106,17 @@ def dump_of(path, proc, timeout=START_TIMEOUT):
     return read_dump(path)
 
 
-def case_display_lost():
+def display_lost(env):
     """The X server goes away while the program runs (the desktop session
     ends, a remote display drops): the program saves its session as a quit
     does, then ends as Qt ends it (status 1), without a crash; the next start,
-    on another display, brings back the text typed before."""
+    on another display, brings back the text typed before. `env` is added to
+    the program's environment; the save does not depend on what Qt says on
+    its way out."""
     typed = "typed before the display went"
     display = Display()
     watched, seen = os.path.join(WORK, "lost.dump"), os.path.join(WORK, "lost.seen")
-    first = Program("lost", display.name, ["front 0", f"watch {watched} {seen}"])
+    first = Program("lost", display.name, ["front 0", f"watch {watched} {seen}"], env=env)
     try:
         if dump_of(watched, first.proc) is None:
             return
@@ -129,7 +131,8 @@ def case_display_lost():
     err = first.stderr()
     check("ends as Qt ends it when the X server is gone", status, 1)
     check("no sanitizer's report", sanitizer_words(err), [])
-    check("the save said", "display is gone: the session was saved" in err, True)
+    if "QT_LOGGING_RULES" not in env:
+        check("the save said", "display is gone: the session was saved" in err, True)
     check("the settings file written", os.path.exists(PLIST), True)
 
     again_display = Display()
@@ -140,6 +143,16 @@ def case_display_lost():
         again.finish()
     finally:
         again_display.close()
+
+
+def case_display_lost():
+    display_lost({})
+
+
+def case_display_lost_warnings_off():
+    """As display_lost, with Qt's warnings turned off in the logging rules, as
+    people do to quiet Qt programs: Qt then says nothing as it ends."""
+    display_lost({"QT_LOGGING_RULES": "default.warning=false"})
 
 
 def without_display(env):
@@ -258,6 +271,7 @@ def case_text_over_the_bound_alone():
 
 CASES = {
     "display_lost": case_display_lost,
+    "display_lost_warnings_off": case_display_lost_warnings_off,
     "second_start_without_display": case_second_start_without_display,
     "start_without_display": case_start_without_display,
     "text_over_the_bound_alone": case_text_over_the_bound_alone,
