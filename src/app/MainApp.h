@@ -143,7 +143,7 @@ public:
     // the event loop, SIGTERM, SIGINT and SIGHUP. (The error report's Quit
     // runs it from the start: the application object sets it up.) The X
     // server going away, which Qt answers by ending the process, saves as
-    // DoQuit does (SaveAsTheDisplayGoes) just before.
+    // DoQuit does (SaveAsTheDisplayGoes) as the process ends.
     void InstallQuitPaths();
     // Catches SIGTERM, SIGINT and SIGHUP from the first moment of the
     // process: each is kept until the event loop runs its quit (the
@@ -266,7 +266,7 @@ private:
     // The quit's one save of the settings and the session; a failure of any
     // kind is a failed save.
     Globals::SaveResult SaveAtQuit();
-    // The X server has gone and Qt ends the process next: the session is
+    // The X server has gone and Qt is ending the process: the session is
     // saved as a quit saves it, from the texts the windows hold; nothing is
     // shown, closed or asked.
     void SaveAsTheDisplayGoes();

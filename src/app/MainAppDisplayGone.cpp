@@ -5,12 +5,12 @@
 #include <exception>
 
 // The X server going away (the desktop session ends, a remote display drops)
-// ends the process from inside Qt's X11 platform; this runs just before.
+// ends the process from inside Qt's X11 platform; this runs as it ends.
 
 void MainApp::SaveAsTheDisplayGoes()
 {
-    // A save under way said something as the display went: it goes on, and
-    // is the session's save.
+    // The process ends from inside the quit's own save: that save is the
+    // session's, and no second one starts while it is half done.
     if (savingAtQuit_)
         return;
     Lifecycle& life = Lifecycle::Program();

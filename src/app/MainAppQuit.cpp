@@ -83,7 +83,8 @@ void MainApp::InstallQuitPaths()
         GuardedHandler("MainApp.LastWindowClosed", [this] { DoQuit(QuitCause::User); });
     });
     // The X server going away (the desktop session ends, a remote display
-    // drops) ends the process from inside Qt: the session is saved first.
+    // drops) ends the process from inside Qt: the session is saved as it
+    // ends.
     X11Server::WhenConnectionBreaks([this] { SaveAsTheDisplayGoes(); });
     CatchQuitSignals();
     if (g_signalPipe[0] >= 0) {

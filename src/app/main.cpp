@@ -3,6 +3,7 @@
 #include "app/MainApp.h"
 #include "app/TestHook.h"
 #include "platform/BusConnection.h"
+#include "platform/DisplayProbe.h"
 #include "platform/Resources.h"
 #include "platform/RunningInstance.h"
 #include "platform/core/HeapPolicy.h"
@@ -19,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+// The status of a start that finds neither a display to show windows on nor
+// a running program to hand its request to.
+constexpr int kNoDisplay = 3;
 
 // What the program kept for its whole run goes once the event loop has ended,
 // in this order; the menu bar goes with the application object.
@@ -96,6 +101,13 @@ int main(int argc, char* argv[])
     // read the PRIMARY selection; Wayland still serves where it is all there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Nothing to show the windows on, and nobody to take the request: said
+    // plainly, where Qt would abort with advice to reinstall.
+    if (!DisplayProbe::Reachable(argc, argv)) {
+        std::cerr << "sivlo: no display to show Sivlo on (DISPLAY and WAYLAND_DISPLAY lead to none that answers), "
+                     "and no running Sivlo to hand the request to\n";
+        return kNoDisplay;
+    }
 
     int exitCode = 0;
     {

@@ -1,9 +1,7 @@
 #include "platform/X11Server.h"
 
 #include <QGuiApplication>
-#include <QThread>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,21 +13,31 @@ namespace X11Server {
 
 namespace {
 
-// Both set on the GUI thread; the messages of other threads pass on.
+// Set and run on the GUI thread.
 std::function<void()> g_lost;
-std::atomic<QtMessageHandler> g_passOn{nullptr};
 
-// Every message of Qt's and of the program's passes here on its way to
-// where it was going. The one Qt gives before it ends the process over a
-// broken connection finds the connection broken: the program's last word
-// runs first.
-void Message(QtMsgType type, const QMessageLogContext& context, const QString& message)
+// Qt's X11 platform ends the process with exit() from the GUI thread's event
+// loop once it finds the connection broken. The first thing exit() does is
+// end this thread's thread_local objects, before any static object or
+// anything registered with atexit goes: the program's last word comes while
+// all it needs is still there, and between two events of the loop, whatever
+// Qt printed or did not print before.
+struct LastWord
 {
-    if (qGuiApp && QThread::currentThread() == qGuiApp->thread() && g_lost && ConnectionBroken())
-        std::exchange(g_lost, {})();
-    if (const QtMessageHandler passOn = g_passOn.load())
-        passOn(type, context, message);
-}
+    LastWord() = default;
+    LastWord(const LastWord&) = delete;
+    LastWord& operator=(const LastWord&) = delete;
+    ~LastWord()
+    {
+        if (!g_lost || !ConnectionBroken())
+            return;
+        // The process ends whatever the last word meets.
+        try {
+            std::exchange(g_lost, {})();
+        } catch (...) {
+        }
+    }
+};
 
 } // namespace
 
@@ -78,10 +86,9 @@ bool ConnectionBroken()
 
 void WhenConnectionBreaks(std::function<void()> lost)
 {
+    // Made on the first call, which is the GUI thread's.
+    static thread_local LastWord lastWord;
     g_lost = std::move(lost);
-    // Put in place once: the messages keep going where they went before.
-    if (g_lost && !g_passOn)
-        g_passOn = qInstallMessageHandler(Message);
 }
 
 } // namespace X11Server

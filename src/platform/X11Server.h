@@ -25,11 +25,11 @@ bool SelectionHeld(const char* name);
 bool ConnectionBroken();
 
 // Qt's X11 platform ends the process, with status 1, as soon as its event
-// loop finds the connection broken, and says so in a warning just before:
-// the last moment at which the program still holds its windows' texts.
-// `lost` runs then, once, on the GUI thread; it must not use the display
-// (nothing can be shown, closed or asked any more). Another `lost` replaces
-// it; an empty one ends the watch.
+// loop finds the connection broken. `lost` runs then, once, on the GUI thread,
+// as the process ends: the last moment at which the program still holds its
+// windows' texts. It must not use the display (nothing can be shown, closed
+// or asked any more). Another `lost` replaces it; an empty one ends the
+// watch. The first call is made on the GUI thread.
 void WhenConnectionBreaks(std::function<void()> lost);
 
 } // namespace X11Server

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The program's life at its edges, with the real program: the X server it
 shows its windows on goes away while it runs, a second start is made from a
-terminal without a display while the program runs on the desktop, and a text
-larger than the program takes is given to a start with no program running.
+terminal without a display while the program runs on the desktop, a start
+finds neither a display nor a running program, and a text larger than the
+program takes is given to a start with no program running.
 
 Usage: lifecycle_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
 and XDG folders and a private session bus (CTest does both)."""
 
 import os
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -104,15 +106,17 @@ def dump_of(path, proc, timeout=START_TIMEOUT):
     return read_dump(path)
 
 
-def case_display_lost():
+def display_lost(env):
     """The X server goes away while the program runs (the desktop session
     ends, a remote display drops): the program saves its session as a quit
     does, then ends as Qt ends it (status 1), without a crash; the next start,
-    on another display, brings back the text typed before."""
+    on another display, brings back the text typed before. `env` is added to
+    the program's environment; the save does not depend on what Qt says on
+    its way out."""
     typed = "typed before the display went"
     display = Display()
     watched, seen = os.path.join(WORK, "lost.dump"), os.path.join(WORK, "lost.seen")
-    first = Program("lost", display.name, ["front 0", f"watch {watched} {seen}"])
+    first = Program("lost", display.name, ["front 0", f"watch {watched} {seen}"], env=env)
     try:
         if dump_of(watched, first.proc) is None:
             return
@@ -127,7 +131,8 @@ def case_display_lost():
     err = first.stderr()
     check("ends as Qt ends it when the X server is gone", status, 1)
     check("no sanitizer's report", sanitizer_words(err), [])
-    check("the save said", "display is gone: the session was saved" in err, True)
+    if "QT_LOGGING_RULES" not in env:
+        check("the save said", "display is gone: the session was saved" in err, True)
     check("the settings file written", os.path.exists(PLIST), True)
 
     again_display = Display()
@@ -138,6 +143,16 @@ def case_display_lost():
         again.finish()
     finally:
         again_display.close()
+
+
+def case_display_lost():
+    display_lost({})
+
+
+def case_display_lost_warnings_off():
+    """As display_lost, with Qt's warnings turned off in the logging rules, as
+    people do to quiet Qt programs: Qt then says nothing as it ends."""
+    display_lost({"QT_LOGGING_RULES": "default.warning=false"})
 
 
 def without_display(env):
@@ -177,6 +192,37 @@ def case_second_start_without_display():
         first.finish()
     finally:
         display.close()
+
+
+NO_DISPLAY = ("sivlo: no display to show Sivlo on (DISPLAY and WAYLAND_DISPLAY lead to none that answers), and no "
+              "running Sivlo to hand the request to\n")
+
+
+def case_start_without_display():
+    """A start with no program running and no display to show one on (a text
+    console, ssh, a display or compositor that has gone): whatever it was
+    asked, it says so on standard error and ends with status 3, without an
+    abort or Qt's advice to reinstall, and writes nothing."""
+    with open(os.path.join(WORK, "notes.txt"), "wb") as f:
+        f.write(b"a file's words\n")
+    # The socket of a compositor that has ended: its file is still there.
+    gone = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    gone.bind(os.path.join(os.environ["XDG_RUNTIME_DIR"], "wayland-gone"))
+    gone.close()
+    terminal = without_display(os.environ)
+    for name, args, extra in [
+            ("a text", ["--text", "X"], {}),
+            ("a file", ["notes.txt"], {}),
+            ("no argument", [], {}),
+            ("a text from standard input", ["--text", "-"], {}),
+            ("X11 chosen", ["--text", "X"], {"QT_QPA_PLATFORM": "xcb"}),
+            # No X server is ever given that number here.
+            ("an X display nobody serves", ["--text", "X"], {"DISPLAY": ":64999"}),
+            ("Qt's -display naming it", ["-display", ":64999", "--text", "X"], {}),
+            ("a Wayland compositor gone", ["--text", "X"], {"WAYLAND_DISPLAY": "wayland-gone"})]:
+        code, err = second_start(SIVLO, args, dict(terminal, **extra), WORK, started, b"words", SECOND_TIMEOUT)
+        check(f"{name}: status and standard error", (code, err), (3, NO_DISPLAY))
+        check(f"{name}: nothing written", os.path.exists(PLIST), False)
 
 
 def case_text_over_the_bound_alone():
@@ -225,7 +271,9 @@ def case_text_over_the_bound_alone():
 
 CASES = {
     "display_lost": case_display_lost,
+    "display_lost_warnings_off": case_display_lost_warnings_off,
     "second_start_without_display": case_second_start_without_display,
+    "start_without_display": case_start_without_display,
     "text_over_the_bound_alone": case_text_over_the_bound_alone,
 }
 
