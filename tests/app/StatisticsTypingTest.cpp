@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
@@ -41,6 +42,21 @@ protected:
     void TearDown() override { AppWindows::CloseAll(); }
 
     static std::string Shown(const QLabel* label) { return label->text().toStdString(); }
+
+    // Types `text` key by key, as a keyboard with those characters would
+    // (QTest's key names cover ASCII only).
+    static void Type(QWidget* field, const QString& text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            QString key = text.mid(i, 1);
+            if (text[i].isHighSurrogate() && i + 1 < text.size()) key = text.mid(i++, 2);
+            const int code = key == QStringLiteral("\t") ? Qt::Key_Tab : 0;
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, key);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, key);
+            QApplication::sendEvent(field, &press);
+            QApplication::sendEvent(field, &release);
+        }
+    }
 
     // Waits for the update that follows a change (the window's 400 ms) and
     // its runs.
@@ -81,14 +97,15 @@ protected:
 };
 
 // A text of many lines with CR, CR LF and LF, tabs, accented and other
-// non-Latin words and an emoji, and words met in several spellings.
+// non-Latin words and an emoji, and words met in several spellings; its
+// words are few enough for its count to be kept (WorthKeeping).
 std::string StartText()
 {
     std::string text = "Alpha beta\tcaf\xC3\xA9 s\xC5\x82owo\r\n"
                        "beta ALPHA \xF0\x9F\x98\x80 x_1\rgamma\n"
                        "\xE6\x97\xA5\xE6\x9C\xAC alpha caf\xC3\xA9\r\n";
     for (int k = 0; text.size() < 60000; ++k)
-        text += "line " + std::to_string(k % 300) + "\tof The text\r\n";
+        text += "line " + std::to_string(k % 30) + "\tof The text\r\n";
     return text + "end beta";
 }
 
@@ -146,7 +163,7 @@ TEST_F(StatisticsTyping, TheWindowShowsTheFiguresOfTheTextAfterEveryStep)
         field->SetSelStart(std::min<std::int64_t>(step.caret, field->TextLength()));
         if (step.selected > 0) field->SetSelLength(step.selected);
         if (step.typed) {
-            QTest::keyClicks(field, QString::fromUtf8(step.typed));
+            Type(field, QString::fromUtf8(step.typed));
         } else if (step.pasted) {
             QApplication::clipboard()->setText(QString::fromUtf8(step.pasted));
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
