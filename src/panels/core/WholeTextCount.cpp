@@ -6,6 +6,7 @@
 #include "platform/core/HeapPolicy.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -620,16 +621,75 @@ bool WholeTextCount::follow(const TextEdit& edit, const std::stop_token& stop)
     throw std::logic_error("WholeTextCount: a word counted but not in the text");
 }
 
+namespace {
+
+// A byte with its ASCII capitals and the second bytes of the Latin-1
+// capitals (C3 80 to C3 9E) made small: two spellings of a word are equal
+// under it byte for byte (Œ, Ÿ and ẞ aside), and only a few other texts are.
+constexpr unsigned char LooseFold(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 0x80 && c <= 0x9E) return static_cast<unsigned char>(c + 0x20);
+    return c;
+}
+
+constexpr std::array<unsigned char, 256> MakeLooseFolds()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = LooseFold(static_cast<unsigned char>(c));
+    return t;
+}
+constexpr std::array<unsigned char, 256> kLoose = MakeLooseFolds();
+
+// Where `key` (folded) is first found in `text` from `from` on, any of its
+// letters in either case: a Boyer-Moore-Horspool search on folded bytes.
+std::size_t FindLoose(std::string_view text, std::string_view key, std::size_t from)
+{
+    const std::size_t n = key.size();
+    if (n == 0 || text.size() < n) return std::string_view::npos;
+    std::array<std::size_t, 256> skip;
+    skip.fill(n);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        skip[kLoose[static_cast<unsigned char>(key[i])]] = n - 1 - i;
+    const auto* t = Raw(text);
+    const auto* k = Raw(key);
+    for (std::size_t i = from; i + n <= text.size();) {
+        std::size_t j = n;
+        while (j > 0 && kLoose[t[i + j - 1]] == kLoose[k[j - 1]])
+            --j;
+        if (j == 0) return i;
+        i += skip[kLoose[t[i + n - 1]]];
+    }
+    return std::string_view::npos;
+}
+
+// Whether a key can be looked for byte for byte: its letters have no
+// capital of another length or lead byte (œ, ÿ, ß).
+bool SearchableKey(std::string_view key)
+{
+    return key.find("\xC5\x93") == std::string_view::npos && key.find("\xC3\xBF") == std::string_view::npos
+           && key.find("\xC3\x9F") == std::string_view::npos;
+}
+
+} // namespace
+
 WholeTextCount::FirstSeen WholeTextCount::findFirstSeenInPieces(std::size_t from, const std::stop_token& stop)
 {
-    std::size_t unknown = static_cast<std::size_t>(
-        std::count_if(words_.begin(), words_.end(), [](const auto& entry) { return entry.second.first == kUnknown; }));
+    std::vector<Words::iterator> unknown;
+    for (auto it = words_.begin(); it != words_.end(); ++it)
+        if (it->second.first == kUnknown) unknown.push_back(it);
+    if (unknown.empty()) return FirstSeen::Found;
     // A word first seen where the edit took it away is first seen further
     // on: the text after the edit is read in parts, each ending where no
-    // word runs on, until every such word is found.
-    constexpr std::size_t kPart = std::size_t{64} << 10;
+    // word runs on, until every such word is found. A few words are looked
+    // for as they are spelt (any capitals); many, word by word.
+    const bool search = unknown.size() <= 8 && std::all_of(unknown.begin(), unknown.end(), [](const auto& it) {
+        return SearchableKey(it->first);
+    });
+    constexpr std::size_t kPart = std::size_t{1} << 20;
     std::size_t at = from;
-    while (unknown > 0 && at < bytes_) {
+    while (!unknown.empty() && at < bytes_) {
         if (stop.stop_requested()) return FirstSeen::Stopped;
         std::size_t to = std::min(bytes_, at + kPart);
         std::string part = read(at, to);
@@ -643,18 +703,39 @@ WholeTextCount::FirstSeen WholeTextCount::findFirstSeenInPieces(std::size_t from
             to += i;
             if (i < next.size()) break;
         }
-        StatsComputation::EachWord(part, [&](std::size_t offset, std::string_view word, std::string_view key) {
-            const auto found = words_.find(key);
-            if (found != words_.end() && found->second.first == kUnknown) {
-                found->second.first = at + offset;
-                found->second.spelling = word;
-                return --unknown > 0;
-            }
-            return true;
-        });
+        const auto found = [&](Words::iterator it, std::size_t offset, std::string_view word) {
+            it->second.first = at + offset;
+            it->second.spelling = word;
+        };
+        if (search) {
+            const std::string_view text = part;
+            std::erase_if(unknown, [&](Words::iterator it) {
+                const std::string& key = it->first;
+                for (std::size_t p = 0;;) {
+                    const std::size_t offset = FindLoose(text, key, p);
+                    if (offset == std::string_view::npos) return false;
+                    const std::string_view word = text.substr(offset, key.size());
+                    // A whole word, and that word.
+                    if (!EndsInWord(text.substr(0, offset)) && !StartsInWord(text.substr(offset + key.size()))
+                        && StatsComputation::FoldWord(word) == key) {
+                        found(it, offset, word);
+                        return true;
+                    }
+                    p = offset + 1;
+                }
+            });
+        } else {
+            StatsComputation::EachWord(part, [&](std::size_t offset, std::string_view word, std::string_view key) {
+                const auto it = words_.find(key);
+                if (it == words_.end() || it->second.first != kUnknown) return true;
+                found(it, offset, word);
+                std::erase(unknown, it);
+                return !unknown.empty();
+            });
+        }
         at = to;
     }
-    return unknown > 0 ? FirstSeen::Missing : FirstSeen::Found;
+    return unknown.empty() ? FirstSeen::Found : FirstSeen::Missing;
 }
 
 std::int64_t WholeTextCount::wordsBetween(std::size_t from, std::size_t to) const
