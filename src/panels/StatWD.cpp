@@ -153,6 +153,23 @@ void StatWD::HandBackSnapshot()
         snapshotField_->ExactText().AdoptUtf8(snapshotRevision_, std::move(text));
 }
 
+namespace {
+
+// The edits of `state` after revision `since`, oldest first, when it holds
+// every one of them.
+std::optional<std::vector<TextEdit>> EditsSince(const EditLog::State& state, std::uint64_t since)
+{
+    const std::optional<std::vector<const EditLog::Edit*>> since_ = state.Since(since);
+    if (!since_) return std::nullopt;
+    std::vector<TextEdit> edits;
+    edits.reserve(since_->size());
+    for (const EditLog::Edit* e : *since_)
+        edits.push_back(TextEdit{e->start, e->removed, e->inserted, e->revision});
+    return edits;
+}
+
+} // namespace
+
 std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
 {
     if (!SnapshotIsCurrent()) {
@@ -160,16 +177,25 @@ std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
         HandBackSnapshot();
         snapshot_.reset();  // the old copy goes before the new one is made
         revisionHold_ = mainField_->ExactText().HoldRevisions();
+        const ExactTextModel& model = mainField_->ExactText().Model();
+        // The edits since the revision the last count is of: a run follows
+        // them with that count, and neither makes nor reads the whole text.
+        TextSnapshot::Origin origin;
+        origin.document = model.Id();
+        origin.revision = model.Revision();
+        const EditLog::State edits = model.Edits();
+        if (edits.Revision() == origin.revision)
+            origin.editsSince = [edits](std::uint64_t since) { return EditsSince(edits, since); };
         // What is taken here, on the GUI thread, costs the same on any
         // length of text: the shared UTF-8 of the text, or an earlier one and
         // the edits since. Only when there is neither is the document's own
         // text copied. The UTF-8 the figures count is made on the run's
-        // worker thread.
+        // worker thread, and only when the count cannot follow the edits.
         auto source = std::make_shared<const ExactTextDocument::Utf8Source>(mainField_->ExactText().WholeTextSource());
         if (source->shared)
-            snapshot_ = TextSnapshot::Ready(source->shared);
+            snapshot_ = TextSnapshot::Ready(source->shared, std::move(origin));
         else
-            snapshot_ = TextSnapshot::LaterShared([source] { return source->ToSharedUtf8(); });
+            snapshot_ = TextSnapshot::LaterShared([source] { return source->ToSharedUtf8(); }, std::move(origin));
         snapshotField_ = mainField_;
         snapshotRevision_ = mainField_->ExactText().Revision();
     }
@@ -196,6 +222,7 @@ void StatWD::UpdateStatsThreaded()
             ProgressWheel1->show();
         }
         runner_->StartWholeText(Snapshot());
+        wholeTextRevision_ = snapshotRevision_;
         UpdateCursorStatsThreaded();
     });
 }
@@ -311,6 +338,9 @@ void StatWD::FiguresReady(std::uint64_t, const StatsComputation::TextFigures& f)
 void StatWD::FrequencyReady(std::uint64_t, std::vector<StatsComputation::FrequencyRow> rows)
 {
     GuardedHandler("StatWD.UpdateWordsFrequency", [&] {
+        // The runner keeps the count of that revision: the document keeps
+        // the edits after it for the next run to follow.
+        if (snapshotField_) snapshotField_->ExactText().Model().KeepEditsFrom(wholeTextRevision_);
         listStale_ = false;
         // The same rows as shown (typing seldom changes the repeated
         // words) leave the list as it is.

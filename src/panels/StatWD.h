@@ -201,4 +201,6 @@ private:
     std::shared_ptr<const void> revisionHold_;
     QPointer<SelectAllTextArea> snapshotField_;
     quint64 snapshotRevision_ = 0;
+    // The revision the last whole-text run measures.
+    quint64 wholeTextRevision_ = 0;
 };

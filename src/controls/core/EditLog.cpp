@@ -91,6 +91,22 @@ std::shared_ptr<const std::string> EditLog::State::Text() const
     return text;
 }
 
+std::optional<std::vector<const EditLog::Edit*>> EditLog::State::Since(std::uint64_t revision) const
+{
+    std::vector<const Edit*> edits;
+    std::uint64_t expected = Revision();
+    for (const Edit* e = newest.get(); e && e->revision > revision; e = e->older.get()) {
+        if (e->revision != expected)
+            return std::nullopt;
+        edits.push_back(e);
+        --expected;
+    }
+    if (expected != revision)
+        return std::nullopt;
+    std::reverse(edits.begin(), edits.end());
+    return edits;
+}
+
 void EditLog::Drop()
 {
     active_ = false;
@@ -100,6 +116,8 @@ void EditLog::Drop()
     newest_.reset();
     count_ = 0;
     bytes_ = 0;
+    from_ = 0;
+    keep_ = kNoReader;
 }
 
 void EditLog::Reset(std::uint64_t revision, std::int64_t codePoints)
@@ -108,6 +126,7 @@ void EditLog::Reset(std::uint64_t revision, std::int64_t codePoints)
     active_ = true;
     start_ = revision;
     startLength_ = codePoints;
+    from_ = revision;
 }
 
 void EditLog::SetBase(std::shared_ptr<const std::string> utf8, std::int64_t codePoints, std::uint64_t revision)
@@ -127,6 +146,18 @@ void EditLog::Add(std::int64_t start, std::int64_t removed, std::string inserted
     start = std::clamp<std::int64_t>(start, 0, before);
     removed = std::clamp<std::int64_t>(removed, 0, before - start);
     const std::int64_t after = before - removed + insertedCodePoints;
+    if ((count_ + 1 > kMaxEdits || bytes_ + inserted.size() > kMaxInsertedBytes) && keep_ != kNoReader
+        && keep_ > from_) {
+        // A reader has the edits up to keep_: those go, and with them the
+        // base, which they were needed to make the text from.
+        const std::int64_t length = lengthAt(keep_);
+        if (length >= 0) {
+            keepOnlyAfter(keep_);
+            base_.reset();
+            start_ = keep_;
+            startLength_ = length;
+        }
+    }
     if (count_ + 1 > kMaxEdits || bytes_ + inserted.size() > kMaxInsertedBytes) {
         // Nobody took the text for a long while: start again from here.
         Reset(revision, after);
@@ -151,18 +182,53 @@ bool EditLog::Adopt(std::shared_ptr<const std::string> utf8, std::uint64_t revis
         return false;
     if (revision == start_ && base_)
         return true;
-    // The edits after `revision`, newest first; the length of the text at it.
-    std::vector<const Edit*> newer;
-    std::int64_t length = startLength_;
-    for (const Edit* e = newest_.get(); e; e = e->older.get()) {
-        if (e->revision <= revision) {
-            length = e->length;
-            break;
-        }
-        newer.push_back(e);
+    const std::int64_t length = lengthAt(revision);
+    if (length < 0)
+        return false;
+    keepOnlyAfter(std::min(keep_, revision));
+    base_ = std::move(utf8);
+    start_ = revision;
+    startLength_ = length;
+    return true;
+}
+
+void EditLog::Rebase(std::shared_ptr<const std::string> utf8, std::int64_t codePoints)
+{
+    if (!active_) {
+        SetBase(std::move(utf8), codePoints, start_);
+        return;
     }
-    // They are copied into a list of their own: a snapshot may still hold the
-    // old one, which never changes.
+    const std::uint64_t newest = newestRevision();
+    keepOnlyAfter(std::min(keep_, newest));
+    base_ = std::move(utf8);
+    start_ = newest;
+    startLength_ = codePoints;
+}
+
+void EditLog::KeepFrom(std::uint64_t revision)
+{
+    if (active_ && revision >= from_ && revision <= newestRevision())
+        keep_ = revision;
+}
+
+std::int64_t EditLog::lengthAt(std::uint64_t revision) const
+{
+    for (const Edit* e = newest_.get(); e; e = e->older.get()) {
+        if (e->revision == revision)
+            return e->length;
+        if (e->revision < revision)
+            break;
+    }
+    return revision == start_ ? startLength_ : -1;
+}
+
+void EditLog::keepOnlyAfter(std::uint64_t from)
+{
+    from = std::max(from, from_);
+    // The edits after `from`, newest first.
+    std::vector<const Edit*> newer;
+    for (const Edit* e = newest_.get(); e && e->revision > from; e = e->older.get())
+        newer.push_back(e);
     std::shared_ptr<const Edit> chain;
     std::size_t bytes = 0;
     for (auto it = newer.rbegin(); it != newer.rend(); ++it) {
@@ -171,12 +237,12 @@ bool EditLog::Adopt(std::shared_ptr<const std::string> utf8, std::uint64_t revis
         bytes += copy->inserted.size();
         chain = std::move(copy);
     }
-    const std::size_t count = newer.size();
-    SetBase(std::move(utf8), length, revision);
     newest_ = std::move(chain);
-    count_ = count;
+    count_ = newer.size();
     bytes_ = bytes;
-    return true;
+    from_ = from;
+    if (keep_ != kNoReader)
+        keep_ = std::max(keep_, from);
 }
 
 EditLog::State EditLog::Now() const
@@ -188,5 +254,6 @@ EditLog::State EditLog::Now() const
     state.baseCodePoints = startLength_;
     state.baseRevision = start_;
     state.newest = newest_;
+    state.fromRevision = from_;
     return state;
 }

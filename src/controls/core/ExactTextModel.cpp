@@ -4,6 +4,13 @@
 #include "engine/strings/Utf16.h"
 
 #include <algorithm>
+#include <atomic>
+
+std::uint64_t ExactTextModel::NextId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 LineEnd ExactTextModel::OwnLineEnd() const
 {
@@ -73,8 +80,13 @@ std::shared_ptr<const std::string> ExactTextModel::SharedUtf8(const std::functio
         const EditLog::State state = edits_.Now();
         utf8_ = state.HasBase() && state.Revision() == revision_ ? state.Text()
                                                                   : std::make_shared<const std::string>(encode());
-        if (!loneSurrogates_ && Held())
-            edits_.SetBase(utf8_, Length(), revision_);
+        // The edits a reader still follows stay.
+        if (!loneSurrogates_ && Held()) {
+            if (edits_.Reaches(revision_))
+                edits_.Rebase(utf8_, Length());
+            else
+                edits_.SetBase(utf8_, Length(), revision_);
+        }
     }
     return utf8_;
 }
@@ -127,6 +139,14 @@ EditLog::State ExactTextModel::EditsToNow() const
 {
     const EditLog::State state = edits_.Now();
     if (state.HasBase() && state.Revision() == revision_)
+        return state;
+    return {};
+}
+
+EditLog::State ExactTextModel::Edits() const
+{
+    EditLog::State state = edits_.Now();
+    if (state.Revision() == revision_ && edits_.Reaches(revision_))
         return state;
     return {};
 }

@@ -32,6 +32,9 @@ public:
     std::int64_t Length() const { return index_.CodePoints(); }
     // Grows with every change of the text.
     std::uint64_t Revision() const { return revision_; }
+    // Tells this model's text from every other's, for as long as the
+    // program runs: a revision names one text only together with it.
+    std::uint64_t Id() const { return id_; }
     // The line end Return puts in: the first one the text holds, LF when it
     // holds none.
     LineEnd OwnLineEnd() const;
@@ -90,6 +93,15 @@ public:
     // later states start from it. Changes nothing that can be read.
     void Adopt(std::uint64_t revision, std::shared_ptr<const std::string> utf8) const;
 
+    // The edits recorded up to now, with or without an earlier text to make
+    // the current one from: a reader that keeps what it needs of the text
+    // (the statistics' count) follows them instead. Empty when the log does
+    // not reach the current revision.
+    EditLog::State Edits() const;
+    // The reader holding revisions has the text up to `revision`: the edits
+    // after it are kept (see EditLog::KeepFrom).
+    void KeepEditsFrom(std::uint64_t revision) const { edits_.KeepFrom(revision); }
+
 private:
     // Keeps the edit log following the text after a change of the whole
     // text, whose UTF-8, when known, is `utf8`.
@@ -97,6 +109,8 @@ private:
 
     TextBlockIndex index_;
     std::uint64_t revision_ = 0;
+    std::uint64_t id_ = NextId();
+    static std::uint64_t NextId();
     mutable std::shared_ptr<const std::string> utf8_;
     mutable EditLog edits_;
     bool loneSurrogates_ = false;

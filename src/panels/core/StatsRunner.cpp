@@ -26,7 +26,7 @@ void LowerPriority(int niceness)
 }
 
 // Whether anyone but `count` itself still holds its text.
-bool TextHeldElsewhere(const std::shared_ptr<const WholeTextCount>& count)
+bool TextHeldElsewhere(const std::shared_ptr<WholeTextCount>& count)
 {
     return count && count->Text() && count->Text().use_count() > 1;
 }
@@ -81,31 +81,103 @@ std::uint64_t StatsRunner::start(Kind kind, std::function<void(std::stop_token, 
     return run;
 }
 
+std::shared_ptr<WholeTextCount> StatsRunner::followed(Last& last, const TextSnapshot::Origin& origin,
+                                                      const std::stop_token& stop, bool& stopped)
+{
+    stopped = false;
+    std::shared_ptr<WholeTextCount> count;
+    {
+        const std::lock_guard lock(last.mutex);
+        count = last.count;
+    }
+    if (!count || origin.document == 0 || count->Document() != origin.document
+        || count->Revision() > origin.revision)
+        return nullptr;
+    if (count->Revision() == origin.revision) return count;
+    if (!origin.editsSince) return nullptr;
+    const std::optional<std::vector<TextEdit>> edits = origin.editsSince(count->Revision());
+    if (!edits || edits->empty() || edits->back().revision != origin.revision) return nullptr;
+    {
+        // Once it follows an edit, the count is of no one string any more.
+        const std::lock_guard lock(last.mutex);
+        if (last.count == count) last.countText = nullptr;
+    }
+    WholeTextCount::Followed outcome = WholeTextCount::Followed::Lost;
+    try {
+        outcome = count->Follow(*edits, stop);
+    } catch (...) {
+        // Never expected (the edits do not fit the text): the text is counted
+        // whole instead.
+    }
+    switch (outcome) {
+    case WholeTextCount::Followed::Done: return count;
+    case WholeTextCount::Followed::Stopped: stopped = true; return nullptr;
+    case WholeTextCount::Followed::Lost: break;
+    }
+    const std::lock_guard lock(last.mutex);
+    if (last.count == count) last.count = nullptr;
+    stopped = stop.stop_requested();
+    return nullptr;
+}
+
 std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> snapshot)
 {
     return start(Kind::WholeText, [post = post_, shared = std::weak_ptr<Shared>(shared_), last = last_,
                                    snapshot = std::move(snapshot)](std::stop_token stop, std::uint64_t run) {
         try {
+            const auto tell = [&post, &shared, run](const StatsComputation::TextFigures& f) {
+                deliver(post, shared, Kind::WholeText, run, [run, f](Sink& sink) { sink.FiguresReady(run, f); });
+            };
+            const auto handRows = [&](std::vector<StatsComputation::FrequencyRow> rows) {
+                deliver(post, shared, Kind::WholeText, run,
+                        [run, r = std::make_shared<std::vector<StatsComputation::FrequencyRow>>(std::move(rows))](
+                            Sink& sink) { sink.FrequencyReady(run, std::move(*r)); });
+            };
+            // Typing: the count of the text before follows the edits made
+            // since, without the text itself.
+            {
+                std::unique_lock work(last->work);
+                if (stop.stop_requested()) return;
+                bool stopped = false;
+                if (const std::shared_ptr<WholeTextCount> count = followed(*last, snapshot->From(), stop, stopped)) {
+                    last->followedRuns.fetch_add(1, std::memory_order_relaxed);
+                    tell(count->Figures());
+                    std::vector<StatsComputation::FrequencyRow> rows = count->Rows();
+                    {
+                        const std::lock_guard lock(last->mutex);
+                        last->run = std::max(last->run, run);
+                    }
+                    work.unlock();
+                    handRows(std::move(rows));
+                    return;
+                }
+                if (stopped) return;
+            }
             snapshot->Text();
             const std::shared_ptr<const std::string> text = snapshot->IfMade();
             if (stop.stop_requested()) return;
             // A text that differs from the one counted last in a stretch of
-            // lines (typing) is recounted there alone. The figures are shown
-            // as soon as they are known, before the word list.
-            std::shared_ptr<const WholeTextCount> previous, earlier;
+            // lines is recounted there alone; another is counted whole. The
+            // figures are shown as soon as they are known, before the word
+            // list.
+            std::shared_ptr<WholeTextCount> previous, earlier;
             {
                 const std::lock_guard lock(last->mutex);
                 previous = last->count;
                 earlier = last->earlier;
             }
-            const std::shared_ptr<const WholeTextCount> count = WholeTextCount::Make(
-                text, previous, stop,
-                [&post, &shared, run](const StatsComputation::TextFigures& f) {
-                    deliver(post, shared, Kind::WholeText, run, [run, f](Sink& sink) { sink.FiguresReady(run, f); });
-                },
-                earlier);
-            if (!count) return;
+            std::shared_ptr<WholeTextCount> count;
             {
+                const std::lock_guard work(last->work);
+                bool stopped = false;
+                count = WholeTextCount::FromKnown(text, previous, stop, tell, earlier, stopped);
+                if (stopped) return;
+            }
+            if (!count) count = WholeTextCount::CountWhole(text, stop, tell);
+            if (!count) return;
+            std::vector<StatsComputation::FrequencyRow> rows;
+            {
+                const std::lock_guard work(last->work);
                 const std::lock_guard lock(last->mutex);
                 if (run > last->run) {
                     // After a large change (not counted from the count
@@ -114,17 +186,19 @@ std::uint64_t StatsRunner::StartWholeText(std::shared_ptr<const TextSnapshot> sn
                     // much memory to keep is not kept: the next text is
                     // counted whole.
                     if (!count->MadeFrom(previous.get())) last->earlier = previous;
+                    count->SetOrigin(snapshot->From().document, snapshot->From().revision);
                     last->count = count->WorthKeeping() ? count : nullptr;
                     // The earlier count is kept only while its text is kept
                     // anyway (by an undo record, say): it never holds a text
                     // in memory on its own.
                     if (!TextHeldElsewhere(last->earlier) || !last->earlier->WorthKeeping()) last->earlier = nullptr;
+                    last->countText = last->count ? last->count->Text().get() : nullptr;
+                    last->earlierText = last->earlier ? last->earlier->Text().get() : nullptr;
                     last->run = run;
                 }
+                rows = count->Rows();
             }
-            deliver(post, shared, Kind::WholeText, run,
-                    [run, r = std::make_shared<std::vector<StatsComputation::FrequencyRow>>(count->Rows())](
-                        Sink& sink) { sink.FrequencyReady(run, std::move(*r)); });
+            handRows(std::move(rows));
         } catch (...) {
             deliver(post, shared, Kind::WholeText, run,
                     [e = std::current_exception()](Sink& sink) { sink.RunFailed(e, "StatsThread.Run"); });
@@ -139,6 +213,23 @@ std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const TextSnapshot> snaps
                                 snapshot = std::move(snapshot), selStart,
                                 selLength](std::stop_token stop, std::uint64_t run) {
         try {
+            const auto hand = [&](const StatsComputation::CursorFigures& f) {
+                deliver(post, shared, Kind::Cursor, run, [run, f](Sink& sink) { sink.CursorReady(run, f); });
+            };
+            // While the user types, the count of the text follows its edits
+            // and measures the caret from its pieces, without the text.
+            {
+                std::unique_lock work(last->work);
+                if (stop.stop_requested()) return;
+                bool stopped = false;
+                if (const std::shared_ptr<WholeTextCount> count = followed(*last, snapshot->From(), stop, stopped)) {
+                    const StatsComputation::CursorFigures f = count->Cursor(selStart, selLength);
+                    work.unlock();
+                    hand(f);
+                    return;
+                }
+                if (stopped) return;
+            }
             const std::string& text = snapshot->Text();
             if (stop.stop_requested()) return;
             // A text counted already (the undo of a whole-text change brings
@@ -146,14 +237,20 @@ std::uint64_t StatsRunner::StartCursor(std::shared_ptr<const TextSnapshot> snaps
             // what lies outside the part measured is counted.
             std::optional<StatsComputation::TextFigures> whole;
             {
-                const std::lock_guard lock(last->mutex);
-                for (const std::shared_ptr<const WholeTextCount>& known : {last->count, last->earlier})
+                std::shared_ptr<WholeTextCount> count, earlier;
+                {
+                    const std::lock_guard lock(last->mutex);
+                    count = last->count;
+                    earlier = last->earlier;
+                }
+                const std::lock_guard work(last->work);
+                for (const std::shared_ptr<WholeTextCount>& known : {count, earlier})
                     if (known && known->Text().get() == &text) whole = known->Figures();
             }
             const auto figures = whole ? StatsComputation::Cursor(text, selStart, selLength, *whole, stop)
                                        : StatsComputation::Cursor(text, selStart, selLength, stop);
             if (!figures) return;
-            deliver(post, shared, Kind::Cursor, run, [run, f = *figures](Sink& sink) { sink.CursorReady(run, f); });
+            hand(*figures);
         } catch (...) {
             deliver(post, shared, Kind::Cursor, run,
                     [e = std::current_exception()](Sink& sink) { sink.RunFailed(e, "StatsThread.Run"); });
@@ -168,6 +265,8 @@ void StatsRunner::ClearAll()
         const std::lock_guard lock(last_->mutex);
         last_->count.reset();
         last_->earlier.reset();
+        last_->countText = nullptr;
+        last_->earlierText = nullptr;
         last_->run = lastRun_;
     }
     // New numbers that no run carries: whatever is still on its way is dropped.
@@ -194,6 +293,8 @@ void StatsRunner::Shutdown()
     const std::lock_guard lock(last_->mutex);
     last_->count.reset();
     last_->earlier.reset();
+    last_->countText = nullptr;
+    last_->earlierText = nullptr;
 }
 
 void StatsRunner::WaitForAll()
@@ -223,7 +324,7 @@ bool StatsRunner::Knows(const std::shared_ptr<const std::string>& text) const
 {
     if (!text) return false;
     const std::lock_guard lock(last_->mutex);
-    return (last_->count && last_->count->Text() == text) || (last_->earlier && last_->earlier->Text() == text);
+    return last_->countText == text.get() || last_->earlierText == text.get();
 }
 
 bool StatsRunner::IsRunning(Kind kind) const

@@ -30,6 +30,11 @@
 // that thread. Destroying the runner cancels every run and waits for its
 // threads, which stop within a few milliseconds.
 //
+// A run over a snapshot that names an earlier revision of the text counted
+// last, with the edits since, follows those edits (WholeTextCount::Follow):
+// neither the text is made nor compared. Otherwise the text is counted from
+// the count before when it differs from it in one stretch, else whole.
+//
 // The runs' threads work at a lower priority (kWorkerNiceness) than the
 // thread that starts them: where processors are scarce, the window's thread
 // takes the keys and paints first, and the figures follow a little later.
@@ -91,6 +96,10 @@ public:
     // run counted): a run over it now hands its figures over at once.
     bool Knows(const std::shared_ptr<const std::string>& text) const;
 
+    // How many whole-text runs took their figures from a count that
+    // followed the text's edits (neither making the text nor comparing it).
+    std::uint64_t FollowedRuns() const { return last_->followedRuns.load(std::memory_order_relaxed); }
+
     // How much lower the runs' threads' priority is (their nice value above
     // that of the thread that started them).
     static constexpr int kWorkerNiceness = 5;
@@ -117,14 +126,27 @@ private:
 
     // The whole-text count the last run made, which the next run starts
     // from, and the one before the last large change (the text an undo
-    // brings back); shared with the runs' threads.
+    // brings back); shared with the runs' threads. A count follows the
+    // edits of its text in place: `work` is held while a count is made from
+    // another, follows edits or is read, and `mutex`, briefly, while the
+    // slots are read or changed (the starting thread asks Knows).
     struct Last
     {
         std::mutex mutex;
-        std::shared_ptr<const WholeTextCount> count;
-        std::shared_ptr<const WholeTextCount> earlier;
+        std::shared_ptr<WholeTextCount> count;
+        std::shared_ptr<WholeTextCount> earlier;
+        // The strings the two counts are of (null when none): compared only.
+        const std::string* countText = nullptr;
+        const std::string* earlierText = nullptr;
         std::uint64_t run = 0;
+        std::mutex work;
+        std::atomic<std::uint64_t> followedRuns{0};
     };
+    // The count of the last run, brought to the snapshot's revision by the
+    // edits since, when it is of an earlier revision of the same text; null
+    // when it cannot be (`stopped` when stopped). Called with `work` held.
+    static std::shared_ptr<WholeTextCount> followed(Last& last, const TextSnapshot::Origin& origin,
+                                                    const std::stop_token& stop, bool& stopped);
 
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<Last> last_ = std::make_shared<Last>();

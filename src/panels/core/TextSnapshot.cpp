@@ -41,3 +41,18 @@ std::shared_ptr<const std::string> TextSnapshot::IfMade() const
 {
     return made_.load(std::memory_order_acquire) ? text_ : nullptr;
 }
+
+std::shared_ptr<const TextSnapshot> TextSnapshot::LaterShared(MakeShared make, Origin origin)
+{
+    auto snapshot = std::shared_ptr<TextSnapshot>(new TextSnapshot(std::move(make)));
+    snapshot->origin_ = std::move(origin);
+    return snapshot;
+}
+
+std::shared_ptr<const TextSnapshot> TextSnapshot::Ready(std::shared_ptr<const std::string> text, Origin origin)
+{
+    if (!text) text = std::make_shared<const std::string>();
+    auto snapshot = std::shared_ptr<TextSnapshot>(new TextSnapshot(std::move(text)));
+    snapshot->origin_ = std::move(origin);
+    return snapshot;
+}

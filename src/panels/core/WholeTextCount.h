@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/core/StatsComputation.h"
+#include "panels/core/TextSnapshot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,18 @@
 // typing then costs the statistics' threads a comparison of the two texts
 // instead of a whole count. The result is the one a whole count gives, figure
 // for figure and row for row.
+//
+// A count can also follow the edits made to its text (Follow), in place:
+// each edit recounts the words and line ends next to it (the word it is in,
+// a CR it may join to an LF) and leaves the rest of the text unread. The
+// count then holds the text as pieces of immutable strings: the text it was
+// made from, whose code points and word starts it marks every few kilobytes,
+// and the short texts put in since. No copy of the whole text is made and no
+// two texts are compared. What still grows with the text: one pass over the
+// distinct words per edit (their first places move with the text) and per
+// list (the rows are sorted); and, when an edit takes away the first
+// occurrence of a word that occurs again, a search for its next occurrence
+// in the text after the edit, which may read up to the end of the text.
 class WholeTextCount
 {
 public:
@@ -30,12 +43,51 @@ public:
     // text (the same string) is that count itself. `figuresReady`, when
     // given, is told the figures as soon as they are known (a whole count
     // has them before the word list). Nothing when stopped.
-    static std::shared_ptr<const WholeTextCount> Make(
-        std::shared_ptr<const std::string> text, const std::shared_ptr<const WholeTextCount>& previous,
+    static std::shared_ptr<WholeTextCount> Make(
+        std::shared_ptr<const std::string> text, const std::shared_ptr<WholeTextCount>& previous,
         std::stop_token stop = {},
         const std::function<void(const StatsComputation::TextFigures&)>& figuresReady = {},
-        const std::shared_ptr<const WholeTextCount>& earlier = nullptr);
+        const std::shared_ptr<WholeTextCount>& earlier = nullptr);
+    // The two steps of Make: the count of `text` taken from `previous` or
+    // `earlier` (null when neither serves; `stopped` says when it was
+    // stopped), and a whole count.
+    static std::shared_ptr<WholeTextCount> FromKnown(
+        const std::shared_ptr<const std::string>& text, const std::shared_ptr<WholeTextCount>& previous,
+        const std::stop_token& stop, const std::function<void(const StatsComputation::TextFigures&)>& figuresReady,
+        const std::shared_ptr<WholeTextCount>& earlier, bool& stopped);
+    static std::shared_ptr<WholeTextCount> CountWhole(
+        std::shared_ptr<const std::string> text, const std::stop_token& stop,
+        const std::function<void(const StatsComputation::TextFigures&)>& figuresReady = {});
 
+    // Follows `edits` (oldest first, each made to the text the one before
+    // it left), changing this count in place: it becomes the count of the
+    // text after them, whose revision is the last edit's. Stopped between
+    // two edits, it is the count of the text after the last one followed.
+    // Lost: the count can follow no more (edits in too many places, or
+    // stopped in the middle of one): the text is best counted whole. Throws
+    // when the edits do not fit the text. Only one thread at a time may use
+    // a count that follows edits.
+    enum class Followed { Done, Stopped, Lost };
+    Followed Follow(const std::vector<TextEdit>& edits, std::stop_token stop = {});
+    // Which text and revision this count is of (see TextSnapshot::Origin).
+    void SetOrigin(std::uint64_t document, std::uint64_t revision)
+    {
+        document_ = document;
+        revision_ = revision;
+    }
+    std::uint64_t Document() const { return document_; }
+    std::uint64_t Revision() const { return revision_; }
+    // The words of the selection, or before the caret (as
+    // StatsComputation::Cursor measures them), read from the count's
+    // pieces: the cost is that of the pieces, not of the text.
+    StatsComputation::CursorFigures Cursor(std::int64_t selStart, std::int64_t selLength) const;
+    // The length of the text in bytes.
+    std::size_t Bytes() const { return text_ ? text_->size() : bytes_; }
+    // The pieces the text is held in (1 until it follows an edit).
+    std::size_t PieceCount() const { return pieces_.empty() ? 1 : pieces_.size(); }
+
+    // The text as one string: the one the count was made from, until it
+    // follows an edit; null after.
     const std::shared_ptr<const std::string>& Text() const { return text_; }
     const StatsComputation::TextFigures& Figures() const { return figures_; }
     // The word list, as StatsComputation::WordsFrequency gives it.
@@ -47,7 +99,7 @@ public:
     // Whether keeping this count for the next costs little beside the text:
     // a text of mostly distinct words (a word list, numbers) would keep a
     // word list larger than itself for as long as it is open.
-    bool WorthKeeping() const { return words_.size() <= text_->size() / kBytesPerKeptWord; }
+    bool WorthKeeping() const { return words_.size() <= Bytes() / kBytesPerKeptWord; }
 
     // A text shorter than this is counted whole: that takes no longer than
     // comparing it with the previous one.
@@ -56,13 +108,18 @@ public:
     // a word kept takes some 100 bytes, so the list stays within about
     // half the text.
     static constexpr std::size_t kBytesPerKeptWord = 200;
+    // Bytes between two marks of the text a count was made from.
+    static constexpr std::size_t kMarkBytes = std::size_t{16} << 10;
+    // Past this many pieces a count no longer follows edits (Follow answers
+    // Lost): edits in so many places are best counted whole again.
+    static constexpr std::size_t kMostPieces = 4096;
 
 private:
     struct Word
     {
         std::int64_t count = 0;
-        std::size_t first = 0;  // byte offset of the first occurrence
-        std::size_t length = 0; // bytes of that spelling
+        std::size_t first = 0; // byte offset of the first occurrence
+        std::string spelling;  // the spelling there
     };
     struct KeyHash
     {
@@ -71,9 +128,6 @@ private:
     };
     using Words = std::unordered_map<std::string, Word, KeyHash, std::equal_to<>>;
 
-    static std::shared_ptr<const WholeTextCount> countWhole(
-        std::shared_ptr<const std::string> text, const std::stop_token& stop,
-        const std::function<void(const StatsComputation::TextFigures&)>& figuresReady);
     // The stretch of whole lines in which two texts differ: from `from` to
     // `toBefore` in the text before, to `toNow` in the text now.
     struct Stretch
@@ -94,9 +148,64 @@ private:
     // are first seen: Missing when one is not there.
     enum class FirstSeen { Found, Stopped, Missing };
     static FirstSeen findFirstSeen(Words& words, std::string_view now, std::size_t toNow, const std::stop_token& stop);
-    static std::shared_ptr<const WholeTextCount> recount(std::shared_ptr<const std::string> text,
-                                                         const WholeTextCount& previous, const std::stop_token& stop,
-                                                         bool& tooMuch);
+    static std::shared_ptr<WholeTextCount> recount(std::shared_ptr<const std::string> text,
+                                                   const WholeTextCount& previous, const std::stop_token& stop,
+                                                   bool& tooMuch);
+
+    // ---- The text as pieces, for following edits ----
+    struct Piece
+    {
+        std::shared_ptr<const std::string> store;
+        std::size_t from = 0;
+        std::size_t bytes = 0;
+        std::int64_t codePoints = 0;
+        // The code points of `base_` before `from`, for a piece of it.
+        std::int64_t baseCodePoints = 0;
+        // The words of the piece alone, and whether it starts and ends
+        // with a word character.
+        std::int64_t words = 0;
+        bool firstInWord = false;
+        bool lastInWord = false;
+        std::string_view View() const { return std::string_view(*store).substr(from, bytes); }
+    };
+    // Every kMarkBytes of `base_` (at a character's start): the code points
+    // and the word starts before it.
+    struct Mark
+    {
+        std::size_t at = 0;
+        std::int64_t codePoints = 0;
+        std::int64_t wordStarts = 0;
+    };
+    // Marks `base` (the text the count is made from); false when stopped.
+    bool markBase(const std::string& base, const std::stop_token& stop);
+    std::int64_t baseCodePoints(std::size_t at) const;
+    std::int64_t baseWordStarts(std::size_t at) const;
+    // The piece of `store` from `from`, `bytes` long, measured.
+    Piece makePiece(std::shared_ptr<const std::string> store, std::size_t from, std::size_t bytes) const;
+    // The words of bytes [u, v) of a piece, with whether they start and end
+    // in a word character.
+    struct Part
+    {
+        std::int64_t words = 0;
+        bool firstInWord = false;
+        bool lastInWord = false;
+    };
+    Part partOf(const Piece& piece, std::size_t u, std::size_t v) const;
+    // The byte offset in the text of a code point position.
+    std::size_t byteOfCodePoint(std::int64_t codePoint) const;
+    std::string read(std::size_t from, std::size_t to) const;
+    // Where the stretch recounted for an edit of bytes [start, end) begins
+    // and ends: no word and no CR LF runs over either place, before the
+    // edit or after it.
+    std::size_t stretchStart(std::size_t start) const;
+    std::size_t stretchEnd(std::size_t end) const;
+    // Puts `inserted` in place of bytes [start, end) of the pieces.
+    void replaceBytes(std::size_t start, std::size_t end, const std::string& inserted);
+    // False when stopped while looking for a first occurrence.
+    bool follow(const TextEdit& edit, const std::stop_token& stop);
+    // findFirstSeen over the pieces from byte `from` on.
+    FirstSeen findFirstSeenInPieces(std::size_t from, const std::stop_token& stop);
+    std::int64_t wordsBetween(std::size_t from, std::size_t to) const;
 
     std::shared_ptr<const std::string> text_;
     StatsComputation::TextFigures figures_;
@@ -106,4 +215,16 @@ private:
     bool recounted_ = false;
     // The count this one was recounted from; only compared, never followed.
     const WholeTextCount* from_ = nullptr;
+
+    std::uint64_t document_ = 0;
+    std::uint64_t revision_ = 0;
+    // The pieces, once the count follows edits (text_ is then null), and
+    // the text's length in bytes.
+    std::vector<Piece> pieces_;
+    std::size_t bytes_ = 0;
+    // The text the pieces were first cut from, once the count follows
+    // edits, and the string the marks are of (compared only).
+    std::shared_ptr<const std::string> base_;
+    const std::string* marked_ = nullptr;
+    std::vector<Mark> marks_;
 };

@@ -215,6 +215,64 @@ TEST(EditLog, ALongLogStartsAgain)
     EXPECT_FALSE(big.HasBase());
 }
 
+// A reader that follows the edits themselves says which revision it has:
+// a new base made of the text (another part of the program asked for it),
+// an adopted text and a log grown too long keep the edits after that
+// revision, oldest first, and the text is still made right.
+TEST(EditLog, TheEditsAReaderFollowsAreKept)
+{
+    EditLog log = Started("abc");
+    std::uint64_t revision = 1;
+    std::string text = "abc";
+    const auto add = [&](std::int64_t at, const std::string& inserted) {
+        log.Add(at, 0, inserted, Count(inserted), ++revision);
+        text.insert(static_cast<std::size_t>(at), inserted);
+    };
+    const auto since = [&](std::uint64_t from) {
+        std::string out;
+        if (const auto edits = log.Now().Since(from))
+            for (const EditLog::Edit* e : *edits)
+                out += e->inserted;
+        else
+            out = "none";
+        return out;
+    };
+    add(0, "x");
+    add(1, "y");
+    log.KeepFrom(2);
+    add(2, "z");
+    EXPECT_EQ(since(2), "yz");
+    EXPECT_EQ(since(1), "xyz");
+    // A new base of the newest text: the reader's edits stay, the others go.
+    log.Rebase(std::make_shared<const std::string>(text), Count(text));
+    EXPECT_EQ(since(2), "yz");
+    EXPECT_EQ(since(1), "none");
+    EXPECT_EQ(*log.Now().Text(), text);
+    add(0, "w");
+    EXPECT_EQ(*log.Now().Text(), text);
+    EXPECT_EQ(since(2), "yzw");
+    // An adopted text of a later revision keeps them too.
+    log.Adopt(std::make_shared<const std::string>(text), revision);
+    EXPECT_EQ(since(2), "yzw");
+    // Without a reader an adopted text drops what it holds.
+    EditLog alone = Started("abc");
+    alone.Add(0, 0, "x", 1, 2);
+    alone.Adopt(std::make_shared<const std::string>("xabc"), 2);
+    EXPECT_EQ(alone.EditCount(), 0u);
+    // Past the log's limits, the edits the reader has go, with the base;
+    // those after its revision stay.
+    log.KeepFrom(revision);
+    const std::uint64_t kept = revision;
+    for (std::size_t k = 0; k < EditLog::kMaxEdits; ++k)
+        add(0, "a");
+    EXPECT_FALSE(log.HasBase());
+    EXPECT_TRUE(log.Reaches(revision));
+    const auto edits = log.Now().Since(kept);
+    ASSERT_TRUE(edits);
+    EXPECT_EQ(edits->size(), EditLog::kMaxEdits);
+    EXPECT_FALSE(log.Now().Since(kept - 1));
+}
+
 // Random edits of every width agree with an array of code points, with texts
 // adopted now and then, as the statistics hand theirs back.
 TEST(EditLog, RandomEditsAgreeWithPlainText)

@@ -1,6 +1,7 @@
 #include "panels/core/StatsRunner.h"
 
 #include "controls/core/EditLog.h"
+#include "engine/strings/CodePoints.h"
 
 #include <gtest/gtest.h>
 
@@ -575,3 +576,117 @@ TEST(StatsRunner, AFailingPostEndsTheRunQuietly)
 }
 
 } // namespace
+
+namespace {
+
+// A snapshot of a log's text as the statistics window takes it: the text
+// made from the base and the edits when a run needs it, and where it comes
+// from (the document, its revision, the edits since any earlier revision).
+std::shared_ptr<const TextSnapshot> SnapshotOf(const EditLog& log, std::uint64_t document)
+{
+    const EditLog::State state = log.Now();
+    TextSnapshot::Origin origin;
+    origin.document = document;
+    origin.revision = state.Revision();
+    origin.editsSince = [state](std::uint64_t since) -> std::optional<std::vector<TextEdit>> {
+        const auto edits = state.Since(since);
+        if (!edits) return std::nullopt;
+        std::vector<TextEdit> out;
+        for (const EditLog::Edit* e : *edits)
+            out.push_back(TextEdit{e->start, e->removed, e->inserted, e->revision});
+        return out;
+    };
+    return TextSnapshot::LaterShared([state] { return state.Text(); }, std::move(origin));
+}
+
+} // namespace
+
+// Pauses in typing, the window's way: each run's snapshot names the text's
+// revision and the edits since; the runner's count follows them, and the
+// figures, the word list and the caret it hands over are those of a count of
+// the text from scratch, though no run after the first ever makes the text
+// (no copy of it, no comparison). The log keeps only the edits after the
+// revision counted last.
+TEST(StatsRunner, RunsFollowTheEditsOfTheTextCountedLast)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    std::string text;
+    for (int k = 0; text.size() < (1u << 20); ++k)
+        text += "Caf\xC3\xA9 the\tword " + std::to_string(k % 997) + (k % 3 ? "\r\n" : "\n");
+    EditLog log;
+    log.SetBase(std::make_shared<const std::string>(text), CodePoints::Count(text), 1);
+    std::uint64_t revision = 1;
+    std::mt19937 random(11);
+    static const char* const typed[] = {"x", " ", "\r", "\n", "THE", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "s\xC5\x82owo"};
+    for (int pause = 0; pause < 12; ++pause) {
+        SCOPED_TRACE(pause);
+        if (pause > 0) {
+            // A burst of keys somewhere, and a word taken out now and then.
+            std::int64_t at = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(CodePoints::Count(text)));
+            for (int key = 0; key < 8; ++key) {
+                const std::int64_t length = CodePoints::Count(text);
+                const std::int64_t removed = key == 3 ? std::min<std::int64_t>(5, length - at) : 0;
+                const std::string inserted = typed[random() % std::size(typed)];
+                const std::size_t from = CodePoints::ByteOffset(text, at);
+                const std::size_t to = from + CodePoints::ByteOffset(std::string_view(text).substr(from), removed);
+                text.replace(from, to - from, inserted);
+                log.Add(at, removed, inserted, CodePoints::Count(inserted), ++revision);
+                at += CodePoints::Count(inserted);
+            }
+        }
+        const std::shared_ptr<const TextSnapshot> snapshot = SnapshotOf(log, 7);
+        const std::int64_t caret = CodePoints::Count(text) / 2;
+        const std::uint64_t run = runner.StartWholeText(snapshot);
+        const std::uint64_t caretRun = runner.StartCursor(snapshot, caret, 0);
+        runner.WaitForAll();
+        ASSERT_TRUE(queue.RunUntil([&] {
+            return !sink.frequency.empty() && sink.frequency.back().run == run && !sink.cursor.empty()
+                   && sink.cursor.back().run == caretRun;
+        }));
+        EXPECT_EQ(sink.figures.back().figures, *StatsComputation::Figures(text));
+        EXPECT_EQ(sink.frequency.back().rows, *StatsComputation::WordsFrequency(text));
+        EXPECT_EQ(sink.cursor.back().figures, *StatsComputation::Cursor(text, caret, 0));
+        if (pause == 0) {
+            // The first run counts the text whole, and the window hands it back.
+            ASSERT_TRUE(snapshot->IfMade());
+            log.Adopt(snapshot->IfMade(), revision);
+        } else {
+            EXPECT_FALSE(snapshot->IfMade()) << "the text was made";
+        }
+        log.KeepFrom(revision);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(sink.failures.empty());
+}
+
+// Another document, or a revision the edits do not reach, is counted whole:
+// the count of one text never follows the edits of another.
+TEST(StatsRunner, EditsOfAnotherTextAreNotFollowed)
+{
+    TaskQueue queue;
+    RecordingSink sink;
+    StatsRunner runner(sink, queue.Poster());
+    const std::string text = "one two two\r\nthree";
+    EditLog log;
+    log.SetBase(std::make_shared<const std::string>(text), CodePoints::Count(text), 1);
+    const auto count = [&](const std::shared_ptr<const TextSnapshot>& snapshot, const std::string& expected) {
+        const std::uint64_t run = runner.StartWholeText(snapshot);
+        runner.WaitForAll();
+        ASSERT_TRUE(queue.RunUntil([&] { return !sink.frequency.empty() && sink.frequency.back().run == run; }));
+        EXPECT_EQ(sink.figures.back().figures, *StatsComputation::Figures(expected));
+        EXPECT_EQ(sink.frequency.back().rows, *StatsComputation::WordsFrequency(expected));
+    };
+    count(SnapshotOf(log, 1), text);
+    log.Add(0, 0, "x", 1, 2);
+    // The same revisions of another document: its own text is counted.
+    EditLog other;
+    const std::string otherText = "four four five";
+    other.SetBase(std::make_shared<const std::string>(otherText), CodePoints::Count(otherText), 1);
+    other.Add(0, 0, "y", 1, 2);
+    const auto otherSnapshot = SnapshotOf(other, 2);
+    count(otherSnapshot, "y" + otherText);
+    EXPECT_TRUE(otherSnapshot->IfMade());
+    EXPECT_TRUE(sink.failures.empty());
+}
