@@ -163,10 +163,10 @@ DBusEntryPoints::Registration EntryPoints::Register(int patienceMs)
 void EntryPoints::Start()
 {
     Guarded("EntryPoints.Start", [&] {
-        // The item exists where the desktop has no tray too (the icon then
-        // shows nowhere), so that what it does stays one code path. It waits
-        // its turn in the inbox, and reads the selection then, as the
-        // launcher's Collect Selected Text does.
+        // The item exists where the desktop has no tray too (under X11 the
+        // icon then shows once one starts), so that what it does stays one
+        // code path. It waits its turn in the inbox, and reads the selection
+        // then, as the launcher's Collect Selected Text does.
         if (!tray_) {
             tray_ = new CollectTrayIcon([this] {
                 GuardedHandler("EntryPoints.Collect", [&] {

@@ -51,9 +51,13 @@ CollectTrayIcon::~CollectTrayIcon()
     delete menu_;
 }
 
-bool CollectTrayIcon::Show()
+void CollectTrayIcon::Show()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    // Under X11 the icon is shown whether or not a tray is there now: Qt puts
+    // a shown icon into every tray that starts later (a panel that comes
+    // after the program at a login, or starts again). Elsewhere Qt follows no
+    // tray that comes later.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != QLatin1String("xcb")) return;
     if (tray_ == nullptr) {
         // The installed icon theme's, else the program's own: never blank.
         tray_ = new QSystemTrayIcon(QIcon::fromTheme(QStringLiteral("com.korvia.Sivlo"), Resources::ApplicationIcon()));
@@ -61,7 +65,6 @@ bool CollectTrayIcon::Show()
         tray_->setToolTip(QStringLiteral("Sivlo"));
     }
     tray_->show();
-    return true;
 }
 
 void CollectTrayIcon::UpdateEnabled()

@@ -37,8 +37,9 @@ public:
     explicit CollectTrayIcon(std::function<void()> collect, QObject* parent = nullptr);
     ~CollectTrayIcon() override;
 
-    // Shows the icon where the desktop has a tray; False where it has none.
-    bool Show();
+    // Shows the icon in the desktop's tray; under X11 also in one that
+    // starts later, or starts again.
+    void Show();
     QAction* collectAction() const { return action_; }
     // Brings the item's enabled state up to date.
     void UpdateEnabled();

@@ -3,9 +3,10 @@
 its windows and its tray icon carry, read back from the X server; the tray's
 Collect Selected Text chosen with the mouse in a real tray (trayer, under the
 openbox window manager) while another program (xsel) holds the PRIMARY
-selection; and the Help menu's web pages handed to the browser (a logging
-xdg-open first in PATH) or, with no browser to start or an xdg-open that
-fails, named in an alert.
+selection; the icon taken in by a tray that starts after the program, and
+again by one that starts anew; and the Help menu's web pages handed to the
+browser (a logging xdg-open first in PATH) or, with no browser to start or
+an xdg-open that fails, named in an alert.
 
 Usage: desktop_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program is
@@ -161,6 +162,49 @@ def case_window_icons():
         check("no blank tray icon", "No Icon set" in program.stderr(), False)
 
 
+def hold_primary(display, text):
+    """xsel holding `text` as the PRIMARY selection, as another program's
+    selected text does; the xsel process."""
+    holder = subprocess.Popen(["xsel", "--nodetach", "--primary", "--input"], stdin=subprocess.PIPE,
+                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, text=True)
+    started.append(holder)
+    holder.stdin.write(text)
+    holder.stdin.close()
+    if not soon(lambda: tool(display, "xsel", "--primary", "--output") == text, STEP_TIMEOUT):
+        raise SystemExit("xsel could not hold the PRIMARY selection")
+    return holder
+
+
+def collect_from_tray(display, area, program, watched, before, selected):
+    """Right-clicks the tray icon in `area` (a geometry), chooses its menu's
+    one item with the mouse, and checks that the selection `selected` came
+    after the document's text `before` (the hook's `watch` writes the
+    windows to `watched`)."""
+    # The menu opens where the tray icon is right-clicked.
+    tool(display, "xdotool", "mousemove", str(area["X"] + area["WIDTH"] // 2), str(area["Y"] + area["HEIGHT"] // 2),
+         "click", "3")
+
+    def menu():
+        for w in tool(display, "xdotool", "search", "--onlyvisible", "--classname", "^sivlo$").split():
+            g = geometry(display, w)
+            if g and g["HEIGHT"] < 60 and g["WIDTH"] > 60:
+                return g
+        return None
+    shown = soon(menu, STEP_TIMEOUT)
+    if shown is None:
+        failures.append("the tray's menu did not open")
+        return
+    # Its one item: a click on a disabled item does nothing.
+    tool(display, "xdotool", "mousemove", str(shown["X"] + shown["WIDTH"] // 2),
+         str(shown["Y"] + shown["HEIGHT"] // 2), "click", "1")
+    windows = settled(lambda: read_dump(watched)[0] if os.path.exists(watched) else None,
+                      lambda windows: windows.get(0, {}).get("text") != before, "the selection collected",
+                      while_running=program.proc)
+    check("the selection appended after two line ends", (windows or {}).get(0, {}).get("text"),
+          before + b"\n\n" + selected.encode())
+
+
 def case_tray_collect_enabled():
     """The tray's Collect Selected Text, chosen with the mouse in a real tray
     while another program holds the PRIMARY selection: the click on the
@@ -178,40 +222,63 @@ def case_tray_collect_enabled():
         try:
             if program.dump(ready, START_TIMEOUT) is None:
                 return
-            holder = subprocess.Popen(["xsel", "--nodetach", "--primary", "--input"], stdin=subprocess.PIPE,
-                                      env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL, text=True)
-            started.append(holder)
-            holder.stdin.write(selected)
-            holder.stdin.close()
-            if not soon(lambda: tool(display, "xsel", "--primary", "--output") == selected, STEP_TIMEOUT):
-                raise SystemExit("xsel could not hold the PRIMARY selection")
+            holder = hold_primary(display, selected)
             area = tray_icon_area(display, panel)
             if area is None:
                 failures.append("the tray icon did not show")
                 return
-            # The menu opens where the tray icon is right-clicked.
-            tool(display, "xdotool", "mousemove", str(area["X"] + area["WIDTH"] // 2),
-                 str(area["Y"] + area["HEIGHT"] // 2), "click", "3")
+            collect_from_tray(display, area, program, watched, before, selected)
+        finally:
+            open(seen, "w").close()
+            program.finish()
+            if holder:
+                holder.terminate()
 
-            def menu():
-                for w in tool(display, "xdotool", "search", "--onlyvisible", "--classname", "^sivlo$").split():
-                    g = geometry(display, w)
-                    if g and g["HEIGHT"] < 60 and g["WIDTH"] > 60:
-                        return g
-                return None
-            shown = soon(menu, STEP_TIMEOUT)
-            if shown is None:
-                failures.append("the tray's menu did not open")
+
+def embedded_icon(display, panel):
+    """The program's window that the tray's panel holds inside it (the
+    embedded tray icon): its id, None while the panel holds none."""
+    ours = {int(w) for w in tool(display, "xdotool", "search", "--classname", "^sivlo$").split()}
+    inside = re.findall(r"^\s+(0x[0-9a-fA-F]+) ", tool(display, "xwininfo", "-tree", "-id", panel), re.MULTILINE)
+    return next((w for w in (int(w, 16) for w in inside) if w in ours), None)
+
+
+def case_tray_after_program():
+    """A tray that starts after the program (a login where the panel comes
+    later) gets the program's icon, and so does the tray started again after
+    it went away; the icon's menu in that tray collects the selection."""
+    with xvfb_display() as display:
+        WindowManager(display, WORK)
+        ready = os.path.join(WORK, "ready")
+        before, selected = b"before", "late tray words \u00fc"
+        watched, seen = os.path.join(WORK, "watched"), os.path.join(WORK, "seen")
+        program = Program(display, "late", [f"text 0 {enc(before)}", f"dump {ready}", f"watch {watched} {seen}"])
+        holder = None
+        try:
+            if program.dump(ready, START_TIMEOUT) is None:
                 return
-            # Its one item: a click on a disabled item does nothing.
-            tool(display, "xdotool", "mousemove", str(shown["X"] + shown["WIDTH"] // 2),
-                 str(shown["Y"] + shown["HEIGHT"] // 2), "click", "1")
-            windows = settled(lambda: read_dump(watched)[0] if os.path.exists(watched) else None,
-                              lambda windows: windows.get(0, {}).get("text") != before, "the selection collected",
-                              while_running=program.proc)
-            check("the selection appended after two line ends", (windows or {}).get(0, {}).get("text"),
-                  before + b"\n\n" + selected.encode())
+            panel = start_tray(display)
+            if soon(lambda: embedded_icon(display, panel), STEP_TIMEOUT) is None:
+                failures.append("the tray started after the program: the program's icon is not in it")
+                return
+            # The panel goes away (killed, as a crashing panel ends) and
+            # starts again.
+            trayer = next(p for p in reversed(started) if p.args[0] == "trayer")
+            trayer.kill()
+            trayer.wait()
+            panel = start_tray(display)
+            icon = soon(lambda: embedded_icon(display, panel), STEP_TIMEOUT)
+            if icon is None:
+                failures.append("the tray started again: the program's icon is not in it")
+                return
+            area = soon(lambda: (lambda g: g if g["WIDTH"] >= 16 else None)(geometry(display, str(icon))),
+                        STEP_TIMEOUT)
+            if area is None:
+                failures.append("the tray icon has no size")
+                return
+            check("the tray icon is drawn (not blank)", colours(display, area) > 8, True)
+            holder = hold_primary(display, selected)
+            collect_from_tray(display, area, program, watched, before, selected)
         finally:
             open(seen, "w").close()
             program.finish()
@@ -321,6 +388,7 @@ def case_help_opener_fails():
 CASES = {
     "window_icons": case_window_icons,
     "tray_collect_enabled": case_tray_collect_enabled,
+    "tray_after_program": case_tray_after_program,
     "help_addresses": case_help_addresses,
     "help_without_browser": case_help_without_browser,
     "help_opener_fails": case_help_opener_fails,
