@@ -9,10 +9,13 @@
 
 namespace {
 
-// How often the program's processor time is read, and how much of it within
-// one such period makes the program busy (10 %).
+// How often the program's processor time is read.
 constexpr std::int64_t kSampleNs = 50'000'000;
-constexpr std::int64_t kBusyNs = 5'000'000;
+// The most processor time a caret's blink is taken to cost the program: a
+// sample in which the program drew nothing but a caret and used no more
+// than this is not busy. Any other processor time is: the program is idle
+// from its last tick on, as a fan or a battery sees it.
+constexpr std::int64_t kCaretBlinkNs = 5'000'000;
 // How long a program idle after a start is watched for its caret.
 constexpr std::int64_t kCaretWaitNs = 4'000'000'000;
 // Repaints of a window less than this apart are one draw.
@@ -78,10 +81,15 @@ void IdleWatch::act()
 
 void IdleWatch::take(const std::vector<Repaint>& repaints)
 {
+    bool caret = false, drawn = false;
     for (const Repaint& r : repaints) {
-        if (r.area.width < kMinRepaintWidth)
+        const bool ours = std::any_of(windows_.begin(), windows_.end(), [&](const Shown& w) { return Touches(r.area, w); });
+        if (r.area.width < kMinRepaintWidth) {
+            caret = caret || ours;
             continue;
-        if (std::any_of(windows_.begin(), windows_.end(), [&](const Shown& w) { return Touches(r.area, w); }))
+        }
+        drawn = drawn || ours;
+        if (ours)
             lastRepaint_ = std::max(lastRepaint_, r.at);
         if (target_ && Touches(r.area, *target_)) {
             if (lastDraw_ == 0 || r.at - lastDraw_ >= kSameDrawNs)
@@ -91,14 +99,29 @@ void IdleWatch::take(const std::vector<Repaint>& repaints)
     }
     if (line_)
         line_->Seen(repaints);
-    const std::int64_t cpu = ThreadsCpuNs(probe_.Pid());
-    if (cpu < 0)
+    // A thread that ended since the last sample worked until it ended.
+    const std::map<long, std::int64_t> threads = ThreadCpuNs(probe_.Pid());
+    if (threads.empty())
         Fail("the program has ended");
-    if (cpu - cpu_ > kBusyNs)
-        lastBusy_ = NowNs();
-    cpu_ = cpu;
+    std::int64_t used = 0;
+    bool ended = false;
+    for (const auto& [tid, ns] : threads_)
+        ended = ended || !threads.count(tid);
+    for (const auto& [tid, ns] : threads) {
+        const auto before = threads_.find(tid);
+        used += ns - (before != threads_.end() ? before->second : 0);
+    }
+    threads_ = threads;
+    seenNs_ += used;
+    const std::int64_t now = NowNs();
+    seen_.emplace_back(now, seenNs_);
+    // The damage of a blink can reach the probe a sample after the blink.
+    const bool caretOnly = !drawn && (caret || caretBefore_) && used <= kCaretBlinkNs;
+    if (ended || (used > 0 && !caretOnly))
+        lastBusy_ = now;
+    caretBefore_ = caret && !drawn;
     if (const long kb = ResidentKb(probe_.Pid()); kb >= 0)
-        memory_.emplace_back(NowNs(), kb);
+        memory_.emplace_back(now, kb);
     windows_ = probe_.Windows();
 }
 
@@ -139,7 +162,8 @@ int IdleWatch::Run()
     }
     if (!action_)
         target_.reset();
-    cpu_ = ThreadsCpuNs(probe_.Pid());
+    threads_ = ThreadCpuNs(probe_.Pid());
+    seen_.emplace_back(NowNs(), 0);
     windows_ = probe_.Windows();
     for (;;) {
         const std::int64_t tick = NowNs() + kSampleNs;
@@ -185,8 +209,15 @@ int IdleWatch::finish(std::int64_t last)
         if (const long kb = ResidentKb(pid); kb >= 0)
             memory_.emplace_back(NowNs(), kb);
     }
-    std::printf("shown=%.3f idle=%.3f changed=%d cpu=%.2f draws=%d", double(from - o_.since) / 1e9,
-                std::max(idle, double(from - o_.since) / 1e9), changed ? 1 : 0, cpuUsed, draws_);
+    // The processor time from the change shown to idle: what it goes on
+    // costing once the user sees the result.
+    const auto seenAt = [&](std::int64_t at) {
+        const auto after = std::lower_bound(seen_.begin(), seen_.end(), std::pair<std::int64_t, std::int64_t>(at, 0));
+        return after == seen_.end() ? seen_.back().second : after->second;
+    };
+    const double afterShown = double(seenAt(std::max(last, from)) - seenAt(from)) / 1e9;
+    std::printf("shown=%.3f idle=%.3f changed=%d cpu=%.2f after=%.3f draws=%d", double(from - o_.since) / 1e9,
+                std::max(idle, double(from - o_.since) / 1e9), changed ? 1 : 0, cpuUsed, afterShown, draws_);
     if (line_)
         std::printf(" line=%s", FormatBand(*band_).c_str());
     for (const double m : o_.memoryAt) {

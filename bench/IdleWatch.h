@@ -8,6 +8,7 @@
 #include "ProbeDisplay.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,7 +51,14 @@ private:
     std::optional<FirstLineWatch> line_;
     std::vector<Shown> windows_;
     double cpuFrom_ = 0;
-    std::int64_t cpu_ = 0;
+    // Each thread's processor time at the last sample, and the program's
+    // processor time seen since the watch began (threads that ended
+    // counted to their last sample) at each sample.
+    std::map<long, std::int64_t> threads_;
+    std::int64_t seenNs_ = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen_;
+    // Whether the last sample's repaints were a caret's alone.
+    bool caretBefore_ = false;
     std::int64_t lastRepaint_ = 0, lastBusy_ = 0, shownAt_ = 0, lastDraw_ = 0;
     int draws_ = 0;
     std::vector<std::pair<std::int64_t, long>> memory_; // resident kB read at each sample

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,22 +29,32 @@ long StatusKb(long pid, const std::string& name)
 
 } // namespace
 
-std::int64_t ThreadsCpuNs(long pid)
+std::map<long, std::int64_t> ThreadCpuNs(long pid)
 {
+    std::map<long, std::int64_t> threads;
     const std::string dir = Proc(pid, "task");
     DIR* d = opendir(dir.c_str());
     if (!d)
-        return -1;
-    std::int64_t sum = 0;
+        return threads;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
         std::ifstream in(dir + "/" + e->d_name + "/schedstat");
         std::int64_t ns = 0;
         if (in >> ns)
-            sum += ns;
+            threads[std::atol(e->d_name)] = ns;
     }
     closedir(d);
+    return threads;
+}
+
+std::int64_t ThreadsCpuNs(long pid)
+{
+    if (!std::ifstream(Proc(pid, "stat")))
+        return -1;
+    std::int64_t sum = 0;
+    for (const auto& [tid, ns] : ThreadCpuNs(pid))
+        sum += ns;
     return sum;
 }
 

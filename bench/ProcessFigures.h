@@ -3,11 +3,15 @@
 // A running program's processor time and memory, read from /proc.
 
 #include <cstdint>
+#include <map>
 
 // The processor time of every thread the process has now, in nanoseconds
 // (fine-grained; a thread that has ended is no longer in it); -1 once the
 // process has gone.
 std::int64_t ThreadsCpuNs(long pid);
+// The same, thread by thread (thread id, nanoseconds); empty once the
+// process is gone.
+std::map<long, std::int64_t> ThreadCpuNs(long pid);
 // The processor time of the whole process, ended threads too, in seconds
 // (in clock ticks of 10 ms or so); -1 once it has gone.
 double ProcessCpuSeconds(long pid);

@@ -20,6 +20,10 @@ editor=$1 text=$2 out=$3
 # The resident memory is read at these moments after the step's change is
 # shown, the same for every editor.
 memory_at=1,5
+# The quiet time after the last tick that ends a step: longer than the gap
+# between two pieces of work a program does on a timer of a second, so that
+# those pieces are seen, the same for every editor.
+quiet_ms=2000
 
 fail() {
     echo "failed $1" >> "$out"
@@ -33,7 +37,7 @@ put() { echo "$1 $2" >> "$out"; }
 # did not show in the text's first line fails.
 step() {
     local name=$1 line field
-    line=$("$PROBE" idle "$pid" --skip Statistics --memory-at "$memory_at" "${@:2}" 2> "$out.probe")
+    line=$("$PROBE" idle "$pid" --skip Statistics --quiet "$quiet_ms" --memory-at "$memory_at" "${@:2}" 2> "$out.probe")
     local status=$?
     [[ -z $SHOTS ]] || import -display "$DISPLAY" -window root "$SHOTS/$editor-$name.png"
     ((status == 0)) || fail "$name" "${line:-} $(cat "$out.probe")"

@@ -92,10 +92,13 @@
 # blinks at the start of the text after the open; see bench/FirstLineWatch.h).
 # A repaint that draws the same pixels again, or draws elsewhere (a list
 # beside the text, another window), is not the text shown. "Idle" is the
-# time to the editor's last repaint of any of its windows or to the last
-# 50 ms in which it used over 10 % of one processor, both before 500 ms with
-# neither; those 500 ms are not counted. The rule and the moments the memory
-# is read at are the same for every editor.
+# time to the editor's last repaint of any of its windows or to its last
+# processor tick (read every 50 ms; a sample in which it drew a blinking
+# caret alone and used at most 5 ms is not a tick), both before 2 s with
+# neither (longer than the gap between the pieces of work done on a timer of
+# a second); those 2 s are not counted. "After shown" is the processor time
+# from shown to idle: what the change goes on costing once it is seen. The
+# rule and the moments the memory is read at are the same for every editor.
 #
 # A run that fails at a step (the editor not idle in time, a key unanswered,
 # a change the first line does not show, the editor gone) ends there: none
@@ -264,9 +267,10 @@ for shape_size in ${texts//,/ }; do
 done
 echo
 echo "Shown: to the repaint after which the text's first line last changed in the window's pixels; idle: to"
-echo "the last repaint or busy moment (over 10 % of one processor in 50 ms); both before 500 ms without either,"
-echo "not counted. Memory: VmRSS 1 s and 5 s after shown; the peak started again before UPPERCASE and before"
-echo "the undo; ÷: over the resident 1 s after Select All. Processor time: all the editor's threads, to idle."
+echo "the last repaint or processor tick (a caret's blink aside); both before 2 s without either, not"
+echo "counted. Memory: VmRSS 1 s and 5 s after shown; the peak started again before UPPERCASE and before"
+echo "the undo; ÷: over the resident 1 s after Select All. Processor time: all the editor's threads, to idle;"
+echo "after shown: the part of it from shown to idle."
 echo "Key -> repaint: Sivlo's Statistics window open (as at a first start), then closed; the others have none."
 if ((medians)); then
     echo "Cells of several runs: median [least-most]; (N failed): runs left out, failed at or before that step."

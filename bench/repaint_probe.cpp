@@ -29,8 +29,10 @@
 //       does the action, if any (KEYS such as ctrl+shift+u; a click of the
 //       first button at X,Y of the screen), then waits until the program has
 //       a shown window and has been idle for MS ms (default 500): neither
-//       repainted any of its windows nor used more than 10 % of a processor
-//       in any 50 ms. Prints "shown=S idle=S changed=0|1 cpu=S draws=N
+//       repainted any of its windows nor used the processor at all, read
+//       every 50 ms, but for a caret's blink (a sample in which it drew a
+//       caret alone and used at most 5 ms); a thread that ended counts as
+//       busy. Prints "shown=S idle=S changed=0|1 cpu=S after=S draws=N
 //       line=BAND" and, for each S of --memory-at, "rss_S=MB" (its resident
 //       memory S seconds after shown), then "hwm=MB", the peak so far:
 //         shown  from the action (or from NS, a CLOCK_REALTIME time in
@@ -50,6 +52,7 @@
 //                shows anything. 0 makes the exit status 1.
 //         cpu    the processor time the program used (all its threads) from
 //                the action or the start until it was idle, in seconds.
+//         after  the part of it from shown until idle, in seconds.
 //         draws  the times the window was drawn until then (its repaints at
 //                least 16 pixels wide, less than 100 ms apart counted as one).
 //       Without --line, "shown" is the program's last repaint, "changed" is
