@@ -50,8 +50,10 @@ void ShowWithoutKeys(QWidget* window);
 // program, and not over other programs' windows, under an X11 window manager:
 // it is made transient for the program's whole window group, and raised
 // again whenever the window manager stacks a window of the program over it
-// (a window shown after it joins the group it floats over). Call it once,
-// before the window is first shown; each showing keeps it so.
+// (a window shown after it joins the group it floats over): a few times at
+// most, then the manager's stacking is taken as it is until the window is
+// shown again or the program puts a window in front. Call it once, before
+// the window is first shown; each showing keeps it so.
 void FloatOverTheProgram(QWidget* window);
 bool IsFloating(const QWidget* window);
 
