@@ -35,7 +35,11 @@ slower.
   started again, and the program's windows are managed by the new one;
 - refused_float_asked_a_few_times: under a window manager of the test's own
   that never stacks the statistics window over the documents, the program
-  asks a few times to raise it, then no more until it opens another window.
+  asks a few times to raise it, then no more until it opens another window;
+- dialog_gives_the_keys_back: under a window manager of the test's own that
+  gives the keys to no window, the keys typed once File > Open's dialog has
+  gone land in the window under it, or in the file's new window, which the
+  program asked once to come to the front.
 
 Usage: front_window_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both)."""
@@ -562,7 +566,8 @@ class RefusingManager(threading.Thread):
     windows titled `floating` under all others in the stacking it publishes
     (_NET_CLIENT_LIST_STACKING, written again after every request, as openbox
     does) and carries out no request to restack a window, counting those
-    made for each title."""
+    made for each title. It gives the keys to no window: the program's own
+    requests do (it names no _NET_ACTIVE_WINDOW among what it supports)."""
 
     # X's event types, event masks and configure-request bits.
     DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_REQUEST, CONFIGURE_REQUEST = 17, 18, 20, 23
@@ -741,6 +746,62 @@ def case_refused_float_asked_a_few_times():
             manager.stop()
 
 
+def case_dialog_gives_the_keys_back():
+    # A window manager that gives the keys to no window (the test's own):
+    # File > Open's dialog closed with Escape gives them back to the window
+    # under it, and the keys typed at once land in its text; closed by
+    # opening a file, they go to the file's new window, which the program
+    # asked once to come to the front.
+    write_session([session_window(title(0), "")], [title(0)])
+    path = os.path.join(WORK, "opened.txt")
+    with open(path, "wb") as f:
+        f.write(b"opened")
+    with xvfb_display() as display:
+        manager = RefusingManager(display, "Statistics")
+        program = Program(display, [[], ["watch {dump} {until}"], ["watch {dump} {until}"]])
+        try:
+            def managed(what, ready):
+                return settled(manager.titles, lambda windows: ready(set(windows.values())), what, START_TIMEOUT,
+                               program.proc)
+
+            def focused(name):
+                settled(lambda: manager.titles().get(int(xdotool(display, "getwindowfocus").strip() or 0)),
+                        lambda t: t == name, f"the keys with {name}")
+            managed("the document window mapped", lambda titles: "Sivlo" in titles)
+            focused("Sivlo")
+            program.go()
+            xdotool(display, "key", "ctrl+o")
+            managed("the Open dialog mapped", lambda titles: "Open" in titles)
+            focused("Open")
+            xdotool(display, "key", "Escape")
+            managed("the Open dialog gone", lambda titles: "Open" not in titles)
+            xdotool(display, "type", "b")
+            seen = program.watched("the key typed once the dialog has gone in the window under it",
+                                   lambda w: w.get(0, {}).get("text") == b"b")
+            check("the window under the dialog, once it has gone: its text", seen.get(0, {}).get("text"), b"b")
+            program.go()
+            xdotool(display, "key", "ctrl+o")
+            managed("the Open dialog mapped again", lambda titles: "Open" in titles)
+            focused("Open")
+            xdotool(display, "type", "--delay", "20", path)
+            xdotool(display, "key", "Return")
+            managed("the file's window mapped", lambda titles: "Sivlo 1" in titles and "Open" not in titles)
+            focused("Sivlo 1")
+            xdotool(display, "type", "c")
+            # (The caret of an opened text stands at its start.)
+            seen = program.watched("the key typed in the file's window",
+                                   lambda w: w.get(1, {}).get("text") == b"copened" or w.get(0, {}).get("text") != b"b")
+            check("the texts once the file's window has the keys",
+                  [seen.get(n, {}).get("text") for n in (0, 1)], [b"b", b"copened"])
+            asked = requests_ended(lambda: manager.restacks_of("Sivlo 1"),
+                                   f"the requests to raise the file's window ending (their count now, and {QUIET} s "
+                                   "before)")
+            check("the requests to bring the file's window to the front", asked, 1)
+        finally:
+            program.finish()
+            manager.stop()
+
+
 CASES = {
     "statistics_over_restored_windows": case_statistics_over_restored_windows,
     "warning_takes_the_keys": case_warning_takes_the_keys,
@@ -753,6 +814,7 @@ CASES = {
     "find_hides_with_the_documents": case_find_hides_with_the_documents,
     "window_manager_restarted": case_window_manager_restarted,
     "refused_float_asked_a_few_times": case_refused_float_asked_a_few_times,
+    "dialog_gives_the_keys_back": case_dialog_gives_the_keys_back,
 }
 CASES[CASE]()
 report(CASE)
