@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,73 +70,21 @@ bool ModalWindows::eventFilter(QObject* watched, QEvent* event)
 
 void ModalWindows::Shown(QWidget* window)
 {
-    // A window of the program's own, not a floating tool window or a menu.
-    if (const Qt::WindowType type = window->windowType(); type == Qt::Window || type == Qt::Dialog)
-        shownLast_ = window;
     // Before the window reaches the screen: the window manager reads its
     // title once it is mapped.
     if (auto* box = qobject_cast<QMessageBox*>(window); box && box->windowTitle().isEmpty())
         box->setWindowTitle(WindowTitles::AlertTitle(box->text()));
-    if (!IsModalWindow(window))
-        return;
     // Asked to be active at once: the keys typed next are its.
-    WindowShowing::BringToFront(window);
-    QWidget* active = QApplication::activeWindow();
-    if (active && active != window && !returnTo_.contains(window)) {
-        returnTo_[window] = active;
-        // Once per window: a modal window shown again and again (the licence
-        // window) would otherwise gather one connection at every showing.
-        connect(window, &QObject::destroyed, this, &ModalWindows::Forget, Qt::UniqueConnection);
-    }
-}
-
-void ModalWindows::Forget(QObject* gone)
-{
-    returnTo_.erase(gone);
+    if (IsModalWindow(window))
+        WindowShowing::BringToFront(window);
 }
 
 void ModalWindows::Hidden(QWidget* window)
 {
-    const auto it = returnTo_.find(window);
-    if (it == returnTo_.end() && !IsModalWindow(window))
+    if (!IsModalWindow(window))
         return;
-    QPointer<QWidget> back;
-    if (it != returnTo_.end()) {
-        back = it->second;
-        returnTo_.erase(it);
-    }
-    const std::vector<QWidget*> below = WindowsBelow(window);
-    QPointer<QWidget> parent = below.empty() ? nullptr : below.front();
-    shownLast_ = nullptr;
     // Once the window is off the screen and Qt has taken its leave of it.
-    QTimer::singleShot(0, this, [this, back, parent] {
-        GuardedHandler("ModalWindows.Closed", [&] {
-            const auto usable = [](QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
-            QWidget* active = QApplication::activeWindow();
-            if (QWidget* modal = QApplication::activeModalWidget(); usable(modal)) {
-                // Another modal window is still up (the preset list under
-                // its editor): it takes the keys.
-                if (active != modal)
-                    WindowShowing::BringToFront(modal);
-                return;
-            }
-            // A window that the answer put up (File > Open's new window)
-            // is where the user goes on, not the one under the dialog.
-            if (QWidget* shown = shownLast_; usable(shown)) {
-                if (active != shown)
-                    WindowShowing::BringToFront(shown);
-                return;
-            }
-            if (usable(active))
-                return;
-            // Without a window manager nobody gives the focus back: the
-            // window the modal one stood over gets it.
-            if (usable(back))
-                WindowShowing::BringToFront(back);
-            else if (usable(parent))
-                WindowShowing::BringToFront(parent);
-        });
-    });
+    QTimer::singleShot(0, this, [] { GuardedHandler("ModalWindows.Closed", [] { WindowShowing::ActivateFront(); }); });
 }
 
 void ModalWindows::StateChanged(QWidget* window)

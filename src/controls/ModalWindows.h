@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-
-#include <map>
 
 class QApplication;
 class QWidget;
@@ -16,12 +13,11 @@ class QWidget;
 //   minimize it, and minimizes the window it stands over with it, leaving
 //   every window of the program blocked with nothing to answer. Whatever of
 //   it was minimized is shown again, the modal window in front;
-// - when it closes, a window shown in answer to it becomes active, else the
-//   window it stood over (or the one that was active when it opened) becomes
-//   active again, so that the next click and key
-//   reach that window's controls even without a window manager to give the
-//   focus back (the document window turns its lists and tabs off while it is
-//   inactive).
+// - when it closes, the window in front (WindowShowing::ActivateFront: one
+//   shown in answer to it, else the one it stood over) is asked to be
+//   active, so that the next click and key reach that window's controls even
+//   without a window manager to give the focus back (the document window
+//   turns its lists and tabs off while it is inactive).
 // One watcher serves the whole program: Watch installs it on the application.
 class ModalWindows : public QObject
 {
@@ -37,14 +33,7 @@ private:
     void Shown(QWidget* window);
     void Hidden(QWidget* window);
     void StateChanged(QWidget* window);
-    // Drops what is kept for a window that is deleted.
-    void Forget(QObject* gone);
     // Brings `modal` back: what of it and of the windows it blocks was
     // minimized is shown again, and it comes to the front.
     static void BringBack(QWidget* modal);
-
-    // The window that was active when each modal window opened.
-    std::map<QObject*, QPointer<QWidget>> returnTo_;
-    // The window shown last since a modal window closed.
-    QPointer<QWidget> shownLast_;
 };

@@ -8,6 +8,7 @@
 #include "errors/GuardedHandler.h"
 #include "panels/StatWD.h"
 #include "platform/WindowControls.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QLabel>
@@ -98,8 +99,7 @@ void MainWindow::ToggleStatistics(UndoableTextArea* field)
         stats->UpdateStatsThreaded();
     else
         stats->ClearStats();
-    stats->show();
-    stats->raise();
+    WindowShowing::ShowRaised(stats);
 }
 
 // ---- The hint over an empty text --------------------------------------------

@@ -9,6 +9,7 @@
 #include "errors/core/Guarded.h"
 #include "errors/GuardedHandler.h"
 #include "errors/QtTextConversion.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "presets/PresetsFile.h"
 #include "texts/Locales.h"
@@ -295,5 +296,5 @@ void EditPresetsWD::Event_Close()
 {
     if (Globals::isStatVisible)
         if (QWidget* statistics = StatisticsWindow())
-            statistics->show();
+            WindowShowing::ShowRaised(statistics);
 }

@@ -6,6 +6,7 @@
 #include "errors/GuardedHandler.h"
 #include "menus/Menu.h"
 #include "platform/OnScreen.h"
+#include "platform/WindowShowing.h"
 #include "prefs/core/GlobalsSettings.h"
 #include "texts/Locales.h"
 
@@ -151,7 +152,7 @@ IconizeWD* IconizeWD::Shared()
 {
     if (!s_open) {
         s_open = new IconizeWD();
-        s_open->show();
+        WindowShowing::ShowRaised(s_open);
     }
     return s_open;
 }

@@ -136,6 +136,20 @@ public:
         ActivateWaiting();
     }
 
+    void ActivateFront()
+    {
+        const auto usable = [](const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); };
+        QWidget* front = QApplication::activeModalWidget();
+        if (!usable(front)) {
+            const std::vector<QWidget*> order = Order();
+            const auto at = std::find_if(order.begin(), order.end(),
+                                         [&usable](const QWidget* w) { return usable(w) && !IsFloating(w); });
+            front = at == order.end() ? nullptr : *at;
+        }
+        if (front && front != QApplication::activeWindow() && front != coming_)
+            BringToFront(front);
+    }
+
     std::vector<QWidget*> Order()
     {
         std::erase_if(order_, [](const QPointer<QWidget>& w) { return w.isNull(); });
@@ -334,6 +348,12 @@ void BringToFront(QWidget* window)
     }
     ShowRaised(window);
     window->activateWindow();
+}
+
+void ActivateFront()
+{
+    if (Owner* owner = Owner::Get())
+        owner->ActivateFront();
 }
 
 void ShowWithoutKeys(QWidget* window)

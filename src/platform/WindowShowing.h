@@ -41,6 +41,14 @@ void ShowRaised(QWidget* window);
 // opened from a menu.
 void BringToFront(QWidget* window);
 
+// Once a box has gone (the window that had the keys): the window in front
+// is asked to be active through BringToFront, as without a window manager
+// nobody gives the keys back. That is a modal window still up, else the
+// first window of the record on the screen that does not float: one that
+// the box's answer brought to the front (it is not asked for twice while
+// its activation is still to come), else the one the box stood over.
+void ActivateFront();
+
 // Shown and raised over the windows shown before it without asking for the
 // keys (a restored session shows its windows back to front, and brings the
 // front one to the front last). First in the record.
@@ -50,8 +58,10 @@ void ShowWithoutKeys(QWidget* window);
 // program, and not over other programs' windows, under an X11 window manager:
 // it is made transient for the program's whole window group, and raised
 // again whenever the window manager stacks a window of the program over it
-// (a window shown after it joins the group it floats over). Call it once,
-// before the window is first shown; each showing keeps it so.
+// (a window shown after it joins the group it floats over): a few times at
+// most, then the manager's stacking is taken as it is until the window is
+// shown again or the program puts a window in front. Call it once, before
+// the window is first shown; each showing keeps it so.
 void FloatOverTheProgram(QWidget* window);
 bool IsFloating(const QWidget* window);
 

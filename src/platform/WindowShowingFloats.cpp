@@ -121,9 +121,13 @@ public:
     }
 
     // The floats are checked once the event loop has carried out what was
-    // just asked (a burst of stacking changes checked once).
-    void Kick()
+    // just asked (a burst of stacking changes checked once). `afresh`: the
+    // program has put a window in front, a new reason to raise the floats
+    // over it.
+    void Kick(bool afresh)
     {
+        if (afresh)
+            tries_ = 0;
         if (floats_.empty())
             return;
         if (!checkTimer_) {
@@ -143,7 +147,7 @@ protected:
         // A window shown is mapped a moment later: the floats stay over it.
         if (event->type() == QEvent::Show && !floats_.empty())
             if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
-                Kick();
+                Kick(false);
         return false;
     }
 
@@ -158,7 +162,7 @@ protected:
         xcb_connection_t* connection = X11Server::Connection();
         if (connection && notify->window == Root(connection)
             && notify->atom == X11Server::Atom(connection, "_NET_CLIENT_LIST_STACKING"))
-            Kick();
+            Kick(false);
         return false;
     }
 
@@ -169,6 +173,12 @@ private:
     // A float found under a window of the program is raised again no more
     // often than this (the window manager restacks it a moment later).
     static constexpr int kRaiseAgainMs = 250;
+    // The checks that find a float not in its place yet, from the moment
+    // the floats were last in place or a window was put in front: past
+    // them the window manager's stacking is taken as it is (a manager that
+    // refuses would otherwise be asked, and the program woken, for as long
+    // as it runs).
+    static constexpr int kMostTries = 8;
 
     // The program's windows that a floating window stays over: shown ones
     // of their own kind, neither floating nor a box.
@@ -200,19 +210,25 @@ private:
             }
             if (!OverAFloat(stacking, at - stacking.begin()))
                 continue;
-            if (!lastRaise_.isValid() || lastRaise_.elapsed() > kRaiseAgainMs) {
+            if (tries_ < kMostTries && (!lastRaise_.isValid() || lastRaise_.elapsed() > kRaiseAgainMs)) {
                 lastRaise_.start();
                 MakeTransientForGroup(f->windowHandle());
                 f->raise();
             }
             again = true;
         }
-        if (again)
+        if (!again) {
+            tries_ = 0;
+            return;
+        }
+        tries_ = std::min(tries_ + 1, kMostTries);
+        if (tries_ < kMostTries)
             checkTimer_->start(kCheckMs * 3);
     }
 
     std::vector<QPointer<QWidget>> floats_;
     QElapsedTimer lastRaise_;
+    int tries_ = 0;
     QTimer* checkTimer_ = nullptr;
 };
 
@@ -221,7 +237,7 @@ private:
 void KeepFloatsOver()
 {
     if (Floats* floats = Floats::Get(false))
-        floats->Kick();
+        floats->Kick(true);
 }
 
 void FloatOverTheProgram(QWidget* window)

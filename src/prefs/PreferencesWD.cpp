@@ -12,6 +12,7 @@
 #include "platform/Lifecycle.h"
 #include "platform/OnScreen.h"
 #include "platform/WindowControls.h"
+#include "platform/WindowShowing.h"
 #include "platform/core/CFPreferencesMBS.h"
 #include "prefs/core/GlobalsPreferences.h"
 #include "prefs/core/GlobalsSettings.h"
@@ -238,7 +239,7 @@ void PreferencesWD::ReportFailedSave(const std::string& error)
     box->setInformativeText(Utf8ToQString(error));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    box->show();
+    WindowShowing::BringToFront(box);
 }
 
 bool PreferencesWD::Event_CancelClose(bool quitting)

@@ -32,15 +32,27 @@ slower.
   statistics window are hidden with the documents, a click where Replace All
   was reaches no hidden text, and both come back with the documents;
 - window_manager_restarted: a window manager that exits is seen going and
-  started again, and the program's windows are managed by the new one.
+  started again, and the program's windows are managed by the new one;
+- refused_float_asked_a_few_times: under a window manager of the test's own
+  that never stacks the statistics window over the documents, the program
+  asks a few times to raise it, then no more until it opens another window;
+- dialog_gives_the_keys_back: under a window manager of the test's own that
+  gives the keys to no window, the keys typed once File > Open's dialog has
+  gone land in the window under it, or in the file's new window, which the
+  program asked once to come to the front.
 
 Usage: front_window_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both)."""
 
+import ctypes
+import ctypes.util
 import os
 import re
+import select
 import subprocess
 import sys
+import threading
+import time
 
 from sivlo_process import (PLIST, PhasedProgram, check, enc, failures, read_program, report, session_window, settled,
                            window_ids, window_manager, window_title, work_folder, write_session_windows, xdotool, xprop,
@@ -549,6 +561,247 @@ def case_window_manager_restarted():
             program.finish()
 
 
+class RefusingManager(threading.Thread):
+    """A window manager of the test's own that maps every window, keeps the
+    windows titled `floating` under all others in the stacking it publishes
+    (_NET_CLIENT_LIST_STACKING, written again after every request, as openbox
+    does) and carries out no request to restack a window, counting those
+    made for each title. It gives the keys to no window: the program's own
+    requests do (it names no _NET_ACTIVE_WINDOW among what it supports)."""
+
+    # X's event types, event masks and configure-request bits.
+    DESTROY_NOTIFY, UNMAP_NOTIFY, MAP_REQUEST, CONFIGURE_REQUEST = 17, 18, 20, 23
+    SUBSTRUCTURE_NOTIFY, SUBSTRUCTURE_REDIRECT = 1 << 19, 1 << 20
+    CW_SIBLING, CW_STACK_MODE = 1 << 5, 1 << 6
+    XA_WINDOW = 33
+
+    class Event(ctypes.Union):
+        class Request(ctypes.Structure):
+            # XMapRequestEvent and XConfigureRequestEvent; XUnmapEvent and
+            # XDestroyWindowEvent name their window in the same place.
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("parent", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                        ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("above", ctypes.c_ulong),
+                        ("detail", ctypes.c_int), ("value_mask", ctypes.c_ulong)]
+        _fields_ = [("type", ctypes.c_int), ("request", Request), ("pad", ctypes.c_long * 24)]
+
+    class Changes(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                    ("border_width", ctypes.c_int), ("sibling", ctypes.c_ulong), ("stack_mode", ctypes.c_int)]
+
+    def __init__(self, display, floating):
+        super().__init__(daemon=True)
+        self.floating = floating
+        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        vp, ul = ctypes.c_void_p, ctypes.c_ulong
+        x.XOpenDisplay.restype, x.XOpenDisplay.argtypes = vp, [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype, x.XDefaultRootWindow.argtypes = ul, [vp]
+        x.XInternAtom.restype, x.XInternAtom.argtypes = ul, [vp, ctypes.c_char_p, ctypes.c_int]
+        x.XCreateSimpleWindow.restype = ul
+        x.XCreateSimpleWindow.argtypes = [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                          ctypes.c_uint, ul, ul]
+        x.XChangeProperty.argtypes = [vp, ul, ul, ul, ctypes.c_int, ctypes.c_int, vp, ctypes.c_int]
+        x.XSelectInput.argtypes = [vp, ul, ctypes.c_long]
+        x.XMapWindow.argtypes = [vp, ul]
+        x.XConfigureWindow.argtypes = [vp, ul, ctypes.c_uint, vp]
+        x.XFetchName.argtypes = [vp, ul, ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [vp]
+        x.XPending.argtypes = x.XConnectionNumber.argtypes = [vp]
+        x.XNextEvent.argtypes = [vp, vp]
+        x.XSync.argtypes = [vp, ctypes.c_int]
+        x.XFlush.argtypes = [vp]
+        x.XCloseDisplay.argtypes = [vp]
+        # A window gone before its request is served is no error here.
+        self.ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, vp, vp)(lambda connection, error: 0)
+        x.XSetErrorHandler(self.ignore_errors)
+        self.connection = x.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise SystemExit(f"no connection to {display}")
+        self.root = x.XDefaultRootWindow(self.connection)
+        self.stacking_atom = x.XInternAtom(self.connection, b"_NET_CLIENT_LIST_STACKING", 0)
+        x.XSelectInput(self.connection, self.root, self.SUBSTRUCTURE_REDIRECT | self.SUBSTRUCTURE_NOTIFY)
+        check_window = x.XCreateSimpleWindow(self.connection, self.root, -1, -1, 1, 1, 0, 0, 0)
+        check_atom = x.XInternAtom(self.connection, b"_NET_SUPPORTING_WM_CHECK", 0)
+        for window in (self.root, check_window):
+            self.publish(check_atom, [check_window], window)
+        x.XSync(self.connection, 0)
+        self.managed = []
+        # {title: restack requests}
+        self.restacks = {}
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.start()
+
+    def publish(self, atom, windows, on):
+        ids = (ctypes.c_ulong * max(len(windows), 1))(*windows)
+        self.x.XChangeProperty(self.connection, on, atom, self.XA_WINDOW, 32, 0, ids, len(windows))
+
+    def title(self, window):
+        name = ctypes.c_void_p()
+        if not self.x.XFetchName(self.connection, window, ctypes.byref(name)) or not name.value:
+            return ""
+        title = ctypes.string_at(name.value).decode("utf-8", "replace")
+        self.x.XFree(name)
+        return title
+
+    def titles(self):
+        with self.lock:
+            return {w: t for w, t in self.managed}
+
+    def restacks_of(self, title):
+        with self.lock:
+            return self.restacks.get(title, 0)
+
+    def publish_stacking(self):
+        """Back to front: the floating windows first."""
+        with self.lock:
+            order = [w for w, t in self.managed if t == self.floating] + \
+                    [w for w, t in self.managed if t != self.floating]
+        self.publish(self.stacking_atom, order, self.root)
+
+    def serve(self, event):
+        r = event.request
+        if event.type == self.MAP_REQUEST:
+            self.x.XMapWindow(self.connection, r.window)
+            with self.lock:
+                self.managed = [m for m in self.managed if m[0] != r.window] + [(r.window, self.title(r.window))]
+        elif event.type == self.CONFIGURE_REQUEST:
+            if r.value_mask & self.CW_STACK_MODE:
+                title = self.title(r.window)
+                with self.lock:
+                    self.restacks[title] = self.restacks.get(title, 0) + 1
+            changes = self.Changes(r.x, r.y, r.width, r.height, r.border_width, 0, 0)
+            self.x.XConfigureWindow(self.connection, r.window, r.value_mask & ~(self.CW_SIBLING | self.CW_STACK_MODE),
+                                    ctypes.byref(changes))
+        elif event.type in (self.UNMAP_NOTIFY, self.DESTROY_NOTIFY):
+            with self.lock:
+                self.managed = [m for m in self.managed if m[0] != r.window]
+        else:
+            return
+        self.publish_stacking()
+
+    def run(self):
+        event = self.Event()
+        socket = self.x.XConnectionNumber(self.connection)
+        while not self.stopping.is_set():
+            while self.x.XPending(self.connection):
+                self.x.XNextEvent(self.connection, ctypes.byref(event))
+                self.serve(event)
+            self.x.XFlush(self.connection)
+            select.select([socket], [], [], 0.05)
+        self.x.XCloseDisplay(self.connection)
+
+    def stop(self):
+        self.stopping.set()
+        self.join(timeout=60)
+
+
+# How long the count of a kind of request must stay the same to count as
+# ended: many times the spacing of any retry of the program's.
+QUIET = 5
+
+
+def requests_ended(count, what):
+    """count() once it has not grown for QUIET seconds; a failure noted when
+    it still grows after a generous wait."""
+    history = []
+
+    def look():
+        now = time.monotonic()
+        history.append((now, count()))
+        before = [n for at, n in history if at <= now - QUIET]
+        return history[-1][1], before[-1] if before else None
+    return settled(look, lambda seen: seen[0] == seen[1], what, START_TIMEOUT)[0]
+
+
+def case_refused_float_asked_a_few_times():
+    # A window manager that never stacks the statistics window over the
+    # document windows: the program asks it a few times to raise the
+    # statistics window, then takes the stacking as it is (no request, and
+    # no wake-up, for as long as it runs); a window it opens later is one
+    # more reason to ask, a few times again.
+    write_session([session_window(title(0), "text 0")], [title(0)], StatWDOpened=True)
+    with xvfb_display() as display:
+        manager = RefusingManager(display, "Statistics")
+        program = Program(display, [[], ["new"]])
+        try:
+            def managed(titles):
+                return settled(lambda: set(manager.titles().values()), lambda shown: titles <= shown,
+                               f"the windows {sorted(titles)} mapped", START_TIMEOUT, program.proc)
+            managed({"Sivlo", "Statistics"})
+            asked = requests_ended(lambda: manager.restacks_of("Statistics"),
+                                   "the requests to raise the statistics window ending (their count now, and "
+                                   f"{QUIET} s before)")
+            check("the program asked to raise the statistics window", asked > 0, True)
+            program.go()
+            managed({"Sivlo", "Sivlo 1", "Statistics"})
+            again = requests_ended(lambda: manager.restacks_of("Statistics"),
+                                   "after a new window, the requests to raise the statistics window ending "
+                                   f"(their count now, and {QUIET} s before)")
+            check("the program asked again after a new window", again > asked, True)
+        finally:
+            program.finish()
+            # Before the display goes: Xlib ends the process that loses it.
+            manager.stop()
+
+
+def case_dialog_gives_the_keys_back():
+    # A window manager that gives the keys to no window (the test's own):
+    # File > Open's dialog closed with Escape gives them back to the window
+    # under it, and the keys typed at once land in its text; closed by
+    # opening a file, they go to the file's new window, which the program
+    # asked once to come to the front.
+    write_session([session_window(title(0), "")], [title(0)])
+    path = os.path.join(WORK, "opened.txt")
+    with open(path, "wb") as f:
+        f.write(b"opened")
+    with xvfb_display() as display:
+        manager = RefusingManager(display, "Statistics")
+        program = Program(display, [[], ["watch {dump} {until}"], ["watch {dump} {until}"]])
+        try:
+            def managed(what, ready):
+                return settled(manager.titles, lambda windows: ready(set(windows.values())), what, START_TIMEOUT,
+                               program.proc)
+
+            def focused(name):
+                settled(lambda: manager.titles().get(int(xdotool(display, "getwindowfocus").strip() or 0)),
+                        lambda t: t == name, f"the keys with {name}")
+            managed("the document window mapped", lambda titles: "Sivlo" in titles)
+            focused("Sivlo")
+            program.go()
+            xdotool(display, "key", "ctrl+o")
+            managed("the Open dialog mapped", lambda titles: "Open" in titles)
+            focused("Open")
+            xdotool(display, "key", "Escape")
+            managed("the Open dialog gone", lambda titles: "Open" not in titles)
+            xdotool(display, "type", "b")
+            seen = program.watched("the key typed once the dialog has gone in the window under it",
+                                   lambda w: w.get(0, {}).get("text") == b"b")
+            check("the window under the dialog, once it has gone: its text", seen.get(0, {}).get("text"), b"b")
+            program.go()
+            xdotool(display, "key", "ctrl+o")
+            managed("the Open dialog mapped again", lambda titles: "Open" in titles)
+            focused("Open")
+            xdotool(display, "type", "--delay", "20", path)
+            xdotool(display, "key", "Return")
+            managed("the file's window mapped", lambda titles: "Sivlo 1" in titles and "Open" not in titles)
+            focused("Sivlo 1")
+            xdotool(display, "type", "c")
+            # (The caret of an opened text stands at its start.)
+            seen = program.watched("the key typed in the file's window",
+                                   lambda w: w.get(1, {}).get("text") == b"copened" or w.get(0, {}).get("text") != b"b")
+            check("the texts once the file's window has the keys",
+                  [seen.get(n, {}).get("text") for n in (0, 1)], [b"b", b"copened"])
+            asked = requests_ended(lambda: manager.restacks_of("Sivlo 1"),
+                                   f"the requests to raise the file's window ending (their count now, and {QUIET} s "
+                                   "before)")
+            check("the requests to bring the file's window to the front", asked, 1)
+        finally:
+            program.finish()
+            manager.stop()
+
+
 CASES = {
     "statistics_over_restored_windows": case_statistics_over_restored_windows,
     "warning_takes_the_keys": case_warning_takes_the_keys,
@@ -560,6 +813,8 @@ CASES = {
     "panels_wholly_on_screen": case_panels_wholly_on_screen,
     "find_hides_with_the_documents": case_find_hides_with_the_documents,
     "window_manager_restarted": case_window_manager_restarted,
+    "refused_float_asked_a_few_times": case_refused_float_asked_a_few_times,
+    "dialog_gives_the_keys_back": case_dialog_gives_the_keys_back,
 }
 CASES[CASE]()
 report(CASE)
