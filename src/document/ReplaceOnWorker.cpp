@@ -3,6 +3,7 @@
 #include "controls/ProgressWork.h"
 #include "controls/UndoableTextArea.h"
 #include "errors/QtTextConversion.h"
+#include "platform/Lifecycle.h"
 #include "texts/Locales.h"
 
 #include <QPointer>
@@ -25,8 +26,15 @@ QuickReplace::Outcome Run(UndoableTextArea& field, std::shared_ptr<const std::st
         result = QuickReplace::Apply(*text, request.find, request.replace, request.ignoreCase, request.isRegEx,
                                      request.wholeWords, &progress);
     });
-    if (!guard || guard->ExactText().Revision() != revision)
+    if (!guard)
         return QuickReplace::Outcome::Stopped;
+    if (guard->ExactText().Revision() != revision) {
+        // Made from a text that is no longer there, the result would undo
+        // what came meanwhile: it is left out, and the user is told so,
+        // unless there was nothing to put in or a quit has begun.
+        const bool tell = result.Replaced() && !Lifecycle::Program().QuitBegun();
+        return tell ? QuickReplace::Outcome::TextChanged : QuickReplace::Outcome::Stopped;
+    }
     if (!result.Replaced())
         return result.outcome;
     guard->ReplaceAsOneStep(start, length, SharedUtf8(std::move(result.newText)), nullptr, after);

@@ -200,6 +200,11 @@ SIVLO_LOCALE(kMainWDRegExTooComplexEXPLANATION,
 SIVLO_LOCALE(kMainWDReplaceProgressTITLE, "Replacing")
 SIVLO_LOCALE(kMainWDReplaceProgressTEXT, "Replacing every match in the text…")
 SIVLO_LOCALE(kMainWDReplaceProgressCancelBTN, "Cancel")
+// When the text changed while a long replace ran (a text put in from
+// outside): its result, made from the text as it was, is left out.
+SIVLO_LOCALE(kMainWDReplaceTextChangedMESSAGE, "The text changed during the replacement")
+SIVLO_LOCALE(kMainWDReplaceTextChangedEXPLANATION,
+             "The text was changed while the replacement ran, so nothing was replaced. Please try again.")
 SIVLO_LOCALE(kMainWDTooManyWindowsMESSAGE, "Can't open more windows.")
 SIVLO_LOCALE(kMainWDTooManyWindowsEXPLANATION, "At most %1 windows can be open at once. Files not opened: %2.")
 SIVLO_LOCALE(kMainWDNoMoreWindowsEXPLANATION, "At most %1 windows can be open at once. Close a window to open another.")

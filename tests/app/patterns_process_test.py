@@ -3,8 +3,9 @@
 driven by real X input (xdotool): Replace All of the Find & Replace panel
 with a pattern that uses \\C, with one too costly for the text, and with a
 costly one over 4 MB that the progress window's Cancel stops, or SIGTERM;
-and UTF-16 files, little- and big-endian, with and without a byte-order
-mark, opened from the command line.
+a long Replace All that a text from outside, keys, a close of its window or
+Escape meet while it runs; and UTF-16 files, little- and big-endian, with
+and without a byte-order mark, opened from the command line.
 
 Usage: patterns_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME
 and XDG folders and a private session bus (CTest does both). The program runs
@@ -19,8 +20,9 @@ import subprocess
 import sys
 import time
 
+from key_delivery import KeyDeliveries
 from sivlo_process import (PLIST, SETTLE_TIMEOUT, PhasedProgram, WindowManager, check, enc, failures, report, settled,
-                           soon, work_folder, xvfb_display)
+                           soon, wm_close, work_folder, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("patterns-")
@@ -37,6 +39,9 @@ REPLACE_ALL = (86, 218)
 
 INVALID = "Invalid syntax on regular expression"
 TOO_COMPLEX = "Regular expression too complex for this text"
+TEXT_CHANGED = "The text changed during the replacement"
+# How many times a case that could not decide is run again before it fails.
+UNDECIDED_TRIES = 3
 
 
 class X:
@@ -251,6 +256,171 @@ def case_quit_during_progress():
             wm.stop()
 
 
+def runs_of_seven(size):
+    """Lines of seven "a" and "bc": (a|aa)*c takes about half its budget over
+    them, seconds for megabytes, and removes every "c" (the replacement
+    field is empty)."""
+    line = b"a" * 7 + b"bc\n"
+    return line * (size // len(line) + 1)
+
+
+# A Replace All that runs long and ends with a result, in window 0; window 1
+# is another document window.
+LONG_RUN = runs_of_seven(3_000_000)
+LONG_RUN_RESULT = LONG_RUN.replace(b"c", b"")
+OTHER = b"The other window's text\n"
+OUTSIDE = "From outside \u00e9 \U0001F600\n"
+# A point of the document window's text area clear of the progress window,
+# from the window's top left corner.
+DOCUMENT_TEXT = (60, 420)
+
+
+def same_text(what, got, expected):
+    """check() for texts of megabytes: on a difference, their sizes and where
+    they first differ, not the texts."""
+    if got == expected:
+        return
+    if got is None:
+        failures.append(f"{what}: no such window")
+        return
+    at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+    failures.append(f"{what}: {len(got)} bytes where {len(expected)} were expected, first differing at byte "
+                    f"{at}: {got[at:at + 24]!r} instead of {expected[at:at + 24]!r}")
+
+
+def place_text(x, progress, document):
+    """A text placed through the bus (the text event) while the progress
+    window is up; decided when the window was still up once the program had
+    answered, so that the text came before the replace ended."""
+    proc = subprocess.run(["gdbus", "call", "--session", "--timeout", str(LONG_TIMEOUT), "--dest",
+                           "com.korvia.Sivlo", "--object-path", "/com/korvia/Sivlo", "--method",
+                           "com.korvia.Sivlo.placeText", OUTSIDE], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=LONG_TIMEOUT)
+    check("the program's answer to placeText", (proc.stdout.strip(), proc.stderr.strip()), ("(true,)", ""))
+    return progress in x.windows()
+
+
+def keys_into_the_document(x, progress, document):
+    """A click into the document window's text and letters typed while the
+    progress window is up; decided when it was still up after them."""
+    with KeyDeliveries(x.display) as deliveries:
+        x.click(document, DOCUMENT_TEXT)
+        x.type("xyz")
+        went = deliveries.delivered("z")
+    titles = {x.windows().get(window, hex(window)) for window in went}
+    print(f"the keys typed went to {sorted(titles)}", flush=True)
+    return progress in x.windows()
+
+
+def close_the_document(x, progress, document):
+    """The window manager asked to close the document window, and Ctrl+W
+    typed, while the progress window is up; decided when it was still up
+    after them."""
+    wm_close(x.display, document)
+    x.key("ctrl+w")
+    return progress in x.windows()
+
+
+def escape(x, progress, document):
+    """Escape typed in the progress window; decided when the X server gave
+    it to that window."""
+    with KeyDeliveries(x.display) as deliveries:
+        x.key("Escape")
+        went = set(deliveries.delivered("Escape"))
+    return went == {progress}
+
+
+# What each case does while the replace runs (`act`, which answers whether
+# it was done while the replace still ran), and what then holds: window 0's
+# text (also in a round that did not decide, with `text_always`) and the
+# alert that comes (in a round that did not decide, it or none); a window 0
+# that is gone is allowed only with `may_close`. Where the text may show
+# that the round did not decide, `undecided` answers why (None when it
+# decided).
+DURING_REPLACE = {
+    "outside_text_during_replace": dict(act=place_text, text=OUTSIDE.encode(), text_always=True,
+                                        alert=TEXT_CHANGED),
+    "keys_during_replace": dict(act=keys_into_the_document, text=LONG_RUN_RESULT, alert=None),
+    "close_during_replace": dict(act=close_the_document, text=LONG_RUN_RESULT, alert=None, may_close=True),
+    "escape_during_replace": dict(
+        act=escape, text=LONG_RUN, alert=None,
+        undecided=lambda text: "the replace had ended before Escape was read" if text == LONG_RUN_RESULT else None),
+}
+
+
+def case_during_replace(name):
+    """A long Replace All that ends with a result, from the Find & Replace
+    panel over window 0, met while its progress window is up by: a text
+    placed through the bus (it stays; the result, made from the text before,
+    is left out, and the user is told so); a click into the document and
+    keys typed (the window is held by the progress window: the keys change
+    nothing, and the result goes in); the window manager's close of the
+    document window and Ctrl+W (no crash; the result goes into that window
+    or nowhere, never into window 1); Escape (the run stops, the text byte
+    for byte as it was, no alert). Window 1's text never changes. A round
+    that could not decide (the replace ended first) is run again."""
+    row = DURING_REPLACE[name]
+    for attempt in range(UNDECIDED_TRIES):
+        why = during_replace_once(row)
+        if why is None or failures:
+            return
+        print(f"round {attempt + 1} not decided ({why}): run again", flush=True)
+    failures.append(f"not decided in {UNDECIDED_TRIES} rounds: the replace always ended before what was to "
+                    f"meet it while it ran")
+
+
+def during_replace_once(row):
+    """One round of case_during_replace; answers why it did not decide, None
+    when it did."""
+    with xvfb_display() as display:
+        wm = WindowManager(display, WORK)
+        x = X(display)
+        phases = [[f"text 0 {enc(LONG_RUN)}", "new", f"text 1 {enc(OTHER)}", "front 0", "menu MenuEditFindPanel"],
+                  ["dump {dump}"]]
+        program = Program(display, phases)
+        try:
+            document = x.titled("Sivlo", START_TIMEOUT)
+            panel = open_panel(x, program)
+            if panel is None or document is None:
+                return None
+            replace_all(x, panel, "(a|aa)*c")
+            progress = x.titled("Replacing")
+            if progress is None:
+                return None
+            x.activated(progress, "the progress window")
+            decided = row["act"](x, progress, document)
+            if soon(lambda: progress not in x.windows(), LONG_TIMEOUT) is None:
+                failures.append("the progress window is still shown")
+                return None
+            program.go()
+            windows, shown = program.dump()
+            text = windows.get(0, {}).get("text")
+            alerts = shown.get("boxes", [])
+            if TEXT_CHANGED in alerts:
+                alert = x.titled(TEXT_CHANGED)
+                if alert is not None:
+                    x.activated(alert, "the alert")
+                    x.key("Return")
+                    x.gone(alert, "the alert")
+            why = None if decided else "the replace ended before the step was done"
+            if why is None and row.get("undecided"):
+                why = row["undecided"](text)
+            if row.get("may_close"):
+                print(f"window 0 {'stayed' if 0 in windows else 'closed'}", flush=True)
+            if (why is None or row.get("text_always")) and not (row.get("may_close") and 0 not in windows):
+                same_text("window 0's text", text, row["text"])
+            same_text("window 1's text", windows.get(1, {}).get("text"), OTHER)
+            expected_alerts = [row["alert"]] if row["alert"] else []
+            if why is None:
+                check("the alerts after the replace", alerts, expected_alerts)
+            elif alerts not in ([], expected_alerts):
+                failures.append(f"the alerts after the replace: {alerts!r}")
+            return why
+        finally:
+            program.finish()
+            wm.stop()
+
+
 def case_utf16_files():
     """\"Hello there\" in UTF-16, each byte order with and without its mark,
     and a text of Greek, Cyrillic and Japanese letters little-endian without
@@ -286,6 +456,7 @@ CASES = {
     "cancel": case_cancel,
     "quit_during_progress": case_quit_during_progress,
     "utf16_files": case_utf16_files,
+    **{name: lambda name=name: case_during_replace(name) for name in DURING_REPLACE},
 }
 CASES[CASE]()
 report(CASE)

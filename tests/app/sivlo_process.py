@@ -362,6 +362,50 @@ def xdotool(display, *args):
     return result.stdout
 
 
+def wm_close(display, window):
+    """Asks the window manager to close `window` as a task bar's close does
+    (_NET_CLOSE_WINDOW): the manager then asks the program, as its own close
+    button on the window's frame does."""
+    import ctypes
+    import ctypes.util
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise SystemExit(f"no connection to {display}")
+    try:
+        event = Event()
+        event.message.type = 33  # ClientMessage
+        event.message.window = window
+        event.message.message_type = x11.XInternAtom(connection, b"_NET_CLOSE_WINDOW", 0)
+        event.message.format = 32
+        # No time known; the request comes from a pager or task bar.
+        event.message.data[1] = 2
+        substructure_notify_and_redirect = (1 << 19) | (1 << 20)
+        x11.XSendEvent(connection, x11.XDefaultRootWindow(connection), 0, substructure_notify_and_redirect,
+                       ctypes.byref(event))
+        x11.XSync(connection, 0)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 def shown_windows(display):
     """{window id: title} of the mapped windows of the display (the
     program's own Xvfb)."""

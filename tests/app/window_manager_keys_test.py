@@ -23,6 +23,7 @@ import sys
 import threading
 import time
 
+from key_delivery import KeyDeliveries
 from sivlo_process import (PLIST, check, failures, program_env, read_dump, report, settled, soon, wait_end, wait_for,
                            window_ids, window_manager, work_folder, write_steps, xdotool, xprop, xvfb_display)
 
@@ -32,6 +33,8 @@ WORK = work_folder("wm-keys-")
 START_TIMEOUT = 120
 # A quit that saves a session of 120 MB, sanitized, on a busy machine.
 QUIT_TIMEOUT = 300
+# How many rounds of a case that could not decide are played before it fails.
+UNDECIDED_TRIES = 3
 
 
 class Start:
@@ -210,8 +213,11 @@ def shown_titles(display):
 def case_open_leaves_the_keyboard_free():
     """File > Open of a file of 120 MB: another program asking for the
     keyboard is never refused it for long, and a key typed while the file
-    loads goes to the window active as it is typed (the one the dialog stood
-    over), once, and not to the file's window to come."""
+    loads lands once, in the window it was typed into (the one the dialog
+    stood over), and not in the file's window to come. A round in which no
+    key could be typed while the file loaded (its window came first), or
+    whose key went where it cannot be told, is played again with a new
+    start, UNDECIDED_TRIES times at most."""
     big = os.path.join(WORK, "large.txt")
     # Letters alone, so that the dump of the text stays its size.
     line = b"Thequickbrownfoxjumpsoverthelazydogagainandagainandagainandagain\n"
@@ -219,13 +225,25 @@ def case_open_leaves_the_keyboard_free():
         block = line * 16384
         for _ in range(120 * 1024 * 1024 // len(block)):
             f.write(block)
+    for attempt in range(UNDECIDED_TRIES):
+        if open_while_typing(big, f"open{attempt}") or failures:
+            return
+        print(f"round {attempt + 1}: not decided, played again with a new start", flush=True)
+    failures.append(f"not decided in {UNDECIDED_TRIES} rounds: no key could be typed while the file loaded, or "
+                    f"where it went could not be told")
+
+
+def open_while_typing(big, name):
+    """One start that opens `big` by File > Open while another program asks
+    for the keyboard, and types a W while it loads (see above). Answers
+    whether the round decided."""
     with xvfb_display() as display, window_manager(display, WORK):
-        start = Start(display, "open")
+        start = Start(display, name)
         asker = None
         try:
             if not start.ready():
                 failures.append(f"the program did not start (exit status {start.proc.poll()})")
-                return
+                return True
             # The dump would write the large text whenever it looked.
             start.stop_watching()
             settled(lambda: (w := active_window(display)) and title_of(display, w), lambda t: t == "Sivlo",
@@ -246,7 +264,7 @@ def case_open_leaves_the_keyboard_free():
             settled(lambda: dialog not in window_ids(xprop(display, "-root", "_NET_CLIENT_LIST")), bool,
                     "the Open dialog gone", timeout=QUIT_TIMEOUT)
             gone = time.monotonic()
-            typed_in = type_while_loading(display)
+            typed, went_to = type_while_loading(display)
             settled(lambda: (w := active_window(display)) and title_of(display, w), lambda t: t == "Sivlo 1",
                     "the file's window shown active", timeout=QUIT_TIMEOUT)
             print(f"the file's window active {time.monotonic() - gone:.2f} s after the dialog went", flush=True)
@@ -262,9 +280,17 @@ def case_open_leaves_the_keyboard_free():
             # as the session keeps them.
             xdotool(display, "key", "ctrl+q")
             start.end("the program with the large file")
-            check("the key typed while the file loaded, in each window",
-                  {title: text.count(b"W") for title, text in saved_texts().items()},
-                  {"Sivlo": 1 if typed_in == "Sivlo" else 0, "Sivlo 1": 0})
+            landed = {title: text.count(b"W") for title, text in saved_texts().items()}
+            if typed and went_to is None:
+                check("the key typed while the file loaded, landed at most once", sum(landed.values()) <= 1, True)
+                print(f"the W was reported on no window of the program, or on more than one; it landed {landed}",
+                      flush=True)
+                return False
+            check(f"the key typed while the file loaded, reported on {went_to or 'no window (none typed)'}, "
+                  f"in each window", landed, {title: int(title == went_to) for title in ("Sivlo", "Sivlo 1")})
+            if went_to == "Sivlo 1":
+                print("the file's window came as the key was typed: not typed while the file loaded", flush=True)
+            return went_to == "Sivlo"
         finally:
             if asker is not None and asker.is_alive():
                 asker.stop()
@@ -273,19 +299,26 @@ def case_open_leaves_the_keyboard_free():
 
 def type_while_loading(display):
     """Types a W once the dialog has gone and the window it stood over is
-    active, while the file's window is still to come; answers the window
-    active all along as the key was typed (None when that cannot be told:
-    the file's window came meanwhile)."""
+    active, while the file's window is still to come. Answers whether it
+    typed it (not when the file's window came first), and the title of the
+    window the X server reported it on (None for no window of the program,
+    or more than one)."""
+    came = "the file's window"
+
     def loading():
-        return "Sivlo 1" not in shown_titles(display) and title_of(display, active_window(display) or 0)
-    settled(loading, lambda t: t == "Sivlo", "the window under the dialog active while the file loads")
-    if loading() != "Sivlo":
-        return None
-    xdotool(display, "type", "W")
-    if loading() != "Sivlo":
-        print("the file's window came as the key was typed: where it went is not told", flush=True)
-        return None
-    return "Sivlo"
+        if "Sivlo 1" in shown_titles(display):
+            return came
+        return title_of(display, active_window(display) or 0)
+    seen = settled(loading, lambda t: t in ("Sivlo", came), "the window under the dialog active while the file loads")
+    if seen != "Sivlo" or loading() != "Sivlo":
+        print("the file's window came before a key could be typed while it loaded", flush=True)
+        return False, None
+    with KeyDeliveries(display) as deliveries:
+        xdotool(display, "type", "W")
+        went = set(deliveries.delivered("W"))
+    titles = {title_of(display, window) for window in went}
+    print(f"the W reported on {sorted(titles)}", flush=True)
+    return True, (titles.pop() if len(titles) == 1 and titles <= {"Sivlo", "Sivlo 1"} else None)
 
 
 CASES = {

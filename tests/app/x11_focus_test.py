@@ -27,6 +27,7 @@ import time
 import urllib.parse
 
 import dbus_wire
+from key_delivery import KeyDeliveries
 from sivlo_process import LookingProgram, WindowManager, check, failures, held_still, read_dump, report, settled, soon, \
     window_ids, window_title, work_folder, xprop, xvfb_display
 
@@ -40,6 +41,9 @@ LOOK_TIMEOUT = 90
 STATE_TIMEOUT = 30
 # Time for a menu to open or close after a click or key.
 SETTLE = "0.2"
+# How many times in a row a round whose key could not be told where it went
+# is played again before the case fails.
+UNDECIDED_TRIES = 3
 EDIT_ITEMS = ["MenuEditUndo", "MenuEditRedo", "MenuEditCut", "MenuEditCopy", "MenuEditCopyAll", "MenuEditPaste",
               "MenuEditPasteOver", "MenuEditClear", "MenuEditSelectAll"]
 MENUS = ["UntitledMenu8", "UntitledMenu3", "MenuView", "MenuHistory", "MenuWindow", "MenuHelp"]
@@ -353,26 +357,46 @@ def case_open_in_front(program):
     check("the window manager's active window", active, "Sivlo 1")
 
 
+def active_window(display):
+    """The window the window manager has made active, None for none."""
+    ids = window_ids(xprop(display, "-root", "_NET_ACTIVE_WINDOW"))
+    return ids[0] if ids and ids[0] else None
+
+
 def active_title(display):
     """The title of the window the window manager has made active, None for
     none."""
-    ids = window_ids(xprop(display, "-root", "_NET_ACTIVE_WINDOW"))
-    if not ids or not ids[0]:
-        return None
-    return xprop(display, "-id", str(ids[0]), "_NET_WM_NAME").partition("=")[2].strip().strip('"')
+    window = active_window(display)
+    return window and window_title_of(display, window)
+
+
+def program_windows(program):
+    """The X windows of the program, shown or not."""
+    out = subprocess.run(["xdotool", "search", "--pid", str(program.proc.pid)], capture_output=True, text=True,
+                         env=dict(os.environ, DISPLAY=program.display), timeout=30).stdout
+    return {int(w) for w in out.split()}
+
+
+def window_title_of(display, window):
+    """The title of the X window `window`, None when it has none (or is
+    gone)."""
+    answer = xprop(display, "-id", str(window), "_NET_WM_NAME").partition("=")[2].strip()
+    return answer.strip('"') if answer else None
 
 
 def open_round(program, n, answer, what):
     """One File > Open of a new file named file{n}: the name typed in the
     dialog, then `answer(program)` types Return and a Z as a user does and
     answers which windows were active as the Z was typed (their titles, None
-    for no window). The Z goes to the window that is active
-    when it is typed: never twice, never to a window that was not active
-    then (the file's window while it was still to come), nowhere when that
-    is the dialog, which has answered. The name answered is the one typed
-    before Return: the file's window holds its text. A key typed once the
-    file's window is active lands there (and, coming after the Z, shows that
-    the Z has been read)."""
+    for no window), for the log. The X server's own record tells where the Z
+    went, and it lands there exactly once: in that document window, never
+    twice and never in another; nowhere when that is the dialog (or the list
+    of names it shows), which has answered. The name answered is the one
+    typed before Return: the file's window holds its text. A key typed once
+    the file's window is active lands there (and, coming after the Z, shows
+    that the Z has been read). Answers (the file's window's number, whether
+    the round decided): a Z the server reported on no window of the program,
+    or on more than one, does not tell where it should land."""
     path = os.path.join(WORK, f"file{n}.txt")
     with open(path, "wb") as f:
         f.write(f"file{n}".encode())
@@ -380,28 +404,65 @@ def open_round(program, n, answer, what):
     program.do(keys("ctrl+o"))
     program.look_until(f"{what}: the Open dialog", lambda look: look.focus == "fileNameEdit")
     program.do(["type", "--delay", "20", path])
-    active = answer(program)
+    with KeyDeliveries(program.display) as deliveries:
+        # The program's windows now, the dialog's among them: it may be
+        # gone once it has answered.
+        ours = program_windows(program)
+        active = answer(program)
+        went = set(deliveries.delivered("Z"))
 
     def made(look):
         return next((k for k, w in look.windows.items() if k not in before and w.get("active") == "1"), None)
     new = made(program.look_until(f"{what}: the file's window active", made))
     if new is None:
-        return None
+        return None, True
     program.do(keys("End"), typed("M"))
     look = program.look_until(f"{what}: a key typed in the file's window once it is active",
                               lambda look: look.windows.get(new, {}).get("text", b"").endswith(b"M"))
     # The Zs of the rounds before stay where they went.
     added = {k: w["text"].count(b"Z") - before.get(k, b"").count(b"Z") for k, w in look.windows.items()}
-    print(f"{what}: typed while {sorted(map(str, active))} were active, the Z went to "
+    titles = {w["title"]: k for k, w in look.windows.items()}
+    target = None
+    if len(went) == 1:
+        window = next(iter(went))
+        target = window_title_of(program.display, window)
+        if target not in titles and window in ours | program_windows(program):
+            target = "the dialog"
+    print(f"{what}: typed while {sorted(map(str, active))} were active, the X server reported the Z on "
+          f"{target or sorted(map(hex, went))}; it went to "
           f"{[look.windows[k]['title'] for k, z in added.items() if z] or 'no window'}", flush=True)
     check(f"{what}: the Z typed once at most", sum(added.values()) <= 1, True)
     for k, w in look.windows.items():
         check(f"{what}: window {k}'s text besides the Zs", w["text"].replace(b"Z", b""),
               before[k].replace(b"Z", b"") if k in before else f"file{n}M".encode())
-        if added[k]:
-            check(f"{what}: window {k} ({w['title']}) has the Z typed while {sorted(map(str, active))} were active",
-                  w["title"] in active, True)
-    return new
+    if target != "the dialog" and target not in titles:
+        print(f"{what}: the Z was reported on no window of the program, or on more than one: not decided",
+              flush=True)
+        return new, False
+    expected = {k: int(target == w["title"]) for k, w in look.windows.items()}
+    check(f"{what}: the Zs that landed, by window, for a Z reported on {target}", added, expected)
+    return new, True
+
+
+def decided_rounds(rounds, play, what):
+    """Plays `rounds` rounds: play(n, planned, name) plays the n-th round in
+    all, the planned one of `rounds`, and answers whether it decided. One
+    that did not is played again (as the next n), up to UNDECIDED_TRIES
+    times in a row: past them the case fails, saying so. Stops at the first
+    failure."""
+    n = 0
+    for planned in range(rounds):
+        for attempt in range(UNDECIDED_TRIES):
+            decided = play(n, planned, f"{what} {planned}" + (f" (again, {attempt + 1})" if attempt else ""))
+            n += 1
+            if failures:
+                return
+            if decided:
+                break
+        else:
+            failures.append(f"{what} {planned}: not decided in {UNDECIDED_TRIES} tries: where the key went could "
+                            f"not be told")
+            return
 
 
 def case_keys_right_after_open(program):
@@ -410,7 +471,7 @@ def case_keys_right_after_open(program):
     still, as a busy machine holds it) was typed into the dialog, which was
     active then: it reaches no document window, and the file named before
     Return opens. A Z typed right after Return as a user does goes to the
-    window that is active when it is typed (open_round)."""
+    window it is typed into (open_round)."""
     points = program.look().points
     program.do(click(points["text"]), typed("a"))
     program.look_until("typed", lambda look: look.text == b"a")
@@ -425,10 +486,9 @@ def case_keys_right_after_open(program):
         seen = {active_title(program.display)}
         program.do(["type", "Z"])
         return seen | {active_title(program.display)}
-    for n, answer in enumerate((held, held, after_return, after_return)):
-        open_round(program, n, answer, f"open {n} ({'held' if answer is held else 'at once'})")
-        if failures:
-            return
+    answers = (held, held, after_return, after_return)
+    decided_rounds(len(answers), lambda n, planned, what: open_round(program, n, answers[planned], what)[1],
+                   "open")
 
 
 def open_with_return_and_a_key(program, rounds, without_completions=False):
@@ -448,13 +508,16 @@ def open_with_return_and_a_key(program, rounds, without_completions=False):
         seen = {active_title(program.display)}
         program.do(["key", "Return", "type", "Z"])
         return seen | {active_title(program.display)}
-    for n in range(rounds):
-        new = open_round(program, n, at_once, f"round {n}")
+
+    def play(n, _planned, what):
+        new, decided = open_round(program, n, at_once, what)
         if failures:
-            return
+            return decided
         program.do(keys("ctrl+w"))
-        program.look_until(f"round {n}: the new window closed, the first one active",
+        program.look_until(f"{what}: the new window closed, the first one active",
                            lambda look: new not in look.windows and look.window.get("active") == "1")
+        return decided
+    decided_rounds(rounds, play, "round")
 
 
 def close_completions(program):

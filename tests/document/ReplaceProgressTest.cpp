@@ -35,8 +35,10 @@ struct ProgressSeen
 };
 
 // Runs `start`, which returns once the replace has ended; meanwhile waits
-// for the progress window and, with `cancel`, clicks its Cancel button.
-ProgressSeen RunWatching(const std::function<void()>& start, bool cancel)
+// for the progress window and, with `cancel`, clicks its Cancel button;
+// `meanwhile` runs while the window is up, before any click.
+ProgressSeen RunWatching(const std::function<void()>& start, bool cancel,
+                         const std::function<void()>& meanwhile = {})
 {
     ProgressSeen seen;
     // Its own timer, gone with this call: when no window came, nothing
@@ -56,6 +58,8 @@ ProgressSeen RunWatching(const std::function<void()>& start, bool cancel)
         QPushButton* button = window->findChild<QPushButton*>();
         if (button)
             seen.cancel = button->text();
+        if (meanwhile)
+            meanwhile();
         if (cancel && button)
             QTest::mouseClick(button, Qt::LeftButton);
     });
@@ -78,6 +82,17 @@ std::string RunsOfA(std::size_t bytes)
 }
 
 constexpr const char* kCostly = "(a|aa)*c";
+
+// Lines of seven "a" and "bc": kCostly takes about half its budget over
+// them, and replaces every "c".
+std::string RunsOfSeven(std::size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + 10);
+    while (text.size() < bytes)
+        text.append(7, 'a').append("bc\n");
+    return text;
+}
 
 class ReplaceProgress : public DocumentWindowFixture
 {
@@ -199,6 +214,31 @@ TEST_F(ReplaceProgress, ARunThatEndsIsOneUndoStep)
         field->MenuHandler(QStringLiteral("MenuEditUndo"));
         EXPECT_TRUE(*field->SharedText() == text) << "the undo did not bring the text back";
         EXPECT_TRUE(AllAlerts().empty());
+    }
+}
+
+// A text put in from outside while the progress window is up (the text
+// event, as the bus brings it) stays, and the result, made from the text
+// before it, is left out with an alert that says so: one undo step, the
+// outside text's, takes the text back to what it was.
+TEST_F(ReplaceProgress, AnOutsideTextMeanwhileIsKeptAndTold)
+{
+    ProgressWork::quietWait = std::chrono::milliseconds(0);
+    const std::string text = RunsOfSeven(1'000'000);
+    const std::string outside = "From outside \xC3\xA9 \xF0\x9F\x98\x80\n";
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        SetText(text);
+        findAlerts.clear();
+        alerts.clear();
+        const ProgressSeen seen = RunWatching([&] { (this->*way.run)(kCostly, "", true); }, false,
+                                              [&] { EXPECT_TRUE(window->placeText(outside, false)); });
+        EXPECT_TRUE(seen.shown);
+        EXPECT_TRUE(*field->SharedText() == outside) << "the outside text was not kept";
+        EXPECT_EQ(AllAlerts(), std::vector<std::string>{Locales::kMainWDReplaceTextChangedMESSAGE()});
+        EXPECT_EQ(field->History().Actions().size(), 1u);
+        field->MenuHandler(QStringLiteral("MenuEditUndo"));
+        EXPECT_TRUE(*field->SharedText() == text) << "the undo did not bring the text back";
     }
 }
 

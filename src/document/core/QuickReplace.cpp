@@ -72,6 +72,8 @@ QuickReplace::Alert QuickReplace::AlertFor(Outcome outcome)
         return {Locales::kMainWDInvalidRegExPatternMESSAGE(), Locales::kMainWDRegExByteEscapeEXPLANATION()};
     case Outcome::TooComplex:
         return {Locales::kMainWDRegExTooComplexMESSAGE(), Locales::kMainWDRegExTooComplexEXPLANATION()};
+    case Outcome::TextChanged:
+        return {Locales::kMainWDReplaceTextChangedMESSAGE(), Locales::kMainWDReplaceTextChangedEXPLANATION()};
     default:
         return {Locales::kMainWDInvalidRegExPatternMESSAGE(), Locales::kMainWDInvalidRegExPatternEXPLANATION()};
     }

@@ -22,6 +22,7 @@ public:
         ByteEscape,     // the find text uses \C, which no pattern may use
         TooComplex,     // a valid pattern that ran out of its budget on this text
         Stopped,        // the progress given asked the replace to stop
+        TextChanged,    // the text changed while the replace ran on a worker: its result was left out
     };
 
     struct Result
@@ -48,8 +49,8 @@ public:
                         bool isRegEx, bool wholeWordsOnly, WorkProgress* progress = nullptr);
 
     // What the window tells the user after an Apply that was refused
-    // (InvalidPattern, ByteEscape, TooComplex): the alert's message and its
-    // explanation.
+    // (InvalidPattern, ByteEscape, TooComplex) or left out (TextChanged):
+    // the alert's message and its explanation.
     struct Alert
     {
         std::string message;
