@@ -11,10 +11,19 @@ namespace {
 
 // How often the program's processor time is read.
 constexpr std::int64_t kSampleNs = 50'000'000;
-// The most processor time a caret's blink is taken to cost the program: a
-// sample in which the program drew nothing but a caret and used no more
-// than this is not busy. Any other processor time is: the program is idle
-// from its last tick on, as a fan or a battery sees it.
+// A program is idle from its last processor tick on, as a fan or a battery
+// sees it, but for its caret's blink, which goes on for as long as its
+// window has the keys (a Qt program's blink wakes the window's thread and,
+// where it draws, the thread that reads its X events). Before an action
+// the program is watched at rest for kRestNs: a thread that ticked in
+// kRestTicks samples or more ticks with the blink (a timer of a second or
+// more does not tick that often), and a sample in which no other thread
+// works, none of those uses more than a quarter above the most it used at
+// rest, and nothing but a caret is drawn is not a tick. After a start,
+// where there was no rest to read, a sample in which the program drew a
+// caret alone and used at most kCaretBlinkNs is not one.
+constexpr std::int64_t kRestNs = 2'000'000'000;
+constexpr int kRestTicks = 3;
 constexpr std::int64_t kCaretBlinkNs = 5'000'000;
 // How long a program idle after a start is watched for its caret.
 constexpr std::int64_t kCaretWaitNs = 4'000'000'000;
@@ -69,6 +78,7 @@ void IdleWatch::act()
         if (!o_.before.empty())
             line_->ReplaceFirst(ReadFile(o_.before));
     }
+    rest();
     cpuFrom_ = ProcessCpuSeconds(probe_.Pid());
     o_.since = NowNs();
     if (!o_.mark.empty())
@@ -77,6 +87,29 @@ void IdleWatch::act()
         probe_.Click();
     else
         probe_.Key(o_.keys);
+}
+
+void IdleWatch::rest()
+{
+    std::map<long, std::int64_t> before = ThreadCpuNs(probe_.Pid()), most;
+    std::map<long, int> ticks;
+    for (const std::int64_t end = NowNs() + kRestNs; NowNs() < end;) {
+        probe_.Pump(NowNs() + kSampleNs);
+        const std::map<long, std::int64_t> now = ThreadCpuNs(probe_.Pid());
+        for (const auto& [tid, ns] : now) {
+            const auto was = before.find(tid);
+            const std::int64_t used = was != before.end() ? ns - was->second : 0;
+            if (used > 0) {
+                ++ticks[tid];
+                most[tid] = std::max(most[tid], used);
+            }
+        }
+        before = now;
+    }
+    rest_.emplace();
+    for (const auto& [tid, count] : ticks)
+        if (count >= kRestTicks)
+            (*rest_)[tid] = most[tid];
 }
 
 void IdleWatch::take(const std::vector<Repaint>& repaints)
@@ -104,20 +137,25 @@ void IdleWatch::take(const std::vector<Repaint>& repaints)
     if (threads.empty())
         Fail("the program has ended");
     std::int64_t used = 0;
-    bool ended = false;
+    bool ended = false, aboveRest = false;
     for (const auto& [tid, ns] : threads_)
         ended = ended || !threads.count(tid);
     for (const auto& [tid, ns] : threads) {
         const auto before = threads_.find(tid);
-        used += ns - (before != threads_.end() ? before->second : 0);
+        const std::int64_t one = ns - (before != threads_.end() ? before->second : 0);
+        used += one;
+        if (rest_ && one > 0) {
+            const auto blink = rest_->find(tid);
+            aboveRest = aboveRest || blink == rest_->end() || one * 4 > blink->second * 5;
+        }
     }
     threads_ = threads;
     seenNs_ += used;
     const std::int64_t now = NowNs();
     seen_.emplace_back(now, seenNs_);
     // The damage of a blink can reach the probe a sample after the blink.
-    const bool caretOnly = !drawn && (caret || caretBefore_) && used <= kCaretBlinkNs;
-    if (ended || (used > 0 && !caretOnly))
+    const bool resting = rest_ ? !drawn && !aboveRest : !drawn && (caret || caretBefore_) && used <= kCaretBlinkNs;
+    if (ended || (used > 0 && !resting))
         lastBusy_ = now;
     caretBefore_ = caret && !drawn;
     if (const long kb = ResidentKb(probe_.Pid()); kb >= 0)

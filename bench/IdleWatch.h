@@ -36,6 +36,8 @@ public:
 
 private:
     void act();
+    // Reads what the program uses at rest, its windows unchanged.
+    void rest();
     // One sample's repaints, processor time and memory.
     void take(const std::vector<Repaint>& repaints);
     // The window watched: the program's largest, once it has one.
@@ -59,6 +61,10 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> seen_;
     // Whether the last sample's repaints were a caret's alone.
     bool caretBefore_ = false;
+    // What each thread that ticked with the caret's blink used at most in
+    // one sample while the program rested before the action; none after a
+    // start, where there was no rest to read.
+    std::optional<std::map<long, std::int64_t>> rest_;
     std::int64_t lastRepaint_ = 0, lastBusy_ = 0, shownAt_ = 0, lastDraw_ = 0;
     int draws_ = 0;
     std::vector<std::pair<std::int64_t, long>> memory_; // resident kB read at each sample
