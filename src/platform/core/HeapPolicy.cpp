@@ -1,6 +1,7 @@
 #include "platform/core/HeapPolicy.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #if SIVLO_JEMALLOC
 #include <jemalloc/jemalloc.h>
@@ -343,6 +344,20 @@ std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sampl
 {
     const bool quiet = now.keptBytes < kKeptBytesAlwaysAllowed && now.largeAllocations == previous.largeAllocations;
     return quiet ? std::clamp(before * 2, kShortestWait, kLongestWait) : kShortestWait;
+}
+
+bool AddressSpaceAvailable(std::size_t bytes)
+{
+    // Called through pointers the compiler cannot see through: it may
+    // otherwise drop an allocation whose block is never used, and answer
+    // that it succeeded.
+    static void* (*volatile const allocate)(std::size_t) = std::malloc;
+    static void (*volatile const release)(void*) = std::free;
+    void* trial = allocate(bytes);
+    if (!trial)
+        return false;
+    release(trial);
+    return true;
 }
 
 bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks)

@@ -110,4 +110,9 @@ constexpr const char* kKeeperThreadName = "sivlo heap";
 void LookSoon();
 constexpr int kLooksAfterAChange = 8;
 
+// Whether `bytes` of memory can be had now, before work that cannot recover
+// from a failed allocation midway (Qt's text layout) is begun: asked of the
+// heap the work will take it from, as one block, and given back at once.
+bool AddressSpaceAvailable(std::size_t bytes);
+
 } // namespace HeapPolicy
