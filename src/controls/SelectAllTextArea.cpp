@@ -24,7 +24,6 @@
 #include <QTextBlock>
 
 #include <algorithm>
-#include <cstdlib>
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : SelectAllEditing(parent)
 {
@@ -134,35 +133,16 @@ bool SelectAllTextArea::acceptsLine(qint64 units)
     return true;
 }
 
-namespace {
-
-// Whether the heap gives `bytes` now. Asked of the heap the change will take
-// it from, as one block: what it gives now, it gives the change a moment
-// later, and a heap that keeps freed memory (the program's) keeps this
-// block's room for it. Called through pointers the compiler cannot see
-// through: it may otherwise drop an allocation whose block is never used,
-// and answer that it succeeded.
-bool HeapGives(qint64 bytes)
-{
-    static void* (*volatile const allocate)(std::size_t) = std::malloc;
-    static void (*volatile const release)(void*) = std::free;
-    void* trial = allocate(static_cast<std::size_t>(std::max<qint64>(bytes, 0)));
-    if (!trial)
-        return false;
-    release(trial);
-    return true;
-}
-
-} // namespace
-
 bool SelectAllTextArea::LayoutMemoryAvailable(qint64 units)
 {
-    return HeapGives(units * kLayoutBytesPerUnit);
+    return HeapPolicy::AddressSpaceAvailable(
+        static_cast<std::size_t>(std::max<qint64>(units, 0) * kLayoutBytesPerUnit));
 }
 
 bool SelectAllTextArea::ChangeMemoryAvailable(qint64 bytes)
 {
-    return HeapGives(bytes * kChangeBytesPerByte);
+    return HeapPolicy::AddressSpaceAvailable(
+        static_cast<std::size_t>(std::max<qint64>(bytes, 0) * kChangeBytesPerByte));
 }
 
 std::int64_t SelectAllTextArea::TextLength() const

@@ -77,8 +77,8 @@ public:
     // before anything changes. A change of fewer bytes is looked at only in
     // a text longer than kLongestLine, so typing stays as quick as ever.
     static constexpr qint64 kMemoryCheckedLine = qint64(1) << 20;
-    // Whether the heap can give now what laying out a line of `units` takes:
-    // that much is asked of it and given back at once.
+    // Whether what laying out a line of `units` takes can be had now
+    // (HeapPolicy::AddressSpaceAvailable).
     static bool LayoutMemoryAvailable(qint64 units);
     // Putting a text into the area takes, for a moment, about this many
     // bytes of the program's address space for each of its bytes, whatever
@@ -93,8 +93,8 @@ public:
     // memory for it can be had (ChangeMemoryAvailable); else it is refused,
     // with TextNeedsMemory, before anything changes.
     static constexpr qint64 kMemoryCheckedChange = qint64(1) << 20;
-    // Whether the heap can give now what putting in a text of `bytes` bytes
-    // takes (asked as LayoutMemoryAvailable asks).
+    // Whether what putting in a text of `bytes` bytes takes can be had now
+    // (asked as LayoutMemoryAvailable asks).
     static bool ChangeMemoryAvailable(qint64 bytes);
     // Whether the area takes the change: false, after LineTooLong, when it
     // would make a line longer than kLongestLine, after LineNeedsMemory

@@ -158,9 +158,11 @@ public:
     bool OpenTextIn(const std::filesystem::path& file, bool undoable = true);
     // Reads a text file as every way of opening one does: a very large one
     // only once the user agreed, asked over `near`; one that cannot be read
-    // reported over `near`, and so is one whose text a window could not take
-    // (MemoryForText). Nothing when there is nothing to open, so that a
-    // caller about to make a window for the file makes none.
+    // reported over `near`, and so is one whose reading, in whatever
+    // encoding, ran out of memory ("Out of memory") and one whose text a
+    // window could not take (MemoryForText). Nothing when there is nothing
+    // to open, so that a caller about to make a window for the file makes
+    // none.
     static std::optional<std::string> ReadTextFile(QWidget* near, const std::filesystem::path& file);
     // Whether a window made for `text` could take it: false when the memory
     // to put it in cannot be had now (SelectAllTextArea::

@@ -96,6 +96,15 @@ std::string TextOutOfMemoryExplanation(qint64 bytes, const QString& outcome)
                                   outcome));
 }
 
+// The alert's explanation for a file of `bytes` whose reading could not have
+// the memory it takes, and what became of it.
+std::string ReadOutOfMemoryExplanation(std::uintmax_t bytes, const QString& outcome)
+{
+    const QLocale locale;
+    return QStringToUtf8(MainWindow::tr("Reading a file of %1 MB takes more memory than the program can have now. %2")
+                             .arg(locale.toString(double(bytes) / (1 << 20), 'f', 1), outcome));
+}
+
 } // namespace
 
 bool MainWindow::OpenTextIn(const QString& path, bool undoable)
@@ -124,6 +133,13 @@ std::optional<std::string> MainWindow::ReadTextFile(QWidget* near, const std::fi
         if (!agreed)
             return std::nullopt;
         result = TextFile::Read(file, true);
+    }
+    if (result.status == TextFile::ReadStatus::NoMemory) {
+        qWarning("Sivlo: %s not opened: not enough memory to read it", qPrintable(path));
+        if (hooks().alert)
+            hooks().alert(near, QStringToUtf8(tr("Out of memory")),
+                          ReadOutOfMemoryExplanation(result.bytes, tr("The file \"%1\" was not opened.").arg(path)));
+        return std::nullopt;
     }
     if (result.status != TextFile::ReadStatus::Ok) {
         if (!result.error.empty())

@@ -2,7 +2,8 @@
 """The program's alerts and modal windows with the real program under Xvfb,
 driven by real X input (xdotool): their titles as the X server holds them, the
 first click after an alert closes, an alert minimized under a window manager
-(openbox), and the message about a damaged presets file at start.
+(openbox), the message about a damaged presets file at start, and the "Out of
+memory" alert of files opened under a limit of the address space.
 
 Usage: alerts_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program runs its
@@ -19,8 +20,8 @@ import sys
 import time
 import urllib.parse
 
-from sivlo_process import (PLIST, Lines, PhasedProgram, WindowManager, check, failures, program_env, report, settled,
-                           soon, work_folder, xvfb_display)
+from sivlo_process import (PLIST, Lines, PhasedProgram, WindowManager, check, failures, program_env, report, sanitized,
+                           second_start, settled, soon, work_folder, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("alerts-")
@@ -141,6 +142,43 @@ class X:
         """The top-level window that has the keyboard focus, or None."""
         out = self.run("xdotool", "getwindowfocus").strip()
         return int(out) if out.isdigit() else None
+
+    def centre(self, window):
+        """(x, y) of the window's centre on the screen."""
+        values = {}
+        for line in self.run("xwininfo", "-id", str(window)).splitlines():
+            key, _, value = line.strip().partition(":")
+            if value.strip().lstrip("-").isdigit():
+                values[key] = int(value)
+        return (values.get("Absolute upper-left X", 0) + values.get("Width", 0) // 2,
+                values.get("Absolute upper-left Y", 0) + values.get("Height", 0) // 2)
+
+    def drag(self, said, start, end):
+        """Drags from `start`, on another program's window, to `end`: pressed
+        there, moved in steps, as a hand moves, and let go once the window
+        under the pointer shows that it takes the drop, as a hand waits for
+        the drop caret; `said` is the other program's Lines, read past its
+        "ready". True once the drop was taken."""
+        (fx, fy), (tx, ty) = start, end
+        self.xdotool("mousemove", "--sync", str(fx), str(fy))
+        self.xdotool("mousedown", "1")
+        said.until("dragging")
+        for step in range(1, 11):
+            self.xdotool("mousemove", str(fx + (tx - fx) * step // 10), str(fy + (ty - fy) * step // 10))
+            time.sleep(0.05)
+        said.until("over copy")
+        self.xdotool("mouseup", "1")
+        return said.until("copy")[-1:] == ["copy"]
+
+    def type_into(self, window, text):
+        """Gives the window the keyboard focus and types `text` once it has
+        it; False, a failure noted, when it never took the focus."""
+        self.xdotool("windowfocus", "--sync", str(window))
+        if not soon(lambda: self.focus() == window, STEP_TIMEOUT):
+            failures.append(f"window {window} never took the keyboard focus")
+            return False
+        self.xdotool("type", "--delay", "50", text)
+        return True
 
     def focused(self, window, what):
         """Waits until `window` has the keyboard focus, as a person waits for
@@ -392,19 +430,8 @@ def case_drop_from_another_program():
             said = Lines(source.stdout)
             said.until("ready")
             x.window_titled("Drag source")
-            # Pressed on the other program's text, dragged in steps, as a hand
-            # moves, and let go over the text area once it shows that it
-            # takes the text, as a hand waits for the drop caret.
-            (fx, fy), (tx, ty) = (1380, 940), program.text_point
-            x.xdotool("mousemove", "--sync", str(fx), str(fy))
-            x.xdotool("mousedown", "1")
-            said.until("dragging")
-            for step in range(1, 11):
-                x.xdotool("mousemove", str(fx + (tx - fx) * step // 10), str(fy + (ty - fy) * step // 10))
-                time.sleep(0.05)
-            said.until("over copy")
-            x.xdotool("mouseup", "1")
-            check("the drop was taken", said.until("copy")[-1:], ["copy"])
+            # Pressed on the other program's text, let go over the text area.
+            check("the drop was taken", x.drag(said, (1380, 940), program.text_point), True)
             program.watch(text_is(b"baseEXT"), "dropped after the typing")
             # The other program took the focus when it was pressed.
             x.xdotool("windowfocus", "--sync", str(document))
@@ -546,7 +573,148 @@ def case_line_needs_memory():
           True)
 
 
+# Files just past the size the program asks about before opening (256 MiB),
+# each of an encoding and a way of opening: every one meets the memory limit
+# while it is read or decoded (a copy half as large again as the file beside
+# it, or the 3 GB itself), the UTF-8 file when a window would take its text.
+LARGE_FILE_BYTES = (256 << 20) + (4 << 20)
+# What the program may map beyond what it holds once started, in that case:
+# enough to read such a file and show the alerts, short of decoding it.
+READ_BUDGET = 600 << 20
+
+
+def large_file(name, head, piece, size=LARGE_FILE_BYTES):
+    """A file of `head` and then `piece` again and again up to `size` bytes;
+    sparse (zero bytes that take no disk) when `piece` is empty."""
+    path = os.path.join(WORK, name)
+    with open(path, "wb") as f:
+        f.write(head)
+        if piece:
+            block = piece * ((1 << 20) // len(piece))
+            while f.tell() + len(block) <= size:
+                f.write(block)
+        else:
+            f.truncate(size)
+    return path
+
+
+def case_large_files_out_of_memory():
+    """Under a limit of the address space (600 MB above what the started
+    program maps), files of 260 MB in UTF-16, Windows Latin 1 and UTF-8 and a
+    sparse one of 3 GB of zero bytes (read as UTF-16) are opened by the bus's
+    Open (a second start), File > Open, a drop on the text and a drop on the
+    drop window, and answered Open at "very large": each gets the alert "Out
+    of memory", and after it the program runs, its windows come back, and a
+    key typed lands in the first window (not under the sanitizers, which
+    cannot run under a limit)."""
+    if sanitized(SIVLO):
+        print("large_files_out_of_memory: skipped (the sanitized program cannot run under a memory limit)")
+        sys.exit(77)
+    line = "Grüße aus Köln, 10 € – Ünïcödé\n"
+    files = {
+        "UTF-16": large_file("utf16.txt", b"\xff\xfe", line.encode("utf-16-le")),
+        "Latin 1": large_file("latin1.txt", b"", "Crème brûlée, naïve façade, 10 £\n".encode("cp1252")),
+        "zero bytes": large_file("zeros.txt", b"", b"", 3 << 30),
+        "UTF-8": large_file("utf8.txt", b"", line.encode()),
+    }
+    # (what, way, file): every file by the bus's Open, which every start with
+    # files and the file manager's "open with" take; the other ways each with
+    # one that is not UTF-8.
+    rows = [(f"{kind} by the bus's Open", "bus", kind) for kind in files] + [
+        ("UTF-16 by File > Open", "menu", "UTF-16"),
+        ("Latin 1 dropped on the text", "drop", "Latin 1"),
+        ("zero bytes dropped on the drop window", "drop window", "zero bytes"),
+    ]
+    phases = [["front 0", "where 0 {where}", "dump {dump}"]]
+    for _, way, kind in rows:
+        if way == "drop window":
+            phases.append(["iconize", "dump {dump}"])
+        phases.append([f"open {files[kind]}", Program.WATCH] if way == "menu" else [Program.WATCH])
+    drag_source = os.path.join(os.path.dirname(SIVLO), "sivlo_drag_source")
+    started = []
+    try:
+        with xvfb_display() as display:
+            x = X(display)
+            program = Program(display, phases)
+            try:
+                program.where()
+                program.dump()
+                document = x.window_titled("Sivlo")
+                limit = virtual_size(program.proc.pid) + READ_BUDGET
+                resource.prlimit(program.proc.pid, resource.RLIMIT_AS, (limit, limit))
+                typed = b""
+                for what, way, kind in rows:
+                    path = files[kind]
+                    target = program.text_point
+                    if way == "drop window":
+                        program.go()
+                        _, shown = program.dump()
+                        check(f"{what}: iconized", shown.get("drop"), "1")
+                        drop = x.soon(lambda shown: next((w for w, t in shown.items() if t == "Sivlo"
+                                                          and w != document), None), "drop window")
+                        if drop is None:
+                            return
+                        target = x.centre(drop)
+                    said = None
+                    if way in ("drop", "drop window"):
+                        source = subprocess.Popen([drag_source, "--file", path, "1300", "900"],
+                                                  env=program_env(display), stdin=subprocess.DEVNULL,
+                                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                        started.append(source)
+                        said = Lines(source.stdout)
+                        said.until("ready")
+                        x.window_titled("Drag source")
+                    before = x.program_windows()
+                    program.go()
+                    if way == "bus":
+                        code, err = second_start(SIVLO, [path], program_env(display), WORK, started, b"",
+                                                 LARGE_TIMEOUT)
+                        check(f"{what}: the second start's exit status", (code, err), (0, ""))
+                    elif said is not None:
+                        check(f"{what}: the drop taken", x.drag(said, (1380, 940), target), True)
+                    print(f"{what}: asked to open", flush=True)
+                    question = x.new_window(before, LARGE_TIMEOUT)
+                    if question is None:
+                        return
+                    check(f"{what}: the question", x.title(question).endswith(" is very large."), True)
+                    # Open, the button beside the default Cancel.
+                    x.focused(question, f"{what}: the question")
+                    x.xdotool("key", "Tab", "Return")
+                    alert = x.new_window({**before, question: ""}, LARGE_TIMEOUT)
+                    if alert is None:
+                        return
+                    check(f"{what}: the alert", x.title(alert), "Out of memory")
+                    x.focused(alert, f"{what}: the alert")
+                    x.xdotool("key", "Return")
+                    check(f"{what}: the alert closed", x.gone(alert), True)
+                    check(f"{what}: the program runs", program.proc.poll(), None)
+                    if program.proc.poll() is not None:
+                        failures.append(f"{what}: the program's standard error ends:\n{program.stderr()[-1500:]}")
+                        return
+                    # The keys in the first window, which the drop's program
+                    # or the drop window may have had.
+                    letter = chr(ord("a") + len(typed))
+                    typed += letter.encode()
+                    windows, _ = program.settle_watch(
+                        lambda windows, _: windows.get(0, {}).get("text") == typed, f"{what}: a key typed after it",
+                        "seen") if x.type_into(document, letter) else ({}, {})
+                    check(f"{what}: the key typed after it", windows.get(0, {}).get("text"), typed)
+                    check(f"{what}: no window for the file", sorted(windows), [0])
+                    check(f"{what}: every window shown", [w["visible"] for w in windows.values()], ["1"])
+            finally:
+                program.finish(LARGE_TIMEOUT)
+                for proc in started:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+    finally:
+        for path in files.values():
+            os.remove(path)
+    check("said on standard error", program.stderr().count("not enough memory"), len(rows))
+
+
 CASES = {
+    "large_files_out_of_memory": case_large_files_out_of_memory,
     "line_too_long": case_line_too_long,
     "line_needs_memory": case_line_needs_memory,
     "drop_from_another_program": case_drop_from_another_program,

@@ -5,6 +5,8 @@
 #include "engine/strings/WesternCharsets.h"
 
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace TextFile
 {
@@ -134,26 +136,43 @@ std::string DecodeOwned(std::string&& bytes)
     if (text.starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
     return text;
 }
+
+ReadResult OutOfMemory(const std::filesystem::path& file)
+{
+    ReadResult result;
+    result.status = ReadStatus::NoMemory;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    result.bytes = error ? 0 : size;
+    return result;
+}
 } // namespace
 
 ReadResult Read(const std::filesystem::path& file, bool allowLarge)
 {
     ReadResult result;
     const std::size_t limit = allowLarge ? std::numeric_limits<std::size_t>::max() : static_cast<std::size_t>(kAskAboveBytes);
-    AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, limit);
-    switch (read.status) {
-    case AtomicFile::ReadStatus::Ok:
-        result.status = ReadStatus::Ok;
-        result.text = DecodeOwned(std::move(read.bytes));
-        break;
-    case AtomicFile::ReadStatus::TooLarge:
-        result.status = ReadStatus::TooLarge;
-        break;
-    case AtomicFile::ReadStatus::Missing:
-    case AtomicFile::ReadStatus::Failed:
-        result.status = ReadStatus::CannotOpen;
-        result.error = read.error;
-        break;
+    try {
+        AtomicFile::ReadResult read = AtomicFile::ReadWhole(file, limit);
+        switch (read.status) {
+        case AtomicFile::ReadStatus::Ok:
+            result.status = ReadStatus::Ok;
+            result.text = DecodeOwned(std::move(read.bytes));
+            break;
+        case AtomicFile::ReadStatus::TooLarge:
+            result.status = ReadStatus::TooLarge;
+            break;
+        case AtomicFile::ReadStatus::Missing:
+        case AtomicFile::ReadStatus::Failed:
+            result.status = ReadStatus::CannotOpen;
+            result.error = read.error;
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(file);
+    } catch (const std::length_error&) {
+        // A text longer than a string can hold: memory it could never have.
+        return OutOfMemory(file);
     }
     return result;
 }

@@ -25,6 +25,7 @@ enum class ReadStatus
     Ok,
     TooLarge,   // above kAskAboveBytes and the caller did not allow it: ask, then read again
     CannotOpen, // missing, unreadable, or not a regular file (a folder, a FIFO, a device)
+    NoMemory,   // the memory to read or decode it could not be had
 };
 
 struct ReadResult
@@ -32,10 +33,12 @@ struct ReadResult
     ReadStatus status = ReadStatus::CannotOpen;
     std::string text;  // UTF-8, when Ok
     std::string error; // the system's reason, when CannotOpen
+    std::uintmax_t bytes = 0; // the file's size, when NoMemory
 };
 
 // Reads and decodes `file`. Only readable regular files are read; opening a
-// FIFO or a device never waits.
+// FIFO or a device never waits. Memory that runs out on the way, in any
+// encoding, gives NoMemory, everything read so far freed.
 ReadResult Read(const std::filesystem::path& file, bool allowLarge = false);
 
 // The text of a file's bytes in the guessed encoding, without a leading U+FEFF.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
+
 #if SIVLO_JEMALLOC
 #include <jemalloc/jemalloc.h>
 
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include <pthread.h>
-#include <sys/mman.h>
 
 #define SIVLO_LARGE_BLOCK "1048576"
 
@@ -313,6 +314,18 @@ void ReturnFreeMemory() { mallctl("arena." SIVLO_ALL_ARENAS ".purge", nullptr, n
 
 std::size_t KeptBytes() { return ReadSample().keptBytes; }
 
+std::size_t HeldUnusedBytes()
+{
+    std::uint64_t epoch = 1;
+    std::size_t size = sizeof epoch;
+    mallctl("epoch", &epoch, &size, &epoch, size);
+    // Pages freed and kept, pages given back whose mapping stays, and the
+    // address space the heap keeps mapped for the blocks it has yet to make.
+    return (ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".pdirty") + ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".pmuzzy"))
+               * ReadSize("arenas.page")
+           + ReadSize("stats.arenas." SIVLO_ALL_ARENAS ".retained");
+}
+
 } // namespace HeapPolicy
 
 #else
@@ -326,6 +339,7 @@ void LookSoon() {}
 bool Active() { return false; }
 void ReturnFreeMemory() {}
 std::size_t KeptBytes() { return 0; }
+std::size_t HeldUnusedBytes() { return 0; }
 
 } // namespace HeapPolicy
 
@@ -343,6 +357,26 @@ std::chrono::milliseconds NextWait(std::chrono::milliseconds before, const Sampl
 {
     const bool quiet = now.keptBytes < kKeptBytesAlwaysAllowed && now.largeAllocations == previous.largeAllocations;
     return quiet ? std::clamp(before * 2, kShortestWait, kLongestWait) : kShortestWait;
+}
+
+bool AddressSpaceAvailable(std::size_t bytes)
+{
+    // What the heap holds unused its next blocks take first: a text opened
+    // again after its window closed finds the room the first one left.
+    const std::size_t held = HeldUnusedBytes();
+    if (bytes <= held)
+        return true;
+    const std::size_t more = bytes - held;
+    // Mapped as the heap maps its memory: writable, so that a system that
+    // counts every writable page promised (overcommit_memory 2) counts these
+    // too, and without a reservation (MAP_NORESERVE), which such a system
+    // ignores and the others take as the heap's own mappings take it. Never
+    // touched, so that no page of it is ever made.
+    void* const at = mmap(nullptr, more, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED)
+        return false;
+    munmap(at, more);
+    return true;
 }
 
 bool ShouldReturn(const Sample& previous, const Sample& now, int busyLooks)

@@ -58,6 +58,11 @@ void ReturnFreeMemory();
 // Freed memory kept for reuse, in bytes (0 when not Active).
 std::size_t KeptBytes();
 
+// Address space the heap holds and does not use, in bytes (0 when not
+// Active): freed memory, kept or given back, whose mappings the heap keeps
+// for its next blocks rather than mapping more.
+std::size_t HeldUnusedBytes();
+
 // Gives every freed page back to the system when at least `bytes` of it is
 // kept. For long steps that grow one large block again and again: each
 // growth frees the block before, which nothing smaller ever reuses, so that
@@ -109,5 +114,15 @@ constexpr const char* kKeeperThreadName = "sivlo heap";
 // looking every second. Starts the keeper when Apply has not.
 void LookSoon();
 constexpr int kLooksAfterAChange = 8;
+
+// Whether `bytes` of memory can be had now, before work that cannot recover
+// from a failed allocation midway (Qt's text layout) is begun: what the
+// heap holds unused counts, and the rest is asked of the system as address
+// space and given back at once, so that the answer leaves nothing mapped
+// behind it. (Asked of the heap as a block, the block would stay mapped
+// after it was freed, since the heap keeps the address space it once had:
+// under a limit of the address space every later mapping outside the heap,
+// a thread's stack or a mapped file, would find that much less room.)
+bool AddressSpaceAvailable(std::size_t bytes);
 
 } // namespace HeapPolicy

@@ -8,11 +8,13 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -371,6 +373,112 @@ TEST(HeapPolicy, KeeperWakesSeldomWhileTheHeapIsQuiet)
             // Looks after 1, 2 and 4 s: three wakes at most, where a keeper
             // looking every second wakes six times.
             std::_Exit(from >= 0 && wakes <= 3 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The bytes the process has mapped (VmSize).
+std::size_t MappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Whether the system maps `bytes` of address space now, as a thread's stack
+// or a mapped file would take them (given back at once).
+bool Maps(std::size_t bytes)
+{
+    void* const at = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED)
+        return false;
+    munmap(at, bytes);
+    return true;
+}
+
+// Under a limit of the address space of 1 GB beyond what the process maps
+// (as `ulimit -v` sets one), what an ask of 600 MB that said yes leaves:
+// empty when a mapping outside the heap (a thread's stack, a mapped file) of
+// those 600 MB is still given after it, also after the heap gave its freed
+// memory back, and an ask past the limit says no.
+std::string WhatTheAskLeaves()
+{
+    const std::size_t room = 1024 * kMB;
+    const std::size_t asked = 600 * kMB;
+    const rlim_t limit = MappedBytes() + room;
+    const rlimit lowered = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0)
+        return "no limit of the address space could be set";
+    std::string seen;
+    if (!Maps(asked))
+        seen += "no mapping of 600 MB before the ask; ";
+    if (!HeapPolicy::AddressSpaceAvailable(asked))
+        seen += "the ask of 600 MB refused; ";
+    if (!Maps(asked))
+        seen += "no mapping of 600 MB after the ask; ";
+    HeapPolicy::ReturnFreeMemory();
+    if (!Maps(asked))
+        seen += "none after the heap gave its freed memory back; ";
+    if (HeapPolicy::AddressSpaceAvailable(2 * room))
+        seen += "an ask of twice the room left said yes; ";
+    return seen;
+}
+
+// The ask made before a large change leaves nothing mapped behind it: under
+// a limit of the address space the room it asked about is still there for
+// the rest of the program. (In a process of its own, which the limit ends
+// with.)
+TEST(HeapPolicy, AddressSpaceAskLeavesNothingMapped)
+{
+    HeapPolicy::Apply();
+    if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator cannot run under a limit of the address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string seen = WhatTheAskLeaves();
+            std::fprintf(stderr, "%s\n", seen.c_str());
+            std::_Exit(seen.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What an ask leaves out of what the heap holds unused, under a limit of
+// 300 MB beyond what the process maps once a block of 500 MB was freed:
+// empty when an ask of 600 MB, which the heap's next blocks take from the
+// freed block and 100 MB more, says yes, and one of 1 GB says no.
+std::string WhatTheAskLeavesOut()
+{
+    void* volatile freed = std::malloc(500 * kMB);
+    if (!freed)
+        return "no block of 500 MB";
+    std::free(freed);
+    const rlim_t limit = MappedBytes() + 300 * kMB;
+    const rlimit lowered = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0)
+        return "no limit of the address space could be set";
+    std::string seen;
+    if (!HeapPolicy::AddressSpaceAvailable(600 * kMB))
+        seen += "the ask of 600 MB refused; ";
+    if (HeapPolicy::AddressSpaceAvailable(1024 * kMB))
+        seen += "an ask of 1 GB said yes; ";
+    return seen;
+}
+
+// A text opened again after its window closed finds the room the first one
+// left: the heap's freed memory counts in the ask.
+TEST(HeapPolicy, AddressSpaceAskCountsWhatTheHeapHoldsUnused)
+{
+    HeapPolicy::Apply();
+    if (!HeapPolicy::Active()) GTEST_SKIP() << "the sanitizer's allocator cannot run under a limit of the address space";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string seen = WhatTheAskLeavesOut();
+            std::fprintf(stderr, "%s\n", seen.c_str());
+            std::_Exit(seen.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
