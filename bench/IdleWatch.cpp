@@ -19,9 +19,10 @@ constexpr std::int64_t kSampleNs = 50'000'000;
 // kRestTicks samples or more ticks with the blink (a timer of a second or
 // more does not tick that often), and a sample in which no other thread
 // works, none of those uses more than a quarter above the most it used at
-// rest, and nothing but a caret is drawn is not a tick. After a start,
-// where there was no rest to read, a sample in which the program drew a
-// caret alone and used at most kCaretBlinkNs is not one.
+// rest, and nothing but a caret is drawn is not a tick. Nor, also after a
+// start, where there was no rest to read, or once the caret shows where a
+// selection hid it at rest, is a sample in which the program drew a caret
+// alone and used at most kCaretBlinkNs.
 constexpr std::int64_t kRestNs = 2'000'000'000;
 constexpr int kRestTicks = 3;
 constexpr std::int64_t kCaretBlinkNs = 5'000'000;
@@ -154,7 +155,8 @@ void IdleWatch::take(const std::vector<Repaint>& repaints)
     const std::int64_t now = NowNs();
     seen_.emplace_back(now, seenNs_);
     // The damage of a blink can reach the probe a sample after the blink.
-    const bool resting = rest_ ? !drawn && !aboveRest : !drawn && (caret || caretBefore_) && used <= kCaretBlinkNs;
+    const bool blink = (caret || caretBefore_) && used <= kCaretBlinkNs;
+    const bool resting = !drawn && ((rest_ && !aboveRest) || blink);
     if (ended || (used > 0 && !resting))
         lastBusy_ = now;
     caretBefore_ = caret && !drawn;

@@ -30,9 +30,11 @@
 //       first button at X,Y of the screen), then waits until the program has
 //       a shown window and has been idle for MS ms (default 500): neither
 //       repainted any of its windows nor used the processor at all, read
-//       every 50 ms, but for a caret's blink (a sample in which it drew a
-//       caret alone and used at most 5 ms); a thread that ended counts as
-//       busy. Prints "shown=S idle=S changed=0|1 cpu=S after=S draws=N
+//       every 50 ms, but for a caret's blink: a sample in which it drew a
+//       caret alone and used at most 5 ms, or, after an action, in which
+//       only the threads that ticked with the blink during 2 s at rest
+//       before it worked, each no more than a quarter above its most then
+//       (see IdleWatch.cpp); a thread that ended counts as busy. Prints "shown=S idle=S changed=0|1 cpu=S after=S draws=N
 //       line=BAND" and, for each S of --memory-at, "rss_S=MB" (its resident
 //       memory S seconds after shown), then "hwm=MB", the peak so far:
 //         shown  from the action (or from NS, a CLOCK_REALTIME time in
