@@ -159,7 +159,7 @@ void MainApp::ShowStartWarnings()
     QWidget* front = Globals::isIconized && IconizeWD::IsOpen() ? static_cast<QWidget*>(IconizeWD::Shared())
                                                                  : FrontDocumentWindow();
     for (const QString& warning : std::exchange(startWarnings_, {})) {
-        // Titled by its message's first line, as every alert; asked to be
+        // Titled as every alert (WindowTitles::AlertTitle); asked to be
         // active after the restore's front window was, so that the keys
         // typed next are its (Return answers it).
         auto* box = new QMessageBox(QMessageBox::Warning, QString(), warning, QMessageBox::Ok, ModalParent(front));

@@ -7,8 +7,9 @@ class QWidget;
 
 // Keeps the program's modal windows (its alerts, the preset windows) where
 // the user can answer them, whatever the window manager does:
-// - an alert gets a title of its own (its message's first line), so that the
-//   window manager does not show it as one more "Sivlo" window;
+// - an alert without a title gets one (WindowTitles::AlertTitle): its
+//   message's first line when that is a short subject, else the program's
+//   name, since a title bar cuts a long one and the box shows it anyway;
 // - a modal window is never left minimized: a window manager may offer to
 //   minimize it, and minimizes the window it stands over with it, leaving
 //   every window of the program blocked with nothing to answer. Whatever of

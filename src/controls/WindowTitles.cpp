@@ -8,6 +8,14 @@
 
 namespace WindowTitles
 {
+namespace
+{
+// The longest first line taken for an alert's subject: a longer one is a
+// sentence of the message (often naming a file), which a title bar cuts in
+// its middle and the box shows anyway.
+constexpr qsizetype kLongestAlertTitle = 40;
+} // namespace
+
 QString AlertTitle(const QString& text)
 {
     const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
@@ -15,7 +23,7 @@ QString AlertTitle(const QString& text)
     for (const QString& line : plain.split(kLineEnds)) {
         const QString title = line.simplified();
         if (!title.isEmpty())
-            return title;
+            return title.size() <= kLongestAlertTitle ? title : QGuiApplication::applicationDisplayName();
     }
     return QGuiApplication::applicationDisplayName();
 }

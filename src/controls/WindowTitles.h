@@ -9,8 +9,10 @@
 // name for every one.
 namespace WindowTitles
 {
-// An alert's title: the first line of its text, as plain text; the
-// program's name when the text has none.
+// An alert's title: the first line of its text, as plain text, when that is
+// short, a subject ("Can't open text file."); the program's name when the
+// line is longer (a sentence, a path) or the text has none, the message
+// being in the box.
 QString AlertTitle(const QString& text);
 // A caption of the program's tables (a menu item's, a list's title) as a
 // window's title: without the colon or ellipsis that ends it, "&&" read as

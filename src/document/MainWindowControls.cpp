@@ -154,7 +154,7 @@ void MainWindow::CreateTextArea()
     controls_->Add(mainField_, ControlKind::TextArea, kLTRB, {true, true, false});
     controls_->SetBounds(mainField_, QRect(6, 0, 530, 780));
     new SpellChecker(mainField_);
-    new HideSelectionWhenUnfocused(mainField_);
+    new HideSelectionWhenUnfocused(mainField_, HideSelectionWhenUnfocused::InactiveWindow::Shows);
 
     hint_ = new QLabel(Caption(Locales::kMainWDDragPasteTextModifyTEXT()), mainField_);
     hint_->setObjectName(QStringLiteral("text"));

@@ -361,7 +361,7 @@ QString MainWindow::InterruptedSaves()
     // A name may hold line ends and words of its own: quoted and escaped,
     // none of it reads as this box's words.
     const auto shown = [](const std::filesystem::path& path) { return Utf8ToQString(Utf8::QuotedName(path.string())); };
-    // The first line titles the box.
+    // The first line says what happened; a paragraph for each file follows.
     QStringList lines{tr("A save was cut short before the new text was whole on the disk.")};
     for (const AtomicFile::LeftSafeCopy& copy : left) {
         if (copy.file.empty())

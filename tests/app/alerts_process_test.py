@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The program's alerts and modal windows with the real program under Xvfb,
-driven by real X input (xdotool): their titles as the X server holds them, the
-first click after an alert closes, an alert minimized under a window manager
-(openbox), the message about a damaged presets file at start, and the "Out of
-memory" alert of files opened under a limit of the address space.
+driven by real X input (xdotool): their titles as the X server holds them (an
+alert's short, its message in the box), the first click after an alert
+closes, an alert minimized under a window manager (openbox), the message
+about a damaged presets file at start, and the "Out of memory" alert of files
+opened under a limit of the address space.
 
 Usage: alerts_process_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both). The program runs its
@@ -115,9 +116,19 @@ class X:
         return found
 
     def window_titled(self, title):
-        """The mapped window of the program with this title, once there is one."""
-        return self.soon(lambda shown: next((w for w, t in shown.items() if t == title), None),
+        """The mapped window of the program with this title, once there is
+        one; not a box (an alert may carry the program's name too)."""
+        return self.soon(lambda shown: next((w for w, t in shown.items() if t == title and not self.is_box(w)), None),
                          f"window titled {title!r}")
+
+    def is_box(self, window):
+        return "_NET_WM_WINDOW_TYPE_DIALOG" in self.prop(window, "_NET_WM_WINDOW_TYPE")
+
+    def boxes(self, count):
+        """{window id: title} of the program's boxes on the screen, once
+        there are `count`."""
+        return self.soon(lambda shown: (lambda boxes: boxes if len(boxes) == count else None)(
+            {w: t for w, t in shown.items() if self.is_box(w)}), f"{count} boxes") or {}
 
     def new_window(self, before, timeout=STEP_TIMEOUT):
         """The program's window that shows up that was not among `before`."""
@@ -394,7 +405,7 @@ def case_damaged_presets_at_start():
             _, shown = program.dump()
             check("the box's text", shown.get("modal"), "Your Command Presets file seems to be corrupted.\n\n"
                   f"Remove the \"{path}\" file and restart Sivlo. You will lose this presets set.")
-            box = x.window_titled("Your Command Presets file seems to be corrupted.")
+            box = next(iter(x.boxes(1)), None)
             document = x.window_titled("Sivlo")
             if box is not None and document is not None:
                 check("over the document window", x.prop(box, "WM_TRANSIENT_FOR"), f"window id # {hex(document)}")
@@ -445,6 +456,53 @@ def case_drop_from_another_program():
             program.finish()
 
 
+def case_short_titles():
+    """The boxes about a damaged settings file, a damaged presets file and a
+    very large file, whose messages are long, are titled with the program's
+    name, which a title bar shows whole; the message is in the box."""
+    os.makedirs(os.path.dirname(PLIST), exist_ok=True)
+    with open(PLIST, "wb") as f:
+        f.write(b"bplist00 cut short")
+    put_presets("Commands Presets", DAMAGED_PRESETS)
+    big = os.path.join(WORK, "big.txt")
+    with open(big, "wb") as f:
+        f.truncate((256 << 20) + 1)  # sparse: nothing is written
+    started = []
+    with xvfb_display() as display:
+        x = X(display)
+        program = Program(display, [[], [Program.WATCH], ["dismiss", "dismiss", "dump {dump}"], [Program.WATCH],
+                                    ["dismiss"]])
+        try:
+            _, shown = program.watch(lambda _, shown: len(shown.get("boxes", [])) == 2, "the start's two boxes")
+            boxes = x.boxes(2)
+            check("the start's two boxes titled with the program's name", sorted(boxes.values()), ["Sivlo", "Sivlo"])
+            texts = sorted(shown.get("boxes", []))
+            check("the start's two boxes' messages",
+                  [t.startswith(m) for t, m in zip(texts, ("The settings file ", "Your Command Presets file "))],
+                  [True, True])
+            check("the settings box's message", "was damaged" in (texts[:1] or [""])[0], True)
+            check("the presets box's message", "Remove the" in (texts[1:] or [""])[0], True)
+            program.go()
+            _, shown = program.dump()
+            check("the start's boxes answered", shown.get("boxes"), [])
+            # Handed to the program by a second start, as a file manager's
+            # "open with" does: the question comes while the program runs on.
+            code, err = second_start(SIVLO, [big], program_env(display), WORK, started, None, STEP_TIMEOUT)
+            check("the second start", (code, err), (0, ""))
+            _, shown = program.watch(lambda _, shown: "very large" in shown.get("modal", ""), "the question")
+            check("the question's message", shown.get("modal", "").endswith('big.txt" is very large.'), True)
+            question = next(iter(x.boxes(1)), None)
+            if question is not None:
+                check("the question titled with the program's name", x.title(question), "Sivlo")
+            program.go()
+        finally:
+            program.finish()
+            for proc in started:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+
+
 # The longest line the text area takes, in UTF-16 units (SelectAllTextArea::kLongestLine).
 LONGEST_LINE = 68174080
 
@@ -468,7 +526,8 @@ def case_line_too_long():
             program.go()
             alert = x.new_window(before, LARGE_TIMEOUT)
             if alert is not None:
-                check("the open's alert", "too long" in x.title(alert), True)
+                # The message names the file: too long for a title.
+                check("the open's alert", x.title(alert), "Sivlo")
                 x.xdotool("key", "Return")
                 check("the open's alert closed", x.gone(alert), True)
             windows, _ = program.dump(LARGE_TIMEOUT)
@@ -495,8 +554,8 @@ def case_line_too_long():
             # long line, though the window holds none.
             windows, _ = program.dump(LARGE_TIMEOUT)
             check("the session's text kept", windows.get(0, {}).get("text") == long_line, True)
-            alert = x.soon(lambda shown: next((w for w, t in shown.items() if t not in ("Sivlo", "Statistics")), None),
-                           "restore's alert", LARGE_TIMEOUT)
+            alert = x.soon(lambda shown: next((w for w in shown if x.is_box(w)), None), "restore's alert",
+                           LARGE_TIMEOUT)
             program.go()
             _, shown = program.dump(LARGE_TIMEOUT)
             check("the restore's alert", "too long" in shown.get("modal", ""), True)
@@ -722,6 +781,7 @@ CASES = {
     "first_click_after_alert": case_first_click_after_alert,
     "minimized_alert": case_minimized_alert,
     "titles": case_titles,
+    "short_titles": case_short_titles,
 }
 if shutil.which("openbox") is None and CASE == "minimized_alert":
     raise SystemExit("openbox is not installed")

@@ -15,6 +15,10 @@ src/app/TestHook.h) and from the X server.
   order on the screen, each reached;
 - find_next_from_find_window: Ctrl+G and Ctrl+Shift+G typed in Find & Replace
   find the next and the previous match in the document;
+- match_shown_while_another_window_is_active: the match that Ctrl+G in Find &
+  Replace selects shows in the document's text, in pixels on the screen,
+  while Find & Replace is active, and so does the selection while the
+  Statistics window is;
 - new_windows_cascade: each new window opens down and to the right of the
   one before, by the same step, and whole on the screen;
 - new_window_kept_on_screen: a new window over a front window saved near the
@@ -297,6 +301,111 @@ def case_find_next_from_find_window(program):
     ])
 
 
+# The colour of a selection in the palette the program has under Xvfb without
+# a desktop's theme (Qt's own, whose active and inactive selections look
+# alike).
+SELECTION_COLOUR = bytes((0x30, 0x8C, 0xC6))
+# A selected word of five letters covers some hundreds of pixels: so many
+# show a selection plainly.
+SHOWN_PIXELS = 100
+
+
+def client_area(display, window):
+    """(left, top, width, height) of a window's inside on the screen."""
+    info = {}
+    for line in subprocess.run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=display),
+                               capture_output=True, text=True, timeout=30).stdout.splitlines():
+        key, _, value = line.strip().partition(":")
+        if value.strip().lstrip("-").isdigit():
+            info[key] = int(value)
+    if not info:
+        return None
+    return info["Absolute upper-left X"], info["Absolute upper-left Y"], info["Width"], info["Height"]
+
+
+def titled(display, title):
+    """The mapped window with this title, or None."""
+    ids = xdotool(display, "search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+    return int(ids[0]) if ids else None
+
+
+def selection_pixels(program, look):
+    """How many pixels of document window 0's text area show the selection
+    colour, the other windows of the program over it left out: the text
+    area's column of the window's inside, from its left edge (6 pixels in)
+    to its right edge, which lies as far right of the text's point (the
+    area's middle) as its left edge lies left of it."""
+    display = program.display
+    document = titled(display, window_title(0))
+    inside = document and client_area(display, document)
+    if not inside or "text" not in look.points:
+        return None
+    left, top, _, height = inside
+    left += 6
+    width = 2 * (look.points["text"][0] - left)
+    if width <= 0:
+        return None
+    over = [f for f in (frame(display, int(w)) for w in xdotool(display, "search", "--onlyvisible", "--class",
+                                                                "sivlo").split() if int(w) != document) if f]
+    shot = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "-depth", "8",
+                           "rgb:-"], env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=60).stdout
+    if len(shot) != width * height * 3:
+        return None
+    count = 0
+    for y in range(height):
+        row = shot[y * width * 3:(y + 1) * width * 3]
+        hidden = [(f[0] - left, f[0] + f[2] - left) for f in over if f[1] <= top + y < f[1] + f[3]]
+        for x in range(width):
+            if row[x * 3:x * 3 + 3] == SELECTION_COLOUR and not any(a <= x < b for a, b in hidden):
+                count += 1
+    return count
+
+
+def selection_shown(program, what):
+    """Waits until window 0's text area shows its selection (the window
+    is drawn a moment after the selection changed)."""
+    counted = settled(lambda: selection_pixels(program, program.look()), lambda n: n >= SHOWN_PIXELS,
+                      f"{what}: the selection shown in the text ({SHOWN_PIXELS} pixels of its colour at least)",
+                      timeout=STATE_TIMEOUT, while_running=program.proc)
+    print(f"{what}: {counted} pixels of the selection's colour", flush=True)
+
+
+def case_match_shown_while_another_window_is_active(program):
+    look = program.look_until("the first window active", lambda look: look.window_active(0) and "text" in look.points)
+    if look is None:
+        return
+    program.click(look.points["text"])
+    words = "one apple two apple three"
+    program.keys(*["Return"] * 30, *["space" if c == " " else c for c in words])
+    text = b"\n" * 30 + words.encode()
+    in_panel = lambda look: look.active == "FindWindow" and look.focus == "FindFLD"  # noqa: E731
+    first, second = text.index(b"apple"), text.rindex(b"apple")
+    if not program.steps([
+        ([], "30 empty lines and the words typed", lambda look: look.text() == text),
+        (["ctrl+Home"], "the insertion point at the start", lambda look: look.sel() == "0,0"),
+        (["ctrl+shift+f"], "Find & Replace active, its find field focused", in_panel),
+        (list("apple"), "apple typed into the find field", in_panel),
+        (["ctrl+g"], "Ctrl+G: the first apple selected", lambda look: look.sel() == f"{first},5" and in_panel(look)),
+        (["ctrl+g"], "Ctrl+G: the second", lambda look: look.sel() == f"{second},5" and in_panel(look)),
+        (["ctrl+g"], "Ctrl+G: the first again", lambda look: look.sel() == f"{first},5" and in_panel(look)),
+    ]):
+        return
+    selection_shown(program, "Find & Replace active")
+    if not program.steps([(["Escape"], "Escape: Find & Replace closed, the document window active",
+                           lambda look: "FindWindow" not in look.shown and back_in_the_text(look))]):
+        return
+    statistics = titled(program.display, "Statistics")
+    if statistics is None:
+        failures.append("no Statistics window")
+        return
+    # A click into it, as a person makes it active.
+    xdotool(program.display, "mousemove", "--window", str(statistics), "10", "10", "click", "1")
+    if not program.steps([([], "Statistics active, the match still selected",
+                           lambda look: look.active == "StatWD" and look.sel() == f"{first},5")]):
+        return
+    selection_shown(program, "Statistics active")
+
+
 # ---- Where the new windows go ------------------------------------------------------
 
 def frame(display, window):
@@ -399,6 +508,7 @@ CASES = {
     "tab_order_find_and_replace": case_tab_order_find_and_replace,
     "tab_order_preferences": case_tab_order_preferences,
     "find_next_from_find_window": case_find_next_from_find_window,
+    "match_shown_while_another_window_is_active": case_match_shown_while_another_window_is_active,
     "new_windows_cascade": case_new_windows_cascade,
     "new_window_kept_on_screen": case_new_window_kept_on_screen,
 }

@@ -69,10 +69,12 @@ class X:
         titles = {int(i): self.run("xdotool", "getwindowname", i, may_fail=True) for i in ids}
         return {i: title.rstrip("\n") for i, title in titles.items() if title is not None}
 
-    def titled(self, title, timeout=SETTLE_TIMEOUT):
-        """The program's mapped window with this title, once there is one; None
-        (a failure noted) when none comes in time."""
-        found = soon(lambda: next((w for w, t in self.windows().items() if t == title), None), timeout)
+    def titled(self, title, timeout=SETTLE_TIMEOUT, shown_before=()):
+        """The program's mapped window with this title, once there is one,
+        none of the windows `shown_before` (an alert may carry the document
+        window's title); None (a failure noted) when none comes in time."""
+        found = soon(lambda: next((w for w, t in self.windows().items() if t == title and w not in shown_before),
+                                  None), timeout)
         if found is None:
             failures.append(f"no window titled {title!r}; shown: {sorted(self.windows().values())}")
         return found
@@ -163,27 +165,34 @@ def case_refusals():
     too costly for 5 MB of text: each gets its own alert (the second after
     its progress window), and the text stays."""
     texts = ["\u00e9 caf\u00e9 \U0001F600".encode(), runs_of_a(5_000_000)]
-    rows = [("\\C", INVALID), ("(a|aa)*c", TOO_COMPLEX)]
+    # The second alert's message is too long for its title, which is the
+    # program's name.
+    rows = [("\\C", INVALID, INVALID), ("(a|aa)*c", TOO_COMPLEX, "Sivlo")]
     with xvfb_display() as display:
         wm = WindowManager(display, WORK)
         x = X(display)
-        # After each alert a dump; before the second pattern, its text.
-        phases = [[f"text 0 {enc(texts[0])}", "menu MenuEditFindPanel"], ["dump {dump}"],
-                  [f"text 0 {enc(texts[1])}", "dump {dump}"], ["dump {dump}"]]
+        # While each alert is up a dump, and after it another; before the
+        # second pattern, its text.
+        phases = [[f"text 0 {enc(texts[0])}", "menu MenuEditFindPanel"], ["dump {dump}"], ["dump {dump}"],
+                  [f"text 0 {enc(texts[1])}", "dump {dump}"], ["dump {dump}"], ["dump {dump}"]]
         program = Program(display, phases)
         try:
             panel = open_panel(x, program)
             if panel is None:
                 return
-            for n, ((pattern, alert_title), text) in enumerate(zip(rows, texts)):
+            for n, ((pattern, message, alert_title), text) in enumerate(zip(rows, texts)):
                 if n:
                     program.go()
                     windows, _ = program.dump()
                     check("the second text in place", windows.get(0, {}).get("text"), text)
+                before = x.windows()
                 replace_all(x, panel, pattern)
-                alert = x.titled(alert_title, LONG_TIMEOUT)
+                alert = x.titled(alert_title, LONG_TIMEOUT, shown_before=before)
                 if alert is None:
                     return
+                program.go()
+                _, shown = program.dump()
+                check(f"the alert of {pattern}", shown.get("modal"), message)
                 x.activated(alert, f"the alert of {pattern}")
                 x.key("Return")
                 x.gone(alert, f"the alert of {pattern}")

@@ -484,11 +484,12 @@ def case_warnings_over_the_front_window():
         with open(os.path.join(presets, "Commands Presets"), "wb") as f:
             f.write(bytes.fromhex("01870B010000"))
 
-    starts = (("the session limit", seven_windows, {"SIVLO_TEST_MAX_WINDOWS": "4"}, "The last session has", "Sivlo 2"),
-              ("a damaged settings file", damaged_settings, {}, "The settings file", "Sivlo"),
-              ("a damaged presets file", damaged_presets, {"SIVLO_TEST_WINDOW_PAUSE": "300"},
-               "Your Command Presets file seems to be corrupted.", "Sivlo 2"))
-    for n, (name, prepare, env, message, front_title) in enumerate(starts):
+    # Each warning's message is long: its box is titled with the program's
+    # name, as the document windows are, and told from them by its kind.
+    starts = (("the session limit", seven_windows, {"SIVLO_TEST_MAX_WINDOWS": "4"}, "Sivlo 2"),
+              ("a damaged settings file", damaged_settings, {}, "Sivlo"),
+              ("a damaged presets file", damaged_presets, {"SIVLO_TEST_WINDOW_PAUSE": "300"}, "Sivlo 2"))
+    for n, (name, prepare, env, front_title) in enumerate(starts):
         prepare()
         stop = os.path.join(WORK, f"stop{n}")
         actions = os.path.join(WORK, "warnings.actions")
@@ -497,17 +498,19 @@ def case_warnings_over_the_front_window():
             wm = WindowManager(display, WORK)
             try:
                 with running([SIVLO], program_env(display, actions, env)) as proc:
-                    def find(prefix):
-                        return next((int(w) for w, t in shown_windows(display).items() if t.startswith(prefix)), None)
+                    def is_box(window):
+                        return "DIALOG" in xprop(display, "-id", window, "_NET_WM_WINDOW_TYPE")
+
+                    def find(title):
+                        return next((int(w) for w, t in shown_windows(display).items() if t == title and not is_box(w)),
+                                    None)
 
                     def find_box():
-                        return next((int(w) for w in shown_windows(display)
-                                     if "DIALOG" in xprop(display, "-id", w, "_NET_WM_WINDOW_TYPE")), None)
+                        return next((int(w) for w in shown_windows(display) if is_box(w)), None)
                     box = front = None
                     if wait_until(f"{name}: the warning", find_box, TIMEOUT):
                         box = find_box()
-                        check(f"{name}: the warning's title", shown_windows(display).get(str(box), "").startswith(message),
-                              True)
+                        check(f"{name}: the warning's title", shown_windows(display).get(str(box)), "Sivlo")
                     if wait_until(f"{name}: the front window", lambda: find(front_title), TIMEOUT):
                         front = find(front_title)
                     if box and front:
@@ -519,7 +522,7 @@ def case_warnings_over_the_front_window():
                             stacked = [int(w, 16) for w in
                                        re.findall(r"0x[0-9a-f]+", xprop(display, "-root", "_NET_CLIENT_LIST_STACKING"))]
                             documents = [int(w) for w, t in shown_windows(display).items()
-                                         if re.fullmatch(r"Sivlo( [0-9]+)?", t)]
+                                         if re.fullmatch(r"Sivlo( [0-9]+)?", t) and int(w) != box]
                             return box in stacked and all(w in stacked and stacked.index(w) < stacked.index(box)
                                                           for w in documents)
                         wait_until(f"{name}: the warning in front of every document window",

@@ -5,9 +5,11 @@
 #include "controls/CmdEnterAwareDefaultPushButton.h"
 #include "controls/OnlyNum.h"
 #include "controls/UndoableEditField.h"
+#include "controls/WindowTitles.h"
 #include "prefs/core/GlobalsSettings.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -203,6 +205,35 @@ TEST(AccKeyActionStaticText, AcceleratorKeyRaisesItsEventOnce)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(receiver.count, 0) << "the label keeps no receivers";
     EXPECT_TRUE(field->hasFocus()) << "the buddy still takes the focus";
+}
+
+TEST(WindowTitles, AlertTitle)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString title; // empty: the program's name
+    };
+    const QString forty(40, QLatin1Char('x'));
+    const Case cases[] = {
+        {"short_message", QStringLiteral("Can't open text file."), QStringLiteral("Can't open text file.")},
+        {"first_of_its_lines", QStringLiteral("Modify aborted.\n\nThe pattern is not valid."),
+         QStringLiteral("Modify aborted.")},
+        {"lines_ended_by_cr", QStringLiteral("\r Modify  aborted.\r\rThe pattern is not valid."),
+         QStringLiteral("Modify aborted.")},
+        {"rich_text", QStringLiteral("<b>Out of memory</b><p>More than the program can have.</p>"),
+         QStringLiteral("Out of memory")},
+        {"forty_characters", forty, forty},
+        {"forty_one_characters", forty + QLatin1Char('x'), {}},
+        {"a_sentence", QStringLiteral("Your Command Presets file seems to be corrupted.\n\nRemove the file."), {}},
+        {"naming_a_file", QStringLiteral("The file \"/home/user/notes.txt\" is very large."), {}},
+        {"empty", QString(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowTitles::AlertTitle(c.text),
+                  c.title.isEmpty() ? QGuiApplication::applicationDisplayName() : c.title)
+            << c.name;
 }
 
 class UndoableField : public ::testing::Test

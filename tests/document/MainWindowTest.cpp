@@ -731,15 +731,43 @@ TEST_F(Spelling, MarksAreDrawnUnderTheWordsAndMoveWithTheText)
     EXPECT_GT(redWithin(red, 13, 17), 10);
 }
 
-TEST_F(DocumentWindow, TheSelectionShowsOnlyWhileTheTextHasTheFocus)
+TEST_F(DocumentWindow, TheSelectionHidesOnlyWhileAnotherControlOfTheActiveWindowHasTheFocus)
 {
     UndoableTextArea* text = window->MainFLD();
-    const QPalette::ColorGroup group = QPalette::Active;
-    EXPECT_EQ(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
-    QFocusEvent in(QEvent::FocusIn);
-    QCoreApplication::sendEvent(text, &in);
-    EXPECT_NE(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
-    QFocusEvent out(QEvent::FocusOut);
-    QCoreApplication::sendEvent(text, &out);
-    EXPECT_EQ(text->palette().color(group, QPalette::Highlight), text->palette().color(group, QPalette::Base));
+    // Hidden: drawn in the text's own background colour, with or without
+    // the focus (the selection of a text without the focus takes the
+    // inactive colours).
+    const auto hidden = [text] {
+        const QPalette p = text->palette();
+        return p.color(QPalette::Active, QPalette::Highlight) == p.color(QPalette::Active, QPalette::Base) &&
+               p.color(QPalette::Inactive, QPalette::Highlight) == p.color(QPalette::Inactive, QPalette::Base);
+    };
+    const auto shown = [text] {
+        const QPalette p = text->palette();
+        return p.color(QPalette::Active, QPalette::Highlight) != p.color(QPalette::Active, QPalette::Base) &&
+               p.color(QPalette::Inactive, QPalette::Highlight) != p.color(QPalette::Inactive, QPalette::Base);
+    };
+    const auto send = [text](QEvent&& event) { QCoreApplication::sendEvent(text, &event); };
+
+    send(QFocusEvent(QEvent::FocusIn));
+    EXPECT_TRUE(shown());
+    // Another window made active (Find & Replace, Statistics, a box), a
+    // menu opened: the text keeps its window's focus.
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::MenuBarFocusReason}) {
+        send(QFocusEvent(QEvent::FocusIn));
+        send(QFocusEvent(QEvent::FocusOut, reason));
+        EXPECT_TRUE(shown()) << reason;
+    }
+    // The focus gone to another control of its window.
+    send(QFocusEvent(QEvent::FocusOut, Qt::TabFocusReason));
+    EXPECT_TRUE(hidden());
+    send(QEvent(QEvent::WindowDeactivate));
+    EXPECT_TRUE(shown());
+    QWidget* other = window->CommandsFilterSelector();
+    other->setFocus();
+    ASSERT_EQ(window->focusWidget(), other);
+    send(QEvent(QEvent::WindowActivate));
+    EXPECT_TRUE(hidden());
+    send(QFocusEvent(QEvent::FocusIn));
+    EXPECT_TRUE(shown());
 }
