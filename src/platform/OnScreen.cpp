@@ -60,14 +60,20 @@ QMargins DrawnFrame(const QWidget* window)
 
 // Once framed (the window manager's frame is known a moment after the window
 // is mapped): the whole frame on the available area of its screen; first,
-// where `hold`, the window held to its screen with that frame.
+// where `hold`, the window held to its screen with that frame. Looked for
+// every 50 ms for 2 s; where `hold`, then every half second for half a
+// minute more, as a window manager on a busy machine frames a window late.
+// A window never framed (no window manager) counts as its own frame.
 void CheckFrame(const QPointer<QWidget>& held, int tries, bool hold)
 {
+    constexpr int kQuickTries = 40;
+    constexpr int kSlowTries = 60;
     QWidget* w = held;
     if (!w || !w->isVisible())
         return;
-    if (w->frameGeometry() == w->geometry() && tries < 40) {
-        QTimer::singleShot(50, w, [held, tries, hold] { CheckFrame(held, tries + 1, hold); });
+    if (w->frameGeometry() == w->geometry() && tries < kQuickTries + (hold ? kSlowTries : 0)) {
+        QTimer::singleShot(tries < kQuickTries ? 50 : 500, w,
+                           [held, tries, hold] { CheckFrame(held, tries + 1, hold); });
         return;
     }
     if (hold)
