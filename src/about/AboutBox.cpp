@@ -139,9 +139,9 @@ void AboutBox::Layout()
         const QRect area = screen->availableGeometry();
         // Where no floating window covers its title bar, and it covers no
         // other window's.
-        const int bar = TitleBarHeight();
-        const QRect frame(area.center() - QPoint(300, 137 + bar), QSize(600, 275 + bar));
-        move(PlaceClear(frame, bar, this, false).topLeft());
+        const QMargins margins = FrameMargins();
+        const QRect frame = QRect(area.center() - QPoint(300, 137), QSize(600, 275)).marginsAdded(margins);
+        move(PlaceClear(frame, margins.top(), this, false).topLeft());
     }
 }
 

@@ -456,10 +456,14 @@ void Apply(MainWindow& window, const SessionWindow& state)
     const int height = std::max<int>(state.MainWDHeight, 1) + chrome.height();
     // The whole frame on the screen, the window manager's title bar among
     // it (measured on a framed window; the frame is checked again once this
-    // one is framed).
-    const int titleBar = TitleBarHeight();
-    const QRect placed = FrameOnScreen(QRect(state.MainWDLeft, state.MainWDTop, width, height + titleBar));
-    window.resize(placed.width(), std::max(placed.height() - titleBar, 1));
+    // one is framed). A screen too small for the saved size holds the
+    // window's minimum as it is shown (HoldToScreen), and so its size.
+    const QMargins frame = FrameMargins();
+    const QRect placed = FrameOnScreen(QRect(state.MainWDLeft, state.MainWDTop,
+                                             width + frame.left() + frame.right(),
+                                             height + frame.top() + frame.bottom()));
+    window.resize(std::max(placed.width() - frame.left() - frame.right(), 1),
+                  std::max(placed.height() - frame.top() - frame.bottom(), 1));
     window.move(placed.topLeft());
     window.OptionsTAB()->setValue(state.MainWDOptionsTab);
     SettleLayout(window);

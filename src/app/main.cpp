@@ -4,6 +4,7 @@
 #include "app/TestHook.h"
 #include "platform/BusConnection.h"
 #include "platform/DisplayProbe.h"
+#include "platform/OnScreen.h"
 #include "platform/Resources.h"
 #include "platform/RunningInstance.h"
 #include "platform/core/HeapPolicy.h"
@@ -112,6 +113,8 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         MainApp app(argc, argv);
+        // Every window, also the first box, whole on the screen it opens on.
+        HoldWindowsOnScreen(app);
         if (app.RefusedToStart())
             return app.exec();
         SetUpApplicationIdentity();

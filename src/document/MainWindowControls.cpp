@@ -189,7 +189,7 @@ void MainWindow::CreateSidePanel()
     controls_->Add(pages_, ControlKind::PagePanel, kTRB);
     controls_->SetBounds(pages_, QRect(543, 34, 410, 746));
     for (int i = 0; i < 3; ++i) {
-        auto* page = new QWidget;
+        QWidget* page = i == 1 ? QuickReplacePanel::MakePage() : new QWidget;
         page->setObjectName(QStringLiteral("FakeTabPANEL.page%1").arg(i));
         pages_->addWidget(page);
         page->setGeometry(QRect(QPoint(0, 0), pages_->size()));

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -36,7 +37,31 @@ const ControlLocks kL = ControlLock::Left;
 const ControlLocks kR = ControlLock::Right;
 const ControlLocks kLR = ControlLock::Left | ControlLock::Right;
 
+// What the groups stand on: the surface inside the page's scroll area.
+QWidget* Groups(const QStackedWidget& pages)
+{
+    return static_cast<QScrollArea*>(pages.widget(1))->widget();
+}
+
 } // namespace
+
+QWidget* QuickReplacePanel::MakePage()
+{
+    auto* page = new QScrollArea;
+    page->setFrameShape(QFrame::NoFrame);
+    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fields and buttons take the keys; the page scrolls to the one
+    // that gets them.
+    page->setFocusPolicy(Qt::NoFocus);
+    page->setWidgetResizable(true);
+    auto* groups = new QWidget;
+    groups->setObjectName(QStringLiteral("ChangeGroups"));
+    page->setWidget(groups);
+    // The side panel's grey shows through.
+    groups->setAutoFillBackground(false);
+    page->viewport()->setAutoFillBackground(false);
+    return page;
+}
 
 QuickReplacePanel::ChangeGroup QuickReplacePanel::MakeChangeGroup(WindowControls& controls, QStackedWidget& pages,
                                                                  int index, bool withSeparator)
@@ -44,7 +69,7 @@ QuickReplacePanel::ChangeGroup QuickReplacePanel::MakeChangeGroup(WindowControls
     ChangeGroup g;
     const QFont system = Globals::SystemFont(QStringLiteral("System"));
     const QFont system12 = Globals::SystemFont(QStringLiteral("System"), 12);
-    auto* group = new QWidget(pages.widget(1));
+    auto* group = new QWidget(Groups(pages));
     group->setObjectName(QStringLiteral("ChangeGROUP"));
     g.group = group;
     controls.Add(group, ControlKind::Canvas, kLR);
@@ -160,6 +185,8 @@ void QuickReplacePanel::populateChangeTab()
         }
         const QRect last = controls.Bounds(ChangeGROUP(2));
         around_.root.setMinimumHeight(last.top() + last.height());
+        // A window held shorter than that (a small screen) scrolls the groups.
+        Groups(around_.pages)->setMinimumHeight(ChangeGROUP(2)->geometry().bottom() + 1);
         resizeChangeGroup(2);
         CheckApplyChangeEnabled(2);
         // The focus goes from the text through each group as it is shown,

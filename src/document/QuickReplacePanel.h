@@ -61,6 +61,11 @@ public:
         QWidget& window;
     };
 
+    // The panel's page of the page panel: the groups on a surface that
+    // scrolls where the window is too short to show them all (a small
+    // screen), and is the page's own size otherwise.
+    static QWidget* MakePage();
+
     // Makes group `index` on the panel's page, every control registered with
     // the window at the first group's place.
     static ChangeGroup MakeChangeGroup(WindowControls& controls, QStackedWidget& pages, int index,

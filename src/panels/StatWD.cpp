@@ -31,6 +31,25 @@ QPointer<StatWD>& Instance()
     return instance;
 }
 
+// The width of a document window's content: its own place is right of one
+// at the screen's left edge.
+constexpr int kDocumentWidth = 960;
+
+// Its own place (`content`) where the screen's available area has room for a
+// document window and this one side by side; on a narrower screen, the
+// area's left edge: it then covers the left of the text rather than the
+// lists of the side panel at a document window's right, which are clicked
+// while it shows their effect.
+QRect BesideTheDocuments(QRect content)
+{
+    const QMargins frame = FrameMargins();
+    const QRect area = AvailableAreaOf(content.marginsAdded(frame));
+    const int both = kDocumentWidth + content.width() + 2 * (frame.left() + frame.right());
+    if (!area.isEmpty() && area.width() < both)
+        content.moveLeft(area.left() + frame.left());
+    return content;
+}
+
 } // namespace
 
 StatWD* StatWD::Shared()
@@ -107,6 +126,7 @@ void StatWD::Event_Open()
         content.moveTopLeft(clear.topLeft() + QPoint(0, bar));
         Globals::StatWDLeft = content.left();
         Globals::StatWDTop = content.top();
+        content = BesideTheDocuments(content);
     }
 
     PlaceOnScreen(this, content);

@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -45,29 +49,129 @@ public:
     }
 };
 
-// Once framed (the window manager's frame is known a moment after the window
-// is mapped): the whole frame on the available area of its screen.
-void CheckFrame(const QPointer<QWidget>& held, int tries)
+// The frame a window has now around its content (none before it is framed).
+QMargins DrawnFrame(const QWidget* window)
 {
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// Once framed (the window manager's frame is known a moment after the window
+// is mapped): the whole frame on the available area of its screen; first,
+// where `hold`, the window held to its screen with that frame. Looked for
+// every 50 ms for 2 s; where `hold`, then every half second for half a
+// minute more, as a window manager on a busy machine frames a window late.
+// A window never framed (no window manager) counts as its own frame.
+void CheckFrame(const QPointer<QWidget>& held, int tries, bool hold)
+{
+    constexpr int kQuickTries = 40;
+    constexpr int kSlowTries = 60;
     QWidget* w = held;
     if (!w || !w->isVisible())
         return;
-    const QRect frame = w->frameGeometry();
-    const QRect inner = w->geometry();
-    if (frame == inner && tries < 40) {
-        QTimer::singleShot(50, w, [held, tries] { CheckFrame(held, tries + 1); });
+    if (w->frameGeometry() == w->geometry() && tries < kQuickTries + (hold ? kSlowTries : 0)) {
+        QTimer::singleShot(tries < kQuickTries ? 50 : 500, w,
+                           [held, tries, hold] { CheckFrame(held, tries + 1, hold); });
         return;
     }
+    if (hold)
+        HoldToScreen(w);
+    const QRect frame = w->frameGeometry();
     const QRect placed = FrameOnScreen(frame);
     if (placed == frame)
         return;
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    const QMargins margins = DrawnFrame(w);
     if (placed.size() != frame.size())
         w->resize(std::max(placed.width() - margins.left() - margins.right(), 1),
                   std::max(placed.height() - margins.top() - margins.bottom(), 1));
     w->move(placed.topLeft());
 }
+
+// A window put at the place of its content (PlaceOnScreen), not of its frame.
+constexpr const char* kPlacedByContent = "sivloPlacedByContent";
+
+// What HoldToScreen keeps on a widget it has held: the minimum and maximum
+// it set, and those the widget asked for before.
+constexpr const char* kHeldMinimum = "sivloHeldMinimum";
+constexpr const char* kHeldMaximum = "sivloHeldMaximum";
+constexpr const char* kOwnMinimum = "sivloOwnMinimum";
+constexpr const char* kOwnMaximum = "sivloOwnMaximum";
+
+// The limit the widget asked for itself: the one it has now, unless that is
+// the one held here, which stands for the one it had before.
+QSize OwnLimit(const QWidget* widget, const QSize& now, const char* heldKey, const char* ownKey)
+{
+    const QVariant held = widget->property(heldKey);
+    return held.isValid() && held.toSize() == now ? widget->property(ownKey).toSize() : now;
+}
+
+// The widget's minimum no larger than `most`; so its maximum too where it
+// equals the minimum (a fixed size). Its own limits where they fit.
+void HoldLimits(QWidget* widget, const QSize& most)
+{
+    const bool heldBefore = widget->property(kHeldMinimum).isValid();
+    const QSize ownMinimum = OwnLimit(widget, widget->minimumSize(), kHeldMinimum, kOwnMinimum);
+    const QSize ownMaximum = OwnLimit(widget, widget->maximumSize(), kHeldMaximum, kOwnMaximum);
+    const QSize minimum = ownMinimum.boundedTo(most);
+    const QSize maximum(ownMaximum.width() == ownMinimum.width() ? minimum.width() : ownMaximum.width(),
+                        ownMaximum.height() == ownMinimum.height() ? minimum.height() : ownMaximum.height());
+    if (!heldBefore && minimum == ownMinimum && maximum == ownMaximum)
+        return;
+    widget->setProperty(kOwnMinimum, ownMinimum);
+    widget->setProperty(kOwnMaximum, ownMaximum);
+    widget->setProperty(kHeldMinimum, minimum);
+    widget->setProperty(kHeldMaximum, maximum);
+    if (widget->minimumSize() != minimum)
+        widget->setMinimumSize(minimum);
+    if (widget->maximumSize() != maximum)
+        widget->setMaximumSize(maximum);
+}
+
+// The windows the window manager frames and places: not menus, tooltips and
+// the like.
+bool FramedKind(const QWidget* window)
+{
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return !window->testAttribute(Qt::WA_DontShowOnScreen)
+               && !window->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+    default:
+        return false;
+    }
+}
+
+// Holds each window as it is shown; the first time, checks its frame once
+// the window manager has drawn it.
+class WindowHolder : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !FramedKind(window))
+            return false;
+        HoldToScreen(window);
+        if (!window->property(kFrameChecked).toBool()) {
+            window->setProperty(kFrameChecked, true);
+            QPointer<QWidget> shown(window);
+            QTimer::singleShot(0, window, [shown] { CheckFrame(shown, 0, true); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kFrameChecked = "sivloFrameChecked";
+};
 
 } // namespace
 
@@ -93,16 +197,95 @@ QRect FrameOnScreen(const QRect& frame)
     return {placed.left, placed.top, placed.width, placed.height};
 }
 
+QMargins FrameMargins(const QWidget* window)
+{
+    // (A frame read while the window manager moves a window can be out of
+    // step with its content.)
+    const auto drawn = [](const QWidget* w) {
+        const QMargins m = DrawnFrame(w);
+        return m.top() > 0 && m.left() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
+    };
+    if (window && Shown(window) && !drawn(window).isNull())
+        return drawn(window);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (Shown(w) && w->windowType() == Qt::Window && !drawn(w).isNull())
+            return drawn(w);
+    }
+    return {0, 30, 0, 0};  // a usual title bar, before any window is framed
+}
+
 int TitleBarHeight()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (Shown(w) && w->windowType() == Qt::Window) {
-            const int top = w->geometry().top() - w->frameGeometry().top();
-            if (top > 0)
-                return top;
+    return FrameMargins().top();
+}
+
+QRect AvailableAreaOf(const QRect& frame)
+{
+    QScreen* home = QGuiApplication::screenAt(frame.center());
+    if (!home) {
+        std::int64_t most = 0;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect common = screen->geometry().intersected(frame);
+            const std::int64_t area = common.isEmpty() ? 0 : std::int64_t{common.width()} * common.height();
+            if (area > most) {
+                most = area;
+                home = screen;
+            }
         }
     }
-    return 30;  // a usual title bar, before any window is framed
+    if (!home)
+        home = QGuiApplication::primaryScreen();
+    return home ? home->availableGeometry() : QRect();
+}
+
+QSize RoomOnScreen(const QWidget* window)
+{
+    const QMargins margins = FrameMargins(window);
+    const QRect frame = window->frameGeometry() != window->geometry()
+                            ? window->frameGeometry()
+                            : QRect(window->pos(), window->size()).adjusted(0, 0, margins.left() + margins.right(),
+                                                                            margins.top() + margins.bottom());
+    const QRect area = AvailableAreaOf(frame);
+    if (area.isEmpty())
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return area.size().shrunkBy(margins).expandedTo(QSize(1, 1));
+}
+
+void HoldToScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QSize room = RoomOnScreen(window);
+    auto* main = qobject_cast<QMainWindow*>(window);
+    if (QWidget* content = main ? main->centralWidget() : nullptr) {
+        // The bars come on top of the central widget's minimum.
+        if (main->layout())
+            main->layout()->activate();
+        const QSize bars = (window->minimumSize() - content->minimumSize()).expandedTo(QSize(0, 0));
+        HoldLimits(content, (room - bars).expandedTo(QSize(1, 1)));
+        if (main->layout())
+            main->layout()->activate();
+    } else {
+        HoldLimits(window, room);
+    }
+    if (window->width() > room.width() || window->height() > room.height()) {
+        // A window moved before the window manager has framed it has its
+        // frame put where it was moved to; a resize then would put its
+        // content there instead, its title bar above the screen's top.
+        QWindow* handle = window->windowHandle();
+        const bool byFrame = handle && window->testAttribute(Qt::WA_Moved)
+                             && !window->property(kPlacedByContent).toBool()
+                             && window->frameGeometry() == window->geometry();
+        const QPoint at = window->pos();
+        window->resize(window->size().boundedTo(room));
+        if (byFrame)
+            handle->setFramePosition(at);
+    }
+}
+
+void HoldWindowsOnScreen(QApplication& app)
+{
+    app.installEventFilter(new WindowHolder(&app));
 }
 
 QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool floating)
@@ -174,14 +357,15 @@ void KeepFrameOnScreen(QWidget* window)
     if (!window)
         return;
     QPointer<QWidget> held(window);
-    QTimer::singleShot(0, window, [held] { CheckFrame(held, 0); });
+    QTimer::singleShot(0, window, [held] { CheckFrame(held, 0, false); });
 }
 
 void PlaceOnScreen(QWidget* window, const QRect& content)
 {
-    const int titleBar = TitleBarHeight();
-    const QRect frame = FrameOnScreen(content.adjusted(0, -titleBar, 0, 0));
-    window->setGeometry(frame.adjusted(0, titleBar, 0, 0));
+    const QMargins margins = FrameMargins(window);
+    const QRect frame = FrameOnScreen(content.marginsAdded(margins));
+    window->setGeometry(frame.marginsRemoved(margins));
+    window->setProperty(kPlacedByContent, true);
     if (window->isVisible())
         KeepFrameOnScreen(window);
     else

@@ -2,17 +2,22 @@
 
 #include "prefs/core/ScreenArea.h"
 
+#include <QMargins>
 #include <QRect>
+#include <QSize>
 
 #include <cstddef>
 #include <vector>
 
+class QApplication;
 class QWidget;
 
-// Where the program puts the windows it places itself: the document windows
-// of a session, the statistics window, Find & Replace and the drop window.
-// One rule for all of them, so that none can come back where the user cannot
-// see or reach it.
+// Where the program puts its windows: every window held to the screen's
+// available area as it is shown (HoldWindowsOnScreen), and the places of the
+// windows it places itself: the document windows of a session, the
+// statistics window, Find & Replace and the drop window. One rule for all of
+// them, so that none can come where the user cannot see or reach it, also on
+// a screen smaller than the window's own size.
 
 // The available area of every screen, and which of them is the primary one.
 std::vector<ScreenArea> AvailableAreas(std::size_t& primary);
@@ -23,9 +28,9 @@ std::vector<ScreenArea> AvailableAreas(std::size_t& primary);
 // moved onto that area as far as needed.
 QRect FrameOnScreen(const QRect& frame);
 
-// A window brought back from the settings, once the window manager has
-// framed it: the whole frame, title bar included, on a screen's available
-// area, the size reduced where it cannot fit (FrameOnScreen).
+// A window, once the window manager has framed it: the whole frame, title
+// bar included, on a screen's available area, the size reduced where it
+// cannot fit (FrameOnScreen).
 void KeepFrameOnScreen(QWidget* window);
 
 // Where a window the program places itself may go: `wanted` (its frame, in
@@ -37,13 +42,43 @@ void KeepFrameOnScreen(QWidget* window);
 // frame's top edge); `self` is left out of the windows looked at.
 QRect PlaceClear(const QRect& wanted, int titleBar, const QWidget* self, bool floating);
 
-// The height of a title bar as the window manager draws them (a shown window
-// of the program measured; a usual one before any is shown).
+// The frame the window manager draws around a window's content, its title
+// bar on top: `window`'s own once it is framed, else that of a framed window
+// of the program, else a usual title bar alone (before any is framed).
+QMargins FrameMargins(const QWidget* window = nullptr);
+
+// The height of a title bar as the window manager draws them
+// (FrameMargins().top()).
 int TitleBarHeight();
+
+// The available area (the screen less the desktop's panels) of the screen
+// that holds the centre of `frame`, else of the one it overlaps most, else of
+// the primary screen; empty with no screen.
+QRect AvailableAreaOf(const QRect& frame);
+
+// The largest content a window may have on the available area of its screen
+// with its whole frame there (FrameMargins).
+QSize RoomOnScreen(const QWidget* window);
+
+// Holds a top-level window to its screen's available area: its minimum size,
+// and a fixed size, no larger than RoomOnScreen, and the window made smaller
+// where it is larger. The minimum of a main window is made by its central
+// widget's, so that one is held (the bars keep their own): its content is
+// laid out smaller and scrolls or shrinks. What the window asked for itself
+// comes back wherever the area has room for it, and a minimum the window
+// sets anew is taken as its own.
+void HoldToScreen(QWidget* window);
+
+// Every window of the program, each time it is shown, held to the screen
+// (HoldToScreen); and once it is first framed, held again with its real
+// frame and the whole frame put on the available area (KeepFrameOnScreen). Windows of the window system's own
+// (menus, tooltips) are left alone. Installed once, on the application.
+void HoldWindowsOnScreen(QApplication& app);
 
 // Puts a window that the window manager has not framed yet at `content` (the
 // place and size of its content area, as the settings keep them), with the
-// title bar it will get above it held on the screen by FrameOnScreen. Once
+// frame it will get around it (FrameMargins) held on the screen by
+// FrameOnScreen. Once
 // the window is first shown and framed, its real frame is held on the screen
 // the same way (KeepFrameOnScreen).
 void PlaceOnScreen(QWidget* window, const QRect& content);

@@ -75,13 +75,13 @@ PreferencesWD* PreferencesWD::Shared()
         g_window->show();
         if (screen) {
             QRect frame = g_window->frameGeometry();
-            const int bar = TitleBarHeight();
+            const QMargins margins = FrameMargins(g_window);
             if (frame == g_window->geometry())
-                frame.setTop(frame.top() - bar);  // not framed yet
+                frame = frame.marginsAdded(margins);  // not framed yet
             frame.moveCenter(screen->availableGeometry().center());
             // Where no floating window (the statistics window) covers its
             // title bar, and it covers no other window's.
-            g_window->move(PlaceClear(frame, bar, g_window, false).topLeft());
+            g_window->move(PlaceClear(frame, margins.top(), g_window, false).topLeft());
         }
     }
     return g_window;

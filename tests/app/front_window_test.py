@@ -39,7 +39,15 @@ slower.
 - dialog_gives_the_keys_back: under a window manager of the test's own that
   gives the keys to no window, the keys typed once File > Open's dialog has
   gone land in the window under it, or in the file's new window, which the
-  program asked once to come to the front.
+  program asked once to come to the front;
+- windows_fit_1024x600, windows_fit_1280x720, windows_fit_1600x1000: on a
+  screen of that size every kind of window (the first, a new and restored
+  document windows, Statistics, Find & Replace, Preferences, the About box, a
+  viewer, the preset list and editor, an alert, the drop window) opens with
+  its whole frame on the work area (_NET_WORKAREA) and asks for no minimum
+  size (WM_NORMAL_HINTS) that would not fit there; Window > Zoom fills the
+  work area; the statistics window at its own place leaves the tabs of the
+  document's side panel in sight.
 
 Usage: front_window_test.py PATH-TO-SIVLO CASE. Run inside a fresh HOME and
 XDG folders and a private session bus (CTest does both)."""
@@ -53,6 +61,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 from sivlo_process import (PLIST, PhasedProgram, check, enc, failures, read_program, report, session_window, settled,
                            window_ids, window_manager, window_title, work_folder, write_session_windows, xdotool, xprop,
@@ -127,6 +136,20 @@ class Desktop:
     def visible(self, window):
         return self.info(window).get("Map State") == "IsViewable"
 
+    def minimum(self, window):
+        """The minimum size the window asks the window manager for
+        (WM_NORMAL_HINTS); (0, 0) when it asks for none."""
+        hints = xprop(self.display, "-id", str(window), "WM_NORMAL_HINTS")
+        found = re.search(r"minimum size: ([0-9]+) by ([0-9]+)", hints)
+        return (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+
+    def work_area(self):
+        """(left, top, width, height) of the work area, the screen less the
+        desktop's panels, as the window manager gives it (_NET_WORKAREA)."""
+        numbers = [int(n) for n in re.findall(r"[0-9]+", xprop(self.display, "-root",
+                                                                "_NET_WORKAREA").partition("=")[2])]
+        return tuple(numbers[:4]) if len(numbers) >= 4 else None
+
     def frame(self, window):
         """(left, top, width, height) of the window's frame, title bar
         included: where the X server has its content, widened by the frame
@@ -152,7 +175,24 @@ class Program(PhasedProgram):
         super().__init__(SIVLO, display, phases, folder, env, args, cwd=WORK)
 
     def names(self, n):
-        return {**super().names(n), "until": self.file("until", n)}
+        return {**super().names(n), "until": self.file("until", n), "where": self.file("where", n)}
+
+    def where(self):
+        """The phase's `where`: ({tab: (x, y)}, {element name: (x, y)})."""
+        tabs, elements = {}, {}
+        if not self.written("where"):
+            failures.append(f"no where in phase {self.phase}")
+            return tabs, elements
+        with open(self.file("where", self.phase)) as f:
+            for line in f:
+                kind, *fields = line.split()
+                if kind in ("tab", "element") and len(fields) == 3:
+                    name, x, y = fields
+                    if kind == "tab":
+                        tabs[int(name)] = (int(x), int(y))
+                    else:
+                        elements.setdefault(urllib.parse.unquote(name), (int(x), int(y)))
+        return tabs, elements
 
     def watched(self, what, ready):
         """The windows as the phase's `watch {dump} {until}` writes them,
@@ -800,6 +840,163 @@ def case_dialog_gives_the_keys_back():
         finally:
             program.finish()
             manager.stop()
+def placement(desktop, window):
+    """(the window's frame as Desktop.frame gives it, the size of the
+    smallest frame it asks for: its minimum size with that frame around it)."""
+    frame = desktop.frame(window)
+    info = desktop.info(window)
+    least = desktop.minimum(window)
+    return frame, (least[0] + frame[2] - info.get("Width", 0), least[1] + frame[3] - info.get("Height", 0))
+
+
+def fits(look, area):
+    """Whether a placement lies whole on the work area, its title bar drawn,
+    and its smallest frame fits there."""
+    (x, y, w, h, bar), (least_w, least_h) = look
+    left, top, width, height = area
+    return (bar > 0 and x >= left and y >= top and x + w <= left + width and y + h <= top + height
+            and least_w <= width and least_h <= height)
+
+
+def held_on_screen(desktop, area, what, find):
+    """Checks the window that find() gives, once it is on the screen: whole
+    on the work area, its minimum size fitting there. Returns the window."""
+    window = settled(find, lambda w: w is not None, f"{what} on the screen", START_TIMEOUT)
+    if window is None:
+        return None
+    look = settled(lambda: placement(desktop, window), lambda look: fits(look, area),
+                   f"{what}: the whole frame on the work area {area}, the minimum size fitting there")
+    print(f"{what}: frame {look[0][:4]}, smallest frame {look[1]}", flush=True)
+    check(f"{what}: frame {look[0][:4]} and smallest frame {look[1]} on the work area {area}", fits(look, area),
+          True)
+    return window
+
+
+def titled(desktop, title):
+    return lambda: desktop.find(title)
+
+
+def answered(desktop, window, what):
+    """Escape typed into `window` once it is active; waits until it has gone."""
+    if window is None:
+        return
+    settled(desktop.active, lambda w: w == window, f"{what} active")
+    xdotool(desktop.display, "key", "Escape")
+    settled(lambda: window in desktop.stacking(), lambda shown: not shown, f"{what} closed by Escape")
+
+
+def preset_windows(program, desktop, area):
+    """Three phases: window 0 in front and its `where`, a watch, a `where`.
+    The preset list, opened from the Macros tab's "Edit…", and the editor of
+    a new preset, from the list's Add button, each checked by held_on_screen
+    and closed."""
+    program.go()
+    tabs, _ = program.where()
+    if 2 not in tabs:
+        failures.append(f"no Macros tab: {tabs}")
+        program.go()
+        program.go()
+        return
+    xdotool(desktop.display, "mousemove", "--sync", *map(str, tabs[2]))
+    xdotool(desktop.display, "click", "1")
+    program.go()
+    program.watched("the Macros tab shown", lambda w: w.get(0, {}).get("tab") == "2")
+    program.go()
+    _, elements = program.where()
+    if "Edit…" not in elements:
+        failures.append(f"no Edit… in the list: {sorted(elements)}")
+        return
+    before = set(desktop.stacking())
+    xdotool(desktop.display, "mousemove", "--sync", *map(str, elements["Edit…"]))
+    xdotool(desktop.display, "click", "1")
+    presets = held_on_screen(desktop, area, "the preset list",
+                             lambda: next((w for w in desktop.stacking() if w not in before), None))
+    if presets is None:
+        return
+    settled(desktop.active, lambda w: w == presets, "the preset list active")
+    before = set(desktop.stacking())
+    xdotool(desktop.display, "mousemove", "--window", str(presets), "366", "24", "click", "1")
+    editor = held_on_screen(desktop, area, "the preset editor",
+                            lambda: next((w for w in desktop.stacking() if w not in before), None))
+    answered(desktop, editor, "the preset editor")
+    answered(desktop, presets, "the preset list")
+
+
+def windows_fit(size):
+    def case():
+        # A fresh start: the first document window and the statistics window
+        # at their own places, then each other kind of window as a user opens
+        # it, each checked as soon as it is on the screen.
+        missing = os.path.join(WORK, "missing.txt")
+        phases = [[], ["where 0 {where}"], ["new"], [], ["menu MenuEditFindPanel"], ["menu MenuPreferences"],
+                  ["menu AppleAboutSivlo"], ["choose MenuHelpLicense"], ["front 0", "where 0 {where}"],
+                  ["watch {dump} {until}"], ["where 0 {where}"], [f"open {missing}"], ["iconize"]]
+        with xvfb_display(size) as display, window_manager(display, WORK):
+            desktop = Desktop(display)
+            program, _ = started(display, phases, {"Sivlo", "Statistics"}, folder=work_folder("front-fit-"))
+            try:
+                area = settled(desktop.work_area, lambda a: a is not None, "the work area")
+                if area is None:
+                    return
+                held_on_screen(desktop, area, "the first document window", titled(desktop, "Sivlo"))
+                stats = held_on_screen(desktop, area, "the statistics window", titled(desktop, "Statistics"))
+                # Where the side panel's tabs are once the windows have
+                # settled: the statistics window covers none of them.
+                program.go()
+                tabs, _ = program.where()
+                if stats is not None:
+                    x, y, w, h, _ = desktop.frame(stats)
+                    covered = sorted(n for n, (tx, ty) in tabs.items() if x <= tx < x + w and y <= ty < y + h)
+                    check(f"the side panel's tabs {tabs} under the statistics window {(x, y, w, h)}", covered, [])
+                program.go()
+                new = held_on_screen(desktop, area, "a new document window", titled(desktop, "Sivlo 1"))
+                if new is not None:
+                    # Window > Zoom, by its keys, in the new window.
+                    program.go()
+                    settled(desktop.active, lambda w: w == new, "the new window active")
+                    xdotool(display, "key", "--clearmodifiers", "ctrl+super+z")
+                    zoomed = settled(lambda: desktop.frame(new)[:4], lambda f: f == area,
+                                     f"the zoomed window's frame filling the work area {area}")
+                    check("the zoomed window's frame", zoomed, area)
+                program.go()
+                held_on_screen(desktop, area, "Find & Replace", titled(desktop, "Find & Replace"))
+                program.go()
+                held_on_screen(desktop, area, "Preferences", titled(desktop, "Preferences"))
+                program.go()
+                held_on_screen(desktop, area, "the About box", titled(desktop, "About Sivlo"))
+                program.go()
+                viewer = held_on_screen(desktop, area, "the licence viewer", titled(desktop, "License Agreement"))
+                answered(desktop, viewer, "the licence viewer")
+                preset_windows(program, desktop, area)
+                program.go()
+                alert = held_on_screen(desktop, area, "an alert", titled(desktop, "Can't open text file."))
+                answered(desktop, alert, "the alert")
+                program.go()
+                held_on_screen(desktop, area, "the drop window", lambda: (drop_window(desktop) or (None,))[0])
+            finally:
+                program.finish()
+        # A session saved on a larger screen: two windows of the usual size,
+        # cascaded, one taller than any screen, and the statistics window.
+        write_session([session_window(title(0), "text 0", MainWDLeft=60, MainWDTop=60),
+                       session_window(title(1), "text 1", MainWDLeft=90, MainWDTop=90),
+                       session_window(title(2), "text 2", MainWDLeft=20, MainWDTop=20, MainWDHeight=1400)],
+                      [title(n) for n in (1, 0, 2)], StatWDOpened=True, StatWDLeft=1060, StatWDTop=40)
+        with xvfb_display(size) as display, window_manager(display, WORK):
+            desktop = Desktop(display)
+            names = {title(n) for n in range(3)}
+            program, _ = started(display, [["dump {dump}"]], names | {"Statistics"},
+                                 folder=work_folder("front-fit-"))
+            try:
+                program.dump()
+                area = settled(desktop.work_area, lambda a: a is not None, "the work area")
+                if area is None:
+                    return
+                for name in sorted(names):
+                    held_on_screen(desktop, area, f"the restored window {name}", titled(desktop, name))
+                held_on_screen(desktop, area, "the restored statistics window", titled(desktop, "Statistics"))
+            finally:
+                program.finish()
+    return case
 
 
 CASES = {
@@ -815,6 +1012,7 @@ CASES = {
     "window_manager_restarted": case_window_manager_restarted,
     "refused_float_asked_a_few_times": case_refused_float_asked_a_few_times,
     "dialog_gives_the_keys_back": case_dialog_gives_the_keys_back,
+    **{f"windows_fit_{size}": windows_fit(size) for size in ("1024x600", "1280x720", "1600x1000")},
 }
 CASES[CASE]()
 report(CASE)

@@ -68,8 +68,9 @@ def work_folder(prefix):
     return tempfile.mkdtemp(prefix=prefix, dir=os.environ["HOME"])
 
 
-def start_xvfb():
-    """Returns (the Xvfb process, its display name)."""
+def start_xvfb(size="1600x1200"):
+    """Returns (the Xvfb process, its display name); its screen is `size`
+    ("WIDTHxHEIGHT") pixels."""
     # Xvfb picks a free display itself and writes its number to the pipe.
     read_end, write_end = os.pipe()
     # -noreset: Xvfb otherwise starts itself afresh whenever its last client
@@ -77,7 +78,7 @@ def start_xvfb():
     # once. A window manager started while a test's look at the screen (an
     # xprop, an xdotool) was ending did so and exited with status 1: the
     # test then waited on a manager that was gone.
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
                              "-nolisten", "tcp", "-noreset", "-r"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -92,9 +93,10 @@ def start_xvfb():
 
 
 @contextlib.contextmanager
-def xvfb_display():
-    """An Xvfb display for the block: yields its name, ends Xvfb after."""
-    xvfb, display = start_xvfb()
+def xvfb_display(size="1600x1200"):
+    """An Xvfb display for the block, its screen `size` pixels: yields its
+    name, ends Xvfb after."""
+    xvfb, display = start_xvfb(size)
     try:
         yield display
     finally:
