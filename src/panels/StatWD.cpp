@@ -173,23 +173,6 @@ void StatWD::HandBackSnapshot()
         snapshotField_->ExactText().AdoptUtf8(snapshotRevision_, std::move(text));
 }
 
-namespace {
-
-// The edits of `state` after revision `since`, oldest first, when it holds
-// every one of them.
-std::optional<std::vector<TextEdit>> EditsSince(const EditLog::State& state, std::uint64_t since)
-{
-    const std::optional<std::vector<const EditLog::Edit*>> since_ = state.Since(since);
-    if (!since_) return std::nullopt;
-    std::vector<TextEdit> edits;
-    edits.reserve(since_->size());
-    for (const EditLog::Edit* e : *since_)
-        edits.push_back(TextEdit{e->start, e->removed, e->inserted, e->revision});
-    return edits;
-}
-
-} // namespace
-
 std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
 {
     if (!SnapshotIsCurrent()) {
@@ -200,12 +183,7 @@ std::shared_ptr<const TextSnapshot> StatWD::Snapshot()
         const ExactTextModel& model = mainField_->ExactText().Model();
         // The edits since the revision the last count is of: a run follows
         // them with that count, and neither makes nor reads the whole text.
-        TextSnapshot::Origin origin;
-        origin.document = model.Id();
-        origin.revision = model.Revision();
-        const EditLog::State edits = model.Edits();
-        if (edits.Revision() == origin.revision)
-            origin.editsSince = [edits](std::uint64_t since) { return EditsSince(edits, since); };
+        TextSnapshot::Origin origin = TextSnapshot::Following(model.Id(), model.Revision(), model.Edits());
         // What is taken here, on the GUI thread, costs the same on any
         // length of text: the shared UTF-8 of the text, or an earlier one and
         // the edits since. Only when there is neither is the document's own

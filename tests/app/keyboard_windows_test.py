@@ -312,15 +312,22 @@ SHOWN_PIXELS = 100
 
 def client_area(display, window):
     """(left, top, width, height) of a window's inside on the screen."""
+    info = window_info(display, window)
+    if not info:
+        return None
+    return info["Absolute upper-left X"], info["Absolute upper-left Y"], info["Width"], info["Height"]
+
+
+def window_info(display, window):
+    """The numbers xwininfo tells of a window, by their names; empty once it
+    has gone."""
     info = {}
     for line in subprocess.run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=display),
                                capture_output=True, text=True, timeout=30).stdout.splitlines():
         key, _, value = line.strip().partition(":")
         if value.strip().lstrip("-").isdigit():
             info[key] = int(value)
-    if not info:
-        return None
-    return info["Absolute upper-left X"], info["Absolute upper-left Y"], info["Width"], info["Height"]
+    return info
 
 
 def titled(display, title):
@@ -410,12 +417,7 @@ def case_match_shown_while_another_window_is_active(program):
 
 def frame(display, window):
     """(left, top, width, height) of a window's frame, title bar included."""
-    info = {}
-    for line in subprocess.run(["xwininfo", "-id", str(window)], env=dict(os.environ, DISPLAY=display),
-                               capture_output=True, text=True, timeout=30).stdout.splitlines():
-        key, _, value = line.strip().partition(":")
-        if value.strip().lstrip("-").isdigit():
-            info[key] = int(value)
+    info = window_info(display, window)
     extents = [int(n) for n in re.findall(r"-?[0-9]+", xprop(display, "-id", str(window),
                                                              "_NET_FRAME_EXTENTS").partition("=")[2])]
     if len(extents) != 4 or not info:

@@ -56,3 +56,22 @@ std::shared_ptr<const TextSnapshot> TextSnapshot::Ready(std::shared_ptr<const st
     snapshot->origin_ = std::move(origin);
     return snapshot;
 }
+
+TextSnapshot::Origin TextSnapshot::Following(std::uint64_t document, std::uint64_t revision,
+                                             const EditLog::State& edits)
+{
+    Origin origin;
+    origin.document = document;
+    origin.revision = revision;
+    if (edits.Revision() != revision) return origin;
+    origin.editsSince = [edits](std::uint64_t since) -> std::optional<std::vector<TextEdit>> {
+        const std::optional<std::vector<const EditLog::Edit*>> after = edits.Since(since);
+        if (!after) return std::nullopt;
+        std::vector<TextEdit> out;
+        out.reserve(after->size());
+        for (const EditLog::Edit* e : *after)
+            out.push_back(TextEdit{e->start, e->removed, e->inserted, e->revision});
+        return out;
+    };
+    return origin;
+}

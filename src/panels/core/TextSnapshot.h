@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/core/EditLog.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -57,6 +59,10 @@ public:
     // The same, saying where the text comes from.
     static std::shared_ptr<const TextSnapshot> LaterShared(MakeShared make, Origin origin);
     static std::shared_ptr<const TextSnapshot> Ready(std::shared_ptr<const std::string> text, Origin origin);
+
+    // The origin of revision `revision` of the text `document`, following
+    // the edits of `edits` when they reach that revision.
+    static Origin Following(std::uint64_t document, std::uint64_t revision, const EditLog::State& edits);
 
     const Origin& From() const { return origin_; }
 

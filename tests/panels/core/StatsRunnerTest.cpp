@@ -585,18 +585,8 @@ namespace {
 std::shared_ptr<const TextSnapshot> SnapshotOf(const EditLog& log, std::uint64_t document)
 {
     const EditLog::State state = log.Now();
-    TextSnapshot::Origin origin;
-    origin.document = document;
-    origin.revision = state.Revision();
-    origin.editsSince = [state](std::uint64_t since) -> std::optional<std::vector<TextEdit>> {
-        const auto edits = state.Since(since);
-        if (!edits) return std::nullopt;
-        std::vector<TextEdit> out;
-        for (const EditLog::Edit* e : *edits)
-            out.push_back(TextEdit{e->start, e->removed, e->inserted, e->revision});
-        return out;
-    };
-    return TextSnapshot::LaterShared([state] { return state.Text(); }, std::move(origin));
+    return TextSnapshot::LaterShared([state] { return state.Text(); },
+                                     TextSnapshot::Following(document, state.Revision(), state));
 }
 
 } // namespace
