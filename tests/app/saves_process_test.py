@@ -30,8 +30,8 @@ import stat
 import subprocess
 import sys
 
-from sivlo_process import (check, enc, failures, program_env, read_dump, read_program, run_case, settled,
-                           shown_windows, wait_end, wait_for, work_folder, write_steps, xvfb_display)
+from sivlo_process import (check, enc, failures, program_env, read_dump, read_program, run_case, settled, wait_end,
+                           wait_for, work_folder, write_steps, xvfb_display)
 
 SIVLO, CASE = os.path.abspath(sys.argv[1]), sys.argv[2]
 WORK = work_folder("saves-")
@@ -559,13 +559,15 @@ def case_killed():
             others_show = [open(o, "rb").read() == content for o in others]
             beside = sorted(set(os.listdir(folder)) - set(listing))
             copies = {n: c for n, c in safe_copies(as_nobody).items() if n not in copies_before}
-            # The next start, its warning looked for on the screen.
+            # The next start, its warning looked for on the screen: the boxes
+            # the program shows, their titles short and alike ("Sivlo").
             ready, go = os.path.join(home, f"ready-{number}"), os.path.join(home, f"go-{number}")
-            nxt = Program(display, f"next-{number}", [f"dump {ready}", f"wait {go}"], as_nobody)
+            nxt = Program(display, f"next-{number}", [f"dump {ready}", f"watch {ready} {go}"], as_nobody)
             nxt.dump(ready, START_TIMEOUT)
             if in_place:
-                settled(lambda: shown_windows(display), lambda shown: any("cut short" in t for t in shown.values()),
-                        f"{what}: the warning on the screen", while_running=nxt.proc)
+                settled(lambda: read_program(ready).get("boxes") if os.path.exists(ready) else None,
+                        lambda boxes: any("cut short" in box for box in boxes), f"{what}: the warning on the screen",
+                        while_running=nxt.proc)
             with open(go, "w"):
                 pass
             next_err = nxt.finish()
